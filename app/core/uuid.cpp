@@ -1,0 +1,31 @@
+#include "core/uuid.h"
+
+#include <QRandomGenerator>
+
+#include <array>
+
+namespace couchwave {
+
+QString newUuid()
+{
+    std::array<quint32, 4> words{};
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    std::array<quint8, 16> bytes{};
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = quint8(words[i / 4] >> (8 * (i % 4)));
+    bytes[6] = quint8((bytes[6] & 0x0F) | 0x40); // version 4
+    bytes[8] = quint8((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
+
+    static constexpr char kHex[] = "0123456789abcdef";
+    QString text;
+    text.reserve(36);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            text += QLatin1Char('-');
+        text += QLatin1Char(kHex[bytes[i] >> 4]);
+        text += QLatin1Char(kHex[bytes[i] & 0x0F]);
+    }
+    return text;
+}
+
+} // namespace couchwave
