@@ -1,0 +1,28 @@
+#include "core/clock.h"
+
+#include <QElapsedTimer>
+
+namespace couchwave {
+
+qint64 SystemClock::monotonicMs() const
+{
+    static const QElapsedTimer kStarted = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return kStarted.elapsed();
+}
+
+QDateTime SystemClock::now() const
+{
+    return QDateTime::currentDateTime();
+}
+
+Clock& SystemClock::instance()
+{
+    static SystemClock clock;
+    return clock;
+}
+
+} // namespace couchwave

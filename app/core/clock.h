@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QDateTime>
+
+namespace couchwave {
+
+// The time source of every time rule (intervals, expiries, buckets), so tests can move
+// time instead of waiting.
+class Clock
+{
+public:
+    virtual ~Clock() = default;
+    // Monotonic milliseconds; only differences mean anything.
+    virtual qint64 monotonicMs() const = 0;
+    // Wall-clock time, for timestamps that are shown or stored.
+    virtual QDateTime now() const = 0;
+};
+
+// The real clock: QElapsedTimer's monotonic source and the system time.
+class SystemClock final : public Clock
+{
+public:
+    qint64 monotonicMs() const override;
+    QDateTime now() const override;
+
+    // The process-wide instance that production code uses by default.
+    static Clock& instance();
+};
+
+} // namespace couchwave
