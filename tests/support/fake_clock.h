@@ -8,7 +8,7 @@ namespace couchwave::test {
 class FakeClock final : public Clock
 {
 public:
-    explicit FakeClock(QDateTime start = QDateTime(QDate(2026, 3, 1), QTime(9, 5, 7), QTimeZone::UTC))
+    explicit FakeClock(QDateTime start = QDateTime(QDate(2026, 3, 1), QTime(9, 5, 7), Qt::UTC))
         : m_start(std::move(start))
     {
     }
