@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QString>
+#include <QAnyStringView>
+
+#include <vector>
+
+namespace couchwave {
+
+// A compact JSON writer that keeps members in the order they are written.
+// QJsonObject sorts its keys, so it cannot produce our records' declared order.
+//
+//   JsonWriter w;
+//   w.beginObject().key(u"performed").boolean(true).endObject();
+//   w.bytes();   // {"performed":true}
+//
+// The caller keeps the structure well-formed (a key before each member value, balanced
+// begin/end); the writer only places commas and colons.
+class JsonWriter
+{
+public:
+    JsonWriter& beginObject();
+    JsonWriter& endObject();
+    JsonWriter& beginArray();
+    JsonWriter& endArray();
+    JsonWriter& key(QAnyStringView name);
+
+    JsonWriter& string(QAnyStringView text);
+    JsonWriter& integer(qint64 number);
+    // A whole real keeps a ".0" so readers that tell integers from reals see a real;
+    // NaN and infinities have no JSON form and are written as null.
+    JsonWriter& real(double number);
+    JsonWriter& boolean(bool value);
+    JsonWriter& null();
+    // Any parsed JSON value (objects come out in QJsonObject's key order).
+    JsonWriter& value(const QJsonValue& value);
+
+    const QByteArray& bytes() const { return m_out; }
+    QString text() const { return QString::fromUtf8(m_out); }
+
+private:
+    void beforeValue();
+
+    QByteArray m_out;
+    // One entry per open object or array: whether it already holds an element.
+    std::vector<bool> m_hasElement;
+    bool m_afterKey = false;
+};
+
+// The shortest text that reads back as the same double, with ".0" kept on whole
+// numbers ("1.0", "0.25", "1e+21").
+QString realText(double number);
+
+} // namespace couchwave
