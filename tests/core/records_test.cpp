@@ -1,4 +1,5 @@
 #include "core/device_records.h"
+#include "core/media_records.h"
 
 #include <QJsonDocument>
 
@@ -39,6 +40,22 @@ constexpr const char* kSecurity =
     R"("certificateHash":"ab12"})";
 constexpr const char* kNetwork = R"({"localIps":["192.168.1.4","10.0.0.2"],"initialized":true})";
 constexpr const char* kLog = R"({"timestamp":"2023-11-14T22:13:20.123Z","log":"[TCP] hello"})";
+constexpr const char* kMediaAction = R"({"pairId":"77aa","action":"volumeUp","ts":1700000000123})";
+constexpr const char* kOpenUrl =
+    R"({"pairId":"77aa","url":"https://example.org/v?a=1&b=é","ts":1700000000123})";
+constexpr const char* kOpenFile = R"({"pairId":"77aa","fileId":"9f3b","ts":1700000000123})";
+constexpr const char* kMediaFile =
+    R"({"id":"9f3b","name":"Film.MKV","ext":"mkv","sizeBytes":734003200,"folderLabel":"Videos",)"
+    R"("modifiedMs":1700000000123})";
+constexpr const char* kMediaFileList =
+    R"({"files":[{"id":"9f3b","name":"a.mp3","ext":"mp3","sizeBytes":null,"folderLabel":null,)"
+    R"("modifiedMs":null},{"id":"11c0","name":"b.mp4","ext":"mp4","sizeBytes":1,)"
+    R"("folderLabel":"/","modifiedMs":2}],"truncated":true})";
+constexpr const char* kHistory =
+    R"({"id":"0f9e","command":"fullScreen","direction":"outgoing","result":"failed",)"
+    R"("timestamp":"2023-11-14T22:13:20.123Z","fingerprint":"ab12","alias":"Den",)"
+    R"("deviceType":"windows","ip":"10.0.0.7","statusCode":403,"reason":"no-permission",)"
+    R"("url":null,"fileId":null,"playbackState":"paused","systemMuted":false,"count":3})";
 
 struct RecordCase
 {
@@ -56,7 +73,7 @@ std::function<QByteArray(const QByteArray&)> roundTripOf()
     return [](const QByteArray& json) { return toJsonBytes(fromJsonBytes<R>(json)); };
 }
 
-const std::vector<RecordCase>& deviceRecords()
+const std::vector<RecordCase>& allRecords()
 {
     static const std::vector<RecordCase> cases{
         {"FavoriteDevice", kFavorite,
@@ -73,21 +90,28 @@ const std::vector<RecordCase>& deviceRecords()
             roundTripOf<StoredSecurityContext>()},
         {"NetworkState", kNetwork, {"localIps", "initialized"}, roundTripOf<NetworkState>()},
         {"LogEntry", kLog, {"timestamp", "log"}, roundTripOf<LogEntry>()},
+        {"MediaActionDto", kMediaAction, {"pairId", "action", "ts"}, roundTripOf<MediaActionDto>()},
+        {"OpenUrlDto", kOpenUrl, {"pairId", "url", "ts"}, roundTripOf<OpenUrlDto>()},
+        {"OpenFileDto", kOpenFile, {"pairId", "fileId", "ts"}, roundTripOf<OpenFileDto>()},
+        {"MediaFileDto", kMediaFile, {"id", "name", "ext"}, roundTripOf<MediaFileDto>()},
+        {"MediaFileListDto", kMediaFileList, {"files"}, roundTripOf<MediaFileListDto>()},
+        {"MediaHistoryEntry", kHistory, {"id", "command", "direction", "result", "timestamp"},
+            roundTripOf<MediaHistoryEntry>()},
     };
     return cases;
 }
 
-class DeviceRecordJson : public testing::TestWithParam<RecordCase>
+class RecordJson : public testing::TestWithParam<RecordCase>
 {};
 
-TEST_P(DeviceRecordJson, RoundTripsInDeclaredOrder)
+TEST_P(RecordJson, RoundTripsInDeclaredOrder)
 {
     EXPECT_EQ(GetParam().roundTrip(GetParam().json), QByteArray(GetParam().json));
 }
 
 // Each member left out, and each set to null: required ones fail with the route's text,
 // the others read their default.
-TEST_P(DeviceRecordJson, FailsExactlyOnMissingRequiredFields)
+TEST_P(RecordJson, FailsExactlyOnMissingRequiredFields)
 {
     const QJsonObject full = QJsonDocument::fromJson(GetParam().json).object();
     for (const QString& key : full.keys()) {
@@ -114,7 +138,7 @@ TEST_P(DeviceRecordJson, FailsExactlyOnMissingRequiredFields)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, DeviceRecordJson, testing::ValuesIn(deviceRecords()),
+INSTANTIATE_TEST_SUITE_P(Records, RecordJson, testing::ValuesIn(allRecords()),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(FavoriteDeviceJson, OldStoredTextReadsNewFieldsWithTheirDefaults)
