@@ -1,0 +1,77 @@
+#include "mpris_full_screen.h"
+
+#include <QCoroDBus>
+#include <QDBusMessage>
+#include <QDBusVariant>
+
+namespace couchwave {
+
+namespace {
+
+// A player that hangs must not hold the toggle for D-Bus's default 25 s.
+constexpr int kCallTimeoutMs = 1'000;
+
+const QString kPlayerPrefix = QStringLiteral("org.mpris.MediaPlayer2.");
+const QString kRootInterface = QStringLiteral("org.mpris.MediaPlayer2");
+const QString kObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
+
+QDBusMessage busCall(const QString& method)
+{
+    return QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                          QStringLiteral("/org/freedesktop/DBus"),
+                                          QStringLiteral("org.freedesktop.DBus"), method);
+}
+
+QDBusMessage propertiesCall(const QString& service, const QString& method)
+{
+    return QDBusMessage::createMethodCall(service, kObjectPath,
+                                          QStringLiteral("org.freedesktop.DBus.Properties"), method);
+}
+
+} // namespace
+
+MprisFullScreen::MprisFullScreen(QDBusConnection bus)
+    : m_bus(std::move(bus))
+{
+}
+
+QCoro::Task<std::optional<bool>> MprisFullScreen::toggle(qint64 pid)
+{
+    if (pid <= 0 || !m_bus.isConnected())
+        co_return std::nullopt;
+    const QDBusMessage names = co_await m_bus.asyncCall(busCall(QStringLiteral("ListNames")),
+                                                        kCallTimeoutMs);
+    if (names.type() != QDBusMessage::ReplyMessage || names.arguments().isEmpty())
+        co_return std::nullopt;
+
+    for (const QString& name : names.arguments().first().toStringList()) {
+        if (!name.startsWith(kPlayerPrefix))
+            continue;
+        QDBusMessage owner = busCall(QStringLiteral("GetConnectionUnixProcessID"));
+        owner << name;
+        const QDBusMessage ownerPid = co_await m_bus.asyncCall(owner, kCallTimeoutMs);
+        if (ownerPid.type() != QDBusMessage::ReplyMessage || ownerPid.arguments().isEmpty()
+            || ownerPid.arguments().first().toLongLong() != pid)
+            continue;
+
+        QDBusMessage getAll = propertiesCall(name, QStringLiteral("GetAll"));
+        getAll << kRootInterface;
+        const QDBusMessage properties = co_await m_bus.asyncCall(getAll, kCallTimeoutMs);
+        if (properties.type() != QDBusMessage::ReplyMessage || properties.arguments().isEmpty())
+            continue;
+        const QVariantMap values = qdbus_cast<QVariantMap>(properties.arguments().first());
+        if (!values.value(QStringLiteral("CanSetFullscreen")).toBool())
+            continue;
+
+        const bool fullScreen = values.value(QStringLiteral("Fullscreen")).toBool();
+        QDBusMessage set = propertiesCall(name, QStringLiteral("Set"));
+        set << kRootInterface << QStringLiteral("Fullscreen")
+            << QVariant::fromValue(QDBusVariant(!fullScreen));
+        const QDBusMessage reply = co_await m_bus.asyncCall(set, kCallTimeoutMs);
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            co_return true;
+    }
+    co_return std::nullopt;
+}
+
+} // namespace couchwave
