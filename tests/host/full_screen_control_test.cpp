@@ -69,6 +69,11 @@ struct ToggleCase
     QStringList log;
 };
 
+void PrintTo(const ToggleCase& value, std::ostream* os)
+{
+    *os << value.label;
+}
+
 class FullScreenDecision : public ::testing::TestWithParam<ToggleCase>
 {
 };
@@ -166,6 +171,11 @@ struct FullScreenLikeCase
     std::optional<QRectF> frame;
     bool expected;
 };
+
+void PrintTo(const FullScreenLikeCase& value, std::ostream* os)
+{
+    *os << value.label;
+}
 
 class FullScreenLike : public ::testing::TestWithParam<FullScreenLikeCase>
 {
