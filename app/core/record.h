@@ -31,7 +31,9 @@
 //       encode every field in order, none as null (toJson's QJsonObject sorts keys: use
 //       it to inspect, not to write);
 //   toText(r)  "NetworkState(localIps: (10.0.0.2), initialized: true)";
-//   qHash(r)   agrees with ==, so records can be QHash/QSet keys.
+//   qHash(r, seed)  agrees with ==, so records can be QHash/QSet keys. A record declared
+//       outside namespace couchwave (a test's anonymous namespace) needs
+//       `using couchwave::qHash;` beside it, since QHash finds it by argument lookup.
 // Copying with changes is plain copy-and-assign. Field types are those with a Codec
 // (core/value_codec.h): QString, bool, integers, double, QDateTime, named enums, records,
 // std::optional, QList, std::set and QMap<QString, T> of these. Only the operations a record
@@ -194,7 +196,7 @@ QString toText(const R& record)
 }
 
 template<Record R>
-size_t qHash(const R& record, size_t seed = 0)
+size_t qHash(const R& record, size_t seed)
 {
     record_detail::forEachField<R>([&](const auto& field) {
         using T = std::remove_cvref_t<decltype(record.*field.member)>;

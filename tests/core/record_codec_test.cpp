@@ -2,11 +2,15 @@
 #include "core/record.h"
 
 #include <QJsonDocument>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
 namespace couchwave {
 namespace {
+
+// QSet finds a record's hash by argument-dependent lookup, which looks in this namespace only.
+using couchwave::qHash;
 
 // One field of every scalar kind, each with a default, to show the conversions alone.
 struct Sample
@@ -183,10 +187,53 @@ TEST(RecordHash, FollowsEquality)
 {
     Sample a;
     Sample b = a;
-    EXPECT_EQ(qHash(a), qHash(b));
+    EXPECT_EQ(qHash(a, 0), qHash(b, 0));
     b.flag = true;
     EXPECT_NE(a, b);
-    EXPECT_NE(qHash(a), qHash(b));
+    EXPECT_NE(qHash(a, 0), qHash(b, 0));
+}
+
+// A field type with only a text form and a hash, as in-memory state may hold: records that
+// never travel as JSON need nothing more.
+struct Rgb
+{
+    int value = 0;
+    bool operator==(const Rgb&) const = default;
+};
+
+struct Palette
+{
+    std::optional<Rgb> accent;
+    QList<Rgb> swatches;
+
+    static constexpr std::string_view kRecordName = "Palette";
+    static constexpr auto fields()
+    {
+        return std::tuple{
+            required("accent", &Palette::accent),
+            required("swatches", &Palette::swatches),
+        };
+    }
+    bool operator==(const Palette&) const = default;
+};
+
+} // namespace
+
+template<>
+struct Codec<Rgb>
+{
+    static QString text(const Rgb& c) { return QStringLiteral("#%1").arg(c.value, 6, 16, QChar(u'0')); }
+    static size_t hash(const Rgb& c, size_t seed) { return ::qHash(c.value, seed); }
+};
+
+namespace {
+
+TEST(RecordText, CustomFieldTypesNeedNoJson)
+{
+    const Palette palette{std::nullopt, {Rgb{0x1565c0}, Rgb{0xff}}};
+    EXPECT_EQ(toText(palette), "Palette(accent: null, swatches: (#1565c0, #0000ff))");
+    const QSet<Palette> set{palette, palette, Palette{Rgb{1}, {}}};
+    EXPECT_EQ(set.size(), 2);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "core/media_records.h"
 
 #include <QJsonDocument>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -243,8 +244,9 @@ TEST(NetworkStateEquality, OrderOfAddressesMatters)
     const NetworkState b{{"192.168.1.4", "10.0.0.2"}, true};
     EXPECT_NE(a, b);
     EXPECT_EQ(a, (NetworkState{{"10.0.0.2", "192.168.1.4"}, true}));
-    EXPECT_EQ(qHash(a), qHash(NetworkState{{"10.0.0.2", "192.168.1.4"}, true}));
+    EXPECT_EQ(qHash(a, 0), qHash(NetworkState{{"10.0.0.2", "192.168.1.4"}, true}, 0));
     EXPECT_EQ(NetworkState{}, (NetworkState{{}, false}));
+    EXPECT_EQ((QSet<NetworkState>{a, b, a}).size(), 2);
 }
 
 TEST(DeviceRecordText, ShowsFieldsInOrderWithNestedForms)
