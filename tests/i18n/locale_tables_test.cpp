@@ -119,8 +119,7 @@ protected:
     void SetUp() override
     {
         tag_ = QString::fromStdString(GetParam());
-        if (!QFile::exists(tablePath(GetParam())))
-            GTEST_SKIP() << "no table for " << GetParam() << " yet";
+        ASSERT_TRUE(QFile::exists(tablePath(GetParam()))) << "no table for " << GetParam();
         auto table = readObject(tablePath(GetParam()));
         ASSERT_TRUE(table.has_value());
         table_ = *table;
