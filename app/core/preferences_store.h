@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <variant>
+
+namespace couchwave {
+
+// Every failure of the preferences store: a file that cannot be read or parsed, a typed
+// read of a value of another type, a write that did not reach the disk, a write after a
+// reset. The text says what failed and, for file failures, names the file.
+class PreferencesError : public std::runtime_error
+{
+public:
+    enum class Kind { Read, Type, Write, Refused };
+
+    PreferencesError(Kind kind, const QString& message);
+
+    Kind kind() const { return m_kind; }
+
+private:
+    Kind m_kind;
+};
+
+// The JSON types a preference keeps. JSON has one number type: a whole number within
+// 64 bits is an Int, any other number a Double (a real written as 2.0 reads back as 2).
+enum class PreferenceType { Bool, Int, Double, String, StringList };
+
+using PreferenceValue = std::variant<bool, qint64, double, QString, QStringList>;
+
+// This device's key-value preferences: one JSON object in one file, kept in memory and
+// rewritten whole, atomically, on every change. The file holds the private key and the
+// pair ids, so its folder is created 0700 and the file written 0600.
+//
+// Writes are tasks that throw PreferencesError when the file could not be replaced; the
+// in-memory value changes only after the new file is committed, so a failed write leaves
+// the store as it was. The write itself runs on the calling (event-loop) thread: the
+// file is small, and writing in place keeps the order of writes the order of calls
+// without any queue. Tasks start at once, so the change is on disk (or has failed) by the
+// time the call returns; awaiting the task gives its result.
+class PreferencesStore
+{
+public:
+    // couchwave/preferences.json under the user's configuration folder
+    // ($XDG_CONFIG_HOME, else ~/.config).
+    static QString defaultFilePath();
+
+    // Reads the file; a missing file is an empty store. A file that exists but cannot be
+    // read, is not a JSON object or holds a value of an unsupported type throws
+    // PreferencesError naming the file, and the file is left as it is.
+    static std::unique_ptr<PreferencesStore> open(const QString& filePath = defaultFilePath());
+
+    PreferencesStore(const PreferencesStore&) = delete;
+    PreferencesStore& operator=(const PreferencesStore&) = delete;
+
+    QString filePath() const { return m_filePath; }
+
+    bool contains(const QString& key) const { return m_values.contains(key); }
+    QStringList keys() const { return m_values.keys(); }
+    std::optional<PreferenceType> typeOf(const QString& key) const;
+
+    // Absent gives none; a value stored under another type throws PreferencesError.
+    // getDouble also reads a whole number; getInt never reads a fractional one.
+    std::optional<bool> getBool(const QString& key) const;
+    std::optional<qint64> getInt(const QString& key) const;
+    std::optional<double> getDouble(const QString& key) const;
+    std::optional<QString> getString(const QString& key) const;
+    std::optional<QStringList> getStringList(const QString& key) const;
+
+    QCoro::Task<void> setBool(QString key, bool value);
+    QCoro::Task<void> setInt(QString key, qint64 value);
+    // Non-finite numbers have no JSON form and are refused. A whole value is kept as an
+    // Int, as it will read back from the file.
+    QCoro::Task<void> setDouble(QString key, double value);
+    QCoro::Task<void> setString(QString key, QString value);
+    QCoro::Task<void> setStringList(QString key, QStringList value);
+    // Removing an absent key writes nothing and succeeds.
+    QCoro::Task<void> remove(QString key);
+
+    // Removes every key and then refuses every further write until the process ends, so
+    // state still held in memory cannot write the old data back. The store refuses
+    // writes from the moment of the call, even when the wipe itself fails.
+    QCoro::Task<void> resetAll();
+    bool isResetDone() const { return m_resetDone; }
+
+private:
+    PreferencesStore(QString filePath, QMap<QString, PreferenceValue> values);
+
+    const PreferenceValue* find(const QString& key, PreferenceType wanted) const;
+    void commitValue(const QString& key, PreferenceValue value);
+    void writeFile(const QMap<QString, PreferenceValue>& values) const;
+    void checkWritable() const;
+
+    QString m_filePath;
+    QMap<QString, PreferenceValue> m_values;
+    bool m_resetDone = false;
+};
+
+} // namespace couchwave
