@@ -3,3 +3,14 @@ if(NOT X11_Xtst_FOUND OR NOT X11_Xrandr_FOUND)
   message(FATAL_ERROR "couchwave needs libXtst and libXrandr (see scripts/packages.txt)")
 endif()
 target_link_libraries(couchwave_host PUBLIC X11::Xtst X11::Xrandr)
+
+# The now-playing helper, installed beside couchwave: the host starts it on demand.
+add_executable(couchwave-nowplaying
+  ${CMAKE_CURRENT_SOURCE_DIR}/nowplaying_helper/main.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/mpris_players.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/mpris_players.h)
+target_include_directories(couchwave-nowplaying PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(couchwave-nowplaying PRIVATE Qt6::Core Qt6::DBus QCoro6::Core QCoro6::DBus)
+target_compile_definitions(couchwave-nowplaying PRIVATE QT_NO_KEYWORDS)
+couchwave_warnings(couchwave-nowplaying)
+add_dependencies(couchwave couchwave-nowplaying)

@@ -1,0 +1,25 @@
+#include "core/platform_channel.h"
+
+#include <exception>
+
+namespace couchwave {
+
+PlatformChannel& PlatformChannel::shared()
+{
+    static PlatformChannel channel;
+    return channel;
+}
+
+QCoro::Task<ChannelResult> PlatformChannel::invoke(QString method, QVariantMap args) const
+{
+    PlatformChannelHandler* handler = m_handler;
+    if (!handler)
+        co_return ChannelResult::notImplemented();
+    try {
+        co_return co_await handler->handle(std::move(method), std::move(args));
+    } catch (const std::exception& e) {
+        co_return ChannelResult::error(QStringLiteral("hostFailure"), QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace couchwave

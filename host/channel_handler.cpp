@@ -1,0 +1,116 @@
+#include "channel_handler.h"
+
+namespace couchwave {
+
+// Tested in this order; names match exactly, letter case included.
+const LinuxChannelHandler::Entry LinuxChannelHandler::kMethods[] = {
+    {"isAppWindowOnTop", &LinuxChannelHandler::isAppWindowOnTop},
+    {"isAccessibilityTrusted", &LinuxChannelHandler::isAccessibilityTrusted},
+    {"openAccessibilitySettings", &LinuxChannelHandler::openAccessibilitySettings},
+    {"getMediaState", &LinuxChannelHandler::mediaState},
+    {"mediaPlayPause", &LinuxChannelHandler::mediaPlayPause},
+    {"mediaNext", &LinuxChannelHandler::mediaNext},
+    {"mediaPrevious", &LinuxChannelHandler::mediaPrevious},
+    {"mediaVolumeUp", &LinuxChannelHandler::mediaVolumeUp},
+    {"mediaVolumeDown", &LinuxChannelHandler::mediaVolumeDown},
+    {"mediaMute", &LinuxChannelHandler::mediaMute},
+    {"toggleFullScreen", &LinuxChannelHandler::toggleFullScreen},
+    {"openFile", &LinuxChannelHandler::openFile},
+    {"launchAtLoginIsEnabled", &LinuxChannelHandler::launchAtLoginIsEnabled},
+    {"launchAtLoginEnable", &LinuxChannelHandler::launchAtLoginEnable},
+};
+
+QCoro::Task<ChannelResult> LinuxChannelHandler::handle(QString method, QVariantMap args)
+{
+    for (const Entry& entry : kMethods) {
+        if (method == QLatin1String(entry.name))
+            co_return co_await (this->*entry.method)(args);
+    }
+    co_return ChannelResult::notImplemented();
+}
+
+QCoro::Task<QVariantMap> LinuxChannelHandler::getMediaState()
+{
+    const std::optional<QVariantMap> nowPlaying = co_await m_parts.nowPlaying.currentState();
+    const std::optional<PulseOutput::Reading> output = co_await m_parts.output.readDefaultOutput();
+    co_return buildMediaState(nowPlaying, output, m_parts.clock.now());
+}
+
+QCoro::Task<ChannelResult> LinuxChannelHandler::isAppWindowOnTop(const QVariantMap&)
+{
+    co_return ChannelResult::value(co_await m_parts.desktop.isAppWindowOnTop());
+}
+
+QCoro::Task<ChannelResult> LinuxChannelHandler::isAccessibilityTrusted(const QVariantMap&)
+{
+    co_return ChannelResult::value(true);
+}
+
+QCoro::Task<ChannelResult> LinuxChannelHandler::openAccessibilitySettings(const QVariantMap&)
+{
+    // Already trusted: nothing to show or open.
+    co_return ChannelResult::value(true);
+}
+
+QCoro::Task<ChannelResult> LinuxChannelHandler::mediaState(const QVariantMap&)
+{
+    co_return ChannelResult::value(co_await getMediaState());
+}
+
+QCoro::Task<ChannelResult> LinuxChannelHandler::mediaPlayPause(const QVariantMap&)
+{
+    co_return ChannelResult::value(co_await m_parts.players.callChosen(QStringLiteral("PlayPause")));
+}
+
+QCoro::Task<ChannelResult> LinuxChannelHandler::mediaNext(const QVariantMap&)
+{
+    co_return ChannelResult::value(co_await m_parts.players.callChosen(QStringLiteral("Next")));
+}
+
+QCoro::Task<ChannelResult> LinuxChannelHandler::mediaPrevious(const QVariantMap&)
+{
+    co_return ChannelResult::value(co_await m_parts.players.callChosen(QStringLiteral("Previous")));
+}
+
+QCoro::Task<ChannelResult> LinuxChannelHandler::mediaVolumeUp(const QVariantMap&)
+{
+    co_return ChannelResult::value(co_await m_parts.output.stepVolume(+1));
+}
+
+QCoro::Task<ChannelResult> LinuxChannelHandler::mediaVolumeDown(const QVariantMap&)
+{
+    co_return ChannelResult::value(co_await m_parts.output.stepVolume(-1));
+}
+
+QCoro::Task<ChannelResult> LinuxChannelHandler::mediaMute(const QVariantMap&)
+{
+    co_return ChannelResult::value(co_await m_parts.output.toggleMute());
+}
+
+QCoro::Task<ChannelResult> LinuxChannelHandler::toggleFullScreen(const QVariantMap&)
+{
+    co_return ChannelResult::value(co_await m_parts.desktop.toggleFullScreen());
+}
+
+QCoro::Task<ChannelResult> LinuxChannelHandler::openFile(const QVariantMap& args)
+{
+    const QVariant path = args.value(QStringLiteral("path"));
+    if (path.typeId() != QMetaType::QString || path.toString().isEmpty())
+        co_return ChannelResult::error(QString::fromLatin1(kBadArguments), QString::fromLatin1(kOpenFileNeedsPath));
+    co_return ChannelResult::value(co_await m_parts.desktop.openFile(path.toString()));
+}
+
+QCoro::Task<ChannelResult> LinuxChannelHandler::launchAtLoginIsEnabled(const QVariantMap&)
+{
+    co_return ChannelResult::value(co_await m_parts.desktop.launchAtLoginIsEnabled());
+}
+
+QCoro::Task<ChannelResult> LinuxChannelHandler::launchAtLoginEnable(const QVariantMap& args)
+{
+    const QVariant enable = args.value(QStringLiteral("enable"));
+    if (enable.typeId() == QMetaType::Bool)
+        co_await m_parts.desktop.launchAtLoginEnable(enable.toBool());
+    co_return ChannelResult::value();
+}
+
+} // namespace couchwave

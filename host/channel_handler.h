@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/clock.h"
+#include "core/platform_channel.h"
+#include "desktop_actions.h"
+#include "media_state.h"
+#include "mpris_players.h"
+#include "now_playing_reader.h"
+#include "pulse_output.h"
+
+namespace couchwave {
+
+// The Linux host's answers to the App's channel calls. Media keys go to the chosen MPRIS
+// player, volume and mute to the default PulseAudio output, the media state combines the
+// now-playing reading with the output; window, file and login work goes to DesktopActions.
+// There is no accessibility grant on Linux, so the process always counts as trusted.
+class LinuxChannelHandler final : public PlatformChannelHandler
+{
+public:
+    struct Parts
+    {
+        MprisPlayers& players;
+        PulseOutput& output;
+        NowPlayingReader& nowPlaying;
+        DesktopActions& desktop;
+        const Clock& clock;
+    };
+
+    static constexpr auto kBadArguments = "badArguments";
+    static constexpr auto kOpenFileNeedsPath = "openFile requires a non-empty path";
+
+    explicit LinuxChannelHandler(Parts parts) : m_parts(parts) {}
+
+    QCoro::Task<ChannelResult> handle(QString method, QVariantMap args) override;
+
+    // The media-state map: waits at most for the now-playing reader's first reading.
+    QCoro::Task<QVariantMap> getMediaState();
+
+private:
+    using Method = QCoro::Task<ChannelResult> (LinuxChannelHandler::*)(const QVariantMap& args);
+    struct Entry
+    {
+        const char* name;
+        Method method;
+    };
+    static const Entry kMethods[];
+
+    QCoro::Task<ChannelResult> isAppWindowOnTop(const QVariantMap& args);
+    QCoro::Task<ChannelResult> isAccessibilityTrusted(const QVariantMap& args);
+    QCoro::Task<ChannelResult> openAccessibilitySettings(const QVariantMap& args);
+    QCoro::Task<ChannelResult> mediaState(const QVariantMap& args);
+    QCoro::Task<ChannelResult> mediaPlayPause(const QVariantMap& args);
+    QCoro::Task<ChannelResult> mediaNext(const QVariantMap& args);
+    QCoro::Task<ChannelResult> mediaPrevious(const QVariantMap& args);
+    QCoro::Task<ChannelResult> mediaVolumeUp(const QVariantMap& args);
+    QCoro::Task<ChannelResult> mediaVolumeDown(const QVariantMap& args);
+    QCoro::Task<ChannelResult> mediaMute(const QVariantMap& args);
+    QCoro::Task<ChannelResult> toggleFullScreen(const QVariantMap& args);
+    QCoro::Task<ChannelResult> openFile(const QVariantMap& args);
+    QCoro::Task<ChannelResult> launchAtLoginIsEnabled(const QVariantMap& args);
+    QCoro::Task<ChannelResult> launchAtLoginEnable(const QVariantMap& args);
+
+    Parts m_parts;
+};
+
+} // namespace couchwave

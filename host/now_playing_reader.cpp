@@ -1,0 +1,163 @@
+#include "now_playing_reader.h"
+
+#include <QCoreApplication>
+#include <QCoroSignal>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <chrono>
+
+namespace couchwave {
+
+NowPlayingReader::NowPlayingReader(QString helperPath, const Clock& clock, QObject* parent)
+    : QObject(parent), m_helperPath(std::move(helperPath)), m_clock(clock)
+{
+    m_monitorTimer.setInterval(kMonitorIntervalMs);
+    m_monitorTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_monitorTimer, &QTimer::timeout, this, &NowPlayingReader::monitorTick);
+}
+
+NowPlayingReader::~NowPlayingReader()
+{
+    // The program is ending: the helper goes with it, reaped right after its SIGKILL.
+    if (QProcess* process = m_process) {
+        stop();
+        process->waitForFinished(1'000);
+    }
+}
+
+QString NowPlayingReader::defaultHelperPath()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QString::fromLatin1(kHelperName));
+}
+
+qint64 NowPlayingReader::helperPid() const
+{
+    return m_process ? m_process->processId() : 0;
+}
+
+std::optional<QVariantMap> NowPlayingReader::cached(qint64 maxAgeMs) const
+{
+    if (!m_cachedResult || !m_cachedAtMs || m_clock.monotonicMs() - *m_cachedAtMs > maxAgeMs)
+        return std::nullopt;
+    return m_cachedResult;
+}
+
+QCoro::Task<std::optional<QVariantMap>> NowPlayingReader::currentState()
+{
+    m_lastRequestedAtMs = m_clock.monotonicMs();
+    ensureRunning();
+    if (auto reading = cached(kMaxAgeMs))
+        co_return reading;
+
+    // Wait for the next accepted line, but no longer than the limit in all.
+    QPointer<NowPlayingReader> self(this);
+    const QDeadlineTimer deadline(kFirstReadingWaitMs);
+    while (!deadline.hasExpired()) {
+        co_await qCoro(this, &NowPlayingReader::readingAccepted, std::chrono::milliseconds(deadline.remainingTime()));
+        if (!self)
+            co_return std::nullopt;
+        if (auto reading = cached(kMaxAgeMs))
+            co_return reading;
+    }
+    co_return cached(kMaxAgeMs);
+}
+
+void NowPlayingReader::ensureRunning()
+{
+    if (!m_process)
+        start();
+}
+
+void NowPlayingReader::start()
+{
+    auto* process = new QProcess(this);
+    process->setProgram(m_helperPath);
+    process->setArguments({QString::fromLatin1(kHelperInterval)});
+    // The helper's diagnostics are not ours to read; a pipe nobody drains would fill up.
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->setStandardInputFile(QProcess::nullDevice());
+
+    m_stdoutBuffer.clear();
+    const qint64 generation = ++m_generation;
+    connect(process, &QProcess::readyReadStandardOutput, this, [this, process, generation] {
+        ingest(process->readAllStandardOutput(), generation);
+    });
+    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart || process != m_process)
+            return;
+        // A helper that cannot be launched leaves the reader idle; the next request tries again.
+        m_process = nullptr;
+        m_startedAtMs.reset();
+        m_monitorTimer.stop();
+        process->deleteLater();
+    });
+    connect(process, &QProcess::finished, process, &QObject::deleteLater);
+
+    m_process = process;
+    m_startedAtMs = m_clock.monotonicMs();
+    m_lastLineAtMs.reset();
+    process->start(QIODevice::ReadOnly);
+    m_monitorTimer.start();
+}
+
+void NowPlayingReader::stop()
+{
+    if (!m_process)
+        return;
+    QProcess* process = m_process;
+    m_process = nullptr;
+    process->disconnect(this);
+    if (process->state() == QProcess::NotRunning)
+        process->deleteLater();
+    else
+        process->kill(); // deleted once it has finished; nothing waits for it
+    m_startedAtMs.reset();
+    m_stdoutBuffer.clear();
+    m_monitorTimer.stop();
+}
+
+void NowPlayingReader::ingest(const QByteArray& chunk, qint64 generation)
+{
+    if (generation != m_generation)
+        return;
+    m_stdoutBuffer.append(chunk);
+    bool accepted = false;
+    for (qsizetype end = m_stdoutBuffer.indexOf('\n'); end >= 0; end = m_stdoutBuffer.indexOf('\n')) {
+        const QByteArray line = m_stdoutBuffer.left(end);
+        m_stdoutBuffer.remove(0, end + 1);
+        if (line.isEmpty())
+            continue;
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line, &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            continue;
+        m_cachedResult = document.object().toVariantMap();
+        m_cachedAtMs = m_clock.monotonicMs();
+        m_lastLineAtMs = m_cachedAtMs;
+        accepted = true;
+    }
+    if (accepted)
+        Q_EMIT readingAccepted();
+}
+
+void NowPlayingReader::monitorTick()
+{
+    if (!m_process)
+        return;
+    const qint64 now = m_clock.monotonicMs();
+    if (m_lastRequestedAtMs && now - *m_lastRequestedAtMs > kIdleMs) {
+        stop();
+        return;
+    }
+    const std::optional<qint64> reference = m_lastLineAtMs ? m_lastLineAtMs : m_startedAtMs;
+    if (reference && now - *reference > kSilenceMs) {
+        stop();
+        start();
+    }
+}
+
+} // namespace couchwave

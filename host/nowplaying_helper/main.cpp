@@ -1,0 +1,142 @@
+// couchwave-nowplaying: prints what plays now, read from the MPRIS players of the session
+// bus, as one JSON object per line on standard output, once per interval (the first
+// argument, in seconds), until it is killed.
+
+#include "mpris_players.h"
+
+#include <QCoreApplication>
+#include <QCoroTimer>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+namespace couchwave {
+
+namespace {
+
+constexpr double kDefaultIntervalSeconds = 1.5;
+
+// A JSON object that keeps its members in the order they are set (QJsonObject sorts them).
+class OrderedObject
+{
+public:
+    OrderedObject& set(const char* key, const QJsonValue& value)
+    {
+        m_text += m_text.isEmpty() ? '{' : ',';
+        m_text += encode(QJsonValue(QString::fromLatin1(key)));
+        m_text += ':';
+        m_text += encode(value);
+        return *this;
+    }
+    QByteArray line() const { return (m_text.isEmpty() ? QByteArray("{") : m_text) + "}\n"; }
+
+private:
+    static QByteArray encode(const QJsonValue& value)
+    {
+        const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        return array.mid(1, array.size() - 2);
+    }
+    QByteArray m_text;
+};
+
+void emitLine(const OrderedObject& object)
+{
+    const QByteArray line = object.line();
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+QJsonValue textOrNull(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString)
+        return value.toString();
+    if (value.typeId() == QMetaType::QStringList) {
+        const QStringList list = value.toStringList();
+        return list.isEmpty() ? QJsonValue() : QJsonValue(list.join(QStringLiteral(", ")));
+    }
+    return QJsonValue();
+}
+
+QVariantMap metadataOf(const QVariantMap& player)
+{
+    const QVariant metadata = player.value(QStringLiteral("Metadata"));
+    if (metadata.canConvert<QDBusArgument>())
+        return qdbus_cast<QVariantMap>(metadata);
+    return metadata.toMap();
+}
+
+QCoro::Task<OrderedObject> snapshot(MprisPlayers& players)
+{
+    OrderedObject object;
+    object.set("ok", true);
+    const QString name = co_await players.choosePlayer();
+    const QVariantMap root = name.isEmpty() ? QVariantMap() : co_await players.properties(name, QString::fromLatin1(MprisPlayers::kRootInterface));
+    const QVariantMap player = name.isEmpty() ? QVariantMap() : co_await players.properties(name, QString::fromLatin1(MprisPlayers::kPlayerInterface));
+    if (name.isEmpty()) {
+        object.set("appName", QJsonValue()).set("bundleId", QJsonValue());
+    } else {
+        object.set("appName", textOrNull(root.value(QStringLiteral("Identity"))));
+        const QJsonValue desktopEntry = textOrNull(root.value(QStringLiteral("DesktopEntry")));
+        object.set("bundleId", desktopEntry.isNull() ? QJsonValue(name.mid(int(qstrlen(MprisPlayers::kNamePrefix)))) : desktopEntry);
+    }
+    const QVariantMap metadata = metadataOf(player);
+    if (name.isEmpty() || metadata.isEmpty()) {
+        object.set("hasNowPlaying", false);
+        co_return object;
+    }
+    object.set("hasNowPlaying", true)
+        .set("title", textOrNull(metadata.value(QStringLiteral("xesam:title"))))
+        .set("artist", textOrNull(metadata.value(QStringLiteral("xesam:artist"))))
+        .set("album", textOrNull(metadata.value(QStringLiteral("xesam:album"))));
+
+    const QVariant status = player.value(QStringLiteral("PlaybackStatus"));
+    const QString statusText = status.toString();
+    if (status.typeId() != QMetaType::QString || statusText.isEmpty()) {
+        object.set("playbackRate", QJsonValue()).set("playbackState", QStringLiteral("unknown"));
+    } else if (statusText == QLatin1String("Playing")) {
+        const double rate = player.value(QStringLiteral("Rate"), 1.0).toDouble();
+        object.set("playbackRate", rate > 0 ? rate : 1.0).set("playbackState", QStringLiteral("playing"));
+    } else {
+        object.set("playbackRate", 0.0).set("playbackState", QStringLiteral("paused"));
+    }
+    co_return object;
+}
+
+double intervalFrom(const QStringList& args)
+{
+    const double value = args.size() > 1 ? args.at(1).toDouble() : 0.0;
+    return std::isnan(value) || value <= 0 ? kDefaultIntervalSeconds : value;
+}
+
+QCoro::Task<void> run(double intervalSeconds)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        emitLine(OrderedObject().set("ok", false).set("error", QStringLiteral("D-Bus session bus not available")));
+        QCoreApplication::exit(1);
+        co_return;
+    }
+    MprisPlayers players(bus);
+    const auto interval = std::chrono::milliseconds(qint64(intervalSeconds * 1000));
+    for (;;) {
+        emitLine(co_await snapshot(players));
+        co_await QCoro::sleepFor(interval);
+    }
+}
+
+} // namespace
+
+} // namespace couchwave
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    auto task = couchwave::run(couchwave::intervalFrom(app.arguments()));
+    return app.exec();
+}
