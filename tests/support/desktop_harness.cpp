@@ -89,10 +89,7 @@ bool DesktopHarness::start(int parts, QString* error)
             return false;
         }
     }
-    // The display's programs must not autolaunch a bus of their own.
-    if ((parts & (SessionBus | Display)) && m_busAddress.isEmpty() && !startSessionBus(error))
-        return false;
-    if ((parts & Display) && m_display.isEmpty() && !startDisplay(error))
+    if ((parts & SessionBus) && m_busAddress.isEmpty() && !startSessionBus(error))
         return false;
     if ((parts & Audio) && m_pulseServer.isEmpty() && !startAudio(error))
         return false;
@@ -118,34 +115,6 @@ bool DesktopHarness::startSessionBus(QString* error)
     return true;
 }
 
-bool DesktopHarness::startDisplay(QString* error)
-{
-    QProcess* xvfb = spawn(QStringLiteral("Xvfb"),
-        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-            QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset")});
-    xvfb->setStandardErrorFile(m_dir->filePath(QStringLiteral("xvfb.log")));
-    xvfb->start();
-    if (!waitUntil([xvfb] { return xvfb->canReadLine() || xvfb->state() == QProcess::NotRunning; }, kStartTimeoutMs)
-        || !xvfb->canReadLine()) {
-        if (error)
-            *error = QStringLiteral("Xvfb did not start");
-        return false;
-    }
-    m_display = QStringLiteral(":") + QString::fromUtf8(xvfb->readLine()).trimmed();
-    qputenv("DISPLAY", m_display.toUtf8());
-
-    QProcess* openbox = spawn(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-    openbox->setStandardOutputFile(QProcess::nullDevice());
-    openbox->setStandardErrorFile(m_dir->filePath(QStringLiteral("openbox.log")));
-    openbox->start();
-    if (!waitUntil([] { return runQuietly(QStringLiteral("wmctrl"), {QStringLiteral("-m")}) == 0; }, kStartTimeoutMs)) {
-        if (error)
-            *error = QStringLiteral("openbox did not take the display");
-        return false;
-    }
-    return true;
-}
-
 bool DesktopHarness::startAudio(QString* error)
 {
     const QString runtime = m_dir->filePath(QStringLiteral("pulse"));
@@ -165,7 +134,6 @@ bool DesktopHarness::startAudio(QString* error)
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), runtime);
     env.insert(QStringLiteral("PULSE_STATE_PATH"), runtime);
-    env.remove(QStringLiteral("DISPLAY"));
     pulse->setProcessEnvironment(env);
     pulse->setStandardOutputFile(QProcess::nullDevice());
     pulse->setStandardErrorFile(m_dir->filePath(QStringLiteral("pulseaudio.log")));
@@ -212,13 +180,11 @@ bool DesktopHarness::sinkMuted() const
 
 void DesktopHarness::stopAll()
 {
-    // Reverse order: the window manager before its display.
     for (auto it = m_processes.rbegin(); it != m_processes.rend(); ++it) {
         (*it)->kill();
         (*it)->waitForFinished(2'000);
     }
     m_processes.clear();
-    m_display.clear();
     m_busAddress.clear();
     m_pulseServer.clear();
 }

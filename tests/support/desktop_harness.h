@@ -15,15 +15,15 @@ namespace couchwave::test {
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5'000);
 
 // A private desktop session for tests, started on demand once per test process and torn
-// down when it ends: an X server (Xvfb) with openbox, a D-Bus session bus of its own and a
-// PulseAudio server whose only (and default) output is a null sink. Starting a part points
-// this process's environment at it (DISPLAY, DBUS_SESSION_BUS_ADDRESS, PULSE_SERVER), so
-// child processes and libpulse use it too. Every child dies with the test process.
+// down when it ends: a D-Bus session bus of its own and a PulseAudio server whose only (and
+// default) output is a null sink. Starting a part points this process's environment at it
+// (DBUS_SESSION_BUS_ADDRESS, also as the system bus, and PULSE_SERVER), so child processes
+// and libpulse use it too. Every child dies with the test process. For an X display with a
+// window manager, see X11Session (support/x11_session.h).
 class DesktopHarness
 {
 public:
-    // Display brings SessionBus with it.
-    enum Part { Display = 1, SessionBus = 2, Audio = 4 };
+    enum Part { SessionBus = 1, Audio = 2 };
 
     static constexpr auto kNullSink = "couchwave_test";
 
@@ -32,7 +32,6 @@ public:
     // Starts the parts that are not running yet; false (with the reason) when one fails.
     bool start(int parts, QString* error = nullptr);
 
-    QString display() const { return m_display; }
     QString sessionBusAddress() const { return m_busAddress; }
     // "unix:<socket>" of the PulseAudio server.
     QString pulseServer() const { return m_pulseServer; }
@@ -51,14 +50,12 @@ public:
 
 private:
     DesktopHarness() = default;
-    bool startDisplay(QString* error);
     bool startSessionBus(QString* error);
     bool startAudio(QString* error);
     QProcess* spawn(const QString& program, const QStringList& args);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::vector<std::unique_ptr<QProcess>> m_processes;
-    QString m_display;
     QString m_busAddress;
     QString m_pulseServer;
 };
