@@ -136,6 +136,8 @@ int X11Session::runChild(const QString& gtestFilter, const QProcessEnvironment& 
         child.waitForFinished(3'000);
         return -1;
     }
+    if (text.contains("Running 0 tests"))
+        return -2; // a filter that matches nothing would pass unseen
     return child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
 }
 

@@ -31,7 +31,7 @@ public:
     // Runs tests of this same binary as a child on this display with Qt on xcb (this
     // process's test main is on the offscreen platform). Such tests are named DISABLED_...
     // so that only a child runs them. Returns the child's exit code, or -1 when it did not
-    // finish in time.
+    // finish in time, -2 when the filter matched no test.
     int runChild(const QString& gtestFilter, const QProcessEnvironment& extra = {},
                  QString* output = nullptr) const;
 

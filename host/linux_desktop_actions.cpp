@@ -1,0 +1,89 @@
+#include "linux_desktop_actions.h"
+
+#include "file_opener.h"
+#include "x11_window_stack.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QWindow>
+
+namespace couchwave {
+
+namespace {
+
+std::unique_ptr<X11Connection> openX11ForThisApplication()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    return X11Connection::open();
+}
+
+} // namespace
+
+LinuxDesktopActions::LinuxDesktopActions()
+    : LinuxDesktopActions(openX11ForThisApplication(), MprisFullScreen(),
+                          AutostartEntry::forThisApplication())
+{
+}
+
+LinuxDesktopActions::LinuxDesktopActions(std::unique_ptr<X11Connection> x11, MprisFullScreen mpris,
+                                         AutostartEntry autostart)
+    : m_x11(std::move(x11))
+    , m_autostart(std::move(autostart))
+{
+    if (m_x11) {
+        m_desktop = std::make_unique<X11FullScreenDesktop>(*m_x11, std::move(mpris));
+        m_fullScreen = std::make_unique<FullScreenControl>(*m_desktop);
+    }
+}
+
+LinuxDesktopActions::~LinuxDesktopActions() = default;
+
+QCoro::Task<bool> LinuxDesktopActions::toggleFullScreen()
+{
+    if (!m_fullScreen)
+        co_return false;
+    co_return co_await m_fullScreen->toggle();
+}
+
+QWindow* LinuxDesktopActions::mainWindow()
+{
+    QWindow* hiddenMain = nullptr;
+    for (QWindow* window : QGuiApplication::topLevelWindows()) {
+        if (window->transientParent() || window->type() != Qt::Window)
+            continue;
+        if (window->isVisible())
+            return window;
+        if (!hiddenMain)
+            hiddenMain = window;
+    }
+    return hiddenMain;
+}
+
+QCoro::Task<bool> LinuxDesktopActions::isAppWindowOnTop()
+{
+    QWindow* window = mainWindow();
+    if (!window || !window->isVisible() || (window->windowStates() & Qt::WindowMinimized))
+        co_return false;
+    if (!m_x11)
+        co_return false;
+    co_return isWindowOnTop(*m_x11, window->winId(), QCoreApplication::applicationPid());
+}
+
+QCoro::Task<bool> LinuxDesktopActions::openFile(QString path)
+{
+    co_return openLocalFile(path);
+}
+
+QCoro::Task<bool> LinuxDesktopActions::launchAtLoginIsEnabled()
+{
+    co_return m_autostart.isEnabled();
+}
+
+QCoro::Task<void> LinuxDesktopActions::launchAtLoginEnable(bool enable)
+{
+    m_autostart.setEnabled(enable);
+    co_return;
+}
+
+} // namespace couchwave
