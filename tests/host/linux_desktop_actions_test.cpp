@@ -37,7 +37,9 @@ TEST(LinuxDesktopActionsOnX11, DISABLED_Child)
 
     const quint64 editor = other.createWindow(QStringLiteral("gedit"), QStringLiteral("Gedit"), 7101);
     other.map(editor);
+    EXPECT_TRUE(test::X11TestClient::waitFor([&] { return other.isManaged(editor); }));
     other.activate(editor);
+    EXPECT_TRUE(test::X11TestClient::waitFor([&] { return other.activeWindow() == editor; }));
     EXPECT_TRUE(onTop(actions, false));
 
     // Full screen goes to whatever is in front, here the other application's window.
