@@ -1,5 +1,6 @@
 // Checks the 21 language tables under assets/i18n against the texts whose wording is fixed,
-// the keys that read exactly like another key of the same language, and English leftovers.
+// the keys that read exactly like another key of the same language, where each language puts
+// the values of its notices, and English leftovers.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -113,6 +115,33 @@ const QJsonObject &sharedTexts()
     return data;
 }
 
+const QJsonObject &valuePlaces()
+{
+    static const QJsonObject data =
+        readObject(sourcePath(QStringLiteral("tests/i18n/data/value_places.json"))).value_or(QJsonObject{});
+    return data;
+}
+
+// Where a value stands in a message: at the start when at most opening quotation marks precede
+// it, at the end when at most closing ones follow it, else inside.
+QString placeOf(const QString &text, const QString &value)
+{
+    static const QString opening = QStringLiteral("\"\u201C\u300C\u00AB");
+    static const QString closing = QStringLiteral("\"\u201D\u300D\u00BB");
+    const QString slot = u'{' + value + u'}';
+    const qsizetype at = text.indexOf(slot);
+    if (at < 0)
+        return QStringLiteral("missing");
+    const auto onlyOf = [](QStringView part, const QString &marks) {
+        return std::all_of(part.begin(), part.end(), [&](QChar c) { return marks.contains(c); });
+    };
+    if (onlyOf(QStringView(text).left(at), opening))
+        return QStringLiteral("start");
+    if (onlyOf(QStringView(text).mid(at + slot.size()), closing))
+        return QStringLiteral("end");
+    return QStringLiteral("inside");
+}
+
 class LocaleTable : public ::testing::TestWithParam<std::string>
 {
 protected:
@@ -154,6 +183,20 @@ TEST_P(LocaleTable, SharedWordingsReadLikeTheLaterKey)
     }
 }
 
+TEST_P(LocaleTable, ValuesStandWhereTheLanguagePutsThem)
+{
+    const QJsonObject places = valuePlaces().value(tag_).toObject();
+    ASSERT_FALSE(places.isEmpty());
+    for (auto it = places.begin(); it != places.end(); ++it) {
+        const QJsonObject expected = it.value().toObject();
+        const std::optional<QString> text = textAt(table_, it.key());
+        ASSERT_TRUE(text.has_value()) << it.key().toStdString();
+        EXPECT_EQ(placeOf(*text, expected.value(QStringLiteral("value")).toString()).toStdString(),
+                  expected.value(QStringLiteral("place")).toString().toStdString())
+            << it.key().toStdString() << ": " << text->toStdString();
+    }
+}
+
 TEST_P(LocaleTable, NoEnglishLeftOverUnlessMeant)
 {
     const std::optional<QJsonObject> english = readObject(sourcePath(QStringLiteral("assets/i18n/en.json")));
@@ -186,11 +229,14 @@ TEST(LocaleTableData, CoverEveryLanguage)
         expected << QString::fromStdString(tag);
     QStringList fixed = fixedTexts().keys();
     QStringList shared = sharedTexts().keys();
+    QStringList places = valuePlaces().keys();
     expected.sort();
     fixed.sort();
     shared.sort();
+    places.sort();
     EXPECT_EQ(fixed, expected);
     EXPECT_EQ(shared, expected);
+    EXPECT_EQ(places, expected);
 }
 
 } // namespace
