@@ -1,0 +1,7 @@
+#include "core/address_source.h"
+
+namespace couchwave {
+
+Q_LOGGING_CATEGORY(lcNetworkInfo, "NetworkInfo")
+
+} // namespace couchwave

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "core/clock.h"
+#include "core/device_records.h"
+#include "core/notifier.h"
+
+#include <QList>
+#include <QLoggingCategory>
+
+namespace couchwave {
+
+// The network log's logger, "Network".
+Q_DECLARE_LOGGING_CATEGORY(lcNetwork)
+
+// The in-app network log: the most recent lines that discovery, pairing, the server and
+// the command client write about what they do, oldest first. Memory only.
+class NetworkLogNotifier final : public Notifier<QList<LogEntry>>
+{
+public:
+    static constexpr qsizetype kMaxLines = 300;
+
+    explicit NetworkLogNotifier(const Clock& clock = SystemClock::instance(), QObject* parent = nullptr);
+
+    // Lines begin with a bracketed tag and a blank, such as "[TCP] ". Also logged on
+    // "Network".
+    void addLine(const QString& text);
+    void clear();
+
+private:
+    const Clock& m_clock;
+};
+
+} // namespace couchwave
