@@ -1,0 +1,66 @@
+#include "host_fixture.h"
+#include "linux_desktop_actions.h"
+
+#include "support/temp_config_home.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace couchwave {
+namespace {
+
+// The channel's window, file and login methods answered by the Linux desktop actions.
+// This process runs Qt offscreen, so there is no X11 to act on.
+class DesktopChannel : public test::HostTest
+{
+protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        linuxDesktop = std::make_unique<LinuxDesktopActions>();
+        handler = std::make_unique<LinuxChannelHandler>(LinuxChannelHandler::Parts{
+            *players, *output, *nowPlaying, *linuxDesktop, SystemClock::instance()});
+        channel.setHandler(handler.get());
+    }
+
+    ChannelResult invoke(const QString& method, const QVariantMap& args = {})
+    {
+        return test::runTask(channel.invoke(method, args));
+    }
+
+    test::TempConfigHome config;
+    std::unique_ptr<LinuxDesktopActions> linuxDesktop;
+    PlatformChannel channel;
+};
+
+TEST_F(DesktopChannel, LaunchAtLoginIsWrittenReadAndRemoved)
+{
+    EXPECT_EQ(invoke("launchAtLoginIsEnabled"), ChannelResult::value(false));
+    EXPECT_EQ(invoke("launchAtLoginEnable", {{"enable", true}}), ChannelResult::value());
+    EXPECT_EQ(invoke("launchAtLoginIsEnabled"), ChannelResult::value(true));
+    EXPECT_EQ(invoke("launchAtLoginEnable", {{"enable", "yes"}}), ChannelResult::value());
+    EXPECT_EQ(invoke("launchAtLoginIsEnabled"), ChannelResult::value(true));
+    EXPECT_EQ(invoke("launchAtLoginEnable", {{"enable", false}}), ChannelResult::value());
+    EXPECT_EQ(invoke("launchAtLoginIsEnabled"), ChannelResult::value(false));
+}
+
+TEST_F(DesktopChannel, AFailedLaunchAtLoginChangeAnswersAnError)
+{
+    // A file where the autostart folder belongs: the entry cannot be written.
+    QFile blocker(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_TRUE(invoke("launchAtLoginEnable", {{"enable", true}}).isError());
+    EXPECT_EQ(invoke("launchAtLoginIsEnabled"), ChannelResult::value(false));
+}
+
+TEST_F(DesktopChannel, WithoutX11AndForAMissingFileTheAnswersAreFalse)
+{
+    EXPECT_EQ(invoke("toggleFullScreen"), ChannelResult::value(false));
+    EXPECT_EQ(invoke("isAppWindowOnTop"), ChannelResult::value(false));
+    EXPECT_EQ(invoke("openFile", {{"path", QDir::temp().filePath("couchwave-no-such-file.mkv")}}),
+              ChannelResult::value(false));
+}
+
+} // namespace
+} // namespace couchwave
