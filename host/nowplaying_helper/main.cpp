@@ -76,8 +76,12 @@ QCoro::Task<OrderedObject> snapshot(MprisPlayers& players)
     OrderedObject object;
     object.set("ok", true);
     const QString name = co_await players.choosePlayer();
-    const QVariantMap root = name.isEmpty() ? QVariantMap() : co_await players.properties(name, QString::fromLatin1(MprisPlayers::kRootInterface));
-    const QVariantMap player = name.isEmpty() ? QVariantMap() : co_await players.properties(name, QString::fromLatin1(MprisPlayers::kPlayerInterface));
+    QVariantMap root;
+    QVariantMap player;
+    if (!name.isEmpty()) {
+        root = co_await players.properties(name, QString::fromLatin1(MprisPlayers::kRootInterface));
+        player = co_await players.properties(name, QString::fromLatin1(MprisPlayers::kPlayerInterface));
+    }
     if (name.isEmpty()) {
         object.set("appName", QJsonValue()).set("bundleId", QJsonValue());
     } else {

@@ -2,6 +2,7 @@
 
 #include "channel_handler.h"
 #include "support/desktop_harness.h"
+#include "support/qt_printers.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
