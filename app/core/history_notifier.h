@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/clock.h"
+#include "core/media_records.h"
+#include "core/notifier.h"
+#include "core/preferences_store.h"
+#include "core/save_chain.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QLoggingCategory>
+#include <QStringList>
+
+#include <functional>
+
+namespace couchwave {
+
+Q_DECLARE_LOGGING_CATEGORY(lcHistory)
+
+// The two settings the history follows, read anew by every recording.
+struct HistorySettings
+{
+    int historyDepth = 200;
+    bool saveHistory = true;
+};
+
+// The command history, newest first, stored under "history" as one JSON text per entry.
+// A command repeated in a row folds into the newest entry with a count. Every change runs
+// on the save chain, one at a time, computed from the list as it is when its turn comes,
+// and is published only after its write; a failed write fails that change alone.
+class HistoryNotifier final : public Notifier<QList<MediaHistoryEntry>>
+{
+public:
+    static inline const QString kKey = QStringLiteral("history");
+    // The bounds the depth setting is held to.
+    static constexpr int kMinDepth = 10;
+    static constexpr int kMaxDepth = 1000;
+
+    using SettingsReader = std::function<HistorySettings()>;
+
+    // Reads the stored list; the store must outlive the notifier.
+    HistoryNotifier(PreferencesStore& store, SettingsReader settings,
+        const Clock& clock = SystemClock::instance(), QObject* parent = nullptr);
+
+    // Records `entry` with a new id, the current UTC time and a count of 1 (whatever it
+    // carried). With saveHistory off nothing is stored and it completes at once.
+    QCoro::Task<void> record(MediaHistoryEntry entry);
+    // Drops every entry `drop` accepts.
+    QCoro::Task<void> mutate(std::function<bool(const MediaHistoryEntry&)> drop);
+    QCoro::Task<void> removeEntry(QString id);
+    // Empties the history, including entries this build could not read.
+    QCoro::Task<void> clearAll();
+
+    // Whether `next` repeats `first` closely enough to fold into it.
+    static bool sameCommand(const MediaHistoryEntry& first, const MediaHistoryEntry& next);
+
+private:
+    using Change = std::function<QList<MediaHistoryEntry>(const QList<MediaHistoryEntry>&)>;
+
+    QCoro::Task<void> addEntry(MediaHistoryEntry entry);
+    QCoro::Task<void> enqueueSave(Change change, bool keepUndecodable = true);
+
+    PreferencesStore& m_store;
+    SettingsReader m_settings;
+    const Clock& m_clock;
+    QStringList m_undecodable;
+    SaveChain m_chain;
+};
+
+} // namespace couchwave
