@@ -5,6 +5,15 @@
 namespace couchwave {
 namespace {
 
+// A readable test name: the case's index and its text with every other character as '_'.
+std::string caseName(std::size_t index, const QString& text)
+{
+    std::string name = std::to_string(index) + "_";
+    for (const QChar c : text)
+        name += c.isLetterOrNumber() && c.unicode() < 128 ? static_cast<char>(c.unicode()) : '_';
+    return name;
+}
+
 struct TagCase
 {
     const char* tag;
@@ -34,7 +43,10 @@ INSTANTIATE_TEST_SUITE_P(Tags, LocaleTagMatching,
         TagCase{"in", AppLocale::id}, TagCase{"in-ID", AppLocale::id}, TagCase{"mo", AppLocale::ro},
         TagCase{"sr-Latn-RS", AppLocale::en}, TagCase{"xx", AppLocale::en},
         TagCase{"", AppLocale::en}, TagCase{"not a tag", AppLocale::en}, TagCase{"1234", AppLocale::en},
-        TagCase{"de-u-nu-arab", AppLocale::de}));
+        TagCase{"de-u-nu-arab", AppLocale::de}),
+    [](const ::testing::TestParamInfo<TagCase>& param) {
+        return caseName(param.index, QString::fromLatin1(param.param.tag));
+    });
 
 struct SystemCase
 {
@@ -55,7 +67,10 @@ INSTANTIATE_TEST_SUITE_P(Lists, SystemLanguageMatching,
     ::testing::Values(SystemCase{{"de-AT"}, AppLocale::de}, SystemCase{{"xx", "en-GB"}, AppLocale::en},
         SystemCase{{"xx", "pt-BR"}, AppLocale::pt}, SystemCase{{"xx", "en-GB", "de"}, AppLocale::en},
         SystemCase{{"xx", "yy"}, AppLocale::en}, SystemCase{{}, AppLocale::en},
-        SystemCase{{"C", "in"}, AppLocale::id}, SystemCase{{"zh-TW", "en"}, AppLocale::zhHant}));
+        SystemCase{{"C", "in"}, AppLocale::id}, SystemCase{{"zh-TW", "en"}, AppLocale::zhHant}),
+    [](const ::testing::TestParamInfo<SystemCase>& param) {
+        return caseName(param.index, param.param.languages.join(u','));
+    });
 
 TEST(LanguageTag, ReadsLanguageScriptAndCountry)
 {
