@@ -8,8 +8,9 @@ target_link_libraries(couchwave_host PUBLIC X11::Xtst X11::Xrandr)
 add_executable(couchwave-nowplaying
   ${CMAKE_CURRENT_SOURCE_DIR}/nowplaying_helper/main.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/mpris_players.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/mpris_players.h)
-target_include_directories(couchwave-nowplaying PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  ${CMAKE_CURRENT_SOURCE_DIR}/mpris_players.h
+  ${PROJECT_SOURCE_DIR}/app/core/json_writer.cpp)
+target_include_directories(couchwave-nowplaying PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/app)
 target_link_libraries(couchwave-nowplaying PRIVATE Qt6::Core Qt6::DBus QCoro6::Core QCoro6::DBus)
 target_compile_definitions(couchwave-nowplaying PRIVATE QT_NO_KEYWORDS)
 couchwave_warnings(couchwave-nowplaying)

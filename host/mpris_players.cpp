@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVariant>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -96,15 +97,23 @@ QCoro::Task<QString> MprisPlayers::choosePlayer()
         bool playing;
         quint64 activity;
     };
+    QPointer<MprisPlayers> self(this);
     QList<Candidate> candidates;
-    for (const QString& name : co_await playerNames()) {
+    const QStringList names = co_await playerNames();
+    for (const QString& name : names) {
+        if (!self)
+            co_return QString();
         const QString owner = co_await nameOwner(name);
+        if (!self)
+            co_return QString();
         if (owner.isEmpty())
             continue;
         QDBusMessage call = QDBusMessage::createMethodCall(name, QString::fromLatin1(kObjectPath),
             kPropertiesInterface, QStringLiteral("Get"));
         call << QString::fromLatin1(kPlayerInterface) << QStringLiteral("PlaybackStatus");
         const QDBusMessage reply = co_await m_bus.asyncCall(call, kCallTimeoutMs);
+        if (!self)
+            co_return QString();
         QString status;
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
             status = qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toString();
@@ -125,8 +134,9 @@ QCoro::Task<QString> MprisPlayers::choosePlayer()
 
 QCoro::Task<bool> MprisPlayers::callChosen(QString method)
 {
+    QPointer<MprisPlayers> self(this);
     const QString player = co_await choosePlayer();
-    if (player.isEmpty())
+    if (!self || player.isEmpty())
         co_return false;
     const QDBusMessage call = QDBusMessage::createMethodCall(player, QString::fromLatin1(kObjectPath),
         QString::fromLatin1(kPlayerInterface), method);

@@ -2,19 +2,18 @@
 // bus, as one JSON object per line on standard output, once per interval (the first
 // argument, in seconds), until it is killed.
 
+#include "core/json_writer.h"
 #include "mpris_players.h"
 
 #include <QCoreApplication>
 #include <QCoroTimer>
 #include <QDBusArgument>
 #include <QDBusConnection>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonValue>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace couchwave {
 
@@ -22,27 +21,41 @@ namespace {
 
 constexpr double kDefaultIntervalSeconds = 1.5;
 
-// A JSON object that keeps its members in the order they are set (QJsonObject sorts them).
+// One snapshot: members in the order they are set, as the reader's users expect them.
 class OrderedObject
 {
 public:
-    OrderedObject& set(const char* key, const QJsonValue& value)
+    OrderedObject() { m_writer.beginObject(); }
+
+    OrderedObject& set(const char* key, bool value) { return member(key).m_writer.boolean(value), *this; }
+    OrderedObject& set(const char* key, double value) { return member(key).m_writer.real(value), *this; }
+    OrderedObject& set(const char* key, const QString& value) { return member(key).m_writer.string(value), *this; }
+    // Text, or null when absent.
+    OrderedObject& set(const char* key, const std::optional<QString>& value)
     {
-        m_text += m_text.isEmpty() ? '{' : ',';
-        m_text += encode(QJsonValue(QString::fromLatin1(key)));
-        m_text += ':';
-        m_text += encode(value);
+        member(key);
+        if (value)
+            m_writer.string(*value);
+        else
+            m_writer.null();
         return *this;
     }
-    QByteArray line() const { return (m_text.isEmpty() ? QByteArray("{") : m_text) + "}\n"; }
+    OrderedObject& setNull(const char* key) { return member(key).m_writer.null(), *this; }
+
+    QByteArray line() const
+    {
+        JsonWriter closed = m_writer;
+        closed.endObject();
+        return closed.bytes() + '\n';
+    }
 
 private:
-    static QByteArray encode(const QJsonValue& value)
+    OrderedObject& member(const char* key)
     {
-        const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-        return array.mid(1, array.size() - 2);
+        m_writer.key(QLatin1String(key));
+        return *this;
     }
-    QByteArray m_text;
+    JsonWriter m_writer;
 };
 
 void emitLine(const OrderedObject& object)
@@ -52,15 +65,13 @@ void emitLine(const OrderedObject& object)
     std::fflush(stdout);
 }
 
-QJsonValue textOrNull(const QVariant& value)
+std::optional<QString> textOrNull(const QVariant& value)
 {
     if (value.typeId() == QMetaType::QString)
         return value.toString();
-    if (value.typeId() == QMetaType::QStringList) {
-        const QStringList list = value.toStringList();
-        return list.isEmpty() ? QJsonValue() : QJsonValue(list.join(QStringLiteral(", ")));
-    }
-    return QJsonValue();
+    if (value.typeId() == QMetaType::QStringList && !value.toStringList().isEmpty())
+        return value.toStringList().join(QStringLiteral(", "));
+    return std::nullopt;
 }
 
 QVariantMap metadataOf(const QVariantMap& player)
@@ -83,11 +94,11 @@ QCoro::Task<OrderedObject> snapshot(MprisPlayers& players)
         player = co_await players.properties(name, QString::fromLatin1(MprisPlayers::kPlayerInterface));
     }
     if (name.isEmpty()) {
-        object.set("appName", QJsonValue()).set("bundleId", QJsonValue());
+        object.setNull("appName").setNull("bundleId");
     } else {
         object.set("appName", textOrNull(root.value(QStringLiteral("Identity"))));
-        const QJsonValue desktopEntry = textOrNull(root.value(QStringLiteral("DesktopEntry")));
-        object.set("bundleId", desktopEntry.isNull() ? QJsonValue(name.mid(int(qstrlen(MprisPlayers::kNamePrefix)))) : desktopEntry);
+        const std::optional<QString> desktopEntry = textOrNull(root.value(QStringLiteral("DesktopEntry")));
+        object.set("bundleId", desktopEntry.value_or(name.mid(qsizetype(qstrlen(MprisPlayers::kNamePrefix)))));
     }
     const QVariantMap metadata = metadataOf(player);
     if (name.isEmpty() || metadata.isEmpty()) {
@@ -102,7 +113,7 @@ QCoro::Task<OrderedObject> snapshot(MprisPlayers& players)
     const QVariant status = player.value(QStringLiteral("PlaybackStatus"));
     const QString statusText = status.toString();
     if (status.typeId() != QMetaType::QString || statusText.isEmpty()) {
-        object.set("playbackRate", QJsonValue()).set("playbackState", QStringLiteral("unknown"));
+        object.setNull("playbackRate").set("playbackState", QStringLiteral("unknown"));
     } else if (statusText == QLatin1String("Playing")) {
         const double rate = player.value(QStringLiteral("Rate"), 1.0).toDouble();
         object.set("playbackRate", rate > 0 ? rate : 1.0).set("playbackState", QStringLiteral("playing"));

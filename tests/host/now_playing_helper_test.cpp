@@ -50,7 +50,7 @@ TEST_F(NowPlayingHelper, APlayingTrackIsOneLineInItsOrder)
     player.setPlaybackStatus(QStringLiteral("Playing"));
     EXPECT_EQ(QString::fromUtf8(firstLine()),
         QStringLiteral(R"({"ok":true,"appName":"Tunes","bundleId":"couchwave-test-tunes","hasNowPlaying":true,)"
-                       R"("title":"Say \"hi\"\nnow","artist":"Sängerin","album":null,"playbackRate":1,"playbackState":"playing"})"
+                       R"("title":"Say \"hi\"\nnow","artist":"Sängerin","album":null,"playbackRate":1.0,"playbackState":"playing"})"
                        "\n"));
 }
 
@@ -61,7 +61,7 @@ TEST_F(NowPlayingHelper, PausedAndStoppedReadAsPaused)
     player.setTrack(QStringLiteral("Song"), QStringLiteral("Singer"));
     for (const char* status : {"Paused", "Stopped"}) {
         player.setPlaybackStatus(QString::fromLatin1(status));
-        EXPECT_TRUE(firstLine().endsWith(R"("playbackRate":0,"playbackState":"paused"})" "\n")) << status;
+        EXPECT_TRUE(firstLine().endsWith(R"("playbackRate":0.0,"playbackState":"paused"})" "\n")) << status;
     }
 }
 
