@@ -1,7 +1,7 @@
 #include "now_playing_reader.h"
 
 #include <QCoreApplication>
-#include <QCoroSignal>
+#include <QCoroTimer>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonDocument>
@@ -53,11 +53,11 @@ QCoro::Task<std::optional<QVariantMap>> NowPlayingReader::currentState()
     if (auto reading = cached(kMaxAgeMs))
         co_return reading;
 
-    // Wait for the next accepted line, but no longer than the limit in all.
+    // Poll for a first reading, up to the limit.
     QPointer<NowPlayingReader> self(this);
     const QDeadlineTimer deadline(kFirstReadingWaitMs);
     while (!deadline.hasExpired()) {
-        co_await qCoro(this, &NowPlayingReader::readingAccepted, std::chrono::milliseconds(deadline.remainingTime()));
+        co_await QCoro::sleepFor(std::chrono::milliseconds(kPollStepMs));
         if (!self)
             co_return std::nullopt;
         if (auto reading = cached(kMaxAgeMs))

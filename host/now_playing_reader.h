@@ -24,6 +24,7 @@ class NowPlayingReader : public QObject
 public:
     static constexpr qint64 kMaxAgeMs = 15'000;
     static constexpr qint64 kFirstReadingWaitMs = 800;
+    static constexpr int kPollStepMs = 25;
     static constexpr qint64 kIdleMs = 10'000;
     static constexpr qint64 kSilenceMs = 5'000;
     static constexpr int kMonitorIntervalMs = 1'000;
@@ -40,7 +41,7 @@ public:
     static QString defaultHelperPath();
 
     // The latest reading no older than 15 s; starts the helper when none runs and waits up
-    // to 0.8 s for a first reading when the cache is empty or stale.
+    // to 0.8 s for a first reading when the cache is empty or stale, looking every 25 ms.
     QCoro::Task<std::optional<QVariantMap>> currentState();
 
     // The cached object when it is at most maxAgeMs old.

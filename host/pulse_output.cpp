@@ -2,7 +2,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QCoroSignal>
+#include <QCoroTimer>
 #include <QPointer>
 
 #include <pulse/context.h>
@@ -23,6 +23,7 @@ using namespace std::chrono_literals;
 
 // A server that does not become ready in this time counts as absent for this request.
 constexpr auto kConnectTimeout = 3s;
+constexpr auto kConnectPollStep = 10ms;
 constexpr pa_volume_t kStep = PA_VOLUME_NORM / 16;
 
 // Awaits the end of a libpulse operation (done, or cancelled when the context fails). The
@@ -103,7 +104,6 @@ void PulseOutput::dropContext()
 {
     if (!m_context)
         return;
-    pa_context_set_state_callback(m_context, nullptr, nullptr);
     pa_context_disconnect(m_context);
     pa_context_unref(m_context);
     m_context = nullptr;
@@ -121,9 +121,6 @@ QCoro::Task<bool> PulseOutput::ensureConnected()
         m_context = pa_context_new(pa_glib_mainloop_get_api(m_mainloop), "Couchwave");
         if (!m_context)
             co_return false;
-        pa_context_set_state_callback(
-            m_context, [](pa_context*, void* self) { Q_EMIT static_cast<PulseOutput*>(self)->contextStateChanged(); },
-            this);
         if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
             dropContext();
             co_return false;
@@ -136,10 +133,9 @@ QCoro::Task<bool> PulseOutput::ensureConnected()
             dropContext();
             co_return false;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left <= 0ms)
+        if (std::chrono::steady_clock::now() >= deadline)
             co_return false;
-        co_await qCoro(this, &PulseOutput::contextStateChanged, left);
+        co_await QCoro::sleepFor(kConnectPollStep);
         if (!self)
             co_return false;
     }

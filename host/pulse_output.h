@@ -37,9 +37,6 @@ public:
     QCoro::Task<bool> stepVolume(int direction);
     QCoro::Task<bool> toggleMute();
 
-Q_SIGNALS:
-    void contextStateChanged();
-
 private:
     struct Sink;
 

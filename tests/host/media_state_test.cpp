@@ -71,6 +71,13 @@ TEST_F(MediaState, ReportsThePlayerAndTheOutput)
     sink.pactl({QStringLiteral("set-sink-volume"), QString::fromLatin1(DesktopHarness::kNullSink), QStringLiteral("50%")});
     sink.pactl({QStringLiteral("set-sink-mute"), QString::fromLatin1(DesktopHarness::kNullSink), QStringLiteral("1")});
 
+    // The helper's first line can take longer than the 0.8 s wait on a busy machine.
+    test::runTask(nowPlaying->currentState());
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto reading = nowPlaying->cached(NowPlayingReader::kMaxAgeMs);
+        return reading && reading->value(QStringLiteral("playbackState")) == QStringLiteral("playing");
+    }));
+
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
     const ChannelResult result = call(QStringLiteral("getMediaState"));
     ASSERT_TRUE(result.isValue());

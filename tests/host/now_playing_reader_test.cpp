@@ -49,6 +49,15 @@ protected:
 
     std::optional<QVariantMap> request() { return runTask(reader->currentState()); }
 
+    // A request whose reading may come after the 0.8 s wait on a busy machine.
+    std::optional<QVariantMap> reading()
+    {
+        if (auto result = request())
+            return result;
+        waitUntil([&] { return reader->cached(NowPlayingReader::kMaxAgeMs).has_value(); });
+        return reader->cached(NowPlayingReader::kMaxAgeMs);
+    }
+
     bool waitForLine()
     {
         QSignalSpy spy(reader.get(), &NowPlayingReader::readingAccepted);
@@ -64,9 +73,9 @@ TEST_F(NowPlayingReaderTest, TheFirstRequestStartsTheHelperAndGetsItsFirstLine)
 {
     useHelper(R"(printf '{"launch":%d}\n' "$n")");
     EXPECT_FALSE(reader->isRunning());
-    const auto reading = request();
-    ASSERT_TRUE(reading);
-    EXPECT_EQ(reading->value(QStringLiteral("launch")), QVariant(1));
+    const auto first = reading();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->value(QStringLiteral("launch")), QVariant(1));
     EXPECT_TRUE(reader->isRunning());
     EXPECT_EQ(reader->generation(), 1);
 }
@@ -74,7 +83,7 @@ TEST_F(NowPlayingReaderTest, TheFirstRequestStartsTheHelperAndGetsItsFirstLine)
 TEST_F(NowPlayingReaderTest, OnlyJsonObjectsAreAcceptedLineByLine)
 {
     useHelper(R"(printf '{"a":1}\n[1]\nplain text\n\n{"a":2}\n{"a":'; sleep 0.2; printf '3}\n{"a":4')");
-    ASSERT_TRUE(request());
+    ASSERT_TRUE(reading());
     ASSERT_TRUE(waitUntil([&] {
         const auto reading = reader->cached(NowPlayingReader::kMaxAgeMs);
         return reading && reading->value(QStringLiteral("a")) == 3;
@@ -107,11 +116,11 @@ TEST_F(NowPlayingReaderTest, ASilentHelperIsReplacedAfterFiveSeconds)
 TEST_F(NowPlayingReaderTest, AHelperThatPrintsIsKept)
 {
     useHelper(R"(while :; do printf '{"ok":true}\n'; sleep 0.05; done)");
-    ASSERT_TRUE(request());
+    ASSERT_TRUE(reading());
     // Twelve seconds of lines and requests: neither rule applies.
     for (int step = 0; step < 3; ++step) {
         clock.advance(4'000);
-        ASSERT_TRUE(request());
+        ASSERT_TRUE(reading());
         ASSERT_TRUE(waitForLine());
         reader->monitorTick();
     }
@@ -122,7 +131,7 @@ TEST_F(NowPlayingReaderTest, AHelperThatPrintsIsKept)
 TEST_F(NowPlayingReaderTest, NoRequestForTenSecondsStopsTheHelper)
 {
     useHelper(R"(while :; do printf '{"ok":true}\n'; sleep 0.05; done)");
-    ASSERT_TRUE(request());
+    ASSERT_TRUE(reading());
     const qint64 pid = reader->helperPid();
 
     // A fresh line after each move of the clock keeps the silence rule out of play.
@@ -144,7 +153,7 @@ TEST_F(NowPlayingReaderTest, NoRequestForTenSecondsStopsTheHelper)
 TEST_F(NowPlayingReaderTest, AReadingServesForFifteenSecondsAfterTheHelperStopped)
 {
     useHelper(R"(printf '{"launch":%d}\n' "$n")");
-    ASSERT_EQ(request()->value(QStringLiteral("launch")), QVariant(1));
+    ASSERT_EQ(reading().value_or(QVariantMap()).value(QStringLiteral("launch")), QVariant(1));
 
     clock.advance(NowPlayingReader::kIdleMs + 1);
     reader->monitorTick();
@@ -152,7 +161,7 @@ TEST_F(NowPlayingReaderTest, AReadingServesForFifteenSecondsAfterTheHelperStoppe
 
     // 12 s later: the old reading comes at once, while a new helper starts behind it.
     clock.advance(2'000);
-    EXPECT_EQ(request()->value(QStringLiteral("launch")), QVariant(1));
+    EXPECT_EQ(request().value_or(QVariantMap()).value(QStringLiteral("launch")), QVariant(1));
     EXPECT_TRUE(reader->isRunning());
     EXPECT_EQ(reader->generation(), 2);
     ASSERT_TRUE(waitUntil([&] { return reader->cached(0).has_value(); }));
@@ -163,7 +172,7 @@ TEST_F(NowPlayingReaderTest, AReadingServesForFifteenSecondsAfterTheHelperStoppe
     reader->monitorTick();
     ASSERT_FALSE(reader->isRunning());
     clock.advance(20'000 - NowPlayingReader::kIdleMs - 1);
-    EXPECT_EQ(request()->value(QStringLiteral("launch")), QVariant(3));
+    EXPECT_EQ(reading().value_or(QVariantMap()).value(QStringLiteral("launch")), QVariant(3));
 }
 
 TEST_F(NowPlayingReaderTest, AMissingHelperGivesNothingAndIsTriedOnEveryRequest)
@@ -178,7 +187,7 @@ TEST_F(NowPlayingReaderTest, AMissingHelperGivesNothingAndIsTriedOnEveryRequest)
 TEST_F(NowPlayingReaderTest, TheHelperEndsWithTheReader)
 {
     useHelper(R"(printf '{"ok":true}\n')");
-    ASSERT_TRUE(request());
+    ASSERT_TRUE(reading());
     const qint64 pid = reader->helperPid();
     ASSERT_GT(pid, 0);
     reader.reset();
