@@ -142,7 +142,13 @@ QCoro::Task<QList<FavoriteDevice>> FavoriteDevicesNotifier::apply(Change change)
         std::optional<QList<FavoriteDevice>> next = change(state());
         if (!next)
             co_return state();
-        co_await storeFavoriteDevices(*next);
+        try {
+            co_await storeFavoriteDevices(*next);
+        } catch (const PreferencesError& e) {
+            // Refreshes from discovery are not awaited: their failure is seen only here.
+            qCWarning(lcFavoriteDevices).noquote() << "Failed to store the paired devices:" << e.what();
+            throw;
+        }
         setState(std::move(*next));
         co_return state();
     });
