@@ -1,0 +1,50 @@
+#pragma once
+
+#include "core/clock.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSslCertificate>
+#include <QString>
+
+namespace couchwave {
+
+// The fingerprint of a certificate: lower-case hex SHA-1 of its DER bytes.
+QString peerFingerprint(const QSslCertificate& certificate);
+
+// "host:port" with the host in lower case, the key of every per-peer table.
+QString endpointKey(const QString& host, int port);
+
+// The fingerprints seen and expected per endpoint. What a caller expects for an endpoint
+// holds for 120 s; while anything is expected there, only those certificates are accepted.
+class FingerprintRegistry
+{
+public:
+    static constexpr qint64 kExpectationMs = 120'000;
+    // Past this many endpoints the table of seen fingerprints starts over.
+    static constexpr int kObservedLimit = 255;
+
+    explicit FingerprintRegistry(Clock& clock = SystemClock::instance());
+
+    void expect(const QString& fingerprint, const QString& host, int port);
+    void observe(const QString& fingerprint, const QString& host, int port);
+    bool accepts(const QString& fingerprint, const QString& host, int port);
+    void purgeExpired();
+
+    // The fingerprints currently expected for the endpoint (lower case); empty means any.
+    // A request takes its pin from here when it starts.
+    QSet<QString> expectedFor(const QString& host, int port);
+
+    // What the peer at that endpoint presented last, or empty.
+    QString observed(const QString& host, int port) const;
+    int observedCount() const { return int(m_observed.size()); }
+
+private:
+    void dropExpired(const QString& key);
+
+    Clock& m_clock;
+    QHash<QString, QString> m_observed;
+    QHash<QString, QHash<QString, qint64>> m_expected; // endpoint -> fingerprint -> expiry (ms)
+};
+
+} // namespace couchwave
