@@ -120,7 +120,8 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
         }
         OneShot<bool> slot;
         endpoint.waiters.push_back(slot);
-        const auto granted = co_await slot.wait(remainingOf(limits.connect, started));
+        const auto slotLimit = remainingOf(limits.connect, started);
+        const auto granted = co_await slot.wait(slotLimit);
         if (!self)
             throw RequestError(Kind::Cancelled, QStringLiteral("Request cancelled"));
         if (!granted)
@@ -129,7 +130,10 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
 
     QPointer<ApiClientConnection> guard(connection);
     if (fresh) {
-        const auto opened = co_await connection->open(remainingOf(limits.connect, started)).wait();
+        // Named, not a temporary of the co_await expression: GCC 12 mismanages the lifetime of
+        // such temporaries across the suspension.
+        OneShot<ConnectionOutcome> opening = connection->open(remainingOf(limits.connect, started));
+        const auto opened = co_await opening.wait();
         if (!self)
             throw RequestError(Kind::Cancelled, QStringLiteral("Request cancelled"));
         if (!opened || opened->error) {
@@ -139,10 +143,9 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
     }
 
     const auto receiveLimit = request.receiveLimit ? request.receiveLimit : limits.receive;
-    const auto outcome = co_await connection
-                             ->exchange(serializeRequest(request, host, port), request.method == "HEAD",
-                                        limits.send, receiveLimit)
-                             .wait();
+    OneShot<ConnectionOutcome> exchanging = connection->exchange(
+        serializeRequest(request, host, port), request.method == "HEAD", limits.send, receiveLimit);
+    const auto outcome = co_await exchanging.wait();
     if (!self)
         throw RequestError(Kind::Cancelled, QStringLiteral("Request cancelled"));
     release(key, guard, pinKey, outcome && outcome->reusable);

@@ -48,7 +48,6 @@ ApiClientConnection::ApiClientConnection(const QSslConfiguration& tls, QString h
     connect(&m_socket, &QSslSocket::sslErrors, this, &ApiClientConnection::onSslErrors);
     connect(&m_socket, &QSslSocket::encrypted, this, &ApiClientConnection::onEncrypted);
     connect(&m_socket, &QSslSocket::encryptedBytesWritten, this, &ApiClientConnection::onBytesWritten);
-    connect(&m_socket, &QSslSocket::bytesWritten, this, &ApiClientConnection::onBytesWritten);
     connect(&m_socket, &QSslSocket::readyRead, this, &ApiClientConnection::onReadyRead);
     connect(&m_socket, &QSslSocket::disconnected, this, &ApiClientConnection::onDisconnected);
     connect(&m_socket, &QSslSocket::errorOccurred, this, &ApiClientConnection::onError);
@@ -86,7 +85,10 @@ OneShot<ConnectionOutcome> ApiClientConnection::exchange(const QByteArray& reque
     m_receiveLimit = receiveLimit;
     m_phase = Phase::Sending;
     arm(sendLimit);
+    m_writing = true;
     m_socket.write(request);
+    m_writing = false;
+    QMetaObject::invokeMethod(this, &ApiClientConnection::onBytesWritten, Qt::QueuedConnection);
     return m_current;
 }
 
@@ -125,15 +127,25 @@ bool ApiClientConnection::decideCertificate()
         m_registry->observe(fingerprint, m_host, m_port);
     m_certificateAccepted = !fingerprint.isEmpty() && (m_pins.isEmpty() || m_pins.contains(fingerprint));
     if (!*m_certificateAccepted) {
-        fail(RequestError::Kind::CertificateRefused,
-             QStringLiteral("Certificate of %1 refused: unexpected fingerprint %2").arg(endpointKey(m_host, m_port), fingerprint));
+        // Called inside the handshake: the socket must not be torn down under it. Leaving the
+        // errors unignored makes the handshake fail by itself.
+        m_timer.stop();
+        m_phase = Phase::Closed;
+        complete({std::nullopt,
+                  RequestError(RequestError::Kind::CertificateRefused,
+                               QStringLiteral("Certificate of %1 refused: unexpected fingerprint %2")
+                                   .arg(endpointKey(m_host, m_port), fingerprint)),
+                  false});
+        abortSoon();
     }
     return *m_certificateAccepted;
 }
 
 void ApiClientConnection::onBytesWritten()
 {
-    if (m_phase != Phase::Sending || m_socket.bytesToWrite() > 0 || m_socket.encryptedBytesToWrite() > 0)
+    // Only what reached the network counts: the plain-text count drops to zero while the
+    // encrypted bytes are still on their way into the socket's buffer.
+    if (m_writing || m_phase != Phase::Sending || m_socket.bytesToWrite() > 0 || m_socket.encryptedBytesToWrite() > 0)
         return;
     m_phase = Phase::Receiving;
     arm(m_receiveLimit);
@@ -172,6 +184,7 @@ void ApiClientConnection::onReadyRead()
     }
     ApiResponse response;
     response.status = m_parser.status();
+    response.headers = m_parser.headers();
     response.contentType = m_parser.header("content-type").value_or(QByteArray());
     response.body = m_parser.body();
     response.data = decodeBody(response.contentType, response.body);
@@ -257,8 +270,15 @@ void ApiClientConnection::fail(RequestError::Kind kind, const QString& descripti
         return;
     m_timer.stop();
     m_phase = Phase::Closed;
-    m_socket.abort();
+    abortSoon();
     complete({std::nullopt, RequestError(kind, description), false});
+}
+
+void ApiClientConnection::abortSoon()
+{
+    // Failures are often reported from inside the TLS layer, which must not lose its socket
+    // while it still runs; the abort waits for the next pass of the event loop.
+    QMetaObject::invokeMethod(this, [this] { m_socket.abort(); }, Qt::QueuedConnection);
 }
 
 } // namespace couchwave

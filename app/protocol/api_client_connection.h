@@ -65,6 +65,7 @@ private:
     void arm(Limit limit);
     void complete(ConnectionOutcome outcome);
     void fail(RequestError::Kind kind, const QString& description);
+    void abortSoon();
 
     QSslSocket m_socket;
     QString m_host;
@@ -75,6 +76,7 @@ private:
     QTimer m_timer;
     Phase m_phase = Phase::Fresh;
     Limit m_receiveLimit;
+    bool m_writing = false;
     std::optional<bool> m_certificateAccepted;
     OneShot<ConnectionOutcome> m_current;
 };

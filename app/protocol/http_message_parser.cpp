@@ -31,8 +31,6 @@ qint64 HttpMessageParser::feed(const char* data, qint64 size)
     if (HTTP_PARSER_ERRNO(&m_parser) == HPE_PAUSED)
         http_parser_pause(&m_parser, 0);
     const size_t parsed = http_parser_execute(&m_parser, &m_settings, data, size_t(size));
-    if (!m_headComplete)
-        m_headBytes += qint64(parsed);
     const auto err = HTTP_PARSER_ERRNO(&m_parser);
     if (m_error == Error::None && err != HPE_OK && err != HPE_PAUSED)
         m_error = err == HPE_HEADER_OVERFLOW ? Error::HeadTooLarge : Error::Malformed;
@@ -82,8 +80,7 @@ void HttpMessageParser::nextMessage()
 
 bool HttpMessageParser::headOverLimit() const
 {
-    return qint64(m_parser.nread) > m_limits.maxHeadBytes || m_headBytes > m_limits.maxHeadBytes
-        || m_url.size() > m_limits.maxHeadBytes;
+    return qint64(m_parser.nread) > m_limits.maxHeadBytes || m_headBytes > m_limits.maxHeadBytes;
 }
 
 int HttpMessageParser::onMessageBegin(http_parser* parser)
@@ -95,6 +92,7 @@ int HttpMessageParser::onMessageBegin(http_parser* parser)
 int HttpMessageParser::onUrl(http_parser* parser, const char* at, size_t length)
 {
     auto* me = self(parser);
+    me->m_headBytes += qint64(length);
     me->m_url.append(at, qsizetype(length));
     if (me->headOverLimit()) {
         me->m_error = Error::HeadTooLarge;
@@ -106,6 +104,7 @@ int HttpMessageParser::onUrl(http_parser* parser, const char* at, size_t length)
 int HttpMessageParser::onHeaderField(http_parser* parser, const char* at, size_t length)
 {
     auto* me = self(parser);
+    me->m_headBytes += qint64(length);
     if (me->m_headers.isEmpty() || me->m_lastWasValue) {
         if (me->m_headers.size() >= me->m_limits.maxHeaders) {
             me->m_error = Error::HeadTooLarge;
@@ -125,6 +124,7 @@ int HttpMessageParser::onHeaderField(http_parser* parser, const char* at, size_t
 int HttpMessageParser::onHeaderValue(http_parser* parser, const char* at, size_t length)
 {
     auto* me = self(parser);
+    me->m_headBytes += qint64(length);
     me->m_lastWasValue = true;
     me->m_headers.last().second.append(at, qsizetype(length));
     if (me->headOverLimit()) {

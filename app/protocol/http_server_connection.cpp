@@ -45,11 +45,13 @@ HttpServerConnection::HttpServerConnection(QSslSocket* socket, std::shared_ptr<c
     connect(&m_timer, &QTimer::timeout, this, &HttpServerConnection::onTimeout);
     connect(m_socket, &QSslSocket::encrypted, this, &HttpServerConnection::onEncrypted);
     connect(m_socket, &QSslSocket::readyRead, this, &HttpServerConnection::onReadyRead);
-    connect(m_socket, &QSslSocket::disconnected, this, &HttpServerConnection::finish);
+    // Both can be reported from inside the TLS layer, which must not lose its socket while it
+    // runs: the connection ends on the next pass of the event loop.
+    connect(m_socket, &QSslSocket::disconnected, this, &HttpServerConnection::finish, Qt::QueuedConnection);
     connect(m_socket, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         if (error != QAbstractSocket::RemoteHostClosedError)
             qCDebug(lcServer) << "Connection from" << m_peerAddress.toString() << "failed:" << m_socket->errorString();
-        finish();
+        QMetaObject::invokeMethod(this, &HttpServerConnection::finish, Qt::QueuedConnection);
     });
     arm(Phase::Handshake);
 }

@@ -9,13 +9,15 @@
 #include <coroutine>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace couchwave {
 
-// A value that is given once and awaited once: the bridge between socket signals and the
-// coroutine that waits for a connection, an answer or a free pooled slot, and the pairing
-// route's one-answer channel. The waiter resumes on a later pass of the event loop, never
-// inside the signal that gave the value, so it may freely destroy the value's source.
+// A value that is given once and awaited by any number of waiters: the bridge between
+// socket signals and the coroutine that waits for a connection, an answer or a free pooled
+// slot, and the pairing route's one-answer channel. Waiters resume on a later pass of the
+// event loop, never inside the signal that gave the value, so they may freely destroy the
+// value's source.
 template<typename T>
 class OneShot
 {
@@ -45,7 +47,7 @@ public:
     bool hasValue() const { return m_state->value.has_value(); }
 
     // Waits for the value, at most `limit` when one is given; none when the time ran out or
-    // the one-shot was closed without a value.
+    // the one-shot was closed without a value. Running out of time closes it for every waiter.
     QCoro::Task<std::optional<T>> wait(std::optional<std::chrono::milliseconds> limit = std::nullopt)
     {
         auto state = m_state;
@@ -62,7 +64,8 @@ public:
                 });
                 timer->start(*limit);
             }
-            co_await Awaiter{state};
+            Awaiter awaiter{state};
+            co_await awaiter;
         }
         co_return state->value;
     }
@@ -72,24 +75,22 @@ private:
     {
         std::optional<T> value;
         bool closed = false;
-        std::coroutine_handle<> waiter;
+        std::vector<std::coroutine_handle<>> waiters;
     };
 
     struct Awaiter
     {
         std::shared_ptr<State> state;
         bool await_ready() const noexcept { return state->value || state->closed; }
-        void await_suspend(std::coroutine_handle<> handle) noexcept { state->waiter = handle; }
+        void await_suspend(std::coroutine_handle<> handle) { state->waiters.push_back(handle); }
         void await_resume() const noexcept {}
     };
 
     static void wake(const std::shared_ptr<State>& state)
     {
-        if (!state->waiter)
-            return;
-        auto handle = std::exchange(state->waiter, {});
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+        for (auto handle : std::exchange(state->waiters, {}))
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
     }
 
     std::shared_ptr<State> m_state = std::make_shared<State>();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/http_message.h"
+
 #include <QByteArray>
 #include <QJsonValue>
 #include <QString>
@@ -15,6 +17,7 @@ namespace couchwave {
 struct ApiResponse
 {
     int status = 0;
+    HttpHeaders headers;   // names in lower case
     QByteArray contentType;
     QByteArray body;
     QJsonValue data;
