@@ -1,0 +1,33 @@
+#include "protocol/api_clients.h"
+
+#include "core/tls_identity.h"
+
+namespace couchwave {
+
+TlsCredentials tlsCredentials(const StoredSecurityContext& identity)
+{
+    return {sslCertificate(identity), sslPrivateKey(identity)};
+}
+
+std::unique_ptr<ApiClient> createApiClient(std::chrono::milliseconds connectLimit, const StoredSecurityContext& identity,
+                                           std::shared_ptr<FingerprintRegistry> registry,
+                                           std::optional<std::chrono::milliseconds> receiveLimit)
+{
+    return std::make_unique<ApiClient>(tlsCredentials(identity), std::move(registry),
+                                       ApiClientLimits{connectLimit, connectLimit, receiveLimit});
+}
+
+ApiClients::ApiClients(const StoredSecurityContext& identity, std::shared_ptr<FingerprintRegistry> registry)
+    : m_registry(std::move(registry))
+    , m_probe(createApiClient(kProbeLimit, identity, m_registry, kProbeLimit))
+    , m_mediaState(createApiClient(kProbeLimit, identity, m_registry, kProbeLimit))
+    , m_command(createApiClient(kCommandConnectLimit, identity, m_registry))
+{
+}
+
+QUrl apiUrl(const QString& path, const QString& host, int port)
+{
+    return QUrl(QStringLiteral("https://") + host + QLatin1Char(':') + QString::number(port) + path);
+}
+
+} // namespace couchwave

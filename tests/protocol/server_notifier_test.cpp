@@ -1,0 +1,231 @@
+#include "protocol/api_answers.h"
+#include "protocol/api_clients.h"
+#include "protocol/server_notifier.h"
+#include "protocol/single_instance.h"
+
+#include "core/tls_identity.h"
+#include "support/fake_clock.h"
+#include "support/run_task.h"
+
+#include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+namespace couchwave {
+namespace {
+
+using namespace std::chrono_literals;
+using test::runTask;
+
+const StoredSecurityContext& identityA()
+{
+    static const StoredSecurityContext identity = generateSecurityContext(QStringLiteral("Couchwave"));
+    return identity;
+}
+
+const StoredSecurityContext& identityB()
+{
+    static const StoredSecurityContext identity = generateSecurityContext(QStringLiteral("Couchwave"));
+    return identity;
+}
+
+int freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::AnyIPv4, 0);
+    return probe.serverPort();
+}
+
+// The server's surroundings: an info route like the real one (rate limited, 412 for our own
+// fingerprint) that can be told to never say 412, a show route, and counters for mDNS.
+class TestEnvironment final : public ServerEnvironment
+{
+public:
+    StoredSecurityContext identity = identityA();
+    ServerSettings settings{QStringLiteral("Desk"), 0, true};
+    bool answersReady = true;
+    int infoRequests = 0;
+    int mdnsStarts = 0;
+    int mdnsStops = 0;
+    OneShot<bool> showHangs; // the show route waits for it when `stuckShow`
+    bool stuckShow = false;
+
+    StoredSecurityContext securityContext() const override { return identity; }
+    ServerSettings serverSettings() const override { return settings; }
+    QString defaultDeviceName() const override { return QStringLiteral("Test Box"); }
+    void startMdns(int) override { ++mdnsStarts; }
+    QCoro::Task<void> stopMdns() override
+    {
+        ++mdnsStops;
+        co_return;
+    }
+
+    void registerRoutes(HttpRouter& router, const ServerRun& run) override
+    {
+        router.get(QStringLiteral("/velkor/remote/info"), [this, &limiters = run.limiters, fingerprint = run.fingerprint](HttpRequest request) -> QCoro::Task<HttpResponse> {
+            ++infoRequests;
+            if (!limiters.info.tryAcquire(clientAddress(request)))
+                co_return jsonResponse(429, QStringLiteral("Too many requests"));
+            if (answersReady && request.queryValue(QStringLiteral("deviceId")) == fingerprint)
+                co_return jsonResponse(412, QStringLiteral("Self-discovered"));
+            co_return jsonResponse(200);
+        });
+        router.post(QString::fromLatin1(kShowRoutePath), [this](HttpRequest request) -> QCoro::Task<HttpResponse> {
+            if (stuckShow)
+                co_await showHangs.wait();
+            co_return jsonResponse(request.queryValue(QStringLiteral("token")) == QLatin1String(kSingleInstanceToken) ? 200 : 403);
+        });
+    }
+};
+
+class ServerLife : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        environment.showHangs.close();
+        runTask(notifier.stop());
+    }
+
+    test::FakeClock clock;
+    TestEnvironment environment;
+    ServerNotifier notifier{environment, clock};
+};
+
+TEST_F(ServerLife, StartsUnderTheTrimmedAliasOrTheDefaultName)
+{
+    const int port = freePort();
+    const auto state = runTask(notifier.start(QStringLiteral("   "), port));
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->alias, QStringLiteral("Test Box"));
+    EXPECT_EQ(state->port, port);
+    EXPECT_EQ(notifier.state(), state);
+    EXPECT_EQ(environment.mdnsStarts, 1);
+
+    // A second start changes nothing.
+    EXPECT_FALSE(runTask(notifier.start(QStringLiteral("Other"), freePort())));
+    EXPECT_EQ(notifier.state()->alias, QStringLiteral("Test Box"));
+    EXPECT_EQ(notifier.state()->port, port);
+}
+
+TEST_F(ServerLife, PortOutsideTheRangeServesOnTheDefaultPort)
+{
+    const auto state = runTask(notifier.start(QStringLiteral(" Den "), 0));
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->port, 41286);
+    EXPECT_EQ(state->alias, QStringLiteral("Den"));
+}
+
+TEST_F(ServerLife, ReadinessProbeGivesUpAfter20AttemptsAndFreesThePort)
+{
+    environment.answersReady = false;
+    const int port = freePort();
+    try {
+        runTask(notifier.start(QStringLiteral("Desk"), port));
+        ADD_FAILURE() << "started";
+    } catch (const std::exception& error) {
+        EXPECT_STREQ(error.what(), "HTTPS server did not become ready: Unexpected HTTPS readiness response: 200");
+    }
+    EXPECT_EQ(environment.infoRequests, 20);
+    EXPECT_FALSE(notifier.state());
+    QTcpServer again;
+    EXPECT_TRUE(again.listen(QHostAddress::AnyIPv4, quint16(port)));
+}
+
+TEST_F(ServerLife, BindFailureLeavesTheStateNone)
+{
+    QTcpServer occupant;
+    ASSERT_TRUE(occupant.listen(QHostAddress::AnyIPv4, 0));
+    EXPECT_THROW(runTask(notifier.start(QStringLiteral("Desk"), occupant.serverPort())), std::exception);
+    EXPECT_FALSE(notifier.state());
+}
+
+TEST_F(ServerLife, RateLimitBucketsSurviveARestart)
+{
+    const int port = freePort();
+    ASSERT_TRUE(runTask(notifier.start(QStringLiteral("Desk"), port)));
+    ApiClients clients(identityB(), std::make_shared<FingerprintRegistry>());
+    const QUrl info = apiUrl(QStringLiteral("/velkor/remote/info"), QStringLiteral("127.0.0.1"), port);
+    int limited = 0;
+    for (int i = 0; i < 60; ++i) { // the readiness probe took one of the 60
+        try {
+            runTask(clients.probeHttp().send(ApiRequest::get(info)));
+        } catch (const RequestError& error) {
+            limited += error.answer() && error.answer()->status == 429 ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(limited, 1);
+
+    // The spent budget of 127.0.0.1 outlives the server: the new one's own probe is refused.
+    try {
+        runTask(notifier.restart(QStringLiteral("Desk"), port));
+        ADD_FAILURE() << "restarted";
+    } catch (const std::exception& error) {
+        EXPECT_STREQ(error.what(), "HTTPS server did not become ready: Unexpected HTTPS readiness response: 429");
+    }
+    clock.advance(1'000); // one token back
+    EXPECT_TRUE(runTask(notifier.start(QStringLiteral("Desk"), port)));
+}
+
+TEST_F(ServerLife, OverlappingStartsRunOneAfterTheOther)
+{
+    const int port = freePort();
+    auto first = notifier.start(QStringLiteral("One"), port);
+    auto second = notifier.restart(QStringLiteral("Two"), port);
+    auto third = notifier.start(QStringLiteral("Three"), port);
+    EXPECT_TRUE(runTask(std::move(first)));
+    const auto restarted = runTask(std::move(second));
+    ASSERT_TRUE(restarted);
+    EXPECT_EQ(restarted->alias, QStringLiteral("Two"));
+    EXPECT_FALSE(runTask(std::move(third)));
+    EXPECT_EQ(notifier.state()->alias, QStringLiteral("Two"));
+}
+
+TEST_F(ServerLife, StopWithoutAServerStillStopsMdnsAndMdnsOffIsNotStarted)
+{
+    runTask(notifier.stop());
+    EXPECT_EQ(environment.mdnsStops, 1);
+    environment.settings.mdnsScan = false;
+    environment.settings.port = freePort();
+    const auto state = runTask(notifier.startFromSettings());
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->alias, QStringLiteral("Desk"));
+    EXPECT_EQ(environment.mdnsStarts, 0);
+}
+
+TEST_F(ServerLife, ProbeOwnServerTellsOursFromAnother)
+{
+    const int port = freePort();
+    ASSERT_TRUE(runTask(notifier.start(QStringLiteral("Desk"), port)));
+    ApiClients clients(identityB(), std::make_shared<FingerprintRegistry>());
+    EXPECT_TRUE(runTask(probeOwnServer(clients.probeHttp(), identityA().certificateHash, port)));
+    EXPECT_FALSE(runTask(probeOwnServer(clients.probeHttp(), identityB().certificateHash, port)));
+    runTask(notifier.stop());
+    EXPECT_FALSE(runTask(probeOwnServer(clients.probeHttp(), identityA().certificateHash, port)));
+}
+
+TEST_F(ServerLife, HandOffSucceedsOnlyWithTheRunningInstanceOfThisIdentity)
+{
+    const int port = freePort();
+    EXPECT_FALSE(runTask(handOffToRunningInstance(identityA(), port))); // nobody there
+    ASSERT_TRUE(runTask(notifier.start(QStringLiteral("Desk"), port)));
+    EXPECT_TRUE(runTask(handOffToRunningInstance(identityA(), port)));
+    // A server with another identity is not this application's running instance.
+    EXPECT_FALSE(runTask(handOffToRunningInstance(identityB(), port)));
+}
+
+TEST_F(ServerLife, StuckInstanceDelaysTheHandOffByAtMostTwoSeconds)
+{
+    const int port = freePort();
+    ASSERT_TRUE(runTask(notifier.start(QStringLiteral("Desk"), port)));
+    environment.stuckShow = true;
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_FALSE(runTask(handOffToRunningInstance(identityA(), port)));
+    EXPECT_LT(timer.elapsed(), 2'000);
+}
+
+} // namespace
+} // namespace couchwave
