@@ -1,0 +1,103 @@
+#include "core/persistence.h"
+
+#include "core/device_info.h"
+#include "core/logging.h"
+#include "core/settings_state.h"
+#include "core/tls_identity.h"
+
+namespace couchwave {
+
+namespace {
+
+// Each store write is bound to a variable before it is awaited: GCC 12 mishandles
+// temporaries with destructors inside a co_await expression.
+
+// A value of another type than the one expected counts as absent here: each such key is
+// then written anew with the right type.
+std::optional<qint64> intOrNone(const PreferencesStore& store, QLatin1StringView key)
+{
+    return store.typeOf(key) == PreferenceType::Int ? store.getInt(key) : std::nullopt;
+}
+
+bool hasText(const PreferencesStore& store, const char* key)
+{
+    return store.typeOf(QLatin1StringView(key)) == PreferenceType::String;
+}
+
+// Returns whether the stored port was moved off the old default.
+QCoro::Task<bool> migrate(PreferencesStore& store)
+{
+    const std::optional<qint64> version = intOrNone(store, kVersionKey);
+    if (!version) {
+        auto writeVersion = store.setInt(kVersionKey, kPreferencesVersion);
+        co_await writeVersion;
+        auto writeColor = store.setInt(kPrimaryColorKey, kDefaultPrimaryColor);
+        co_await writeColor;
+        auto writeWelcome = store.setBool(kWelcomeCompletedKey, false);
+        co_await writeWelcome;
+        co_return false;
+    }
+    // An upgrade from a version without onboarding skips it.
+    if (!store.contains(kWelcomeCompletedKey)) {
+        auto writeWelcome = store.setBool(kWelcomeCompletedKey, true);
+        co_await writeWelcome;
+    }
+    if (*version > 1)
+        co_return false;
+
+    const std::optional<qint64> port = intOrNone(store, kPortKey);
+    const bool moved = !port || *port == kOldDefaultPort;
+    if (moved) {
+        auto writePort = store.setInt(kPortKey, kDefaultPort);
+        co_await writePort;
+    }
+    auto writeVersion = store.setInt(kVersionKey, kPreferencesVersion);
+    co_await writeVersion;
+    co_return moved;
+}
+
+QCoro::Task<void> ensureIdentity(PreferencesStore& store, QString certificateName)
+{
+    if (hasText(store, kFingerprintPreference) && hasText(store, kPrivateKeyPreference)
+        && hasText(store, kCertificatePreference))
+        co_return;
+    qCInfo(lcInit) << "Generating a new TLS identity";
+    const StoredSecurityContext context = generateSecurityContext(certificateName);
+    auto writeKey = store.setString(QLatin1StringView(kPrivateKeyPreference), context.privateKey);
+    co_await writeKey;
+    auto writeCert = store.setString(QLatin1StringView(kCertificatePreference), context.certificate);
+    co_await writeCert;
+    auto writeFingerprint = store.setString(QLatin1StringView(kFingerprintPreference), context.certificateHash);
+    co_await writeFingerprint;
+}
+
+} // namespace
+
+QCoro::Task<PersistenceService> loadPersistence(QString certificateName, QString filePath)
+{
+    std::unique_ptr<PreferencesStore> store;
+    try {
+        store = PreferencesStore::open(filePath);
+    } catch (const PreferencesError& e) {
+        throw PreferencesError(e.kind(),
+            QStringLiteral("The preferences store cannot be initialised: ") + QString::fromUtf8(e.what()));
+    }
+
+    auto migration = migrate(*store);
+    const bool portMigrated = co_await migration;
+    auto identity = ensureIdentity(*store, certificateName);
+    co_await identity;
+    if (!store->contains(kDeviceNameKey)) {
+        auto writeName = store->setString(kDeviceNameKey, defaultDeviceName());
+        co_await writeName;
+    }
+
+    co_return PersistenceService{std::move(store), portMigrated};
+}
+
+std::unique_ptr<PersistenceService> createPersistence(StateContainer&)
+{
+    throw ProviderError("persistenceProvider not initialized");
+}
+
+} // namespace couchwave

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/preferences_store.h"
+#include "core/state_container.h"
+
+#include <QCoroTask>
+#include <QLatin1StringView>
+
+#include <memory>
+
+namespace couchwave {
+
+// Keys of the store that are not settings.
+inline constexpr QLatin1StringView kVersionKey{"version"};
+inline constexpr QLatin1StringView kWelcomeCompletedKey{"welcome_completed"};
+
+// The schema this build writes, and the port the first versions used by default.
+inline constexpr qint64 kPreferencesVersion = 2;
+inline constexpr qint64 kOldDefaultPort = 49286;
+// The default accent colour, FF1565C0, written at first start.
+inline constexpr qint64 kDefaultPrimaryColor = 4279592384;
+
+// The opened, migrated preferences store; one per process, owned by the state container.
+struct PersistenceService
+{
+    std::unique_ptr<PreferencesStore> preferences;
+    // This start moved the stored port from 49286 to 41286 (for the one-time notice).
+    bool portMigrated = false;
+};
+
+// Opens the store at filePath and brings it up to date, each write awaited before the
+// next: the schema version and its migration, this device's TLS identity (all three
+// keys made anew when any one is missing) and its name. certificateName is the common
+// name a new certificate gets. Throws PreferencesError ("The preferences store cannot be
+// initialised: ...") when the file cannot be read, and whatever a failed write throws.
+QCoro::Task<PersistenceService> loadPersistence(QString certificateName,
+    QString filePath = PreferencesStore::defaultFilePath());
+
+// Start-up overrides it with the result of loadPersistence; without that, reading fails
+// with "persistenceProvider not initialized".
+std::unique_ptr<PersistenceService> createPersistence(StateContainer& container);
+inline constexpr Provider<PersistenceService> persistenceProvider{"persistenceProvider", &createPersistence};
+
+} // namespace couchwave

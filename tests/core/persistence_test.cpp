@@ -1,0 +1,151 @@
+#include "core/persistence.h"
+
+#include "core/device_info.h"
+#include "core/tls_identity.h"
+
+#include "support/run_task.h"
+#include "support/temp_config_home.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace couchwave {
+namespace {
+
+using test::runTask;
+
+PersistenceService load()
+{
+    return runTask(loadPersistence(QStringLiteral("Couchwave")));
+}
+
+QJsonObject fileOf(const test::TempConfigHome& home)
+{
+    return QJsonDocument::fromJson(home.readPreferences()).object();
+}
+
+// One identity for the cases that start from a stored one, so they need no key generation.
+QJsonObject withIdentity(QJsonObject object)
+{
+    static const StoredSecurityContext identity = generateSecurityContext(QStringLiteral("Couchwave"));
+    object.insert(QStringLiteral("key"), identity.privateKey);
+    object.insert(QStringLiteral("cert"), identity.certificate);
+    object.insert(QStringLiteral("fingerprint"), identity.certificateHash);
+    return object;
+}
+
+TEST(LoadPersistence, FirstStartWritesVersionColourOnboardingIdentityAndName)
+{
+    test::TempConfigHome home;
+    const PersistenceService service = load();
+    EXPECT_FALSE(service.portMigrated);
+
+    const QJsonObject file = fileOf(home);
+    EXPECT_EQ(file.value(QStringLiteral("version")), 2);
+    EXPECT_EQ(file.value(QStringLiteral("primary_color")).toInteger(), 4279592384);
+    EXPECT_EQ(file.value(QStringLiteral("welcome_completed")), false);
+    EXPECT_EQ(file.value(QStringLiteral("alias")), defaultDeviceName());
+    EXPECT_FALSE(file.contains(QStringLiteral("port")));
+    const StoredSecurityContext identity = loadSecurityContext(*service.preferences);
+    EXPECT_EQ(identity.certificateHash, certificateFingerprint(identity.certificate));
+    EXPECT_EQ(sslCertificate(identity).subjectInfo(QSslCertificate::CommonName), QStringList{"Couchwave"});
+    EXPECT_EQ(file.keys(),
+        QStringList({"alias", "cert", "fingerprint", "key", "primary_color", "version", "welcome_completed"}));
+}
+
+TEST(LoadPersistence, SecondStartChangesNothing)
+{
+    test::TempConfigHome home;
+    load();
+    const QByteArray first = home.readPreferences();
+    const PersistenceService again = load();
+    EXPECT_FALSE(again.portMigrated);
+    EXPECT_EQ(home.readPreferences(), first);
+}
+
+struct MigrationCase
+{
+    const char* name;
+    const char* stored;
+    bool portMigrated;
+    const char* expected;
+};
+
+class LoadPersistenceMigration : public testing::TestWithParam<MigrationCase>
+{
+};
+
+TEST_P(LoadPersistenceMigration, BringsTheStoreToVersion2)
+{
+    const MigrationCase& c = GetParam();
+    test::TempConfigHome home;
+    home.writePreferences(
+        QJsonDocument(withIdentity(QJsonDocument::fromJson(c.stored).object())).toJson());
+    const PersistenceService service = load();
+    EXPECT_EQ(service.portMigrated, c.portMigrated);
+    EXPECT_EQ(fileOf(home), withIdentity(QJsonDocument::fromJson(c.expected).object()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadPersistenceMigration,
+    testing::Values(
+        MigrationCase{"Version1WithOldDefaultPort", R"({"version": 1, "port": 49286, "alias": "Den"})", true,
+            R"({"version": 2, "port": 41286, "alias": "Den", "welcome_completed": true})"},
+        MigrationCase{"Version1WithAnotherPort", R"({"version": 1, "port": 50000, "alias": "Den"})", false,
+            R"({"version": 2, "port": 50000, "alias": "Den", "welcome_completed": true})"},
+        MigrationCase{"Version1WithoutPort", R"({"version": 1, "alias": "Den"})", true,
+            R"({"version": 2, "port": 41286, "alias": "Den", "welcome_completed": true})"},
+        MigrationCase{"Version2KeepsOldDefaultPort",
+            R"({"version": 2, "port": 49286, "alias": "Den", "welcome_completed": false})", false,
+            R"({"version": 2, "port": 49286, "alias": "Den", "welcome_completed": false})"},
+        MigrationCase{"Version2WithoutOnboardingSkipsIt", R"({"version": 2, "alias": "Den"})", false,
+            R"({"version": 2, "alias": "Den", "welcome_completed": true})"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(LoadPersistence, AMissingIdentityKeyReplacesAllThree)
+{
+    for (const char* missing : {"key", "cert", "fingerprint"}) {
+        SCOPED_TRACE(missing);
+        test::TempConfigHome home;
+        QJsonObject stored = withIdentity(QJsonDocument::fromJson(R"({"version": 2, "alias": "Den"})").object());
+        const QJsonObject before = stored;
+        stored.remove(QLatin1String(missing));
+        home.writePreferences(QJsonDocument(stored).toJson());
+
+        const PersistenceService service = load();
+        const QJsonObject after = fileOf(home);
+        for (const char* key : {"key", "cert", "fingerprint"}) {
+            EXPECT_TRUE(after.value(QLatin1String(key)).isString()) << key;
+            EXPECT_NE(after.value(QLatin1String(key)), before.value(QLatin1String(key))) << key;
+        }
+        const StoredSecurityContext identity = loadSecurityContext(*service.preferences);
+        EXPECT_EQ(identity.certificateHash, certificateFingerprint(identity.certificate));
+        EXPECT_EQ(after.value(QStringLiteral("alias")), QStringLiteral("Den"));
+    }
+}
+
+TEST(LoadPersistence, AnUnreadableStoreStopsStartUpAndIsLeftAlone)
+{
+    test::TempConfigHome home;
+    home.writePreferences(R"({"version": 2, "alias": )");
+    try {
+        load();
+        FAIL() << "loaded";
+    } catch (const PreferencesError& e) {
+        const QString message = QString::fromUtf8(e.what());
+        EXPECT_TRUE(message.startsWith(QStringLiteral("The preferences store cannot be initialised: ")))
+            << e.what();
+        EXPECT_TRUE(message.contains(home.preferencesPath())) << e.what();
+    }
+    EXPECT_EQ(home.readPreferences(), QByteArray(R"({"version": 2, "alias": )"));
+}
+
+TEST(DeviceInfo, ThisDeviceIsALinuxMachine)
+{
+    EXPECT_EQ(readDeviceRawInfo(), (DeviceInfo{DeviceType::linux, QStringLiteral("Linux")}));
+    EXPECT_FALSE(defaultDeviceName().isEmpty());
+}
+
+} // namespace
+} // namespace couchwave
