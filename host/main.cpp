@@ -1,3 +1,4 @@
+#include "core/startup.h"
 #include "host_shell.h"
 
 #include <QApplication>
@@ -10,5 +11,5 @@ int main(int argc, char** argv)
     // Before the App starts: its services reach the host only through the channel.
     couchwave::HostShell host;
     QObject::connect(&host, &couchwave::HostShell::finished, &app, &QCoreApplication::quit);
-    return app.exec();
+    return couchwave::runApplication(QApplication::arguments().mid(1));
 }

@@ -4,6 +4,7 @@
 #include "core/logging.h"
 #include "core/settings_state.h"
 #include "core/tls_identity.h"
+#include "i18n/translation_settings.h"
 
 namespace couchwave {
 
@@ -71,9 +72,22 @@ QCoro::Task<void> ensureIdentity(PreferencesStore& store, QString certificateNam
     co_await writeFingerprint;
 }
 
+QCoro::Task<void> applyStoredLanguage(const PreferencesStore& store)
+{
+    const std::optional<QString> tag =
+        store.typeOf(kLocaleKey) == PreferenceType::String ? store.getString(kLocaleKey) : std::nullopt;
+    if (tag) {
+        auto applying = applyStoredLocaleTag(*tag);
+        co_await applying;
+    } else {
+        auto following = TranslationSettings::instance().followSystemLocale();
+        co_await following;
+    }
+}
+
 } // namespace
 
-QCoro::Task<PersistenceService> loadPersistence(QString certificateName, QString filePath)
+QCoro::Task<PersistenceService> loadPersistence(QString filePath)
 {
     std::unique_ptr<PreferencesStore> store;
     try {
@@ -83,9 +97,11 @@ QCoro::Task<PersistenceService> loadPersistence(QString certificateName, QString
             QStringLiteral("The preferences store cannot be initialised: ") + QString::fromUtf8(e.what()));
     }
 
+    auto language = applyStoredLanguage(*store);
+    co_await language;
     auto migration = migrate(*store);
     const bool portMigrated = co_await migration;
-    auto identity = ensureIdentity(*store, certificateName);
+    auto identity = ensureIdentity(*store, currentTranslations().app().appName());
     co_await identity;
     if (!store->contains(kDeviceNameKey)) {
         auto writeName = store->setString(kDeviceNameKey, defaultDeviceName());

@@ -30,11 +30,11 @@ struct PersistenceService
 
 // Opens the store at filePath and brings it up to date, each write awaited before the
 // next: the schema version and its migration, this device's TLS identity (all three
-// keys made anew when any one is missing) and its name. certificateName is the common
-// name a new certificate gets. Throws PreferencesError ("The preferences store cannot be
+// keys made anew when any one is missing) and its name. The stored language is applied
+// first (or the system's followed), so a new certificate carries the application's name
+// in it. Throws PreferencesError ("The preferences store cannot be
 // initialised: ...") when the file cannot be read, and whatever a failed write throws.
-QCoro::Task<PersistenceService> loadPersistence(QString certificateName,
-    QString filePath = PreferencesStore::defaultFilePath());
+QCoro::Task<PersistenceService> loadPersistence(QString filePath = PreferencesStore::defaultFilePath());
 
 // Start-up overrides it with the result of loadPersistence; without that, reading fails
 // with "persistenceProvider not initialized".

@@ -2,6 +2,7 @@
 
 #include "core/persistence.h"
 #include "core/preferences_store.h"
+#include "i18n/translation_settings.h"
 
 #include <QPointer>
 
@@ -91,6 +92,24 @@ QCoro::Task<void> SettingsNotifier::setPrimaryColor(std::optional<QColor> color)
     const QColor stored = colorFromArgb(argbOf(*color));
     return publishAfter(m_store.setInt(kPrimaryColorKey, argbOf(stored)),
         [stored](SettingsState& s) { s.primaryColor = stored; });
+}
+
+QCoro::Task<void> SettingsNotifier::setLocale(std::optional<AppLocale> locale)
+{
+    QPointer<NotifierBase> self(this);
+    TranslationSettings& translations = TranslationSettings::instance();
+    if (locale) {
+        auto applying = translations.applyLocale(*locale);
+        co_await applying;
+    } else {
+        auto following = translations.followSystemLocale();
+        co_await following;
+    }
+    if (!self)
+        co_return;
+    auto writing = locale ? m_store.setString(kLocaleKey, localeTag(*locale)) : m_store.remove(kLocaleKey);
+    auto publishing = publishAfter(std::move(writing), [locale](SettingsState& s) { s.locale = locale; });
+    co_await publishing;
 }
 
 QCoro::Task<void> SettingsNotifier::setAutostart(bool enabled)

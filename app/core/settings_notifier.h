@@ -37,6 +37,9 @@ public:
     QCoro::Task<void> setThemeMode(ThemeMode mode);
     // None removes the key: the system's dynamic colours.
     QCoro::Task<void> setPrimaryColor(std::optional<QColor> color);
+    // A language becomes current and its tag is stored; none follows the system's
+    // languages again and removes the key.
+    QCoro::Task<void> setLocale(std::optional<AppLocale> locale);
     QCoro::Task<void> setAutostart(bool enabled);
     QCoro::Task<void> setCloseToTray(bool enabled);
     // Callers clamp it.

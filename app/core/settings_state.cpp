@@ -104,6 +104,8 @@ SettingsState readSettings(const PreferencesStore& store)
         s.themeMode = enumFromName<ThemeMode>(*theme).value_or(ThemeMode::system);
     if (const std::optional<qint64> argb = readInt(store, kPrimaryColorKey))
         s.primaryColor = colorFromArgb(*argb);
+    if (const std::optional<QString> tag = readString(store, kLocaleKey))
+        s.locale = appLocaleFromTag(*tag);
     // Launch at login defaults to on: every system this build runs on is a desktop.
     s.autostart = readBool(store, kAutostartKey, true);
     s.closeToTray = readBool(store, kCloseToTrayKey, true);

@@ -2,6 +2,7 @@
 
 #include "core/enums.h"
 #include "core/record.h"
+#include "i18n/app_locale.h"
 
 #include <QColor>
 #include <QLatin1StringView>
@@ -66,6 +67,14 @@ struct Codec<QColor>
     static size_t hash(const QColor& value, size_t seed) { return ::qHash(value.rgba(), seed); }
 };
 
+// A language in its text form "AppLocale.zhHans".
+template<>
+struct Codec<AppLocale>
+{
+    static QString text(AppLocale value) { return toString(value); }
+    static size_t hash(AppLocale value, size_t seed) { return ::qHash(int(value), seed); }
+};
+
 // The user's settings, as read from the store at start-up and replaced by the setters.
 struct SettingsState
 {
@@ -81,6 +90,8 @@ struct SettingsState
     ThemeMode themeMode = ThemeMode::system;
     // None: the system's dynamic colours.
     std::optional<QColor> primaryColor;
+    // None: follow the system's languages.
+    std::optional<AppLocale> locale;
     bool autostart = true;
     bool closeToTray = true;
     // As stored; the history store clamps it.
@@ -109,6 +120,7 @@ struct SettingsState
             required("scanIpRange", &R::scanIpRange),
             required("themeMode", &R::themeMode),
             required("primaryColor", &R::primaryColor),
+            required("locale", &R::locale),
             required("autostart", &R::autostart),
             required("closeToTray", &R::closeToTray),
             required("historyDepth", &R::historyDepth),

@@ -18,7 +18,7 @@ using test::runTask;
 
 PersistenceService load()
 {
-    return runTask(loadPersistence(QStringLiteral("Couchwave")));
+    return runTask(loadPersistence());
 }
 
 QJsonObject fileOf(const test::TempConfigHome& home)

@@ -1,6 +1,7 @@
 #include "core/settings_notifier.h"
 
 #include "core/preferences_store.h"
+#include "i18n/translation_settings.h"
 
 #include "support/run_task.h"
 #include "support/temp_config_home.h"
@@ -35,6 +36,7 @@ TEST(ReadSettings, AnEmptyStoreGivesTheDefaults)
     EXPECT_EQ(s.multicastPort, std::nullopt);
     EXPECT_EQ(s.scanIpRange, std::nullopt);
     EXPECT_EQ(s.primaryColor, std::nullopt);
+    EXPECT_EQ(s.locale, std::nullopt);
     EXPECT_EQ(s.themeMode, ThemeMode::system);
     EXPECT_EQ(s.historyDepth, 200);
     EXPECT_EQ(s.hideDeviceTypes, 0);
@@ -67,6 +69,9 @@ TEST(ReadSettings, AppliesEachKeysRule)
     EXPECT_EQ(readFrom(home, R"({"media_folders": []})").mediaFolders, QStringList());
     EXPECT_EQ(readFrom(home, R"({"scan_ip_range": "10.0.0.1-20"})").scanIpRange, QStringLiteral("10.0.0.1-20"));
     EXPECT_EQ(readFrom(home, R"({"history_depth": 5000})").historyDepth, 5000);
+    EXPECT_EQ(readFrom(home, R"({"locale": "zh-Hans"})").locale, AppLocale::zhHans);
+    EXPECT_EQ(readFrom(home, R"({"locale": "zh"})").locale, std::nullopt);
+    EXPECT_EQ(readFrom(home, R"({"locale": "de"})").locale, AppLocale::de);
     // A value of another type reads as absent.
     EXPECT_EQ(readFrom(home, R"({"port": "50000", "grid_view": 1})").port, 41286);
     EXPECT_FALSE(readFrom(home, R"({"port": "50000", "grid_view": 1})").gridView);
@@ -106,6 +111,20 @@ TEST_F(SettingsNotifierTest, SetterWritesThenPublishes)
     runTask(notifier->setPrimaryColor(std::nullopt));
     EXPECT_FALSE(file().contains(QStringLiteral("primary_color")));
     EXPECT_EQ(notifier->state().primaryColor, std::nullopt);
+}
+
+TEST_F(SettingsNotifierTest, LanguageIsAppliedThenStored)
+{
+    runTask(notifier->setLocale(AppLocale::de));
+    EXPECT_EQ(file().value(QStringLiteral("locale")), QStringLiteral("de"));
+    EXPECT_EQ(notifier->state().locale, AppLocale::de);
+    EXPECT_EQ(TranslationSettings::instance().currentLocale(), AppLocale::de);
+    EXPECT_FALSE(TranslationSettings::instance().followsSystemLocale());
+
+    runTask(notifier->setLocale(std::nullopt));
+    EXPECT_FALSE(file().contains(QStringLiteral("locale")));
+    EXPECT_EQ(notifier->state().locale, std::nullopt);
+    EXPECT_TRUE(TranslationSettings::instance().followsSystemLocale());
 }
 
 TEST_F(SettingsNotifierTest, OutOfRangePortsBecomeTheirDefaults)

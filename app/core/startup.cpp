@@ -1,0 +1,71 @@
+#include "core/startup.h"
+
+#include "core/core_providers.h"
+#include "core/device_info.h"
+#include "core/logging.h"
+#include "core/persistence.h"
+
+#include <QCoreApplication>
+#include <QPixmapCache>
+#include <QTimer>
+
+namespace couchwave {
+
+namespace {
+
+constexpr int kImageCacheKiB = 128 * 1024;
+
+// Runs start-up, keeps the container in `container` for the life of the loop, and ends
+// the process when start-up fails.
+QCoro::Task<void> startApplication(QStringList arguments, std::unique_ptr<StateContainer>* container)
+{
+    try {
+        auto startup = runStartup(arguments);
+        *container = co_await startup;
+    } catch (const std::exception& e) {
+        qCCritical(lcInit).noquote() << "Start-up failed:" << e.what();
+        QCoreApplication::exit(1);
+        co_return;
+    }
+    // The root view joins here, run inside the container.
+}
+
+} // namespace
+
+QCoro::Task<std::unique_ptr<StateContainer>> runStartup(QStringList arguments)
+{
+    setLogLevel(isVerboseRequested(arguments));
+    installLogRecordPrinter();
+    qCInfo(lcInit).noquote() << "Starting" << kApplicationName << COUCHWAVE_VERSION;
+
+    const QString preferencesPath = PreferencesStore::defaultFilePath();
+    qCDebug(lcInit).noquote() << "Preferences:" << preferencesPath;
+    auto loading = loadPersistence(preferencesPath);
+    PersistenceService persistence = co_await loading;
+
+    QPixmapCache::setCacheLimit(kImageCacheKiB);
+
+    std::vector<ProviderOverride> overrides;
+    overrides.emplace_back(overrideWithValue(persistenceProvider, std::move(persistence)));
+    overrides.emplace_back(overrideWithValue(deviceRawInfoProvider, readDeviceRawInfo()));
+    overrides.emplace_back(overrideWithValue(launchArgumentsProvider, arguments));
+    overrides.emplace_back(overrideWithValue(dynamicColorsProvider, readDynamicColors()));
+    auto container = std::make_unique<StateContainer>(std::move(overrides));
+    auto initializing = container->initialize();
+    co_await initializing;
+    qCDebug(lcInit).noquote() << "Fingerprint:" << container->read(securityContextProvider).state().certificateHash;
+    co_return container;
+}
+
+int runApplication(const QStringList& arguments)
+{
+    std::unique_ptr<StateContainer> container;
+    // Started from the loop, so a failure's exit() reaches the running loop.
+    QTimer::singleShot(0, [&arguments, &container] { startApplication(arguments, &container); });
+    const int code = QCoreApplication::exec();
+    // Everything the container holds goes before the application object does.
+    container.reset();
+    return code;
+}
+
+} // namespace couchwave
