@@ -1,0 +1,297 @@
+#include "discovery/multicast_service.h"
+
+#include "core/network_log_notifier.h"
+#include "discovery/announcement.h"
+
+#include <QCoroTimer>
+#include <QNetworkDatagram>
+
+#include <stdexcept>
+
+namespace couchwave {
+
+Q_LOGGING_CATEGORY(lcMulticast, "Multicast")
+
+namespace {
+
+constexpr int kMulticastTtl = 1;
+
+class MulticastError : public std::runtime_error
+{
+public:
+    explicit MulticastError(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
+
+void addOnce(QStringList& names, const QString& name)
+{
+    if (!names.contains(name))
+        names.append(name);
+}
+
+QString joinedOrNone(const QStringList& names)
+{
+    return names.isEmpty() ? QStringLiteral("no interface") : names.join(QStringLiteral(", "));
+}
+
+std::optional<QHostAddress> groupAddress(const QString& text)
+{
+    QHostAddress group;
+    if (!group.setAddress(text) || group.protocol() != QAbstractSocket::IPv4Protocol
+        || !group.isMulticast())
+        return std::nullopt;
+    return group;
+}
+
+void limitToLink(QUdpSocket& socket)
+{
+    socket.setSocketOption(QAbstractSocket::MulticastLoopbackOption, 0);
+    socket.setSocketOption(QAbstractSocket::MulticastTtlOption, kMulticastTtl);
+}
+
+QString ipv4Text(const QHostAddress& address)
+{
+    bool ok = false;
+    const quint32 v4 = address.toIPv4Address(&ok);
+    return ok ? QHostAddress(v4).toString() : address.toString();
+}
+
+} // namespace
+
+MulticastService::MulticastService(MulticastContext& context, NetworkLogNotifier& networkLog,
+    const Clock& clock, MulticastInterfaceLister interfaces, QObject* parent)
+    : QObject(parent)
+    , m_context(context)
+    , m_networkLog(networkLog)
+    , m_clock(clock)
+    , m_lister(std::move(interfaces))
+{
+}
+
+MulticastService::~MulticastService() = default;
+
+void MulticastService::log(const QString& line)
+{
+    m_networkLog.addLine(line);
+}
+
+int MulticastService::destinationPort() const
+{
+    return m_context.multicastPortSetting().value_or(m_context.portSetting());
+}
+
+QList<MulticastInterface> MulticastService::usableInterfaces()
+{
+    const qint64 now = m_clock.monotonicMs();
+    if (m_interfaceCache && now - m_interfaceCacheAt < kInterfaceCacheMs)
+        return *m_interfaceCache;
+    QList<MulticastInterface> usable;
+    const QList<MulticastInterface> all = m_lister();
+    for (const MulticastInterface& iface : all) {
+        if (isUsableInterfaceName(iface.name))
+            usable.append(iface);
+    }
+    m_interfaceCache = usable;
+    m_interfaceCacheAt = now;
+    return usable;
+}
+
+QCoro::Task<void> MulticastService::announce(bool exit, bool force, bool repeat)
+{
+    if (!exit) {
+        if (!m_context.discoverable() || !m_context.runningServerPort())
+            co_return;
+        if (!force && m_lastAnnouncementAt
+            && m_clock.monotonicMs() - *m_lastAnnouncementAt < kAnnounceSpacingMs)
+            co_return;
+    }
+    // The socket lives in this frame, so it is closed however the announcement ends.
+    QUdpSocket socket;
+    const QString groupText = m_context.multicastGroup();
+    const int port = destinationPort();
+    const int apiPort = m_context.runningServerPort().value_or(m_context.portSetting());
+    try {
+        if (!socket.bind(QHostAddress::AnyIPv4, 0))
+            throw MulticastError(socket.errorString());
+        limitToLink(socket);
+        const QByteArray payload = announcementPayload(m_context.ownFingerprint(),
+            exit ? std::nullopt : std::optional<int>(apiPort));
+        const std::optional<QHostAddress> group = groupAddress(groupText);
+        if (!group)
+            throw MulticastError(QStringLiteral("Invalid multicast group ") + groupText);
+        const int sends = (exit || !repeat) ? 1 : kRepeatCount;
+        const QList<MulticastInterface> interfaces = usableInterfaces();
+        if (!exit)
+            m_lastAnnouncementAt = m_clock.monotonicMs();
+
+        QStringList used;
+        for (int i = 0; i < sends; ++i) {
+            bool sent = false;
+            for (const MulticastInterface& iface : interfaces) {
+                socket.setMulticastInterface(iface.interface);
+                if (socket.writeDatagram(payload, *group, quint16(port)) == payload.size()) {
+                    sent = true;
+                    addOnce(used, iface.name);
+                } else {
+                    qCWarning(lcMulticast).noquote()
+                        << "Failed to send multicast on" << iface.name << socket.errorString();
+                }
+            }
+            if (!sent) {
+                // Let the routing table choose, as a last resort.
+                socket.setMulticastInterface(QNetworkInterface());
+                if (socket.writeDatagram(payload, *group, quint16(port)) == payload.size())
+                    addOnce(used, QStringLiteral("default route"));
+            }
+            if (i + 1 < sends)
+                co_await QCoro::sleepFor(kRepeatGap);
+        }
+        const QString target = groupText + u':' + QString::number(port);
+        if (exit)
+            log(QStringLiteral("[UDP] Exit announcement to ") + target + QStringLiteral(" via ")
+                + joinedOrNone(used));
+        else
+            log(QStringLiteral("[UDP] Announcement to ") + target + QStringLiteral("; TCP endpoint ")
+                + QString::number(apiPort) + QStringLiteral(" via ") + joinedOrNone(used));
+    } catch (const std::exception& e) {
+        qCWarning(lcMulticast).noquote() << "Failed to send multicast announcement" << e.what();
+        log(QStringLiteral("[UDP] Announcement failed: ") + QString::fromStdString(e.what()));
+    }
+}
+
+QCoro::Task<void> MulticastService::startListener()
+{
+    co_await m_operations.run([this]() -> QCoro::Task<void> {
+        startListenerNow();
+        co_return;
+    });
+}
+
+QCoro::Task<bool> MulticastService::stopListener()
+{
+    co_return co_await m_operations.run([this]() -> QCoro::Task<bool> { co_return stopListenerNow(); });
+}
+
+QCoro::Task<void> MulticastService::drain()
+{
+    co_await m_operations.run([]() -> QCoro::Task<void> { co_return; });
+}
+
+bool MulticastService::stopListenerNow()
+{
+    const bool wasRunning = m_listening || m_listener;
+    m_listening = false;
+    if (m_listener) {
+        QUdpSocket* socket = m_listener.release();
+        socket->disconnect(this);
+        socket->close();
+        // It may be inside its own signal when the stop comes from a datagram's handler.
+        socket->deleteLater();
+    }
+    return wasRunning;
+}
+
+void MulticastService::startListenerNow()
+{
+    if (!m_context.discoverable())
+        return;
+    const bool restarting = stopListenerNow();
+    const int port = destinationPort();
+    const QString groupText = m_context.multicastGroup();
+
+    auto socket = std::make_unique<QUdpSocket>();
+    if (!socket->bind(QHostAddress::AnyIPv4, quint16(port),
+            QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint)) {
+        qCWarning(lcMulticast).noquote() << "Failed to bind socket" << socket->errorString();
+        return;
+    }
+    try {
+        const std::optional<QHostAddress> group = groupAddress(groupText);
+        QStringList joined;
+        const QList<MulticastInterface> interfaces = usableInterfaces();
+        for (const MulticastInterface& iface : interfaces) {
+            if (group && socket->joinMulticastGroup(*group, iface.interface))
+                joined.append(iface.name);
+            else
+                qCWarning(lcMulticast).noquote() << "Failed to join multicast on" << iface.name
+                                                 << (group ? socket->errorString()
+                                                           : QStringLiteral("invalid group ") + groupText);
+        }
+        if (joined.isEmpty())
+            qCWarning(lcMulticast).noquote() << "No network interfaces joined multicast group" << groupText;
+        limitToLink(*socket);
+
+        QUdpSocket* raw = socket.get();
+        connect(raw, &QUdpSocket::readyRead, this, [this, raw] { onReadyRead(raw); });
+        connect(raw, &QUdpSocket::errorOccurred, this, [this, raw] {
+            if (raw != m_listener.get())
+                return;
+            qCWarning(lcMulticast).noquote() << "Multicast listener failed" << raw->errorString();
+            log(QStringLiteral("[UDP] Listener failed: ") + raw->errorString());
+        });
+        m_listener = std::move(socket);
+        m_listening = true;
+        log(QStringLiteral("[UDP] ") + (restarting ? QStringLiteral("Restarting") : QStringLiteral("Starting"))
+            + QStringLiteral(" multicast listener on ") + QString::number(port) + QStringLiteral(" via ")
+            + joinedOrNone(joined));
+    } catch (const std::exception& e) {
+        qCWarning(lcMulticast).noquote() << "Failed to start multicast listener" << e.what();
+        log(QStringLiteral("[UDP] Listener startup failed: ") + QString::fromStdString(e.what()));
+    }
+}
+
+void MulticastService::onReadyRead(QUdpSocket* socket)
+{
+    while (socket->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = socket->receiveDatagram();
+        if (!datagram.isValid()) {
+            if (socket == m_listener.get())
+                qCWarning(lcMulticast).noquote() << "Failed to read multicast datagram" << socket->errorString();
+            return;
+        }
+        // Each datagram is handled on its own; the handshakes it starts are joined per
+        // endpoint by the registry.
+        onDatagram(datagram.data(), ipv4Text(datagram.senderAddress()));
+    }
+}
+
+QCoro::Task<void> MulticastService::onDatagram(QByteArray payload, QString ip)
+{
+    const QPointer<MulticastService> self(this);
+    const Announcement announcement = parseAnnouncement(payload);
+    switch (announcement.kind) {
+    case Announcement::Kind::ignored:
+        co_return;
+    case Announcement::Kind::undecodable:
+        log(QStringLiteral("[UDP] Announcement from ") + ip + QStringLiteral(" is not valid UTF-8"));
+        co_return;
+    default:
+        break;
+    }
+    if (announcement.fingerprint.compare(m_context.ownFingerprint(), Qt::CaseInsensitive) == 0)
+        co_return;
+    if (!m_context.discoverable() || !m_context.runningServerPort())
+        co_return;
+    try {
+        switch (announcement.kind) {
+        case Announcement::Kind::exit:
+            if (m_context.removeAnnouncer(ip, announcement.fingerprint))
+                log(QStringLiteral("[UDP] Exit announcement from ") + ip);
+            break;
+        case Announcement::Kind::endpoint:
+            log(QStringLiteral("[UDP] Announcement from ") + ip + QStringLiteral("; TCP endpoint ") + ip + u':'
+                + QString::number(announcement.port));
+            m_context.markUdpSighting(announcement.fingerprint);
+            co_await m_context.verifyAnnouncer(ip, announcement.port, announcement.fingerprint);
+            break;
+        default:
+            log(QStringLiteral("[UDP] Announcement from ") + ip + QStringLiteral(" with invalid TCP port ")
+                + announcement.portText);
+            break;
+        }
+    } catch (const std::exception& e) {
+        if (self)
+            log(QStringLiteral("[UDP] ") + QString::fromStdString(e.what()));
+    }
+}
+
+} // namespace couchwave

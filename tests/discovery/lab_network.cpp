@@ -1,0 +1,94 @@
+#include "lab_network.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+namespace couchwave::test {
+
+namespace {
+
+QString netlabScript()
+{
+    return QStringLiteral(COUCHWAVE_SOURCE_DIR "/scripts/netlab");
+}
+
+bool runNetlab(const QString& name, const QString& dir, const QStringList& args, QString* error)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("NETLAB_NAME"), name);
+    env.insert(QStringLiteral("NETLAB_DIR"), dir);
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(netlabScript(), args);
+    // Test set-up may wait; the lab takes a few seconds at most.
+    if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(process.readAll());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString LabNetwork::unavailableReason()
+{
+    if (geteuid() != 0)
+        return QStringLiteral("lab tests need root to build network namespaces");
+    return {};
+}
+
+LabNetwork::LabNetwork(int hosts, bool mdns)
+    : m_name(QStringLiteral("cwd%1").arg(QCoreApplication::applicationPid()))
+    , m_dir(QDir::tempPath() + QStringLiteral("/netlab-") + m_name)
+{
+    QStringList args{QStringLiteral("up"), QString::number(hosts)};
+    if (!mdns)
+        args.append(QStringLiteral("--no-mdns"));
+    m_up = runNetlab(m_name, m_dir, args, &m_error);
+    if (!m_up)
+        runNetlab(m_name, m_dir, {QStringLiteral("down")}, nullptr);
+}
+
+LabNetwork::~LabNetwork()
+{
+    runNetlab(m_name, m_dir, {QStringLiteral("down")}, nullptr);
+}
+
+QString LabNetwork::namespaceOf(int host) const
+{
+    return m_name + QStringLiteral("-h") + QString::number(host);
+}
+
+QString LabNetwork::addressOf(int host)
+{
+    return QStringLiteral("10.77.0.%1").arg(10 + host);
+}
+
+InNamespace::InNamespace(const QString& name)
+{
+    m_previous = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
+    const QByteArray path = QStringLiteral("/run/netns/%1").arg(name).toLocal8Bit();
+    const int target = open(path.constData(), O_RDONLY | O_CLOEXEC);
+    m_ok = m_previous >= 0 && target >= 0 && setns(target, CLONE_NEWNET) == 0;
+    if (target >= 0)
+        close(target);
+}
+
+InNamespace::~InNamespace()
+{
+    if (m_previous >= 0) {
+        if (m_ok)
+            setns(m_previous, CLONE_NEWNET);
+        close(m_previous);
+    }
+}
+
+} // namespace couchwave::test

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+namespace couchwave::test {
+
+// A small LAN of hosts in network namespaces on a bridge of its own (scripts/netlab), so
+// that discovery traffic between instances never leaves the machine. Needs root.
+class LabNetwork
+{
+public:
+    // Hosts 1..hosts at 10.77.0.(10+K); `mdns` starts a private system bus and an
+    // avahi-daemon on each.
+    LabNetwork(int hosts, bool mdns);
+    ~LabNetwork();
+    LabNetwork(const LabNetwork&) = delete;
+    LabNetwork& operator=(const LabNetwork&) = delete;
+
+    bool isUp() const { return m_up; }
+    QString error() const { return m_error; }
+    QString namespaceOf(int host) const;
+    static QString addressOf(int host);
+
+    // Why lab tests cannot run here, or empty.
+    static QString unavailableReason();
+
+private:
+    QString m_name;
+    QString m_dir;
+    bool m_up = false;
+    QString m_error;
+};
+
+// While alive, sockets and interface lists of this thread belong to the given namespace.
+class InNamespace
+{
+public:
+    explicit InNamespace(const QString& name);
+    ~InNamespace();
+    InNamespace(const InNamespace&) = delete;
+    InNamespace& operator=(const InNamespace&) = delete;
+
+    bool ok() const { return m_ok; }
+
+private:
+    int m_previous = -1;
+    bool m_ok = false;
+};
+
+} // namespace couchwave::test
