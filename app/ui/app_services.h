@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <QCoroTask>
+
+namespace couchwave {
+
+// What the home page starts once its first frame is on screen, and the server state it
+// warns about. The running application provides the real services; without them (tests,
+// or before the server exists) nothing is started and the server counts as running.
+class AppServices : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    static AppServices* current();
+    // Not owned; null removes them.
+    static void setCurrent(AppServices* services);
+
+    // The post-start sequence; failures are shown as notices inside, never thrown.
+    virtual QCoro::Task<void> startAppServices() = 0;
+    // Restarts the server from the settings; throws on failure.
+    virtual QCoro::Task<void> restartServer() = 0;
+    // A quick discovery scan; throws on failure.
+    virtual QCoro::Task<void> quickScan() = 0;
+    virtual bool serverRunning() const = 0;
+
+Q_SIGNALS:
+    void serverStateChanged();
+};
+
+} // namespace couchwave

@@ -1,0 +1,141 @@
+#include "ui/home_model.h"
+
+#include "i18n/translation_settings.h"
+#include "ui/app_services.h"
+#include "ui/navigator.h"
+#include "ui/snackbar_service.h"
+
+#include <QTimer>
+
+#include <exception>
+
+namespace couchwave {
+
+HomeModel::HomeModel(QObject* parent)
+    : QObject(parent)
+    , m_services(AppServices::current())
+{
+    if (m_services)
+        connect(m_services, &AppServices::serverStateChanged, this, &HomeModel::serverWarningChanged);
+}
+
+void HomeModel::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    Q_EMIT compactChanged();
+    // Settings and about have no place in the compact layout: fall back to media after
+    // this frame, as the narrowed window is being laid out.
+    if (m_compact && m_tab > HomeTabIndex::devices) {
+        QTimer::singleShot(0, this, [this] {
+            if (m_compact && m_tab > HomeTabIndex::devices)
+                selectTab(0);
+        });
+    }
+}
+
+void HomeModel::setHistorySelectionMode(bool mode)
+{
+    if (mode == m_historySelectionMode)
+        return;
+    m_historySelectionMode = mode;
+    Q_EMIT actionChanged();
+}
+
+QString HomeModel::action() const
+{
+    switch (m_tab) {
+    case HomeTabIndex::media: return QStringLiteral("quickOptions");
+    case HomeTabIndex::history: return m_historySelectionMode ? QString() : QStringLiteral("clear");
+    case HomeTabIndex::devices: return QStringLiteral("add");
+    case HomeTabIndex::settings:
+    case HomeTabIndex::about: return {};
+    }
+    return {};
+}
+
+bool HomeModel::serverWarning() const
+{
+    // Never before the services ran, so the first start of the server does not flash it.
+    return m_servicesStarted && m_services && !m_services->serverRunning();
+}
+
+void HomeModel::selectTab(int index)
+{
+    if (index < 0 || index >= kTabCount)
+        return;
+    const auto tab = HomeTabIndex(index);
+    Q_EMIT tabSelected(index);
+    if (tab == m_tab)
+        return;
+    m_tab = tab;
+    Q_EMIT tabChanged();
+    Q_EMIT actionChanged();
+}
+
+void HomeModel::onDestinationSelected(int index, bool drawer)
+{
+    if (index >= kWarningDestination) {
+        confirmRestartServices();
+        return;
+    }
+    if (!drawer || HomeTabIndex(index) <= HomeTabIndex::devices) {
+        selectTab(index);
+        return;
+    }
+    // In the drawer, settings and about open as pages of their own.
+    Navigator::instance().pushPage(QStringLiteral("StandalonePage"), {{QStringLiteral("tab"), index}});
+}
+
+void HomeModel::confirmRestartServices()
+{
+    confirmRestart();
+}
+
+QCoro::Task<void> HomeModel::confirmRestart()
+{
+    QPointer<HomeModel> self(this);
+    const auto texts = TranslationSettings::instance().currentTranslations();
+    // (Built step by step: GCC 12 cannot take an initializer list inside a coroutine.)
+    QVariantMap panel;
+    panel.insert(QStringLiteral("title"), texts.server().failure());
+    panel.insert(QStringLiteral("message"), texts.server().failureHint());
+    panel.insert(QStringLiteral("buttonLabel"), texts.server().restart());
+    panel.insert(QStringLiteral("alert"), true);
+    const RouteResult answer = co_await Navigator::instance().showSheet(QStringLiteral("MessagePanel"), panel);
+    if (!self || !answer || answer->toBool() != true)
+        co_return;
+    AppServices* services = m_services;
+    if (!services)
+        co_return;
+    try {
+        co_await services->restartServer();
+        SnackbarService::instance().show(TranslationSettings::instance().currentTranslations().server().restarted());
+        co_await services->quickScan();
+    } catch (const std::exception& e) {
+        SnackbarService::instance().showError(QString::fromUtf8(e.what()));
+    }
+}
+
+void HomeModel::afterFirstFrame()
+{
+    if (m_firstFrameDone)
+        return;
+    m_firstFrameDone = true;
+    runAfterFirstFrame();
+}
+
+QCoro::Task<void> HomeModel::runAfterFirstFrame()
+{
+    QPointer<HomeModel> self(this);
+    Q_EMIT tabSelected(int(HomeTabIndex::media));
+    if (AppServices* services = m_services)
+        co_await services->startAppServices();
+    if (!self)
+        co_return;
+    m_servicesStarted = true;
+    Q_EMIT serverWarningChanged();
+}
+
+} // namespace couchwave

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+namespace couchwave {
+
+class AppServices;
+
+// The tabs in HomeTab order (core/enums.h is kept out of moc's sight: moc cannot parse it).
+enum class HomeTabIndex { media, history, devices, settings, about };
+
+// The home page's decisions: the tab shown, its fall-back in the compact layout, the
+// destinations of the drawer and the side panel, the action button of each tab and the
+// server-down warning.
+class HomeModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int tab READ tab NOTIFY tabChanged)
+    Q_PROPERTY(int bottomBarIndex READ bottomBarIndex NOTIFY tabChanged)
+    Q_PROPERTY(bool compact READ compact WRITE setCompact NOTIFY compactChanged)
+    Q_PROPERTY(bool historySelectionMode READ historySelectionMode WRITE setHistorySelectionMode NOTIFY actionChanged)
+    Q_PROPERTY(QString action READ action NOTIFY actionChanged)
+    Q_PROPERTY(bool servicesStarted READ servicesStarted NOTIFY serverWarningChanged)
+    Q_PROPERTY(bool serverWarning READ serverWarning NOTIFY serverWarningChanged)
+public:
+    static constexpr int kTabCount = 5;
+    static constexpr int kWarningDestination = 5;
+
+    explicit HomeModel(QObject* parent = nullptr);
+
+    int tab() const { return int(m_tab); }
+        // The bottom bar shows the first three tabs only.
+    int bottomBarIndex() const { return m_tab <= HomeTabIndex::devices ? int(m_tab) : 0; }
+    bool compact() const { return m_compact; }
+    void setCompact(bool compact);
+    bool historySelectionMode() const { return m_historySelectionMode; }
+    void setHistorySelectionMode(bool mode);
+    // "quickOptions", "clear", "add" or empty: the current tab's action button.
+    QString action() const;
+    bool servicesStarted() const { return m_servicesStarted; }
+    bool serverWarning() const;
+
+    Q_INVOKABLE void selectTab(int index);
+    // A destination of the drawer (drawer true) or of the side panel was chosen.
+    Q_INVOKABLE void onDestinationSelected(int index, bool drawer);
+    Q_INVOKABLE void confirmRestartServices();
+    // Runs once, after the page's first frame.
+    Q_INVOKABLE void afterFirstFrame();
+
+    QCoro::Task<void> confirmRestart();
+    QCoro::Task<void> runAfterFirstFrame();
+
+Q_SIGNALS:
+    void tabChanged();
+    void compactChanged();
+    void actionChanged();
+    void serverWarningChanged();
+    // The page's tab was chosen (for the tab state of the application).
+    void tabSelected(int tab);
+
+private:
+    HomeTabIndex m_tab = HomeTabIndex::media;
+    bool m_compact = false;
+    bool m_historySelectionMode = false;
+    bool m_servicesStarted = false;
+    bool m_firstFrameDone = false;
+    QPointer<AppServices> m_services;
+};
+
+} // namespace couchwave

@@ -1,0 +1,25 @@
+import QtQuick
+import QtQuick.Controls
+import Couchwave.Ui
+
+// The centred dialog frame: a title and a content at most 372 wide, the actions below.
+// It answers through the navigator; closing it any other way (Escape) answers nothing.
+Dialog {
+    id: dialog
+    objectName: "appDialog"
+
+    readonly property real maxContentWidth: 372
+
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape
+    anchors.centerIn: parent
+    width: Math.min(dialog.maxContentWidth + leftPadding + rightPadding, parent ? parent.width - 32 : 404)
+    height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
+
+    function answer(result) {
+        Navigator.finish(dialog, result);
+    }
+
+    onClosed: Navigator.cancel(dialog)
+}

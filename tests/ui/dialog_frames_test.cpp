@@ -1,0 +1,132 @@
+#include "ui_fixture.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace couchwave {
+namespace {
+
+using test::clickItem;
+using test::findItem;
+using test::waitFor;
+
+QVariantMap confirmProperties()
+{
+    return {{QStringLiteral("title"), QStringLiteral("Delete?")},
+        {QStringLiteral("message"), QStringLiteral("This action cannot be undone.")}};
+}
+
+class DialogFrames : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = test::loadRoot(800);
+        ASSERT_TRUE(root.window);
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(Navigator::instance().openRoutes(), 0);
+    }
+    bool opened()
+    {
+        return waitFor([&] {
+            QObject* top = Navigator::instance().topRoute();
+            return top && top->property("opened").toBool();
+        });
+    }
+
+    test::QmlWarningGuard guard;
+    test::LoadedRoot root;
+};
+
+TEST_F(DialogFrames, ConfirmDialogAnswersTrueFalseOrNothingOnEscape)
+{
+    auto ok = test::startRoute(Navigator::instance().showDialog(QStringLiteral("ConfirmDialog"), confirmProperties()));
+    ASSERT_TRUE(opened());
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("okButton")));
+    ASSERT_TRUE(waitFor([&] { return ok->done; }));
+    ASSERT_TRUE(ok->result);
+    EXPECT_EQ(*ok->result, QVariant(true));
+
+    auto cancel = test::startRoute(Navigator::instance().showDialog(QStringLiteral("ConfirmDialog"), confirmProperties()));
+    ASSERT_TRUE(opened());
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("cancelButton")));
+    ASSERT_TRUE(waitFor([&] { return cancel->done; }));
+    ASSERT_TRUE(cancel->result);
+    EXPECT_EQ(*cancel->result, QVariant(false));
+
+    auto escape = test::startRoute(Navigator::instance().showDialog(QStringLiteral("ConfirmDialog"), confirmProperties()));
+    ASSERT_TRUE(opened());
+    QTest::keyClick(root.window, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return escape->done; }));
+    EXPECT_FALSE(escape->result);
+}
+
+TEST_F(DialogFrames, MessagePanelAnswersTrueAndABackdropTapAnswersNothing)
+{
+    const QVariantMap panel{{QStringLiteral("title"), QStringLiteral("Server Failure")},
+        {QStringLiteral("message"), QStringLiteral("Other devices cannot connect.")},
+        {QStringLiteral("buttonLabel"), QStringLiteral("Restart Server")}, {QStringLiteral("alert"), true}};
+    auto pressed = test::startRoute(Navigator::instance().showSheet(QStringLiteral("MessagePanel"), panel));
+    ASSERT_TRUE(opened());
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("messageButton")));
+    ASSERT_TRUE(waitFor([&] { return pressed->done; }));
+    ASSERT_TRUE(pressed->result);
+    EXPECT_EQ(*pressed->result, QVariant(true));
+
+    auto tapped = test::startRoute(Navigator::instance().showSheet(QStringLiteral("MessagePanel"), panel));
+    ASSERT_TRUE(opened());
+    QTest::qWait(300);
+    QTest::mouseClick(root.window, Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_TRUE(waitFor([&] { return tapped->done; }));
+    EXPECT_FALSE(tapped->result);
+}
+
+TEST_F(DialogFrames, PopupPanelWithoutTitleOrMessageShowsTheChildAlone)
+{
+    auto sheet = test::startRoute(Navigator::instance().showSheet(QStringLiteral("PopupPanel")));
+    ASSERT_TRUE(opened());
+    QQuickItem* header = findItem(root.window, QStringLiteral("popupHeader"));
+    ASSERT_TRUE(header);
+    EXPECT_FALSE(header->isVisible());
+    QTest::keyClick(root.window, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return sheet->done; }));
+    EXPECT_FALSE(sheet->result);
+}
+
+TEST_F(DialogFrames, TextInputDialogAnswersTheTrimmedText)
+{
+    auto typed = test::startRoute(Navigator::instance().showDialog(QStringLiteral("TextInputDialog"),
+        {{QStringLiteral("title"), QStringLiteral("Device name")}, {QStringLiteral("initialText"), QStringLiteral("  Den  ")}}));
+    ASSERT_TRUE(opened());
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("okButton")));
+    ASSERT_TRUE(waitFor([&] { return typed->done; }));
+    ASSERT_TRUE(typed->result);
+    EXPECT_EQ(typed->result->toString(), QStringLiteral("Den"));
+
+    auto digits = test::startRoute(Navigator::instance().showDialog(QStringLiteral("TextInputDialog"),
+        {{QStringLiteral("title"), QStringLiteral("Items")}, {QStringLiteral("digitsOnly"), true}}));
+    ASSERT_TRUE(opened());
+    QQuickItem* field = findItem(root.window, QStringLiteral("textField"));
+    ASSERT_TRUE(field);
+    QTest::qWait(250);
+    for (const char key : {'1', 'a', '2', 'b'})
+        QTest::keyClick(root.window, key);
+    QTest::keyClick(root.window, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return digits->done; }));
+    ASSERT_TRUE(digits->result);
+    EXPECT_EQ(digits->result->toString(), QStringLiteral("12"));
+
+    auto cancelled = test::startRoute(Navigator::instance().showDialog(QStringLiteral("TextInputDialog"),
+        {{QStringLiteral("title"), QStringLiteral("URL")}}));
+    ASSERT_TRUE(opened());
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("cancelButton")));
+    ASSERT_TRUE(waitFor([&] { return cancelled->done; }));
+    EXPECT_FALSE(cancelled->result);
+}
+
+} // namespace
+} // namespace couchwave

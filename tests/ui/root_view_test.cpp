@@ -1,0 +1,165 @@
+#include "ui_fixture.h"
+
+#include "ui/home_model.h"
+#include "ui/snackbar_service.h"
+#include "ui/theme.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace couchwave {
+namespace {
+
+using test::clickItem;
+using test::findItem;
+using test::waitFor;
+
+QObject* homeModel(QQuickWindow* window)
+{
+    QQuickItem* page = findItem(window, QStringLiteral("homePage"));
+    return page ? page->findChild<QObject*>(QStringLiteral("homeModel")) : nullptr;
+}
+
+bool shown(QQuickWindow* window, const char* name)
+{
+    QQuickItem* item = findItem(window, QString::fromLatin1(name));
+    return item && item->isVisible();
+}
+
+TEST(RootView, LoadsTheHomePageWithoutWarningsInBothLayouts)
+{
+    for (const int width : {699, 700}) {
+        test::QmlWarningGuard guard;
+        auto root = test::loadRoot(width);
+        ASSERT_TRUE(root.window);
+        EXPECT_EQ(root.window->title(), QStringLiteral("Couchwave"));
+        ASSERT_TRUE(findItem(root.window, QStringLiteral("homePage")));
+        QTest::qWait(100);
+        const bool compact = width < 700;
+        EXPECT_EQ(shown(root.window, "bottomBar"), compact) << width;
+        EXPECT_EQ(shown(root.window, "compactAppBar"), compact) << width;
+        EXPECT_EQ(shown(root.window, "sidePanel"), !compact) << width;
+        EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+TEST(RootView, TabsSwitchAndSettingsFallBackToMediaWhenNarrowed)
+{
+    test::QmlWarningGuard guard;
+    auto root = test::loadRoot(1000);
+    ASSERT_TRUE(root.window);
+    QObject* home = homeModel(root.window);
+    ASSERT_TRUE(home);
+
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("side_history")));
+    EXPECT_TRUE(waitFor([&] { return home->property("tab").toInt() == 1; }));
+    EXPECT_TRUE(shown(root.window, "tabPage_history"));
+    EXPECT_EQ(home->property("action").toString(), QStringLiteral("clear"));
+
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("side_about")));
+    EXPECT_TRUE(waitFor([&] { return home->property("tab").toInt() == 4; }));
+    EXPECT_FALSE(shown(root.window, "actionButton"));
+
+    root.window->resize(600, 700);
+    EXPECT_TRUE(waitFor([&] { return home->property("tab").toInt() == 0; }));
+    EXPECT_EQ(home->property("bottomBarIndex").toInt(), 0);
+    EXPECT_TRUE(shown(root.window, "bottomBar"));
+
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("bottomBar_devices")));
+    EXPECT_TRUE(waitFor([&] { return home->property("tab").toInt() == 2; }));
+    EXPECT_EQ(home->property("action").toString(), QStringLiteral("add"));
+    EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(RootView, DrawerOpensSettingsAsAPageOnTop)
+{
+    test::QmlWarningGuard guard;
+    auto root = test::loadRoot(600);
+    ASSERT_TRUE(root.window);
+    QObject* home = homeModel(root.window);
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("menuButton")));
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("drawer_settings")));
+    EXPECT_TRUE(waitFor([&] { return Navigator::instance().openRoutes() == 1; }));
+    EXPECT_TRUE(waitFor([&] { return shown(root.window, "standalonePage"); }));
+    EXPECT_EQ(home->property("tab").toInt(), 0);
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("backButton")));
+    EXPECT_TRUE(waitFor([&] { return Navigator::instance().openRoutes() == 0; }));
+    EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(RootView, NoticesShowAtTheirPlaceForTheirTime)
+{
+    test::QmlWarningGuard guard;
+    auto root = test::loadRoot(699);
+    ASSERT_TRUE(root.window);
+    auto& notices = SnackbarService::instance();
+
+    struct Case
+    {
+        SnackbarType type;
+        SnackbarPosition position;
+        int width;
+        int interval;
+        qreal gap;
+    };
+    const Case cases[] = {
+        {SnackbarType::info, SnackbarPosition::bottom, 699, 4000, 40},
+        {SnackbarType::info, SnackbarPosition::bottom, 700, 4000, 12},
+        {SnackbarType::error, SnackbarPosition::top, 699, 6000, 48},
+        {SnackbarType::error, SnackbarPosition::top, 700, 6000, 12},
+    };
+    for (const Case& c : cases) {
+        root.window->resize(c.width, 700);
+        QTest::qWait(50);
+        notices.show(QStringLiteral("<b>Plain</b> text"), c.position, c.type);
+        QQuickItem* card = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            card = findItem(root.window, QStringLiteral("snackbarText"));
+            return card && card->isVisible();
+        }));
+        QObject* timer = findItem(root.window, QStringLiteral("snackbarHost")) ? nullptr : nullptr;
+        (void)timer;
+        QQuickItem* host = findItem(root.window, QStringLiteral("snackbarClose"));
+        ASSERT_TRUE(host);
+        QTest::qWait(300); // the placement animates
+        QQuickItem* popupItem = card->parentItem()->parentItem();
+        const QRectF box = popupItem->mapRectToScene(QRectF(0, 0, popupItem->width(), popupItem->height()));
+        if (c.position == SnackbarPosition::top)
+            EXPECT_NEAR(box.top(), c.gap, 1) << c.width;
+        else
+            EXPECT_NEAR(root.window->height() - box.bottom(), c.gap, 1) << c.width;
+        EXPECT_EQ(shown(root.window, "snackbarIcon"), c.type == SnackbarType::error);
+        EXPECT_EQ(notices.durationMs(), c.interval);
+    }
+
+    // A close click dismisses only the notice on screen.
+    const int id = notices.currentId();
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("snackbarClose")));
+    EXPECT_TRUE(waitFor([&] { return !notices.shown(); }));
+    notices.dismiss(id);
+    notices.show(QStringLiteral("second"));
+    notices.dismiss(id);
+    EXPECT_TRUE(notices.shown());
+    notices.dismiss(notices.currentId());
+    EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(SnackbarService, ANewNoticeReplacesTheShownOneAndOldDismissalsMissIt)
+{
+    auto& notices = SnackbarService::instance();
+    notices.show(QStringLiteral("first"));
+    const int first = notices.currentId();
+    notices.show(QStringLiteral("second"), SnackbarPosition::top, SnackbarType::error);
+    EXPECT_EQ(notices.currentId(), first + 1);
+    notices.dismiss(first);
+    ASSERT_TRUE(notices.current());
+    EXPECT_EQ(notices.current()->message, QStringLiteral("second"));
+    EXPECT_EQ(notices.current()->durationMs(), 6000);
+    EXPECT_TRUE(notices.current()->hasIcon());
+    notices.dismiss(first + 1);
+    EXPECT_FALSE(notices.current());
+}
+
+} // namespace
+} // namespace couchwave

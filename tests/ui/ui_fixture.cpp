@@ -1,0 +1,129 @@
+#include "ui_fixture.h"
+
+#include "i18n/translation_settings.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QTest>
+
+namespace couchwave::test {
+namespace {
+
+QMutex warningsMutex;
+QStringList collected;
+QtMessageHandler previousHandler = nullptr;
+
+void collect(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
+        QMutexLocker lock(&warningsMutex);
+        collected.append(QStringLiteral("[%1] %2").arg(QString::fromUtf8(context.category ? context.category : ""), message));
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+QQuickItem* findIn(QQuickItem* item, const QString& name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    const auto children = item->childItems();
+    for (QQuickItem* child : children) {
+        if (QQuickItem* found = findIn(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QCoro::Task<void> settle(QCoro::Task<RouteResult> route, std::shared_ptr<PendingRoute> pending)
+{
+    pending->result = co_await std::move(route);
+    pending->done = true;
+}
+
+} // namespace
+
+QmlWarningGuard::QmlWarningGuard()
+{
+    clear();
+    previousHandler = qInstallMessageHandler(collect);
+}
+
+QmlWarningGuard::~QmlWarningGuard()
+{
+    qInstallMessageHandler(previousHandler);
+}
+
+QStringList QmlWarningGuard::warnings() const
+{
+    QMutexLocker lock(&warningsMutex);
+    return collected;
+}
+
+void QmlWarningGuard::clear()
+{
+    QMutexLocker lock(&warningsMutex);
+    collected.clear();
+}
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+QQuickItem* findItem(QQuickWindow* window, const QString& objectName)
+{
+    return findIn(window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem(), objectName);
+}
+
+bool clickItem(QQuickWindow* window, const QString& objectName)
+{
+    QQuickItem* item = nullptr;
+    const bool shown = waitFor([&] {
+        item = findItem(window, objectName);
+        return item && item->isVisible() && item->width() > 0 && item->opacity() > 0.99;
+    });
+    if (!shown)
+        return false;
+    // Let enter transitions settle before the click lands.
+    QTest::qWait(250);
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    return true;
+}
+
+LoadedRoot loadRoot(int width, int height)
+{
+    LoadedRoot root;
+    root.view = std::make_unique<RootView>(TranslationSettings::instance());
+    if (!root.view->load())
+        return root;
+    root.window = root.view->window();
+    root.window->resize(width, height);
+    root.window->show();
+    QTest::qWaitForWindowExposed(root.window);
+    root.window->requestActivate();
+    QTest::qWaitForWindowActive(root.window, 1000);
+    QTest::qWait(50);
+    return root;
+}
+
+std::shared_ptr<PendingRoute> startRoute(QCoro::Task<RouteResult> route)
+{
+    auto pending = std::make_shared<PendingRoute>();
+    pending->task = settle(std::move(route), pending);
+    return pending;
+}
+
+} // namespace couchwave::test

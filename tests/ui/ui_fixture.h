@@ -1,0 +1,49 @@
+#pragma once
+
+#include "ui/navigator.h"
+#include "ui/root_view.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <memory>
+
+namespace couchwave::test {
+
+// Collects every QML warning (and any other warning) while it lives; tests expect none.
+class QmlWarningGuard
+{
+public:
+    QmlWarningGuard();
+    ~QmlWarningGuard();
+    QStringList warnings() const;
+    void clear();
+};
+
+// Finds an item by objectName in the window's item tree (popups included).
+QQuickItem* findItem(QQuickWindow* window, const QString& objectName);
+// Clicks the item's centre once it is visible; false when it never showed.
+bool clickItem(QQuickWindow* window, const QString& objectName);
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 3'000);
+
+// The root view, loaded and shown at the given size.
+struct LoadedRoot
+{
+    std::unique_ptr<RootView> view;
+    QQuickWindow* window = nullptr;
+};
+LoadedRoot loadRoot(int width, int height = 700);
+
+// A route opened through the navigator whose result the test reads later.
+struct PendingRoute
+{
+    bool done = false;
+    RouteResult result;
+    QCoro::Task<void> task;
+};
+std::shared_ptr<PendingRoute> startRoute(QCoro::Task<RouteResult> route);
+
+} // namespace couchwave::test
