@@ -19,8 +19,7 @@ namespace couchwave {
 struct Navigator::Route
 {
     bool popup = false;
-    // Deleted when the route completes: what the caller awaits.
-    QObject* token = nullptr;
+    RouteToken* token = nullptr;
     std::shared_ptr<RouteResult> result = std::make_shared<RouteResult>();
 };
 
@@ -139,7 +138,7 @@ QObject* Navigator::createRoute(const QString& type, const QVariantMap& properti
     }
     auto* route = new Route;
     route->popup = popup;
-    route->token = new QObject(this);
+    route->token = new RouteToken(this);
     m_routes.insert(item, route);
     m_order.append(item);
     connect(item, &QObject::destroyed, this, [this, item] { complete(item, false); });
@@ -154,7 +153,10 @@ QCoro::Task<RouteResult> Navigator::await(QObject* item)
     if (!route)
         co_return std::nullopt;
     const std::shared_ptr<RouteResult> result = route->result;
-    co_await qCoro(route->token, &QObject::destroyed);
+    QPointer<RouteToken> token(route->token);
+    co_await qCoro(token.data(), &RouteToken::done);
+    if (token)
+        token->deleteLater();
     co_return *result;
 }
 
@@ -228,7 +230,7 @@ void Navigator::complete(QObject* item, bool alive)
         QMetaObject::invokeMethod(item, "close");
         item->deleteLater();
     }
-    delete route->token; // resumes the caller
+    Q_EMIT route->token->done(); // resumes the caller
     delete route;
     Q_EMIT routesChanged();
 }

@@ -22,6 +22,16 @@ enum class RouteStyle { standard, desktop, none, fade, slideUp };
 
 using RouteResult = std::optional<QVariant>;
 
+// What a caller of the navigator awaits: done() when its route closes.
+class RouteToken : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+Q_SIGNALS:
+    void done();
+};
+
 // The one navigator of the window (`Navigator` in QML), over the root view's StackView.
 // Pages, dialogs and sheets are created from the QML module by type name; each call
 // completes with the route's result, or no result when it was closed any other way
