@@ -442,6 +442,16 @@ void NearbyDevicesNotifier::setScanning(bool scanning)
     setState(std::move(next));
 }
 
+void NearbyDevicesNotifier::setSweeping(const QString& localAddress, bool sweeping)
+{
+    NearbyDevicesState next = state();
+    if (sweeping)
+        next.runningIps.insert(localAddress);
+    else
+        next.runningIps.erase(localAddress);
+    setState(std::move(next));
+}
+
 void NearbyDevicesNotifier::setDiscoverable(bool discoverable)
 {
     NearbyDevicesState next = state();

@@ -73,6 +73,8 @@ public:
     void runHeartbeat();
     void prune();
     void setScanning(bool scanning);
+    // Publishes whether the /24 of a local address is being swept (runningIps).
+    void setSweeping(const QString& localAddress, bool sweeping);
     void reset();
     void dispose();
 

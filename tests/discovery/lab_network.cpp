@@ -72,6 +72,39 @@ QString LabNetwork::addressOf(int host)
     return QStringLiteral("10.77.0.%1").arg(10 + host);
 }
 
+QString LabNetwork::systemBusOf(int host) const
+{
+    return QStringLiteral("unix:path=%1/h%2/bus.sock").arg(m_dir).arg(host);
+}
+
+std::unique_ptr<QProcess> LabNetwork::start(int host, const QString& program, const QStringList& arguments,
+    const QStringList& environment) const
+{
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("NETLAB_NAME"), m_name);
+    env.insert(QStringLiteral("NETLAB_DIR"), m_dir);
+    for (const QString& entry : environment) {
+        const qsizetype eq = entry.indexOf(u'=');
+        env.insert(entry.left(eq), entry.mid(eq + 1));
+    }
+    process->setProcessEnvironment(env);
+    QStringList args{QStringLiteral("exec"), QString::number(host), program};
+    args.append(arguments);
+    process->start(netlabScript(), args);
+    return process;
+}
+
+std::optional<QString> LabNetwork::run(int host, const QString& program, const QStringList& arguments) const
+{
+    const std::unique_ptr<QProcess> process = start(host, program, arguments);
+    // Test set-up may wait; these are short commands.
+    if (!process->waitForFinished(30'000) || process->exitStatus() != QProcess::NormalExit
+        || process->exitCode() != 0)
+        return std::nullopt;
+    return QString::fromLocal8Bit(process->readAllStandardOutput() + process->readAllStandardError());
+}
+
 InNamespace::InNamespace(const QString& name)
 {
     m_previous = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);

@@ -1,6 +1,11 @@
 #pragma once
 
+#include <QProcess>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
 
 namespace couchwave::test {
 
@@ -20,6 +25,15 @@ public:
     QString error() const { return m_error; }
     QString namespaceOf(int host) const;
     static QString addressOf(int host);
+    // The D-Bus address of the host's private system bus (its avahi-daemon's).
+    QString systemBusOf(int host) const;
+
+    // Starts `program` on the host (its namespace and system bus); the process ends with
+    // the lab at the latest.
+    std::unique_ptr<QProcess> start(int host, const QString& program, const QStringList& arguments,
+        const QStringList& environment = {}) const;
+    // Runs `program` on the host to its end (at most 30 s); its output, or none on failure.
+    std::optional<QString> run(int host, const QString& program, const QStringList& arguments) const;
 
     // Why lab tests cannot run here, or empty.
     static QString unavailableReason();

@@ -1,0 +1,356 @@
+#include "discovery/mdns_service.h"
+
+#include "core/network_log_notifier.h"
+#include "discovery/mdns_record.h"
+
+#include <avahi-client/client.h>
+#include <avahi-client/lookup.h>
+#include <avahi-client/publish.h>
+#include <avahi-common/error.h>
+#include <avahi-common/malloc.h>
+#include <avahi-common/strlst.h>
+
+namespace couchwave {
+
+namespace {
+
+void clientCallback(AvahiClient* client, AvahiClientState state, void* userdata)
+{
+    static_cast<MdnsService*>(userdata)->onClientState(client, state);
+}
+
+void groupCallback(AvahiEntryGroup* group, AvahiEntryGroupState state, void* userdata)
+{
+    static_cast<MdnsService*>(userdata)->onGroupState(group, state);
+}
+
+void browserCallback(AvahiServiceBrowser*, AvahiIfIndex interface, AvahiProtocol protocol, AvahiBrowserEvent event,
+    const char* name, const char* type, const char* domain, AvahiLookupResultFlags, void* userdata)
+{
+    static_cast<MdnsService*>(userdata)->onBrowserEvent(interface, protocol, event, name, type, domain);
+}
+
+void resolverCallback(AvahiServiceResolver* resolver, AvahiIfIndex, AvahiProtocol, AvahiResolverEvent event,
+    const char* name, const char*, const char*, const char*, const AvahiAddress* address, uint16_t port,
+    AvahiStringList* txt, AvahiLookupResultFlags, void* userdata)
+{
+    char text[AVAHI_ADDRESS_STR_MAX] = {};
+    if (address)
+        avahi_address_snprint(text, sizeof text, address);
+    QMap<QString, QString> attributes;
+    for (AvahiStringList* item = txt; item; item = avahi_string_list_get_next(item)) {
+        char* key = nullptr;
+        char* value = nullptr;
+        size_t size = 0;
+        if (avahi_string_list_get_pair(item, &key, &value, &size) == 0) {
+            attributes.insert(QString::fromUtf8(key), value ? QString::fromUtf8(value, qsizetype(size)) : QString());
+            avahi_free(key);
+            avahi_free(value);
+        }
+    }
+    static_cast<MdnsService*>(userdata)->onResolved(resolver, event, name, text, port, std::move(attributes));
+}
+
+QString text(const char* s)
+{
+    return s ? QString::fromUtf8(s) : QStringLiteral("null");
+}
+
+QCoro::Task<void> verifyStage(MdnsVerifier& verifier, ResolvedService service, quint64 generation)
+{
+    const QString name = service.name;
+    try {
+        auto verification = verifier.verify(std::move(service), generation);
+        co_await verification;
+    } catch (const std::exception& e) {
+        qCWarning(lcMdns).noquote() << "Unexpected mDNS verify" << name << "failure" << e.what();
+    }
+}
+
+} // namespace
+
+MdnsService::MdnsService(MdnsContext& context, NetworkLogNotifier& networkLog)
+    : m_context(context)
+    , m_networkLog(networkLog)
+    , m_verifier(context, networkLog)
+{
+    m_retry.setSingleShot(true);
+    m_retry.setInterval(kClientRetry);
+    QObject::connect(&m_retry, &QTimer::timeout, [this] {
+        if (m_advertisePort || m_browseWanted)
+            ensureClient();
+    });
+}
+
+MdnsService::~MdnsService()
+{
+    dropClientObjects();
+    if (m_client)
+        avahi_client_free(m_client);
+}
+
+void MdnsService::log(const QString& line)
+{
+    m_networkLog.addLine(line);
+}
+
+QString MdnsService::clientError() const
+{
+    return QString::fromUtf8(avahi_strerror(m_client ? avahi_client_errno(m_client) : AVAHI_ERR_FAILURE));
+}
+
+void MdnsService::ensureClient()
+{
+    if (m_client)
+        return;
+    int error = 0;
+    // NO_FAIL: a missing daemon is waited for, and a restarted one reconnected to.
+    AvahiClient* client = avahi_client_new(m_poll.poll(), AVAHI_CLIENT_NO_FAIL, clientCallback, this, &error);
+    if (!client) {
+        qCWarning(lcMdns).noquote() << "mDNS responder unavailable:" << avahi_strerror(error);
+        m_retry.start();
+        return;
+    }
+    m_client = client;
+    if (m_clientRunning)
+        onClientState(m_client, AVAHI_CLIENT_S_RUNNING);
+}
+
+void MdnsService::freeResolvers()
+{
+    for (AvahiServiceResolver* r : std::as_const(m_resolvers))
+        avahi_service_resolver_free(r);
+    m_resolvers.clear();
+}
+
+void MdnsService::dropClientObjects()
+{
+    freeResolvers();
+    if (m_browser) {
+        avahi_service_browser_free(m_browser);
+        m_browser = nullptr;
+    }
+    if (m_group) {
+        avahi_entry_group_free(m_group);
+        m_group = nullptr;
+    }
+    m_instances.clear();
+    m_resolvedAddresses.clear();
+}
+
+void MdnsService::onClientState(AvahiClient* client, int state)
+{
+    switch (state) {
+    case AVAHI_CLIENT_S_RUNNING:
+        m_clientRunning = true;
+        // The first call comes from inside avahi_client_new, before m_client is set.
+        if (!m_client)
+            return;
+        if (m_advertisePort && !m_group)
+            registerService();
+        if (m_browseWanted && !m_browser)
+            createBrowser();
+        break;
+    case AVAHI_CLIENT_S_COLLISION:
+    case AVAHI_CLIENT_S_REGISTERING:
+        // The host name changed; the record is registered again once the daemon runs.
+        if (m_group) {
+            avahi_entry_group_free(m_group);
+            m_group = nullptr;
+        }
+        break;
+    case AVAHI_CLIENT_CONNECTING:
+        m_clientRunning = false;
+        qCInfo(lcMdns) << "Waiting for the mDNS responder";
+        dropClientObjects();
+        break;
+    case AVAHI_CLIENT_FAILURE: {
+        m_clientRunning = false;
+        qCWarning(lcMdns).noquote() << "mDNS responder failed:" << avahi_strerror(avahi_client_errno(client));
+        dropClientObjects();
+        // Not freed inside its own callback.
+        AvahiClient* dead = m_client ? m_client : client;
+        m_client = nullptr;
+        QTimer::singleShot(0, [dead] { avahi_client_free(dead); });
+        m_retry.start();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void MdnsService::registerService()
+{
+    const QString name = mdnsServiceName(m_context.deviceName());
+    const QList<QByteArray> record = mdnsTextRecord(m_context.ownFingerprint(), m_context.localIps());
+    AvahiStringList* txt = nullptr;
+    // Adding prepends, so the attributes go in last first.
+    for (auto it = record.crbegin(); it != record.crend(); ++it)
+        txt = avahi_string_list_add(txt, it->constData());
+    m_group = avahi_entry_group_new(m_client, groupCallback, this);
+    int result = m_group ? 0 : avahi_client_errno(m_client);
+    if (m_group) {
+        result = avahi_entry_group_add_service_strlst(m_group, AVAHI_IF_UNSPEC, AVAHI_PROTO_INET, AvahiPublishFlags(0),
+            name.toUtf8().constData(), kMdnsServiceType, nullptr, nullptr, uint16_t(*m_advertisePort), txt);
+        if (result >= 0)
+            result = avahi_entry_group_commit(m_group);
+    }
+    avahi_string_list_free(txt);
+    if (result < 0) {
+        const QString error = QString::fromUtf8(avahi_strerror(result));
+        qCWarning(lcMdns).noquote() << "Failed to advertise mDNS service" << error;
+        log(QStringLiteral("[mDNS] Advertise failed: ") + error);
+        if (m_group)
+            avahi_entry_group_free(m_group);
+        m_group = nullptr;
+        m_advertisePort.reset();
+        return;
+    }
+    m_advertisedName = name;
+    log(QStringLiteral("[mDNS] Advertising \"") + name + QStringLiteral("\" on ") + QLatin1String(kMdnsServiceType)
+        + QStringLiteral(" port ") + QString::number(*m_advertisePort));
+}
+
+void MdnsService::onGroupState(AvahiEntryGroup*, int state)
+{
+    if (state == AVAHI_ENTRY_GROUP_COLLISION)
+        log(QStringLiteral("[mDNS] Advertise name already exists: ") + m_advertisedName);
+    else if (state == AVAHI_ENTRY_GROUP_FAILURE)
+        qCWarning(lcMdns).noquote() << "mDNS registration failed:" << clientError();
+}
+
+void MdnsService::createBrowser()
+{
+    m_browser = avahi_service_browser_new(m_client, AVAHI_IF_UNSPEC, AVAHI_PROTO_INET, kMdnsServiceType, nullptr,
+        AvahiLookupFlags(0), browserCallback, this);
+    if (!m_browser) {
+        const QString error = clientError();
+        qCWarning(lcMdns).noquote() << "Failed to start mDNS browse" << error;
+        log(QStringLiteral("[mDNS] Browse failed: ") + error);
+        m_browseWanted = false;
+    }
+}
+
+QCoro::Task<void> MdnsService::advertise(int port)
+{
+    if (m_advertisePort)
+        co_return;
+    m_advertisePort = port;
+    ensureClient();
+    if (m_client && m_clientRunning && !m_group)
+        registerService();
+    co_return;
+}
+
+QCoro::Task<void> MdnsService::stopAdvertise()
+{
+    const bool was = m_advertisePort.has_value();
+    m_advertisePort.reset();
+    if (m_group) {
+        avahi_entry_group_free(m_group);
+        m_group = nullptr;
+    }
+    if (was)
+        log(QStringLiteral("[mDNS] Stopped advertising \"") + m_advertisedName + u'"');
+    co_return;
+}
+
+QCoro::Task<void> MdnsService::browse()
+{
+    if (m_browseWanted)
+        co_return;
+    m_verifier.restart();
+    m_browseWanted = true;
+    ensureClient();
+    if (m_client && m_clientRunning && !m_browser)
+        createBrowser();
+    if (m_browseWanted)
+        log(QStringLiteral("[mDNS] Browsing ") + QLatin1String(kMdnsServiceType));
+    co_return;
+}
+
+QCoro::Task<void> MdnsService::stopBrowse()
+{
+    const bool was = m_browseWanted;
+    m_browseWanted = false;
+    m_verifier.restart();
+    freeResolvers();
+    if (m_browser) {
+        avahi_service_browser_free(m_browser);
+        m_browser = nullptr;
+    }
+    m_instances.clear();
+    m_resolvedAddresses.clear();
+    if (was)
+        log(QStringLiteral("[mDNS] Stopped browsing ") + QLatin1String(kMdnsServiceType));
+    co_return;
+}
+
+void MdnsService::onBrowserEvent(int interface, int protocol, int event, const char* name, const char* type,
+    const char* domain)
+{
+    const QString serviceName = text(name);
+    const QString instance = QString::number(interface) + u'/' + QString::number(protocol) + u'/' + text(domain);
+    switch (event) {
+    case AVAHI_BROWSER_NEW: {
+        m_instances[serviceName].insert(instance);
+        AvahiServiceResolver* resolver = avahi_service_resolver_new(m_client, interface, protocol, name, type, domain,
+            AVAHI_PROTO_INET, AvahiLookupFlags(0), resolverCallback, this);
+        if (!resolver) {
+            const QString error = clientError();
+            qCWarning(lcMdns).noquote() << "Failed to resolve mDNS service" << serviceName << error;
+            log(QStringLiteral("[mDNS] Resolve failed for ") + serviceName + QStringLiteral(": ") + error);
+        } else {
+            m_resolvers.insert(resolver);
+        }
+        break;
+    }
+    case AVAHI_BROWSER_REMOVE: {
+        auto it = m_instances.find(serviceName);
+        if (it == m_instances.end())
+            break;
+        it->remove(instance);
+        if (!it->isEmpty())
+            break;
+        m_instances.erase(it);
+        m_resolvedAddresses.remove(serviceName);
+        m_verifier.onServiceLost(serviceName, m_verifier.generation());
+        break;
+    }
+    case AVAHI_BROWSER_FAILURE: {
+        const QString error = clientError();
+        qCWarning(lcMdns).noquote() << "Failed to start mDNS browse" << error;
+        log(QStringLiteral("[mDNS] Browse failed: ") + error);
+        // Freed later, outside its own callback; the next browse makes a new one.
+        AvahiServiceBrowser* dead = m_browser;
+        m_browser = nullptr;
+        m_browseWanted = false;
+        if (dead)
+            QTimer::singleShot(0, [dead] { avahi_service_browser_free(dead); });
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void MdnsService::onResolved(AvahiServiceResolver* resolver, int event, const char* name, const char* address,
+    int port, QMap<QString, QString> attributes)
+{
+    const QString serviceName = text(name);
+    m_resolvers.remove(resolver);
+    avahi_service_resolver_free(resolver);
+    if (event != AVAHI_RESOLVER_FOUND) {
+        log(QStringLiteral("[mDNS] Resolve failed for ") + serviceName);
+        return;
+    }
+    QStringList& addresses = m_resolvedAddresses[serviceName];
+    const QString ip = QString::fromLatin1(address);
+    if (!ip.isEmpty() && !addresses.contains(ip))
+        addresses.append(ip);
+    ResolvedService service{serviceName, port, std::move(attributes), addresses};
+    verifyStage(m_verifier, std::move(service), m_verifier.generation());
+}
+
+} // namespace couchwave

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "discovery/avahi_qt_poll.h"
+#include "discovery/mdns_verifier.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QSet>
+#include <QTimer>
+
+#include <optional>
+
+struct AvahiClient;
+struct AvahiEntryGroup;
+struct AvahiServiceBrowser;
+struct AvahiServiceResolver;
+
+namespace couchwave {
+
+// This device's record and the browse for the others' through the system's avahi-daemon.
+// A daemon that is missing or restarts is waited for and the record and browse are made
+// again when it is back; nothing here is ever fatal.
+class MdnsService
+{
+public:
+    static constexpr std::chrono::milliseconds kClientRetry{5000};
+
+    MdnsService(MdnsContext& context, NetworkLogNotifier& networkLog);
+    ~MdnsService();
+    MdnsService(const MdnsService&) = delete;
+    MdnsService& operator=(const MdnsService&) = delete;
+
+    QCoro::Task<void> advertise(int port);
+    QCoro::Task<void> stopAdvertise();
+    QCoro::Task<void> browse();
+    QCoro::Task<void> stopBrowse();
+
+    bool isAdvertising() const { return m_advertisePort.has_value(); }
+    bool isBrowsing() const { return m_browseWanted; }
+    const MdnsVerifier& verifier() const { return m_verifier; }
+
+    // Entry points of avahi's callbacks.
+    void onClientState(AvahiClient* client, int state);
+    void onGroupState(AvahiEntryGroup* group, int state);
+    void onBrowserEvent(int interface, int protocol, int event, const char* name, const char* type, const char* domain);
+    void onResolved(AvahiServiceResolver* resolver, int event, const char* name, const char* address, int port,
+        QMap<QString, QString> attributes);
+
+private:
+    void ensureClient();
+    void dropClientObjects();
+    void registerService();
+    void createBrowser();
+    void freeResolvers();
+    void log(const QString& line);
+    QString clientError() const;
+
+    MdnsContext& m_context;
+    NetworkLogNotifier& m_networkLog;
+    AvahiQtPoll m_poll;
+    MdnsVerifier m_verifier;
+    AvahiClient* m_client = nullptr;
+    bool m_clientRunning = false;
+    AvahiEntryGroup* m_group = nullptr;
+    AvahiServiceBrowser* m_browser = nullptr;
+    QSet<AvahiServiceResolver*> m_resolvers;
+    QTimer m_retry;
+
+    std::optional<int> m_advertisePort;
+    QString m_advertisedName;
+    bool m_browseWanted = false;
+    // A record is seen once per interface and protocol; it is lost when its last instance goes.
+    QHash<QString, QSet<QString>> m_instances;
+    QHash<QString, QStringList> m_resolvedAddresses;
+};
+
+} // namespace couchwave
