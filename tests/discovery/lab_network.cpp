@@ -72,6 +72,16 @@ QString LabNetwork::addressOf(int host)
     return QStringLiteral("10.77.0.%1").arg(10 + host);
 }
 
+bool LabNetwork::stopMdns(int host) const
+{
+    return runNetlab(m_name, m_dir, {QStringLiteral("mdns-stop"), QString::number(host)}, nullptr);
+}
+
+bool LabNetwork::startMdns(int host) const
+{
+    return runNetlab(m_name, m_dir, {QStringLiteral("mdns-start"), QString::number(host)}, nullptr);
+}
+
 QString LabNetwork::systemBusOf(int host) const
 {
     return QStringLiteral("unix:path=%1/h%2/bus.sock").arg(m_dir).arg(host);

@@ -32,6 +32,10 @@ public:
     // the lab at the latest.
     std::unique_ptr<QProcess> start(int host, const QString& program, const QStringList& arguments,
         const QStringList& environment = {}) const;
+    // Stops or starts the host's avahi-daemon, as a crash or a restart of the responder would.
+    bool stopMdns(int host) const;
+    bool startMdns(int host) const;
+
     // Runs `program` on the host to its end (at most 30 s); its output, or none on failure.
     std::optional<QString> run(int host, const QString& program, const QStringList& arguments) const;
 

@@ -134,5 +134,34 @@ TEST(MdnsLab, AdvertisesBrowsesVerifiesAndLosesRecordsThroughTheResponder)
     publisher->waitForFinished(2000);
 }
 
+TEST(MdnsLab, RecordComesBackWhenTheResponderRestarts)
+{
+    if (const QString reason = unavailableReason(); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+    test::LabNetwork lab(2, true);
+    ASSERT_TRUE(lab.isUp()) << lab.error().toStdString();
+
+    test::FakeClock clock;
+    NetworkLogNotifier log{clock};
+    test::FakeMdnsContext context{kFpOne, QStringLiteral("LabOne"), {test::LabNetwork::addressOf(1)}};
+    const OnSystemBus bus(lab.systemBusOf(1));
+    MdnsService service(context, log);
+    runTask(service.advertise(41286));
+    runTask(service.browse());
+    const QString advertising = QStringLiteral("[mDNS] Advertising \"LabOne\" on _velkor-couchctl._tcp port 41286");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browseFrom(lab, 2).contains(QStringLiteral("LabOne")); }, kWaitMs));
+
+    ASSERT_TRUE(lab.stopMdns(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !browseFrom(lab, 2).contains(QStringLiteral("LabOne")); }, kWaitMs));
+    EXPECT_TRUE(service.isAdvertising());
+
+    ASSERT_TRUE(lab.startMdns(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines(log).count(advertising) == 2; }, kWaitMs))
+        << lines(log).join(u'\n').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browseFrom(lab, 2).contains(QStringLiteral("LabOne")); }, kWaitMs));
+    runTask(service.stopBrowse());
+    runTask(service.stopAdvertise());
+}
+
 } // namespace
 } // namespace couchwave
