@@ -1,5 +1,9 @@
 #include "protocol/media_controller.h"
 
+#include "core/network_log_notifier.h"
+#include "discovery/favorite_devices_notifier.h"
+#include "protocol/server_notifier.h"
+
 #include <exception>
 
 namespace couchwave {
@@ -63,27 +67,53 @@ QString incomingFailureText(const Translations& texts, MediaAction action, const
     return t.playPause(name, reason);
 }
 
-QCoro::Task<void> MediaController::recordIncoming(MediaAction action, QString clientAddress,
-    MediaHistoryResult result, std::optional<FavoriteDevice> sender, IncomingDetails details)
+MediaController::MediaController(MediaControllerParts parts)
+    : m_parts(std::move(parts))
 {
-    MediaHistoryEntry entry;
-    entry.command = action;
+}
+
+void MediaController::registerRoutes(HttpRouter& router, ServerLimiters& limiters)
+{
+    router.post(QStringLiteral("/velkor/remote/media/{action}"),
+        [this](HttpRequest request) { return mediaAction(std::move(request)); });
+    router.get(QStringLiteral("/velkor/remote/media/state"),
+        [this](HttpRequest request) { return mediaState(std::move(request)); });
+    router.get(QStringLiteral("/velkor/remote/media/files"),
+        [this, &limiters](HttpRequest request) { return listFiles(std::move(request), limiters.files); });
+    router.post(QStringLiteral("/velkor/remote/open-url"),
+        [this, &limiters](HttpRequest request) { return openUrl(std::move(request), limiters.open); });
+    router.post(QStringLiteral("/velkor/remote/open-file"), [this, &limiters](HttpRequest request) {
+        return openFile(std::move(request), limiters.open, limiters.files);
+    });
+}
+
+std::optional<FavoriteDevice> MediaController::pairedSender(const QString& pairId) const
+{
+    return findPairedDevice(m_parts.favorites.state(), pairId);
+}
+
+void MediaController::logLine(const QString& line)
+{
+    m_parts.networkLog.addLine(line);
+}
+
+QCoro::Task<void> MediaController::recordIncoming(MediaHistoryEntry entry, QString clientAddress,
+    std::optional<FavoriteDevice> sender)
+{
+    const MediaAction action = entry.command;
     entry.direction = MediaHistoryDirection::incoming;
-    entry.result = result;
+    entry.fingerprint.reset();
+    entry.alias.reset();
+    entry.deviceType.reset();
     if (sender) {
         entry.alias = displayName(*sender);
         entry.deviceType = sender->deviceType;
         entry.fingerprint = sender->fingerprint;
     }
     entry.ip = std::move(clientAddress);
-    entry.statusCode = details.statusCode;
-    entry.reason = std::move(details.reason);
-    entry.url = std::move(details.url);
-    entry.fileId = std::move(details.fileId);
-    entry.playbackState = details.playbackState;
-    entry.systemMuted = details.systemMuted;
     try {
-        co_await m_history.record(std::move(entry));
+        auto recorded = m_parts.history.record(std::move(entry));
+        co_await recorded;
     } catch (const std::exception& e) {
         qCWarning(lcMediaController) << "Failed to record incoming command" << wireName(action) << e.what();
     } catch (...) {
@@ -94,13 +124,15 @@ QCoro::Task<void> MediaController::recordIncoming(MediaAction action, QString cl
 void MediaController::noticeSuccess(const FavoriteDevice& sender, MediaAction action,
     std::optional<MediaHistoryPlaybackState> playbackState, std::optional<bool> systemMuted)
 {
-    m_events.push(false, incomingNoticeText(m_texts(), action, displayName(sender), playbackState, systemMuted));
+    m_parts.events.push(false,
+        incomingNoticeText(m_parts.texts(), action, displayName(sender), playbackState, systemMuted));
 }
 
 void MediaController::noticeFailure(const FavoriteDevice& sender, MediaAction action, const QString& reason,
     std::optional<QString> code)
 {
-    m_events.push(true, incomingFailureText(m_texts(), action, displayName(sender), reason), std::move(code));
+    m_parts.events.push(true, incomingFailureText(m_parts.texts(), action, displayName(sender), reason),
+        std::move(code));
 }
 
 } // namespace couchwave

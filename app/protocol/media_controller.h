@@ -3,13 +3,16 @@
 #include "core/device_records.h"
 #include "core/enums.h"
 #include "core/history_notifier.h"
+#include "core/state_container.h"
 #include "i18n/translations.h"
+#include "protocol/http_router.h"
 #include "protocol/paired_requests.h"
 #include "protocol/server_events_notifier.h"
 
 #include <QCoroTask>
 #include <QLoggingCategory>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -18,16 +21,13 @@ namespace couchwave {
 
 Q_DECLARE_LOGGING_CATEGORY(lcMediaController)
 
-// The optional parts of an incoming command's history entry.
-struct IncomingDetails
-{
-    std::optional<int> statusCode;
-    std::optional<QString> reason;
-    std::optional<QString> url;
-    std::optional<QString> fileId;
-    std::optional<MediaHistoryPlaybackState> playbackState;
-    std::optional<bool> systemMuted;
-};
+class FavoriteDevicesNotifier;
+class MediaIdTable;
+class NativeMediaBridge;
+class NetworkLogNotifier;
+class RateLimiter;
+class UrlLauncher;
+struct ServerLimiters;
 
 // The notice for a command carried out, naming what it is expected to have done.
 QString incomingNoticeText(const Translations& texts, MediaAction action, const QString& name,
@@ -35,23 +35,52 @@ QString incomingNoticeText(const Translations& texts, MediaAction action, const 
     std::optional<bool> systemMuted = std::nullopt);
 QString incomingFailureText(const Translations& texts, MediaAction action, const QString& name, const QString& reason);
 
-// What every incoming command leaves behind: a history entry and, where it was carried out
-// or refused, a notice. The notifiers must outlive it.
+// The settings the media-file routes read, at the moment of each request.
+struct MediaLibrarySettings
+{
+    QStringList folders;
+    QStringList extensions;
+};
+
+// What the media routes read and act through. Everything must outlive the controller.
+struct MediaControllerParts
+{
+    HistoryNotifier& history;
+    ServerEventsNotifier& events;
+    FavoriteDevicesNotifier& favorites;
+    NetworkLogNotifier& networkLog;
+    const NativeMediaBridge& bridge;
+    UrlLauncher& urlLauncher;
+    std::function<MediaLibrarySettings()> librarySettings;
+    std::function<Translations()> texts;
+};
+
+// Answers the routes through which a paired device controls this one: media actions, the
+// media state, the file listing, opening a URL and opening a listed file. Each checks the
+// request's form, the pairing, the permission and (three of them) a rate limit in a fixed
+// order, carries the command out, and reports it in the answer, the network log, the
+// history and a notice.
 class MediaController
 {
 public:
-    using TranslationsReader = std::function<Translations()>;
+    explicit MediaController(MediaControllerParts parts);
 
-    MediaController(HistoryNotifier& history, ServerEventsNotifier& events, TranslationsReader texts)
-        : m_history(history), m_events(events), m_texts(std::move(texts))
-    {
-    }
+    // The five routes, after the device routes. The limiters belong to the server's owner,
+    // so their buckets outlive one run of the server.
+    void registerRoutes(HttpRouter& router, ServerLimiters& limiters);
 
-    // Records a command another device sent from `clientAddress`. Best effort: a failure to
-    // store it is logged and swallowed, because the command has been answered already and
-    // a full disk must not turn a performed command into a failed one.
-    QCoro::Task<void> recordIncoming(MediaAction action, QString clientAddress, MediaHistoryResult result,
-        std::optional<FavoriteDevice> sender = std::nullopt, IncomingDetails details = {});
+    QCoro::Task<HttpResponse> mediaAction(HttpRequest request);
+    QCoro::Task<HttpResponse> mediaState(HttpRequest request);
+    QCoro::Task<HttpResponse> listFiles(HttpRequest request, RateLimiter& filesLimiter);
+    QCoro::Task<HttpResponse> openUrl(HttpRequest request, RateLimiter& openLimiter);
+    QCoro::Task<HttpResponse> openFile(HttpRequest request, RateLimiter& openLimiter, RateLimiter& filesLimiter);
+
+    // Records a command another device sent from `clientAddress`: the entry's command,
+    // result and details as given, with the direction and the sender filled in. Best
+    // effort: a failure to store it is logged and swallowed, because the command has been
+    // answered already and a full disk must not turn a performed command into a failed one.
+    QCoro::Task<void> recordIncoming(MediaHistoryEntry entry, QString clientAddress,
+        std::optional<FavoriteDevice> sender = std::nullopt);
 
     void noticeSuccess(const FavoriteDevice& sender, MediaAction action,
         std::optional<MediaHistoryPlaybackState> playbackState = std::nullopt,
@@ -60,9 +89,10 @@ public:
         std::optional<QString> code = std::nullopt);
 
 private:
-    HistoryNotifier& m_history;
-    ServerEventsNotifier& m_events;
-    TranslationsReader m_texts;
+    std::optional<FavoriteDevice> pairedSender(const QString& pairId) const;
+    void logLine(const QString& line);
+
+    MediaControllerParts m_parts;
 };
 
 } // namespace couchwave

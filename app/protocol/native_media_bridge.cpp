@@ -118,6 +118,16 @@ QCoro::Task<ActionOutcome> NativeMediaBridge::predictOutcome(MediaAction action)
     co_return outcome;
 }
 
+QCoro::Task<bool> NativeMediaBridge::openFile(QString path, std::chrono::milliseconds limit) const
+{
+    return openFileNatively(std::move(path), m_channel, limit);
+}
+
+std::unique_ptr<NativeMediaBridge> createNativeMediaBridge(StateContainer&)
+{
+    return std::make_unique<NativeMediaBridge>(PlatformChannel::shared());
+}
+
 QCoro::Task<bool> openFileNatively(QString path, const PlatformChannel& channel, std::chrono::milliseconds limit)
 {
     auto waiter = std::make_shared<AnswerWaiter>();

@@ -3,6 +3,7 @@
 #include "core/enums.h"
 #include "core/media_records.h"
 #include "core/platform_channel.h"
+#include "core/state_container.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -80,6 +81,11 @@ public:
     // Never fails: an unreadable state predicts nothing.
     QCoro::Task<ActionOutcome> predictOutcome(MediaAction action) const;
 
+    // openFileNatively on this bridge's channel.
+    QCoro::Task<bool> openFile(QString path, std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
+
+    const PlatformChannel& channel() const { return m_channel; }
+
 private:
     const PlatformChannel& m_channel;
 };
@@ -89,5 +95,10 @@ private:
 // does not implement opening files.
 QCoro::Task<bool> openFileNatively(QString path, const PlatformChannel& channel = PlatformChannel::shared(),
     std::chrono::milliseconds limit = std::chrono::seconds(5));
+
+// The bridge over the channel the host registers its handler on.
+std::unique_ptr<NativeMediaBridge> createNativeMediaBridge(StateContainer& container);
+inline constexpr Provider<NativeMediaBridge> nativeMediaBridgeProvider{"nativeMediaBridgeProvider",
+    &createNativeMediaBridge};
 
 } // namespace couchwave

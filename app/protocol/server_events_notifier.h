@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/notifier.h"
+#include "core/state_container.h"
 
 #include <QString>
 
@@ -36,5 +37,12 @@ public:
 private:
     qint64 m_counter = 0;
 };
+
+inline std::unique_ptr<ServerEventsNotifier> createServerEventsNotifier(StateContainer&)
+{
+    return std::make_unique<ServerEventsNotifier>();
+}
+inline constexpr Provider<ServerEventsNotifier> serverEventsProvider{"serverEventsProvider",
+    &createServerEventsNotifier};
 
 } // namespace couchwave

@@ -3,6 +3,7 @@
 #include "protocol/server_events_notifier.h"
 
 #include "support/fake_clock.h"
+#include "support/device_core.h"
 #include "support/fake_platform_channel_handler.h"
 #include "support/qt_printers.h"
 #include "support/run_task.h"
@@ -187,16 +188,23 @@ protected:
     std::unique_ptr<PreferencesStore> store = PreferencesStore::open();
     HistoryNotifier history{*store, [] { return HistorySettings{}; }, clock};
     ServerEventsNotifier events;
-    MediaController controller{history, events, [] { return Translations(AppLocale::en, englishTable()); }};
+    FavoriteDevicesNotifier favorites{*store};
+    NetworkLogNotifier networkLog{clock};
+    test::FakePlatformChannelHandler host;
+    PlatformChannel channel{&host};
+    NativeMediaBridge bridge{channel};
+    test::FakeUrlLauncher urlLauncher;
+    MediaController controller{MediaControllerParts{history, events, favorites, networkLog, bridge, urlLauncher,
+        [] { return MediaLibrarySettings{}; }, [] { return Translations(AppLocale::en, englishTable()); }}};
 };
 
 TEST_F(IncomingRecord, EntryCarriesTheSenderAndDetails)
 {
-    IncomingDetails details;
-    details.statusCode = 200;
-    details.playbackState = MediaHistoryPlaybackState::paused;
-    runTask(controller.recordIncoming(
-        MediaAction::playPause, QStringLiteral("10.0.0.9"), MediaHistoryResult::performed, phone(), details));
+    // Whatever peer fields the caller's entry carries, the sender's are recorded.
+    runTask(controller.recordIncoming({.command = MediaAction::playPause, .result = MediaHistoryResult::performed,
+                                          .alias = QStringLiteral("stale"), .statusCode = 200,
+                                          .playbackState = MediaHistoryPlaybackState::paused},
+        QStringLiteral("10.0.0.9"), phone()));
     ASSERT_EQ(history.state().size(), 1);
     const MediaHistoryEntry& e = history.state()[0];
     EXPECT_EQ(e.direction, MediaHistoryDirection::incoming);
@@ -207,7 +215,10 @@ TEST_F(IncomingRecord, EntryCarriesTheSenderAndDetails)
     EXPECT_EQ(e.statusCode, std::optional(200));
     EXPECT_EQ(e.playbackState, std::optional(MediaHistoryPlaybackState::paused));
 
-    runTask(controller.recordIncoming(MediaAction::mute, QStringLiteral("10.0.0.7"), MediaHistoryResult::failed));
+    runTask(controller.recordIncoming(
+        {.command = MediaAction::mute, .result = MediaHistoryResult::failed}, QStringLiteral("10.0.0.7")));
+    EXPECT_EQ(history.state()[0].command, MediaAction::mute);
+    EXPECT_EQ(history.state()[0].result, MediaHistoryResult::failed);
     EXPECT_FALSE(history.state()[0].fingerprint);
     EXPECT_FALSE(history.state()[0].alias);
 }
@@ -216,7 +227,7 @@ TEST_F(IncomingRecord, AStorageFailureIsSwallowed)
 {
     home.blockPreferences();
     EXPECT_NO_THROW(runTask(
-        controller.recordIncoming(MediaAction::next, QStringLiteral("10.0.0.9"), MediaHistoryResult::performed)));
+        controller.recordIncoming({.command = MediaAction::next}, QStringLiteral("10.0.0.9"))));
     EXPECT_TRUE(history.state().isEmpty());
 }
 

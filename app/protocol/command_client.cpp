@@ -1,0 +1,251 @@
+#include "protocol/command_client.h"
+
+#include "core/history_notifier.h"
+#include "core/network_log_notifier.h"
+#include "core/record.h"
+#include "core/uuid.h"
+#include "discovery/favorite_devices_notifier.h"
+#include "protocol/api_clients.h"
+#include "protocol/api_route.h"
+#include "protocol/fingerprint_registry.h"
+#include "protocol/paired_requests.h"
+#include "protocol/request_error.h"
+
+namespace couchwave {
+
+namespace {
+
+QString errorText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return formatRequestError(e);
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
+} // namespace
+
+Device deviceFromFavorite(const FavoriteDevice& record, const QString& ip)
+{
+    Device device;
+    device.ip = ip;
+    device.port = record.port;
+    device.fingerprint = record.fingerprint;
+    device.alias = displayName(record);
+    device.deviceModel = record.deviceModel;
+    device.deviceType = record.deviceType;
+    device.allowPlayback = record.remoteAllowPlayback;
+    device.allowVolume = record.remoteAllowVolume;
+    device.allowOpenUrl = record.remoteAllowOpenUrl;
+    device.allowOpenFile = record.remoteAllowOpenFile;
+    device.allowFullScreen = record.remoteAllowFullScreen;
+    return device;
+}
+
+CommandClient::CommandClient(CommandClientParts parts)
+    : m_parts(std::move(parts))
+{
+}
+
+void CommandClient::log(const QString& line)
+{
+    m_parts.networkLog.addLine(line);
+}
+
+void CommandClient::notice(const QString& text, bool isError)
+{
+    m_parts.surface.showNotice(text, isError);
+}
+
+std::optional<FavoriteDevice> CommandClient::storedPairedRecord(const Device& device) const
+{
+    std::optional<FavoriteDevice> record = m_parts.favorites.find(device.fingerprint);
+    if (record && record->pairId)
+        return record;
+    return std::nullopt;
+}
+
+QCoro::Task<std::optional<FavoriteDevice>> CommandClient::pairedRecordFor(Device device)
+{
+    if (std::optional<FavoriteDevice> record = storedPairedRecord(device))
+        co_return record;
+    auto pairing = requestPairing(device);
+    co_await pairing;
+    co_return storedPairedRecord(device);
+}
+
+void CommandClient::expectFingerprint(const Device& device)
+{
+    m_parts.clients.registry()->expect(device.fingerprint, device.ip, device.port);
+}
+
+QCoro::Task<void> CommandClient::recordOutgoing(const FavoriteDevice& record, QString ip, MediaHistoryEntry entry)
+{
+    entry.direction = MediaHistoryDirection::outgoing;
+    entry.alias = displayName(record);
+    entry.deviceType = record.deviceType;
+    entry.fingerprint = record.fingerprint;
+    entry.ip = std::move(ip);
+    const MediaAction action = entry.command;
+    try {
+        auto recorded = m_parts.history.record(std::move(entry));
+        co_await recorded;
+    } catch (const std::exception& e) {
+        qCWarning(lcHistory) << "Failed to record outgoing command" << wireName(action) << e.what();
+    } catch (...) {
+        qCWarning(lcHistory) << "Failed to record outgoing command" << wireName(action);
+    }
+}
+
+QCoro::Task<void> CommandClient::sendCommand(Device device, FavoriteDevice record, ApiRequest request,
+    QString routeLabel, MediaHistoryEntry details)
+{
+    expectFingerprint(device);
+    const QString target = device.alias + QStringLiteral(", ") + device.ip;
+    log(QStringLiteral("[TCP] Sending ") + routeLabel + QStringLiteral(" to ") + target);
+
+    std::optional<RequestError> requestError;
+    std::exception_ptr otherError;
+    try {
+        auto sent = m_parts.clients.commandHttp().send(std::move(request));
+        co_await sent;
+    } catch (const RequestError& e) {
+        requestError = e;
+    } catch (...) {
+        otherError = std::current_exception();
+    }
+
+    MediaHistoryEntry entry = std::move(details);
+    if (!requestError && !otherError) {
+        entry.result = MediaHistoryResult::performed;
+        auto recorded = recordOutgoing(record, device.ip, entry);
+        co_await recorded;
+        log(QStringLiteral("[TCP] Dispatched ") + routeLabel + QStringLiteral(" to ") + target);
+        co_return;
+    }
+    entry.result = MediaHistoryResult::failed;
+    entry.playbackState.reset();
+    entry.systemMuted.reset();
+    if (requestError) {
+        entry.reason = classifyRequestError(*requestError);
+        if (requestError->answer())
+            entry.statusCode = requestError->answer()->status;
+    } else {
+        entry.reason = QStringLiteral("request-failed");
+    }
+    auto recorded = recordOutgoing(record, device.ip, entry);
+    co_await recorded;
+    if (requestError && requestError->answer() && requestError->answer()->status == 401)
+        throw UnpairedError();
+    throw CommandError(requestError ? formatRequestError(*requestError) : errorText(otherError));
+}
+
+QCoro::Task<void> CommandClient::sendMediaAction(MediaAction action, Device device,
+    std::optional<MediaHistoryPlaybackState> expectedPlaybackState, std::optional<bool> expectedSystemMuted)
+{
+    auto lookup = pairedRecordFor(device);
+    const std::optional<FavoriteDevice> record = co_await lookup;
+    if (!record)
+        co_return;
+    const MediaActionDto body{*record->pairId, action, m_parts.clock.now().toMSecsSinceEpoch()};
+    ApiRequest request = ApiRequest::postJson(mediaActionUrl(device, action), toJsonBytes(body), m_parts.limits.commandReceive);
+    auto sent = sendCommand(device, *record, std::move(request), QStringLiteral("/MEDIA:") + wireName(action),
+        {.command = action, .playbackState = expectedPlaybackState, .systemMuted = expectedSystemMuted});
+    co_await sent;
+}
+
+QCoro::Task<void> CommandClient::openFile(QString fileId, QString fileName, Device device)
+{
+    auto lookup = pairedRecordFor(device);
+    const std::optional<FavoriteDevice> record = co_await lookup;
+    if (!record)
+        co_return;
+    const OpenFileDto body{*record->pairId, fileId, m_parts.clock.now().toMSecsSinceEpoch()};
+    ApiRequest request = ApiRequest::postJson(apiUrl(ApiRoute::openFile, device.ip, device.port), toJsonBytes(body),
+        m_parts.limits.commandReceive);
+    auto sent = sendCommand(device, *record, std::move(request), QStringLiteral("/OPEN-FILE"),
+        {.command = MediaAction::openFile, .url = fileName, .fileId = fileId});
+    co_await sent;
+}
+
+QCoro::Task<void> CommandClient::openUrl(Device device, QString url)
+{
+    auto lookup = pairedRecordFor(device);
+    const std::optional<FavoriteDevice> record = co_await lookup;
+    if (!record)
+        co_return;
+    const OpenUrlDto body{*record->pairId, url, m_parts.clock.now().toMSecsSinceEpoch()};
+    ApiRequest request = ApiRequest::postJson(apiUrl(ApiRoute::openUrl, device.ip, device.port), toJsonBytes(body),
+        m_parts.limits.commandReceive);
+    auto sent = sendCommand(device, *record, std::move(request), QStringLiteral("/OPEN-URL"),
+        {.command = MediaAction::openUrl, .url = url});
+    co_await sent;
+}
+
+QCoro::Task<MediaStateResult> CommandClient::fetchMediaState(Device device)
+{
+    const std::optional<FavoriteDevice> record = storedPairedRecord(device);
+    if (!record)
+        co_return MediaStateResult{};
+    expectFingerprint(device);
+    const QUrl url = apiUrlWithQuery(ApiRoute::mediaState, device, {{QStringLiteral("pairId"), *record->pairId}});
+    std::optional<ApiResponse> response;
+    bool answered = false;
+    try {
+        auto sent = m_parts.clients.mediaStateHttp().send(ApiRequest::get(url));
+        response = co_await sent;
+    } catch (const RequestError& e) {
+        answered = e.answer().has_value();
+    } catch (...) {
+    }
+    if (!response)
+        co_return MediaStateResult{std::nullopt, answered};
+    if (response->status != 200)
+        co_return MediaStateResult{std::nullopt, true};
+    try {
+        co_return MediaStateResult{MediaState::fromJson(response->data), true};
+    } catch (const std::exception&) {
+        co_return MediaStateResult{std::nullopt, true};
+    }
+}
+
+QCoro::Task<RemoteFileList> CommandClient::listFiles(Device device)
+{
+    const std::optional<FavoriteDevice> record = storedPairedRecord(device);
+    if (!record)
+        throw CommandError(m_parts.texts().common().devicesNotPaired());
+    expectFingerprint(device);
+    log(QStringLiteral("[TCP] Sending /MEDIA:files to ") + device.alias + QStringLiteral(", ") + device.ip);
+    ApiRequest request
+        = ApiRequest::get(apiUrlWithQuery(ApiRoute::mediaFiles, device, {{QStringLiteral("pairId"), *record->pairId}}));
+    request.receiveLimit = m_parts.limits.listingReceive;
+
+    std::optional<ApiResponse> response;
+    bool unpaired = false;
+    std::exception_ptr error;
+    try {
+        auto sent = m_parts.clients.commandHttp().send(std::move(request));
+        response = co_await sent;
+    } catch (const RequestError& e) {
+        unpaired = e.answer() && e.answer()->status == 401;
+        error = std::current_exception();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (unpaired)
+        throw UnpairedError();
+    if (error)
+        throw CommandError(errorText(error));
+    if (!response->data.isObject())
+        throw CommandError(QStringLiteral("The file list is not a JSON object"));
+    try {
+        co_return fromJson<MediaFileListDto>(response->data.toObject());
+    } catch (const std::exception& e) {
+        throw CommandError(formatRequestError(e));
+    }
+}
+
+} // namespace couchwave

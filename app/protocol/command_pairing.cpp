@@ -1,0 +1,193 @@
+// The pairing request of CommandClient.
+#include "protocol/command_client.h"
+
+#include "core/network_log_notifier.h"
+#include "core/record.h"
+#include "core/uuid.h"
+#include "discovery/favorite_devices_notifier.h"
+#include "protocol/api_clients.h"
+#include "protocol/api_route.h"
+#include "protocol/paired_requests.h"
+#include "protocol/request_error.h"
+
+namespace couchwave {
+
+namespace {
+
+QString flag(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// The record this device keeps for the peer once it approves: this device's new id for it,
+// the peer's description, and the grants of an earlier record (all granted without one).
+FavoriteDevice pairingCandidate(const Device& device, const std::optional<FavoriteDevice>& existing)
+{
+    FavoriteDevice candidate;
+    candidate.id = newUuid().remove(QLatin1Char('-'));
+    candidate.fingerprint = device.fingerprint;
+    candidate.ip = device.ip;
+    candidate.port = device.port;
+    candidate.deviceType = device.deviceType;
+    candidate.deviceModel = device.deviceModel;
+    candidate.alias = existing ? existing->alias : device.alias;
+    candidate.pairId.reset();
+    if (existing) {
+        candidate.editedAlias = existing->editedAlias;
+        candidate.allowPlayback = existing->allowPlayback;
+        candidate.allowVolume = existing->allowVolume;
+        candidate.allowOpenUrl = existing->allowOpenUrl;
+        candidate.allowOpenFile = existing->allowOpenFile;
+        candidate.allowFullScreen = existing->allowFullScreen;
+        candidate.remoteAllowPlayback = existing->remoteAllowPlayback;
+        candidate.remoteAllowVolume = existing->remoteAllowVolume;
+        candidate.remoteAllowOpenUrl = existing->remoteAllowOpenUrl;
+        candidate.remoteAllowOpenFile = existing->remoteAllowOpenFile;
+        candidate.remoteAllowFullScreen = existing->remoteAllowFullScreen;
+        candidate.hideDevice = existing->hideDevice;
+    } else {
+        candidate.remoteAllowPlayback = device.allowPlayback;
+        candidate.remoteAllowVolume = device.allowVolume;
+        candidate.remoteAllowOpenUrl = device.allowOpenUrl;
+        candidate.remoteAllowOpenFile = device.allowOpenFile;
+        candidate.remoteAllowFullScreen = device.allowFullScreen;
+    }
+    return candidate;
+}
+
+PairDto pairingRequest(const Device& me, const FavoriteDevice& candidate)
+{
+    RegisterDto info;
+    info.alias = me.alias;
+    info.deviceModel = me.deviceModel;
+    info.deviceType = me.deviceType;
+    info.fingerprint = me.fingerprint;
+    info.port = me.port;
+    info.version = QStringLiteral("Q10");
+    info.allowPlayback = candidate.allowPlayback;
+    info.allowVolume = candidate.allowVolume;
+    info.allowOpenUrl = candidate.allowOpenUrl;
+    info.allowOpenFile = candidate.allowOpenFile;
+    info.allowFullScreen = candidate.allowFullScreen;
+    return PairDto{info, candidate.id};
+}
+
+} // namespace
+
+QCoro::Task<void> CommandClient::requestPairing(Device device, bool confirm)
+{
+    if (confirm) {
+        auto asked = m_parts.surface.confirmPairing(device);
+        if (!co_await asked)
+            co_return;
+    }
+    const std::optional<FavoriteDevice> existing = m_parts.favorites.find(device.fingerprint);
+    FavoriteDevice candidate = pairingCandidate(device, existing);
+    const QString name = displayName(candidate);
+    const Translations texts = m_parts.texts();
+    const PairDto body = pairingRequest(m_parts.thisDevice(), candidate);
+
+    expectFingerprint(device);
+    log(QStringLiteral("[TCP] Sending /PAIR to ") + device.alias + QStringLiteral(", ") + device.ip);
+    notice(texts.pairing().requestSent(name), false);
+
+    // No receive limit: the target holds the request while its user decides.
+    std::optional<ApiResponse> response;
+    std::exception_ptr error;
+    try {
+        auto sent = m_parts.clients.commandHttp().send(
+            ApiRequest::postJson(apiUrl(ApiRoute::pair, device.ip, device.port), toJsonBytes(body)));
+        response = co_await sent;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        auto failed = failPairing(device, name, error);
+        co_await failed;
+        co_return;
+    }
+
+    log(QStringLiteral("[TCP] Pairing response from ") + device.alias + QStringLiteral(": ")
+        + QString::number(response->status));
+    if (response->status != 200) {
+        notice(texts.pairing().failedWithError(response->status, name), true);
+        co_return;
+    }
+    std::optional<PairDto> answer;
+    try {
+        if (response->data.isObject())
+            answer = fromJson<PairDto>(response->data.toObject());
+    } catch (const std::exception&) {
+    }
+    if (answer && answer->info.fingerprint.toLower() != device.fingerprint.toLower()) {
+        log(QStringLiteral("[TCP] Pairing fingerprint mismatch from ") + device.alias + QStringLiteral(": expected ")
+            + device.fingerprint + QStringLiteral(", got ") + answer->info.fingerprint);
+        answer.reset();
+    }
+    if (!answer) {
+        notice(texts.pairing().failedInvalidResponse(name), true);
+        co_return;
+    }
+    const RegisterDto& granted = answer->info;
+    log(QStringLiteral("[TCP] Pairing permissions from ") + device.alias + QStringLiteral(": playback ")
+        + flag(granted.allowPlayback) + QStringLiteral(", volume ") + flag(granted.allowVolume)
+        + QStringLiteral(", open-url ") + flag(granted.allowOpenUrl) + QStringLiteral(", open-file ")
+        + flag(granted.allowOpenFile) + QStringLiteral(", full-screen ") + flag(granted.allowFullScreen));
+    candidate.pairId = answer->pairId;
+    candidate.remoteAllowPlayback = granted.allowPlayback;
+    candidate.remoteAllowVolume = granted.allowVolume;
+    candidate.remoteAllowOpenUrl = granted.allowOpenUrl;
+    candidate.remoteAllowOpenFile = granted.allowOpenFile;
+    candidate.remoteAllowFullScreen = granted.allowFullScreen;
+    auto saved = m_parts.favorites.save(candidate);
+    co_await saved;
+    notice(texts.pairing().pairedWith(name), false);
+}
+
+QCoro::Task<void> CommandClient::failPairing(const Device& device, const QString& name, std::exception_ptr error)
+{
+    const Translations texts = m_parts.texts();
+    std::optional<RequestError> requestError;
+    QString text;
+    try {
+        std::rethrow_exception(error);
+    } catch (const RequestError& e) {
+        requestError = e;
+        text = formatRequestError(e);
+    } catch (const std::exception& e) {
+        text = formatRequestError(e);
+    } catch (...) {
+        text = QStringLiteral("Unknown error");
+    }
+    log(QStringLiteral("[TCP] Error while pairing with ") + device.alias + QStringLiteral(": ") + text);
+    if (!requestError) {
+        notice(text, true);
+        co_return;
+    }
+    if (const std::optional<ApiResponse>& answer = requestError->answer()) {
+        switch (answer->status) {
+        case 403:
+            notice(texts.pairing().requestDeclined(name), true);
+            co_return;
+        case 409:
+            notice(texts.pairing().anotherRequestInProgress(name), true);
+            co_return;
+        case 429:
+            // This device's earlier request still waits there.
+            notice(texts.pairing().waitingForApproval(name), false);
+            co_return;
+        default:
+            notice(name + QStringLiteral(": ") + text, true);
+            co_return;
+        }
+    }
+    if (requestError->kind() == RequestError::Kind::ConnectionError) {
+        auto refreshed = m_parts.surface.refreshNearbyDevice(device);
+        const bool stillThere = co_await refreshed;
+        notice(stillThere ? text : texts.devices().isOffline(name), true);
+        co_return;
+    }
+    notice(name + QStringLiteral(": ") + text, true);
+}
+
+} // namespace couchwave

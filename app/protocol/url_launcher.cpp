@@ -1,0 +1,57 @@
+#include "protocol/url_launcher.h"
+
+#include "protocol/one_shot.h"
+
+#include <QDesktopServices>
+
+namespace couchwave {
+
+namespace {
+
+constexpr qsizetype kMaxUrlLength = 4096;
+
+QCoro::Task<void> forwardLaunch(UrlLauncher& launcher, QUrl url, OneShot<bool> answer)
+{
+    const bool launched = co_await launcher.launch(std::move(url));
+    answer.set(launched);
+}
+
+} // namespace
+
+QCoro::Task<bool> SystemUrlLauncher::launch(QUrl url)
+{
+    co_return QDesktopServices::openUrl(url);
+}
+
+std::unique_ptr<UrlLauncher> createUrlLauncher(StateContainer&)
+{
+    return std::make_unique<SystemUrlLauncher>();
+}
+
+std::optional<QUrl> parseAllowedUrl(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || trimmed.size() > kMaxUrlLength)
+        return std::nullopt;
+    const QUrl url(trimmed, QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    // QUrl keeps the scheme in lower case, so "HTTPS" compares as "https".
+    const QString scheme = url.scheme();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return std::nullopt;
+    if (url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+QCoro::Task<bool> launchExternalUrl(UrlLauncher& launcher, QUrl url, std::chrono::milliseconds limit)
+{
+    // The launch may outlive the limit; its late answer lands on the shared one-shot.
+    OneShot<bool> answer;
+    forwardLaunch(launcher, std::move(url), answer);
+    const std::optional<bool> launched = co_await answer.wait(limit);
+    co_return launched.value_or(false);
+}
+
+} // namespace couchwave

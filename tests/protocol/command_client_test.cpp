@@ -1,0 +1,248 @@
+#include "protocol/api_answers.h"
+#include "protocol/api_route.h"
+#include "protocol/request_error.h"
+
+#include "core/record.h"
+#include "core/tls_identity.h"
+#include "support/device_core.h"
+#include "support/qt_printers.h"
+#include "support/run_task.h"
+
+#include <QCoroTimer>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace couchwave {
+namespace {
+
+using namespace std::chrono_literals;
+using test::runTask;
+using Notice = test::FakePairingSurface::Notice;
+
+class Commands : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        // Lets a route that was left waiting on the host finish before the cores go.
+        hostGate.close();
+        runTask(QCoro::sleepFor(50ms));
+    }
+
+    // A client of the phone's that gives up on answers quickly.
+    CommandClient quickClient()
+    {
+        return CommandClient(CommandClientParts{phone.favorites, phone.history, phone.networkLog, phone.clients,
+            [this] { return phone.self; }, phone.surface, [] { return Translations(AppLocale::en, englishTable()); },
+            phone.clock, CommandClientLimits{200ms, 200ms}});
+    }
+
+    OneShot<bool> hostGate;
+    test::DeviceCore desk{QStringLiteral("alpha"), QStringLiteral("Desk")};
+    test::DeviceCore phone{QStringLiteral("beta"), QStringLiteral("Phone")};
+};
+
+TEST_F(Commands, ATimeoutIsANetworkErrorWithoutStatus)
+{
+    phone.pairWith(desk);
+    desk.pairWith(phone);
+    desk.fakeHost.setResponder([gate = hostGate](QString, QVariantMap) -> QCoro::Task<ChannelResult> {
+        OneShot<bool> wait = gate;
+        co_await wait.wait();
+        co_return ChannelResult::value(true);
+    });
+    CommandClient client = quickClient();
+    try {
+        runTask(client.sendMediaAction(MediaAction::next, desk.asPeer()));
+        ADD_FAILURE() << "no failure";
+    } catch (const CommandError& e) {
+        EXPECT_FALSE(e.text().startsWith(QLatin1Char('[')));
+    }
+    ASSERT_EQ(phone.history.state().size(), 1);
+    EXPECT_EQ(phone.history.state()[0].reason, QStringLiteral("network-error"));
+    EXPECT_FALSE(phone.history.state()[0].statusCode);
+    EXPECT_EQ(phone.history.state()[0].result, MediaHistoryResult::failed);
+}
+
+TEST_F(Commands, A401IsUnpairedAndA403IsNoPermission)
+{
+    // The desk forgot the phone.
+    phone.pairWith(desk);
+    runTask(desk.favorites.remove(phone.fingerprint()));
+    EXPECT_THROW(runTask(phone.commands.sendMediaAction(MediaAction::next, desk.asPeer())), UnpairedError);
+    EXPECT_EQ(phone.history.state()[0].reason, QStringLiteral("unpaired"));
+    EXPECT_EQ(phone.history.state()[0].statusCode, 401);
+    EXPECT_THROW(runTask(phone.commands.listFiles(desk.asPeer())), UnpairedError);
+
+    FavoriteDevice noVolume;
+    noVolume.allowVolume = false;
+    desk.pairWith(phone, noVolume);
+    try {
+        runTask(phone.commands.sendMediaAction(MediaAction::mute, desk.asPeer()));
+        ADD_FAILURE() << "no failure";
+    } catch (const CommandError& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("[403] No permission for mute"));
+    }
+    EXPECT_EQ(phone.history.state()[0].reason, QStringLiteral("no-permission"));
+    EXPECT_EQ(phone.history.state()[0].statusCode, 403);
+}
+
+TEST_F(Commands, ARecordWithoutPairIdAsksForPairingFirst)
+{
+    FavoriteDevice unpaired = *[&] {
+        phone.pairWith(desk);
+        return phone.recordOf(desk);
+    }();
+    unpaired.pairId.reset();
+    runTask(phone.favorites.save(unpaired));
+    desk.fakeHost.answer(QStringLiteral("mediaNext"), ChannelResult::value(true));
+
+    phone.surface.confirms = false;
+    runTask(phone.commands.sendMediaAction(MediaAction::next, desk.asPeer()));
+    EXPECT_EQ(phone.surface.confirmations, 1);
+    EXPECT_TRUE(phone.history.state().isEmpty());
+    EXPECT_TRUE(phone.surface.notices.isEmpty());
+    EXPECT_TRUE(desk.fakeHost.calls().isEmpty());
+}
+
+TEST_F(Commands, ListingWithoutPairingFailsAtOnce)
+{
+    try {
+        runTask(phone.commands.listFiles(desk.asPeer()));
+        ADD_FAILURE() << "no failure";
+    } catch (const CommandError& e) {
+        EXPECT_EQ(e.text(), QStringLiteral("Devices are not paired"));
+    }
+}
+
+// A target whose pair route answers as the test says, and shows what it was sent.
+class Pairing : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        HttpRouter router;
+        router.post(apiPath(ApiRoute::pair), [this](HttpRequest request) -> QCoro::Task<HttpResponse> {
+            received.append(request.body.bytes);
+            co_return answer;
+        });
+        const StoredSecurityContext identity = test::storedTestIdentity(QStringLiteral("alpha"));
+        server = std::make_unique<HttpServer>(std::move(router), sslCertificate(identity), sslPrivateKey(identity));
+        server->bind(0);
+        target.ip = QStringLiteral("127.0.0.1");
+        target.port = server->port();
+        target.fingerprint = identity.certificateHash;
+        target.alias = QStringLiteral("Desk");
+        target.deviceType = DeviceType::windows;
+        target.allowOpenUrl = false;
+    }
+
+    HttpResponse approval(const QString& fingerprint) const
+    {
+        RegisterDto info;
+        info.alias = QStringLiteral("Desk");
+        info.fingerprint = fingerprint;
+        info.port = target.port;
+        info.version = QStringLiteral("Q10");
+        info.allowVolume = false;
+        return HttpResponse::json(200, toJsonBytes(PairDto{info, QStringLiteral("desk-id-for-phone")}));
+    }
+
+    test::DeviceCore phone{QStringLiteral("beta"), QStringLiteral("Phone")};
+    std::unique_ptr<HttpServer> server;
+    HttpResponse answer;
+    QList<QByteArray> received;
+    Device target;
+};
+
+TEST_F(Pairing, AnApprovalIsStoredWithThePeersIdAndGrants)
+{
+    answer = approval(target.fingerprint.toUpper());
+    runTask(phone.commands.requestPairing(target));
+
+    ASSERT_EQ(received.size(), 1);
+    const PairDto sent = fromJsonBytes<PairDto>(received[0]);
+    EXPECT_EQ(sent.info.fingerprint, phone.fingerprint());
+    EXPECT_EQ(sent.info.alias, QStringLiteral("Phone"));
+    EXPECT_EQ(sent.info.port, phone.port());
+    EXPECT_EQ(sent.info.version, QStringLiteral("Q10"));
+    EXPECT_EQ(sent.info.deviceType, DeviceType::linux);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(sent.pairId).hasMatch());
+
+    const std::optional<FavoriteDevice> stored = phone.favorites.find(target.fingerprint);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->id, sent.pairId);
+    EXPECT_EQ(stored->pairId, QStringLiteral("desk-id-for-phone"));
+    EXPECT_FALSE(stored->remoteAllowVolume);
+    EXPECT_TRUE(stored->remoteAllowOpenUrl); // the answer's grants, not the listing's
+    EXPECT_TRUE(stored->allowVolume);
+    EXPECT_EQ(stored->deviceType, DeviceType::windows);
+    EXPECT_EQ(phone.surface.notices, (QList<Notice>{{QStringLiteral("Pairing request sent to Desk"), false},
+                                         {QStringLiteral("Paired with Desk"), false}}));
+    EXPECT_TRUE(test::hasLogLine(phone.networkLog, QStringLiteral("[TCP] Sending /PAIR to Desk, 127.0.0.1")));
+    EXPECT_TRUE(test::hasLogLine(phone.networkLog, QStringLiteral("[TCP] Pairing response from Desk: 200")));
+    EXPECT_TRUE(test::hasLogLine(phone.networkLog,
+        QStringLiteral("[TCP] Pairing permissions from Desk: playback true, volume false, open-url true, "
+                       "open-file true, full-screen true")));
+}
+
+TEST_F(Pairing, EachRefusalHasItsNotice)
+{
+    struct Row
+    {
+        HttpResponse answer;
+        Notice notice;
+    };
+    const Row rows[] = {
+        {jsonResponse(403, QStringLiteral("Pairing request declined")), {QStringLiteral("Desk: Pairing request declined"), true}},
+        {jsonResponse(409, QStringLiteral("Blocked by another session")), {QStringLiteral("Desk: Another request is in progress"), true}},
+        {jsonResponse(429, QStringLiteral("Blocked by another session")), {QStringLiteral("Waiting for approval on Desk"), false}},
+        {jsonResponse(404, QStringLiteral("Not available")), {QStringLiteral("Desk: [404] Not available"), true}},
+        {jsonResponse(202), {QStringLiteral("Desk: Pairing failed with error #202"), true}},
+        {approval(QStringLiteral("0000")), {QStringLiteral("Desk: Pairing failed (invalid response)"), true}},
+        {HttpResponse::json(200, "[]"), {QStringLiteral("Desk: Pairing failed (invalid response)"), true}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.notice.text.toStdString());
+        answer = row.answer;
+        phone.surface.notices.clear();
+        runTask(phone.commands.requestPairing(target));
+        ASSERT_EQ(phone.surface.notices.size(), 2);
+        EXPECT_EQ(phone.surface.notices[1], row.notice);
+        EXPECT_FALSE(phone.favorites.find(target.fingerprint));
+    }
+    EXPECT_TRUE(test::hasLogLine(phone.networkLog,
+        QStringLiteral("[TCP] Pairing fingerprint mismatch from Desk: expected ") + target.fingerprint
+            + QStringLiteral(", got 0000")));
+    EXPECT_TRUE(test::hasLogLine(phone.networkLog,
+        QStringLiteral("[TCP] Error while pairing with Desk: [403] Pairing request declined")));
+}
+
+TEST_F(Pairing, ANoLongerAnsweringTargetIsOffline)
+{
+    server->closeForcibly();
+    runTask(phone.commands.requestPairing(target));
+    EXPECT_EQ(phone.surface.refreshes, 1);
+    EXPECT_EQ(phone.surface.notices.last(), (Notice{QStringLiteral("Desk is offline"), true}));
+
+    phone.surface.stillAnswers = true;
+    runTask(phone.commands.requestPairing(target));
+    EXPECT_TRUE(phone.surface.notices.last().isError);
+    EXPECT_FALSE(phone.surface.notices.last().text.contains(QStringLiteral("offline")));
+}
+
+TEST_F(Pairing, NothingIsSentWhenTheUserCancels)
+{
+    phone.surface.confirms = false;
+    runTask(phone.commands.requestPairing(target));
+    EXPECT_TRUE(received.isEmpty());
+    EXPECT_TRUE(phone.surface.notices.isEmpty());
+    // Asked without the sheet, it goes out.
+    answer = jsonResponse(403, QStringLiteral("Pairing request declined"));
+    runTask(phone.commands.requestPairing(target, false));
+    EXPECT_EQ(received.size(), 1);
+}
+
+} // namespace
+} // namespace couchwave

@@ -1,0 +1,134 @@
+#include "support/device_core.h"
+
+#include "core/tls_identity.h"
+#include "i18n/translations.h"
+#include "protocol/fingerprint_registry.h"
+#include "support/run_task.h"
+
+#include <QFile>
+
+namespace couchwave::test {
+
+namespace {
+
+// The stored form keeps only the base64 body of a PEM block.
+QString readPemBody(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    QString body;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (!line.startsWith("-----"))
+            body += QString::fromLatin1(line.trimmed());
+    }
+    return body;
+}
+
+Translations english()
+{
+    return Translations(AppLocale::en, englishTable());
+}
+
+} // namespace
+
+StoredSecurityContext storedTestIdentity(const QString& name)
+{
+    const QString base = QStringLiteral(COUCHWAVE_SOURCE_DIR "/tests/support/identities/") + name;
+    StoredSecurityContext identity;
+    identity.certificate = readPemBody(base + QStringLiteral(".crt"));
+    identity.privateKey = readPemBody(base + QStringLiteral(".key"));
+    identity.certificateHash = peerFingerprint(sslCertificate(identity));
+    return identity;
+}
+
+DeviceCore::DeviceCore(const QString& identity, const QString& alias, PlatformChannelHandler* host)
+    : m_identity(storedTestIdentity(identity))
+    , store(PreferencesStore::open(folder.path() + QStringLiteral("/preferences.json")))
+    , favorites(*store)
+    , history(*store, [] { return HistorySettings{}; }, clock)
+    , networkLog(clock)
+    , channel(host ? host : &fakeHost)
+    , bridge(channel)
+    , limiters(clock)
+    , media(MediaControllerParts{history, events, favorites, networkLog, bridge, urlLauncher,
+          [this] { return library; }, &english})
+    , clients(m_identity, std::make_shared<FingerprintRegistry>(clock))
+    , commands(CommandClientParts{favorites, history, networkLog, clients, [this] { return self; }, surface,
+          &english, clock})
+{
+    HttpRouter router;
+    media.registerRoutes(router, limiters);
+    server = std::make_unique<HttpServer>(std::move(router), sslCertificate(m_identity), sslPrivateKey(m_identity));
+    server->bind(0);
+    self.ip = QStringLiteral("127.0.0.1");
+    self.port = server->port();
+    self.fingerprint = m_identity.certificateHash;
+    self.alias = alias;
+    self.deviceModel = QStringLiteral("Linux");
+    self.deviceType = DeviceType::linux;
+}
+
+DeviceCore::~DeviceCore()
+{
+    server->closeForcibly();
+    clients.commandHttp().closeAll();
+    clients.mediaStateHttp().closeAll();
+}
+
+Device DeviceCore::asPeer() const
+{
+    return self;
+}
+
+std::optional<FavoriteDevice> DeviceCore::recordOf(const DeviceCore& other) const
+{
+    return favorites.find(other.fingerprint());
+}
+
+void DeviceCore::pairWith(DeviceCore& other, const FavoriteDevice& grants)
+{
+    const QString mine = QStringLiteral("id-of-") + other.self.alias.toLower() + QStringLiteral("-at-")
+        + self.alias.toLower();
+    const QString theirs = QStringLiteral("id-of-") + self.alias.toLower() + QStringLiteral("-at-")
+        + other.self.alias.toLower();
+
+    FavoriteDevice here = grants;
+    here.id = mine;
+    here.fingerprint = other.fingerprint();
+    here.ip = other.self.ip;
+    here.port = other.self.port;
+    here.alias = other.self.alias;
+    here.deviceType = other.self.deviceType;
+    here.deviceModel = other.self.deviceModel;
+    here.pairId = theirs;
+
+    FavoriteDevice there;
+    there.id = theirs;
+    there.fingerprint = fingerprint();
+    there.ip = self.ip;
+    there.port = self.port;
+    there.alias = self.alias;
+    there.deviceType = self.deviceType;
+    there.deviceModel = self.deviceModel;
+    there.pairId = mine;
+    there.remoteAllowPlayback = grants.allowPlayback;
+    there.remoteAllowVolume = grants.allowVolume;
+    there.remoteAllowOpenUrl = grants.allowOpenUrl;
+    there.remoteAllowOpenFile = grants.allowOpenFile;
+    there.remoteAllowFullScreen = grants.allowFullScreen;
+
+    auto savedHere = favorites.save(here);
+    auto savedThere = other.favorites.save(there);
+    runTask(std::move(savedHere));
+    runTask(std::move(savedThere));
+}
+
+bool hasLogLine(const NetworkLogNotifier& log, const QString& line)
+{
+    for (const LogEntry& entry : log.state())
+        if (entry.log == line)
+            return true;
+    return false;
+}
+
+} // namespace couchwave::test

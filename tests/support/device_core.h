@@ -1,0 +1,138 @@
+#pragma once
+
+#include "core/device_records.h"
+#include "core/history_notifier.h"
+#include "core/network_log_notifier.h"
+#include "core/platform_channel.h"
+#include "core/preferences_store.h"
+#include "discovery/favorite_devices_notifier.h"
+#include "protocol/api_clients.h"
+#include "protocol/command_client.h"
+#include "protocol/http_server.h"
+#include "protocol/media_controller.h"
+#include "protocol/native_media_bridge.h"
+#include "protocol/one_shot.h"
+#include "protocol/server_events_notifier.h"
+#include "protocol/server_notifier.h"
+#include "protocol/url_launcher.h"
+
+#include "support/fake_clock.h"
+#include "support/fake_platform_channel_handler.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace couchwave::test {
+
+// The fixed test identities ("alpha", "beta") in the stored form.
+StoredSecurityContext storedTestIdentity(const QString& name);
+
+// Records the URLs it is given; answers `answer`, or never while `silent`.
+class FakeUrlLauncher final : public UrlLauncher
+{
+public:
+    bool answer = true;
+    bool silent = false;
+    QList<QUrl> launched;
+
+    QCoro::Task<bool> launch(QUrl url) override
+    {
+        launched.append(url);
+        if (silent) {
+            OneShot<bool> never = m_never;
+            co_await never.wait();
+        }
+        co_return answer;
+    }
+
+private:
+    OneShot<bool> m_never;
+};
+
+// The screens as pairing sees them: confirms (or not), collects notices, and answers the
+// re-probe of a device that did not answer.
+class FakePairingSurface final : public PairingSurface
+{
+public:
+    struct Notice
+    {
+        QString text;
+        bool isError = false;
+        bool operator==(const Notice&) const = default;
+    };
+
+    bool confirms = true;
+    bool stillAnswers = false;
+    int confirmations = 0;
+    int refreshes = 0;
+    QList<Notice> notices;
+
+    QCoro::Task<bool> confirmPairing(Device) override
+    {
+        ++confirmations;
+        co_return confirms;
+    }
+    void showNotice(QString text, bool isError) override { notices.append({std::move(text), isError}); }
+    QCoro::Task<bool> refreshNearbyDevice(Device) override
+    {
+        ++refreshes;
+        co_return stillAnswers;
+    }
+};
+
+// One device's core as the command protocol sees it: its own preferences file, paired
+// list, history, network log and server events; a host (the fake unless another handler
+// is given); its media routes on a real HTTPS server on loopback; and its command client,
+// presenting its own identity.
+class DeviceCore
+{
+    // First, since the clients are made from it.
+    StoredSecurityContext m_identity;
+
+public:
+    DeviceCore(const QString& identity, const QString& alias, PlatformChannelHandler* host = nullptr);
+    ~DeviceCore();
+
+    DeviceCore(const DeviceCore&) = delete;
+    DeviceCore& operator=(const DeviceCore&) = delete;
+
+    // How another core reaches this one.
+    Device asPeer() const;
+    const QString& fingerprint() const { return m_identity.certificateHash; }
+    quint16 port() const { return server->port(); }
+
+    // Stores both sides of an approved pairing: each side's record of the other, with each
+    // side's id given to the other as its pair id. `grants` are what this core allows the
+    // other.
+    void pairWith(DeviceCore& other, const FavoriteDevice& grants = FavoriteDevice());
+    // This core's record of the other.
+    std::optional<FavoriteDevice> recordOf(const DeviceCore& other) const;
+
+    // The media folders and extensions the routes read.
+    MediaLibrarySettings library;
+
+    QTemporaryDir folder;
+    FakeClock clock;
+    std::unique_ptr<PreferencesStore> store;
+    FavoriteDevicesNotifier favorites;
+    HistoryNotifier history;
+    NetworkLogNotifier networkLog;
+    ServerEventsNotifier events;
+    FakePlatformChannelHandler fakeHost;
+    PlatformChannel channel;
+    NativeMediaBridge bridge;
+    FakeUrlLauncher urlLauncher;
+    ServerLimiters limiters;
+    MediaController media;
+    std::unique_ptr<HttpServer> server;
+    FakePairingSurface surface;
+    ApiClients clients;
+    Device self;
+    CommandClient commands;
+};
+
+// Whether the network log holds a line equal to `line`.
+bool hasLogLine(const NetworkLogNotifier& log, const QString& line);
+
+} // namespace couchwave::test
