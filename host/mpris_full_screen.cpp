@@ -1,5 +1,7 @@
 #include "mpris_full_screen.h"
 
+#include "mpris_players.h"
+
 #include <QCoroDBus>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -11,9 +13,8 @@ namespace {
 // A player that hangs must not hold the toggle for D-Bus's default 25 s.
 constexpr int kCallTimeoutMs = 1'000;
 
-const QString kPlayerPrefix = QStringLiteral("org.mpris.MediaPlayer2.");
-const QString kRootInterface = QStringLiteral("org.mpris.MediaPlayer2");
-const QString kObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
+const QString kPlayerPrefix = QString::fromLatin1(MprisPlayers::kNamePrefix);
+const QString kRootInterface = QString::fromLatin1(MprisPlayers::kRootInterface);
 
 QDBusMessage busCall(const QString& method)
 {
@@ -24,8 +25,8 @@ QDBusMessage busCall(const QString& method)
 
 QDBusMessage propertiesCall(const QString& service, const QString& method)
 {
-    return QDBusMessage::createMethodCall(service, kObjectPath,
-                                          QStringLiteral("org.freedesktop.DBus.Properties"), method);
+    return QDBusMessage::createMethodCall(service, QString::fromLatin1(MprisPlayers::kObjectPath),
+                                          QString::fromLatin1(MprisPlayers::kPropertiesInterface), method);
 }
 
 } // namespace

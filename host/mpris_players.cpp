@@ -18,7 +18,6 @@ constexpr int kCallTimeoutMs = 1'500;
 
 const QString kDBusService = QStringLiteral("org.freedesktop.DBus");
 const QString kDBusPath = QStringLiteral("/org/freedesktop/DBus");
-const QString kPropertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
 
 } // namespace
 
@@ -28,7 +27,7 @@ MprisPlayers::MprisPlayers(QDBusConnection bus, QObject* parent) : QObject(paren
         return;
     m_bus.connect(kDBusService, kDBusPath, kDBusService, QStringLiteral("NameOwnerChanged"), this,
         SLOT(onNameOwnerChanged(QString, QString, QString)));
-    m_bus.connect(QString(), QString::fromLatin1(kObjectPath), kPropertiesInterface,
+    m_bus.connect(QString(), QString::fromLatin1(kObjectPath), QString::fromLatin1(kPropertiesInterface),
         QStringLiteral("PropertiesChanged"), this, SLOT(onPropertiesChanged(QDBusMessage)));
 }
 
@@ -81,7 +80,7 @@ QCoro::Task<QVariantMap> MprisPlayers::properties(QString busName, QString inter
     if (!m_bus.isConnected())
         co_return {};
     QDBusMessage call = QDBusMessage::createMethodCall(busName, QString::fromLatin1(kObjectPath),
-        kPropertiesInterface, QStringLiteral("GetAll"));
+        QString::fromLatin1(kPropertiesInterface), QStringLiteral("GetAll"));
     call << interface;
     const QDBusMessage reply = co_await m_bus.asyncCall(call, kCallTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
@@ -109,7 +108,7 @@ QCoro::Task<QString> MprisPlayers::choosePlayer()
         if (owner.isEmpty())
             continue;
         QDBusMessage call = QDBusMessage::createMethodCall(name, QString::fromLatin1(kObjectPath),
-            kPropertiesInterface, QStringLiteral("Get"));
+            QString::fromLatin1(kPropertiesInterface), QStringLiteral("Get"));
         call << QString::fromLatin1(kPlayerInterface) << QStringLiteral("PlaybackStatus");
         const QDBusMessage reply = co_await m_bus.asyncCall(call, kCallTimeoutMs);
         if (!self)

@@ -20,6 +20,7 @@ public:
     static constexpr auto kObjectPath = "/org/mpris/MediaPlayer2";
     static constexpr auto kRootInterface = "org.mpris.MediaPlayer2";
     static constexpr auto kPlayerInterface = "org.mpris.MediaPlayer2.Player";
+    static constexpr auto kPropertiesInterface = "org.freedesktop.DBus.Properties";
 
     explicit MprisPlayers(QDBusConnection bus, QObject* parent = nullptr);
 

@@ -1,5 +1,8 @@
 #include "core/history_notifier.h"
 
+#include "core/persistence.h"
+#include "core/settings_notifier.h"
+
 #include "core/stored_records.h"
 #include "core/uuid.h"
 
@@ -111,6 +114,16 @@ QCoro::Task<void> HistoryNotifier::enqueueSave(Change change, bool keepUndecodab
         co_await m_store.setStringList(kKey, storedTexts(next, undecodable));
         m_undecodable = undecodable;
         setState(std::move(next));
+    });
+}
+
+std::unique_ptr<HistoryNotifier> createHistoryNotifier(StateContainer& container)
+{
+    // The settings are made first, so they outlive the history.
+    auto& settings = container.read(settingsProvider);
+    return std::make_unique<HistoryNotifier>(*container.read(persistenceProvider).preferences, [&settings] {
+        const SettingsState& state = settings.state();
+        return HistorySettings{state.historyDepth, state.saveHistory};
     });
 }
 

@@ -5,6 +5,7 @@
 #include "core/notifier.h"
 #include "core/preferences_store.h"
 #include "core/save_chain.h"
+#include "core/state_container.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -66,5 +67,10 @@ private:
     QStringList m_undecodable;
     SaveChain m_chain;
 };
+
+// Made over the store of persistenceProvider; each recording reads the depth and the
+// saveHistory setting from settingsProvider as they are at that moment.
+std::unique_ptr<HistoryNotifier> createHistoryNotifier(StateContainer& container);
+inline constexpr Provider<HistoryNotifier> historyProvider{"historyProvider", &createHistoryNotifier};
 
 } // namespace couchwave

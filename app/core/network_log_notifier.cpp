@@ -25,4 +25,9 @@ void NetworkLogNotifier::clear()
     setState({});
 }
 
+std::unique_ptr<NetworkLogNotifier> createNetworkLogNotifier(StateContainer&)
+{
+    return std::make_unique<NetworkLogNotifier>();
+}
+
 } // namespace couchwave

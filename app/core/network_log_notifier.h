@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/device_records.h"
 #include "core/notifier.h"
+#include "core/state_container.h"
 
 #include <QList>
 #include <QLoggingCategory>
@@ -29,5 +30,8 @@ public:
 private:
     const Clock& m_clock;
 };
+
+std::unique_ptr<NetworkLogNotifier> createNetworkLogNotifier(StateContainer& container);
+inline constexpr Provider<NetworkLogNotifier> networkLogProvider{"networkLogProvider", &createNetworkLogNotifier};
 
 } // namespace couchwave

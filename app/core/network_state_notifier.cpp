@@ -1,5 +1,7 @@
 #include "core/network_state_notifier.h"
 
+#include "core/system_address_source.h"
+
 #include "core/network_addresses.h"
 
 #include <exception>
@@ -85,6 +87,11 @@ void NetworkStateNotifier::onChanged()
 {
     // Every event restarts the wait, so a burst ends in one read.
     m_debounce.start();
+}
+
+std::unique_ptr<NetworkStateNotifier> createNetworkStateNotifier(StateContainer&)
+{
+    return std::make_unique<NetworkStateNotifier>(std::make_unique<SystemAddressSource>());
 }
 
 } // namespace couchwave

@@ -3,6 +3,7 @@
 #include "core/address_source.h"
 #include "core/device_records.h"
 #include "core/notifier.h"
+#include "core/state_container.h"
 
 #include <QStringList>
 #include <QTimer>
@@ -41,5 +42,10 @@ private:
     bool m_watching = false;
     QStringList m_legacyScanAddresses;
 };
+
+// Reads the system's interfaces; starts with no addresses until the first refresh.
+std::unique_ptr<NetworkStateNotifier> createNetworkStateNotifier(StateContainer& container);
+inline constexpr Provider<NetworkStateNotifier> networkStateProvider{"networkStateProvider",
+    &createNetworkStateNotifier};
 
 } // namespace couchwave

@@ -4,6 +4,10 @@
 #include "core/device_info.h"
 #include "core/logging.h"
 #include "core/persistence.h"
+#include "core/settings_state.h"
+#include "core/tls_identity.h"
+#include "i18n/translation_settings.h"
+#include "protocol/single_instance.h"
 
 #include <QCoreApplication>
 #include <QPixmapCache>
@@ -27,6 +31,10 @@ QCoro::Task<void> startApplication(QStringList arguments, std::unique_ptr<StateC
         QCoreApplication::exit(1);
         co_return;
     }
+    if (!*container) {
+        QCoreApplication::exit(0);
+        co_return;
+    }
     // The root view joins here, run inside the container.
 }
 
@@ -42,6 +50,16 @@ QCoro::Task<std::unique_ptr<StateContainer>> runStartup(QStringList arguments)
     qCDebug(lcInit).noquote() << "Preferences:" << preferencesPath;
     auto loading = loadPersistence(preferencesPath);
     PersistenceService persistence = co_await loading;
+
+    auto preloading = TranslationSettings::instance().preloadStartupLocales();
+    co_await preloading;
+
+    const PreferencesStore& preferences = *persistence.preferences;
+    auto handOff = handOffToRunningInstance(loadSecurityContext(preferences), readSettings(preferences).port);
+    if (co_await handOff) {
+        qCInfo(lcInit).noquote() << "Another instance is running; it shows its window";
+        co_return std::unique_ptr<StateContainer>();
+    }
 
     QPixmapCache::setCacheLimit(kImageCacheKiB);
 

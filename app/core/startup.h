@@ -14,19 +14,22 @@ inline constexpr const char* kApplicationName = "Couchwave";
 // The start-up sequence, each step awaited before the next:
 //   1. the log level from the arguments and the console log printer;
 //   2. loadPersistence: the opened and migrated store, the TLS identity, the device name;
-//   3. the decoded-image cache limit;
-//   4. the state container with the start-up values (the store, the raw device
+//   3. the languages the first screen may need, loaded one after another;
+//   4. the hand-off: when an instance already runs on this machine, it is asked to show
+//      its window and start-up returns none;
+//   5. the decoded-image cache limit;
+//   6. the state container with the start-up values (the store, the raw device
 //      information, the arguments, the dynamic colours), initialised.
-// The steps of the later subsystems join between 2 and 3 in this order: the translations
-// preload, the hand-off to a running instance (which returns none), the tray, the window
-// manager, the window's brightness and geometry, and showing the window. Throws what a
-// step throws; start-up then ends without a view.
+// The window's steps (the tray, the window manager, its brightness and geometry, showing
+// it) join between 4 and 5 in this order. Throws what a step throws; start-up then ends
+// without a view.
 QCoro::Task<std::unique_ptr<StateContainer>> runStartup(QStringList arguments);
 
 // The App's entry point, called by the host's main() once the QApplication exists, with
 // the process's arguments without the program. Runs start-up on the event loop and then
 // the loop until the application quits; a failed start-up is logged and ends the process
-// with exit code 1. Returns the exit code.
+// with exit code 1, a hand-off to a running instance with exit code 0. Returns the exit
+// code.
 int runApplication(const QStringList& arguments);
 
 } // namespace couchwave

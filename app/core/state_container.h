@@ -24,8 +24,8 @@ public:
 // read other providers through the container; the container owns the value until it is
 // destroyed. Declare a provider next to the type it holds, as a constant:
 //
-//   std::unique_ptr<ServerNotifier> createServerNotifier(StateContainer& container);
-//   inline constexpr Provider<ServerNotifier> serverProvider{"serverProvider", &createServerNotifier};
+//   std::unique_ptr<SettingsNotifier> createSettingsNotifier(StateContainer& container);
+//   inline constexpr Provider<SettingsNotifier> settingsProvider{"settingsProvider", &createSettingsNotifier};
 //
 // The constant's address identifies the provider, so nothing needs registering.
 template<typename T>

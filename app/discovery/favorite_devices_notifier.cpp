@@ -1,5 +1,7 @@
 #include "discovery/favorite_devices_notifier.h"
 
+#include "core/persistence.h"
+
 #include "core/stored_records.h"
 
 #include <stdexcept>
@@ -157,6 +159,11 @@ QCoro::Task<QList<FavoriteDevice>> FavoriteDevicesNotifier::apply(Change change)
 QCoro::Task<void> FavoriteDevicesNotifier::storeFavoriteDevices(const QList<FavoriteDevice>& devices)
 {
     return m_store.setStringList(kKey, storedTexts(devices, m_undecodable));
+}
+
+std::unique_ptr<FavoriteDevicesNotifier> createFavoriteDevicesNotifier(StateContainer& container)
+{
+    return std::make_unique<FavoriteDevicesNotifier>(*container.read(persistenceProvider).preferences);
 }
 
 } // namespace couchwave

@@ -5,6 +5,7 @@
 #include "core/notifier.h"
 #include "core/preferences_store.h"
 #include "core/save_chain.h"
+#include "core/state_container.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -72,5 +73,10 @@ private:
     QStringList m_undecodable;
     SaveChain m_chain;
 };
+
+// Made over the store of persistenceProvider; starts with the stored list.
+std::unique_ptr<FavoriteDevicesNotifier> createFavoriteDevicesNotifier(StateContainer& container);
+inline constexpr Provider<FavoriteDevicesNotifier> favoriteDevicesProvider{"favoriteDevicesProvider",
+    &createFavoriteDevicesNotifier};
 
 } // namespace couchwave

@@ -1,3 +1,7 @@
+#include "core/startup.h"
+#include "i18n/translation_settings.h"
+
+#include "support/run_task.h"
 #include "support/temp_config_home.h"
 
 #include <QFileInfo>
@@ -114,6 +118,23 @@ TEST(Startup, AnUnreadableStoreEndsStartUpAndIsLeftAlone)
         + home.preferencesPath()))
         << output.toStdString();
     EXPECT_EQ(home.readPreferences(), QByteArray(R"({"version": 2, "alias": )"));
+}
+
+TEST(Startup, TheFirstScreensLanguagesAreLoadedBeforeTheContainerIsMade)
+{
+    test::TempConfigHome home;
+    TranslationSettings& translations = TranslationSettings::instance();
+    ASSERT_FALSE(translations.isLoaded(AppLocale::ja));
+
+    auto startup = runStartup({});
+    std::unique_ptr<StateContainer> container = test::runTask(std::move(startup));
+    ASSERT_TRUE(container);
+    for (AppLocale locale : kStartupPreloadLocales)
+        EXPECT_TRUE(translations.isLoaded(locale)) << localeTag(locale).toStdString();
+    // The others wait until they are first needed.
+    for (AppLocale locale : {AppLocale::cs, AppLocale::de, AppLocale::es, AppLocale::fr, AppLocale::it,
+             AppLocale::ru, AppLocale::sv})
+        EXPECT_FALSE(translations.isLoaded(locale)) << localeTag(locale).toStdString();
 }
 
 } // namespace

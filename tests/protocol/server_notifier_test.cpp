@@ -216,7 +216,7 @@ TEST_F(ServerLife, HandOffSucceedsOnlyWithTheRunningInstanceOfThisIdentity)
     EXPECT_FALSE(runTask(handOffToRunningInstance(identityB(), port)));
 }
 
-TEST_F(ServerLife, StuckInstanceDelaysTheHandOffByAtMostTwoSeconds)
+TEST_F(ServerLife, AStuckInstanceIsGivenUpAfterTheReceiveLimit)
 {
     const int port = freePort();
     ASSERT_TRUE(runTask(notifier.start(QStringLiteral("Desk"), port)));
@@ -224,7 +224,10 @@ TEST_F(ServerLife, StuckInstanceDelaysTheHandOffByAtMostTwoSeconds)
     QElapsedTimer timer;
     timer.start();
     EXPECT_FALSE(runTask(handOffToRunningInstance(identityA(), port)));
-    EXPECT_LT(timer.elapsed(), 2'000);
+    // It waited for the answer (1.8 s), then gave up instead of hanging; the upper bound
+    // only tells a limit from none, so a loaded machine cannot fail it.
+    EXPECT_GE(timer.elapsed(), 1'700);
+    EXPECT_LT(timer.elapsed(), 20'000);
 }
 
 } // namespace

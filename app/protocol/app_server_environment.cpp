@@ -1,0 +1,57 @@
+#include "protocol/app_server_environment.h"
+
+#include "core/core_providers.h"
+#include "core/device_info.h"
+#include "core/settings_notifier.h"
+
+namespace couchwave {
+
+AppServerEnvironment::AppServerEnvironment(StateContainer& container)
+    : m_container(container)
+{
+}
+
+StoredSecurityContext AppServerEnvironment::securityContext() const
+{
+    return m_container.read(securityContextProvider).state();
+}
+
+ServerSettings AppServerEnvironment::serverSettings() const
+{
+    const SettingsState& settings = m_container.read(settingsProvider).state();
+    return ServerSettings{settings.deviceName, settings.port, settings.mdnsScan};
+}
+
+QString AppServerEnvironment::defaultDeviceName() const
+{
+    return couchwave::defaultDeviceName();
+}
+
+void AppServerEnvironment::registerRoutes(HttpRouter& router, const ServerRun& run)
+{
+    // The device routes first, then the media routes.
+    Q_UNUSED(router);
+    Q_UNUSED(run);
+}
+
+void AppServerEnvironment::startMdns(int port)
+{
+    Q_UNUSED(port);
+}
+
+QCoro::Task<void> AppServerEnvironment::stopMdns()
+{
+    co_return;
+}
+
+std::unique_ptr<AppServerEnvironment> createAppServerEnvironment(StateContainer& container)
+{
+    return std::make_unique<AppServerEnvironment>(container);
+}
+
+std::unique_ptr<ServerNotifier> createServerNotifier(StateContainer& container)
+{
+    return std::make_unique<ServerNotifier>(container.read(serverEnvironmentProvider));
+}
+
+} // namespace couchwave
