@@ -524,7 +524,9 @@ QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::connectEndpoint(QStrin
         co_return std::nullopt;
     if (m_pendingHello.value(key) == pending)
         m_pendingHello.remove(key);
-    co_return pending->result;
+    // A copy: co_return would move it out from under the other waiters.
+    std::optional<Device> result = pending->result;
+    co_return result;
 }
 
 QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::sendHello(QString ip, int port,

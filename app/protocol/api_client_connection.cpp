@@ -125,6 +125,7 @@ bool ApiClientConnection::decideCertificate()
     const QString fingerprint = certificate.isNull() ? QString() : peerFingerprint(certificate);
     if (!fingerprint.isEmpty())
         m_registry->observe(fingerprint, m_host, m_port);
+    m_peerFingerprint = fingerprint;
     m_certificateAccepted = !fingerprint.isEmpty() && (m_pins.isEmpty() || m_pins.contains(fingerprint));
     if (!*m_certificateAccepted) {
         // Called inside the handshake: the socket must not be torn down under it. Leaving the
@@ -188,6 +189,7 @@ void ApiClientConnection::onReadyRead()
     response.contentType = m_parser.header("content-type").value_or(QByteArray());
     response.body = m_parser.body();
     response.data = decodeBody(response.contentType, response.body);
+    response.peerFingerprint = m_peerFingerprint;
     const bool reusable = m_parser.keepAlive() && m_phase == Phase::Receiving;
     m_timer.stop();
     m_phase = reusable ? Phase::Idle : Phase::Closed;

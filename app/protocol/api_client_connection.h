@@ -78,6 +78,7 @@ private:
     Limit m_receiveLimit;
     bool m_writing = false;
     std::optional<bool> m_certificateAccepted;
+    QString m_peerFingerprint;
     OneShot<ConnectionOutcome> m_current;
 };
 

@@ -67,7 +67,9 @@ public:
             Awaiter awaiter{state};
             co_await awaiter;
         }
-        co_return state->value;
+        // A copy: QCoro's co_return moves from an lvalue, and other waiters read it too.
+        std::optional<T> value = state->value;
+        co_return value;
     }
 
 private:

@@ -21,6 +21,9 @@ struct ApiResponse
     QByteArray contentType;
     QByteArray body;
     QJsonValue data;
+    // The certificate fingerprint of the connection that carried this very answer, so a
+    // caller can check who answered without consulting a table other requests also write.
+    QString peerFingerprint;
 };
 
 // How a client request failed. A status outside 200..299 fails too, carrying the answer.

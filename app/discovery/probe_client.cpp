@@ -1,0 +1,165 @@
+#include "discovery/probe_client.h"
+
+#include "core/network_log_notifier.h"
+#include "discovery/favorite_devices_notifier.h"
+#include "protocol/api_client.h"
+#include "protocol/api_clients.h"
+#include "protocol/api_route.h"
+
+#include <QUrlQuery>
+
+namespace couchwave {
+
+namespace {
+
+constexpr int kMaxPort = 65535;
+
+} // namespace
+
+bool isCompatibleVersion(const QString& version)
+{
+    return version.startsWith(QLatin1Char(kProtocolVersion[0]));
+}
+
+RegisterDto thisDeviceRegisterDto(const QString& alias, int port, const DeviceInfo& info, const QString& fingerprint,
+    const std::optional<FavoriteDevice>& grantsFrom)
+{
+    RegisterDto dto;
+    dto.alias = alias;
+    dto.deviceModel = info.deviceModel;
+    dto.deviceType = info.deviceType;
+    dto.fingerprint = fingerprint;
+    dto.port = port;
+    dto.version = QString::fromLatin1(kProtocolVersion);
+    if (grantsFrom) {
+        dto.allowPlayback = grantsFrom->allowPlayback;
+        dto.allowVolume = grantsFrom->allowVolume;
+        dto.allowOpenUrl = grantsFrom->allowOpenUrl;
+        dto.allowOpenFile = grantsFrom->allowOpenFile;
+        dto.allowFullScreen = grantsFrom->allowFullScreen;
+    }
+    return dto;
+}
+
+Device deviceFromRegisterDto(const RegisterDto& dto, const QString& ip, int port)
+{
+    Device d;
+    d.ip = ip;
+    d.port = dto.port && *dto.port >= 1 && *dto.port <= kMaxPort ? *dto.port : port;
+    d.fingerprint = dto.fingerprint;
+    d.alias = dto.alias;
+    d.deviceModel = dto.deviceModel;
+    d.deviceType = dto.deviceType.value_or(DeviceType::unknown);
+    d.allowPlayback = dto.allowPlayback;
+    d.allowVolume = dto.allowVolume;
+    d.allowOpenUrl = dto.allowOpenUrl;
+    d.allowOpenFile = dto.allowOpenFile;
+    d.allowFullScreen = dto.allowFullScreen;
+    return d;
+}
+
+ProbeClient::ProbeClient(ApiClient& http, NetworkLogNotifier& log, const FavoriteDevicesNotifier* favorites,
+    DeviceInfo info, QString ownFingerprint, std::function<ThisDevice()> thisDevice)
+    : m_http(http)
+    , m_log(log)
+    , m_favorites(favorites)
+    , m_info(std::move(info))
+    , m_ownFingerprint(std::move(ownFingerprint))
+    , m_thisDevice(std::move(thisDevice))
+{
+}
+
+void ProbeClient::expect(const std::optional<QString>& fingerprint, const QString& ip, int port)
+{
+    // In place before the request starts, so its connection is pinned to it.
+    if (fingerprint)
+        m_http.registry()->expect(*fingerprint, ip, port);
+}
+
+QCoro::Task<std::optional<Device>> ProbeClient::fetchInfo(QString ip, int port, bool announce,
+    std::optional<QString> expectedFingerprint)
+{
+    expect(expectedFingerprint, ip, port);
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("deviceId"), m_ownFingerprint);
+    if (announce) {
+        query.addQueryItem(QStringLiteral("announce"), QStringLiteral("true"));
+        const ThisDevice self = m_thisDevice();
+        if (self.serverRunning)
+            query.addQueryItem(QStringLiteral("port"), QString::number(self.port));
+    }
+    QUrl url = apiUrl(ApiRoute::info, ip, port);
+    url.setQuery(query);
+    try {
+        auto sending = m_http.send(ApiRequest::get(url));
+        const ApiResponse answer = co_await sending;
+        co_return believe(answer, ip, port, expectedFingerprint);
+    } catch (const std::exception&) {
+        // The heartbeat and the sweeps probe many addresses: failures are not worth a line.
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<Device>> ProbeClient::hello(std::optional<QString> expectedFingerprint, QString ip, int port)
+{
+    expect(expectedFingerprint, ip, port);
+    m_log.addLine(QStringLiteral("[TCP] Sending /HELLO to %1:%2").arg(ip).arg(port));
+    const QUrl url = apiUrl(ApiRoute::hello, ip, port);
+    QString failure;
+    try {
+        auto sending = m_http.send(ApiRequest::postJson(url, toJsonBytes(ownRegisterDto(expectedFingerprint, ip))));
+        const ApiResponse answer = co_await sending;
+        co_return believe(answer, ip, port, expectedFingerprint);
+    } catch (const std::exception& error) {
+        failure = formatRequestError(error);
+    }
+    m_log.addLine(QStringLiteral("[TCP] Failed /HELLO to %1:%2: %3").arg(ip).arg(port).arg(failure));
+    co_return std::nullopt;
+}
+
+std::optional<Device> ProbeClient::believe(const ApiResponse& answer, const QString& ip, int port,
+    const std::optional<QString>& expected)
+{
+    if (!answer.data.isObject())
+        throw std::runtime_error("The answer is not a JSON object");
+    const RegisterDto dto = fromJson<RegisterDto>(answer.data.toObject());
+    if (expected && dto.fingerprint.toLower() != expected->toLower()) {
+        m_log.addLine(QStringLiteral("[TCP] Device fingerprint mismatch from %1: expected %2, got %3")
+                          .arg(ip, *expected, dto.fingerprint));
+        return std::nullopt;
+    }
+    if (!checkObservedFingerprint(ip, answer.peerFingerprint, dto.fingerprint))
+        return std::nullopt;
+    return deviceFromRegisterDto(dto, ip, port);
+}
+
+bool ProbeClient::checkObservedFingerprint(const QString& ip, const QString& observed, const QString& answerFingerprint)
+{
+    // Our client refuses peers without a certificate, so an answer always has one; anything
+    // else is not to be believed.
+    if (!observed.isEmpty() && observed == answerFingerprint.toLower())
+        return true;
+    m_log.addLine(QStringLiteral("[TCP] Certificate fingerprint mismatch from %1: expected DTO %2, observed TLS %3")
+                      .arg(ip, answerFingerprint.toLower(), observed));
+    return false;
+}
+
+RegisterDto ProbeClient::ownRegisterDto(const std::optional<QString>& peerFingerprint, const QString& peerIp) const
+{
+    const ThisDevice self = m_thisDevice();
+    return thisDeviceRegisterDto(self.alias, self.port, m_info, m_ownFingerprint, pairedDeviceFor(peerFingerprint, peerIp));
+}
+
+std::optional<FavoriteDevice> ProbeClient::pairedDeviceFor(const std::optional<QString>& fingerprint,
+    const QString& ip) const
+{
+    if (!m_favorites)
+        return std::nullopt;
+    for (const FavoriteDevice& device : m_favorites->state()) {
+        if (fingerprint ? device.fingerprint == *fingerprint : device.ip == ip)
+            return device;
+    }
+    return std::nullopt;
+}
+
+} // namespace couchwave

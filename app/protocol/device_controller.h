@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/clock.h"
+#include "core/device_info.h"
+#include "core/device_records.h"
+#include "protocol/http_router.h"
+#include "protocol/pairing_decision.h"
+
+#include <QCoroTask>
+#include <QLoggingCategory>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace couchwave {
+
+class DeviceProber;
+class FavoriteDevicesNotifier;
+class NearbyDevicesNotifier;
+class NetworkLogNotifier;
+class ServerNotifier;
+struct ServerLimiters;
+struct ServerRun;
+
+// How long an undecided pairing request waits once no dialog is open, and how often that
+// wait reads the clock.
+struct DeviceControllerOptions
+{
+    std::chrono::milliseconds answerLimit{300'000};
+    std::chrono::milliseconds clockTick{1'000};
+};
+
+// The routes through which devices introduce themselves (info, hello), ask to pair (pair)
+// and a second local instance hands over (show). A claimed fingerprint is believed only
+// through the caller's client certificate or a pinned info probe back to the caller.
+class DeviceController
+{
+public:
+    using Options = DeviceControllerOptions;
+
+    // Everything given must outlive the controller; `prober` probes callers back.
+    DeviceController(ServerNotifier& server, NearbyDevicesNotifier& nearby, FavoriteDevicesNotifier& favorites,
+        NetworkLogNotifier& log, DeviceProber& prober, DeviceInfo info, std::function<bool()> blockUnpaired,
+        const Clock& clock = SystemClock::instance(), Options options = {});
+    ~DeviceController();
+
+    // Info, hello, pair and show, answering with the run's alias, fingerprint and port.
+    void registerRoutes(HttpRouter& router, const ServerRun& run);
+
+    // The screens' pairing dialog; none shows nothing and lets requests run out of time.
+    void setPairingDecision(PairingDecision* decision) { m_decision = decision; }
+    // Brings the main window forward; none does nothing.
+    void setShowMainWindow(std::function<void()> show) { m_showMainWindow = std::move(show); }
+
+    // The user's answer to that request; nothing when it was answered or gave up already.
+    static void answerPairing(const PairingRequest& request, bool approved);
+
+    // What this device grants the caller with that fingerprint (everything when unknown).
+    RegisterDto registerDtoFor(const std::optional<QString>& callerFingerprint, const QString& alias,
+        const QString& fingerprint, int port) const;
+
+private:
+    struct Run
+    {
+        QString alias;
+        QString fingerprint;
+        int port = 0;
+        ServerLimiters* limiters = nullptr;
+    };
+
+    QCoro::Task<HttpResponse> info(HttpRequest request, Run run);
+    QCoro::Task<HttpResponse> hello(HttpRequest request, Run run);
+    QCoro::Task<HttpResponse> pair(HttpRequest request, Run run);
+    HttpResponse show(const HttpRequest& request, const Run& run);
+
+    // Whether the caller is the device it claims to be, by its certificate or else by an
+    // info probe back to the claimed port, pinned to the claimed fingerprint.
+    QCoro::Task<bool> verifyCaller(HttpRequest request, QString fingerprint, int port);
+    std::optional<HttpResponse> pairingRefusal(const RegisterDto& info) const;
+    QCoro::Task<bool> awaitAnswer(std::shared_ptr<OneShot<bool>> answer);
+    void clearPendingPairing(const std::shared_ptr<OneShot<bool>>& answer);
+
+    ServerNotifier& m_server;
+    NearbyDevicesNotifier& m_nearby;
+    FavoriteDevicesNotifier& m_favorites;
+    NetworkLogNotifier& m_log;
+    DeviceProber& m_prober;
+    DeviceInfo m_info;
+    std::function<bool()> m_blockUnpaired;
+    const Clock& m_clock;
+    Options m_options;
+    PairingDecision* m_decision = nullptr;
+    std::function<void()> m_showMainWindow;
+    // Handlers that resume after the controller is gone see this expire.
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
+};
+
+} // namespace couchwave

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/device_records.h"
+#include "protocol/one_shot.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <memory>
+
+namespace couchwave {
+
+// One pairing request waiting for the user: the record this device would keep of the
+// requester, and the channel its answer goes into. The answer reaches this request only,
+// whatever request is pending by the time the user decides.
+struct PairingRequest
+{
+    FavoriteDevice candidate;
+    QString clientAddress;
+    std::shared_ptr<OneShot<bool>> answer;
+};
+
+// Where the user approves or declines a pairing request: the screens' pairing dialog, or a
+// test. On approval it stores the candidate (as the user left its grants), then answers
+// through DeviceController::answerPairing; the task ends when the dialog has closed. A
+// dialog that closes without answering leaves the request to run out of time.
+class PairingDecision
+{
+public:
+    virtual ~PairingDecision() = default;
+    virtual QCoro::Task<void> decide(PairingRequest request) = 0;
+};
+
+} // namespace couchwave

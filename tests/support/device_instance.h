@@ -1,0 +1,160 @@
+#pragma once
+
+#include "core/device_info.h"
+#include "core/network_log_notifier.h"
+#include "core/preferences_store.h"
+#include "core/tls_identity.h"
+#include "discovery/favorite_devices_notifier.h"
+#include "discovery/nearby_devices_notifier.h"
+#include "discovery/probe_client.h"
+#include "protocol/api_clients.h"
+#include "protocol/device_controller.h"
+#include "protocol/server_notifier.h"
+#include "support/run_task.h"
+
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <deque>
+#include <memory>
+
+namespace couchwave::test {
+
+// Identities made once per test program: key generation is slow.
+inline const StoredSecurityContext& deviceIdentity(int n)
+{
+    static std::deque<StoredSecurityContext> made;
+    while (int(made.size()) <= n)
+        made.push_back(generateSecurityContext(QStringLiteral("Couchwave")));
+    return made[std::size_t(n)];
+}
+
+inline int freeTcpPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::AnyIPv4, 0);
+    return probe.serverPort();
+}
+
+// Answers pairing requests the way a test tells it: approve (after storing the candidate,
+// changed by `edit`), decline or close without answering; while `hold` is set, the dialog
+// stays open until `release` is given.
+class ScriptedPairingDecision final : public PairingDecision
+{
+public:
+    enum class Answer { approve, decline, closeWithoutAnswer };
+
+    explicit ScriptedPairingDecision(FavoriteDevicesNotifier& favorites) : m_favorites(favorites) {}
+
+    Answer answer = Answer::approve;
+    bool hold = false;
+    std::function<void(FavoriteDevice&)> edit;
+    QList<PairingRequest> asked;
+    OneShot<bool> release;
+
+    QCoro::Task<void> decide(PairingRequest request) override
+    {
+        asked.append(request);
+        if (hold) {
+            auto held = release.wait();
+            co_await held;
+        }
+        if (answer == Answer::approve) {
+            FavoriteDevice record = request.candidate;
+            if (edit)
+                edit(record);
+            auto saving = m_favorites.save(record);
+            co_await saving;
+            DeviceController::answerPairing(request, true);
+        } else if (answer == Answer::decline) {
+            DeviceController::answerPairing(request, false);
+        }
+    }
+
+private:
+    FavoriteDevicesNotifier& m_favorites;
+};
+
+// One running instance's device side on loopback: its own preferences file, network log,
+// paired list, registry, probe client, server and device routes, all on the given clock.
+class DeviceInstance final : public ServerEnvironment
+{
+public:
+    DeviceInstance(int identity, QString alias, Clock& clock)
+        : identity(deviceIdentity(identity))
+        , alias(std::move(alias))
+        , store(PreferencesStore::open(m_dir.filePath(QStringLiteral("preferences.json"))))
+        , log(clock)
+        , favorites(*store)
+        , clients(this->identity, std::make_shared<FingerprintRegistry>())
+        , prober(clients.probeHttp(), log, &favorites, DeviceInfo{DeviceType::linux, QStringLiteral("Linux")},
+              this->identity.certificateHash, [this] { return thisDevice(); })
+        , server(*this, clock)
+        , nearby(prober, log, &favorites, [this] { return server.state().has_value(); }, clock)
+        , controller(server, nearby, favorites, log, prober, DeviceInfo{DeviceType::linux, QStringLiteral("Linux")},
+              [this] { return blockUnpaired; }, clock, DeviceController::Options{std::chrono::seconds(300),
+                  std::chrono::milliseconds(10)})
+        , decision(favorites)
+    {
+        controller.setPairingDecision(&decision);
+        controller.setShowMainWindow([this] { ++windowShown; });
+    }
+
+    ~DeviceInstance() override
+    {
+        decision.release.close();
+        runTask(server.stop());
+    }
+
+    // Starts the server on a free port; gives the port.
+    int start()
+    {
+        runTask(server.start(alias, freeTcpPort()));
+        return port();
+    }
+    int port() const { return server.state() ? server.state()->port : 0; }
+    const QString& fingerprint() const { return identity.certificateHash; }
+
+    bool hasLogLine(const QString& text) const
+    {
+        for (const LogEntry& entry : log.state())
+            if (entry.log == text)
+                return true;
+        return false;
+    }
+
+    // ServerEnvironment
+    StoredSecurityContext securityContext() const override { return identity; }
+    ServerSettings serverSettings() const override { return {alias, 0, false}; }
+    QString defaultDeviceName() const override { return alias; }
+    void registerRoutes(HttpRouter& router, const ServerRun& run) override { controller.registerRoutes(router, run); }
+    void startMdns(int) override {}
+    QCoro::Task<void> stopMdns() override { co_return; }
+
+private:
+    ProbeClient::ThisDevice thisDevice() const
+    {
+        if (server.state())
+            return {server.state()->alias, server.state()->port, true};
+        return {alias, ServerNotifier::kDefaultPort, false};
+    }
+
+    QTemporaryDir m_dir;
+
+public:
+    StoredSecurityContext identity;
+    QString alias;
+    std::unique_ptr<PreferencesStore> store;
+    NetworkLogNotifier log;
+    FavoriteDevicesNotifier favorites;
+    ApiClients clients;
+    ProbeClient prober;
+    ServerNotifier server;
+    NearbyDevicesNotifier nearby;
+    bool blockUnpaired = false;
+    DeviceController controller;
+    ScriptedPairingDecision decision;
+    int windowShown = 0;
+};
+
+} // namespace couchwave::test
