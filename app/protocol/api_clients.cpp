@@ -1,6 +1,8 @@
 #include "protocol/api_clients.h"
 
+#include "core/core_providers.h"
 #include "core/tls_identity.h"
+#include "protocol/fingerprint_registry.h"
 
 namespace couchwave {
 
@@ -23,6 +25,19 @@ ApiClients::ApiClients(const StoredSecurityContext& identity, std::shared_ptr<Fi
     , m_mediaState(createApiClient(kProbeLimit, identity, m_registry, kProbeLimit))
     , m_command(createApiClient(kCommandConnectLimit, identity, m_registry))
 {
+}
+
+std::unique_ptr<FingerprintRegistry> createPeerFingerprintRegistry(StateContainer&)
+{
+    return std::make_unique<FingerprintRegistry>();
+}
+
+std::unique_ptr<ApiClients> createApiClients(StateContainer& container)
+{
+    // The registry is made first, so it outlives the clients; they share it without owning it.
+    FingerprintRegistry& registry = container.read(peerFingerprintRegistryProvider);
+    return std::make_unique<ApiClients>(container.read(securityContextProvider).state(),
+        std::shared_ptr<FingerprintRegistry>(std::shared_ptr<void>(), &registry));
 }
 
 QUrl apiUrl(const QString& path, const QString& host, int port)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/device_records.h"
+#include "core/state_container.h"
 #include "protocol/api_client.h"
 
 #include <memory>
@@ -33,6 +34,16 @@ private:
     std::unique_ptr<ApiClient> m_mediaState;
     std::unique_ptr<ApiClient> m_command;
 };
+
+// The fingerprints seen and expected of peers, for the life of the process.
+std::unique_ptr<FingerprintRegistry> createPeerFingerprintRegistry(StateContainer& container);
+inline constexpr Provider<FingerprintRegistry> peerFingerprintRegistryProvider{"peerFingerprintRegistryProvider",
+    &createPeerFingerprintRegistry};
+
+// The clients over this device's identity and the peers' registry. The identity does not
+// change while the application runs, so they are made once.
+std::unique_ptr<ApiClients> createApiClients(StateContainer& container);
+inline constexpr Provider<ApiClients> apiClientsProvider{"apiClientsProvider", &createApiClients};
 
 // The identity in the form the TLS sockets take.
 TlsCredentials tlsCredentials(const StoredSecurityContext& identity);

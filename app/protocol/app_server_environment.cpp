@@ -3,6 +3,7 @@
 #include "core/core_providers.h"
 #include "core/device_info.h"
 #include "core/settings_notifier.h"
+#include "protocol/media_controller.h"
 
 namespace couchwave {
 
@@ -30,8 +31,7 @@ QString AppServerEnvironment::defaultDeviceName() const
 void AppServerEnvironment::registerRoutes(HttpRouter& router, const ServerRun& run)
 {
     // The device routes first, then the media routes.
-    Q_UNUSED(router);
-    Q_UNUSED(run);
+    m_container.read(mediaControllerProvider).registerRoutes(router, run.limiters);
 }
 
 void AppServerEnvironment::startMdns(int port)

@@ -139,6 +139,14 @@ private:
     CommandClientParts m_parts;
 };
 
+// The screens' side of pairing (AppPairingSurface); tests give their own.
+std::unique_ptr<PairingSurface> createPairingSurface(StateContainer& container);
+inline constexpr Provider<PairingSurface> pairingSurfaceProvider{"pairingSurfaceProvider", &createPairingSurface};
+
+// Over the paired list, the history, the network log, the API clients and this device.
+std::unique_ptr<CommandClient> createCommandClient(StateContainer& container);
+inline constexpr Provider<CommandClient> commandClientProvider{"commandClientProvider", &createCommandClient};
+
 // The Device that stands for a paired record at `ip`: its grants are what the peer
 // granted this device.
 Device deviceFromFavorite(const FavoriteDevice& record, const QString& ip);

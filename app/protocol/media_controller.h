@@ -95,4 +95,9 @@ private:
     MediaControllerParts m_parts;
 };
 
+// Over the history, the server events, the paired list, the network log, the host bridge,
+// the URL launcher and the media settings.
+std::unique_ptr<MediaController> createMediaController(StateContainer& container);
+inline constexpr Provider<MediaController> mediaControllerProvider{"mediaControllerProvider", &createMediaController};
+
 } // namespace couchwave

@@ -2,6 +2,7 @@
 
 #include "core/device_records.h"
 #include "core/notifier.h"
+#include "core/state_container.h"
 
 #include <QList>
 
@@ -34,5 +35,10 @@ public:
 private:
     Compute m_compute;
 };
+
+// Recomputed from the network state, the server state and the identity; the device
+// information is fixed for the process.
+std::unique_ptr<ThisDeviceNotifier> createThisDeviceNotifier(StateContainer& container);
+inline constexpr Provider<ThisDeviceNotifier> thisDeviceProvider{"thisDeviceProvider", &createThisDeviceNotifier};
 
 } // namespace couchwave

@@ -1,0 +1,68 @@
+#include "core/settings_notifier.h"
+#include "discovery/favorite_devices_notifier.h"
+#include "protocol/media_controller.h"
+#include "protocol/rate_limiter.h"
+#include "protocol/this_device_notifier.h"
+
+#include "support/app_instance.h"
+#include "support/qt_printers.h"
+#include "support/run_task.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace couchwave {
+namespace {
+
+using test::runTask;
+
+TEST(MediaProviders, ThisDeviceBeforeTheServerRuns)
+{
+    test::AppInstance instance(QStringLiteral("Den"));
+    const Device me = instance.read(thisDeviceProvider).state();
+    EXPECT_EQ(me.fingerprint, instance.fingerprint());
+    EXPECT_EQ(me.fingerprint.size(), 40);
+    EXPECT_EQ(me.port, -1);
+    EXPECT_EQ(me.alias, QStringLiteral("-"));
+    EXPECT_EQ(me.deviceType, DeviceType::linux);
+    EXPECT_EQ(me.deviceModel, QStringLiteral("Linux"));
+}
+
+TEST(MediaProviders, TheListingReadsTheMediaSettingsOfTheMoment)
+{
+    test::AppInstance instance(QStringLiteral("Den"));
+    QTemporaryDir media;
+    for (const char* name : {"a.mkv", "b.avi", "c.mp3"}) {
+        QFile file(media.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    FavoriteDevice sender = FavoriteDevice::create(QStringLiteral("den-id-for-phone"), QStringLiteral("ff"),
+        QStringLiteral("127.0.0.1"), 41286, QStringLiteral("Phone"), DeviceType::android, std::nullopt, true, true,
+        true, true, true, true);
+    sender.pairId = QStringLiteral("phone-id-for-den");
+    runTask(instance.read(favoriteDevicesProvider).save(sender));
+    SettingsNotifier& settings = instance.read(settingsProvider);
+    runTask(settings.addMediaFolder(media.path()));
+    runTask(settings.setMediaFileExtensions({QStringLiteral("mkv"), QStringLiteral("mp3")}));
+
+    HttpRequest request;
+    request.method = "GET";
+    request.peerAddress = QHostAddress(QStringLiteral("127.0.0.1"));
+    request.query.addQueryItem(QStringLiteral("pairId"), QStringLiteral("den-id-for-phone"));
+    RateLimiter files(20);
+    const HttpResponse answer = runTask(instance.read(mediaControllerProvider).listFiles(request, files));
+    ASSERT_EQ(answer.status, 200);
+    const QJsonObject listing = QJsonDocument::fromJson(answer.body).object();
+    EXPECT_EQ(listing.value(QStringLiteral("files")).toArray().size(), 2);
+
+    runTask(settings.setMediaFileExtensions({QStringLiteral("avi")}));
+    const HttpResponse again = runTask(instance.read(mediaControllerProvider).listFiles(request, files));
+    EXPECT_EQ(QJsonDocument::fromJson(again.body).object().value(QStringLiteral("files")).toArray().size(), 1);
+}
+
+} // namespace
+} // namespace couchwave
