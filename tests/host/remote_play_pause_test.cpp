@@ -23,10 +23,10 @@ TEST_F(RemotePlayPause, TogglesThePlayerOfTheReceivingDesktop)
 
     test::DeviceCore desk(QStringLiteral("alpha"), QStringLiteral("Desk"), handler.get());
     test::DeviceCore phone(QStringLiteral("beta"), QStringLiteral("Phone"));
-    phone.pairWith(desk);
-    desk.pairWith(phone);
 
+    // The first command pairs (the desk's user approves) and is then carried out.
     runTask(phone.commands.sendMediaAction(MediaAction::playPause, desk.asPeer()));
+    EXPECT_EQ(desk.decision.asked.size(), 1);
     EXPECT_TRUE(waitUntil([&] { return player.playbackStatus() == QStringLiteral("Playing"); }, 3000));
     EXPECT_EQ(player.callCount(QStringLiteral("PlayPause")), 1);
 

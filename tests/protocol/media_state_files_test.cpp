@@ -154,7 +154,7 @@ TEST_F(Peers, MediaStateFailures)
 
     // A device nobody answers at: not reachable.
     Device gone = desk.asPeer();
-    desk.server->closeForcibly();
+    desk.stop();
     r = runTask(phone.commands.fetchMediaState(gone));
     EXPECT_FALSE(r.state);
     EXPECT_FALSE(r.reachable);

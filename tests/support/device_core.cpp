@@ -49,30 +49,49 @@ DeviceCore::DeviceCore(const QString& identity, const QString& alias, PlatformCh
     , networkLog(clock)
     , channel(host ? host : &fakeHost)
     , bridge(channel)
-    , limiters(clock)
     , media(MediaControllerParts{history, events, favorites, networkLog, bridge, urlLauncher,
           [this] { return library; }, &english})
     , clients(m_identity, std::make_shared<FingerprintRegistry>(clock))
     , commands(CommandClientParts{favorites, history, networkLog, clients, [this] { return self; }, surface,
           &english, clock})
+    , prober(clients.probeHttp(), networkLog, &favorites, DeviceInfo{DeviceType::linux, QStringLiteral("Linux")},
+          m_identity.certificateHash,
+          [this] { return ProbeClient::ThisDevice{self.alias, self.port, server.state().has_value()}; })
+    , server(*this, clock)
+    , nearby(prober, networkLog, &favorites, [this] { return server.state().has_value(); }, clock)
+    , devices(server, nearby, favorites, networkLog, prober, DeviceInfo{DeviceType::linux, QStringLiteral("Linux")},
+          [] { return false; }, clock)
+    , decision(favorites)
+    , limiters(server.limiters())
 {
-    HttpRouter router;
-    media.registerRoutes(router, limiters);
-    server = std::make_unique<HttpServer>(std::move(router), sslCertificate(m_identity), sslPrivateKey(m_identity));
-    server->bind(0);
+    devices.setPairingDecision(&decision);
     self.ip = QStringLiteral("127.0.0.1");
-    self.port = server->port();
     self.fingerprint = m_identity.certificateHash;
     self.alias = alias;
     self.deviceModel = QStringLiteral("Linux");
     self.deviceType = DeviceType::linux;
+    const std::optional<ServerState> started = runTask(server.start(alias, freeTcpPort()));
+    self.port = started ? started->port : 0;
 }
 
 DeviceCore::~DeviceCore()
 {
-    server->closeForcibly();
+    decision.release.close();
+    stop();
+}
+
+void DeviceCore::stop()
+{
+    runTask(server.stop());
     clients.commandHttp().closeAll();
     clients.mediaStateHttp().closeAll();
+    clients.probeHttp().closeAll();
+}
+
+void DeviceCore::registerRoutes(HttpRouter& router, const ServerRun& run)
+{
+    devices.registerRoutes(router, run);
+    media.registerRoutes(router, run.limiters);
 }
 
 Device DeviceCore::asPeer() const

@@ -6,8 +6,11 @@
 #include "core/platform_channel.h"
 #include "core/preferences_store.h"
 #include "discovery/favorite_devices_notifier.h"
+#include "discovery/nearby_devices_notifier.h"
+#include "discovery/probe_client.h"
 #include "protocol/api_clients.h"
 #include "protocol/command_client.h"
+#include "protocol/device_controller.h"
 #include "protocol/http_server.h"
 #include "protocol/media_controller.h"
 #include "protocol/native_media_bridge.h"
@@ -17,6 +20,7 @@
 #include "protocol/url_launcher.h"
 
 #include "support/fake_clock.h"
+#include "support/device_instance.h"
 #include "support/fake_platform_channel_handler.h"
 
 #include <QTemporaryDir>
@@ -83,16 +87,16 @@ public:
 
 // One device's core as the command protocol sees it: its own preferences file, paired
 // list, history, network log and server events; a host (the fake unless another handler
-// is given); its media routes on a real HTTPS server on loopback; and its command client,
-// presenting its own identity.
-class DeviceCore
+// is given); its server on loopback with the device routes (pairing decided by a scripted
+// dialog) and the media routes; and its command client, presenting its own identity.
+class DeviceCore final : public ServerEnvironment
 {
     // First, since the clients are made from it.
     StoredSecurityContext m_identity;
 
 public:
     DeviceCore(const QString& identity, const QString& alias, PlatformChannelHandler* host = nullptr);
-    ~DeviceCore();
+    ~DeviceCore() override;
 
     DeviceCore(const DeviceCore&) = delete;
     DeviceCore& operator=(const DeviceCore&) = delete;
@@ -100,7 +104,9 @@ public:
     // How another core reaches this one.
     Device asPeer() const;
     const QString& fingerprint() const { return m_identity.certificateHash; }
-    quint16 port() const { return server->port(); }
+    int port() const { return self.port; }
+    // Stops the server: the device no longer answers.
+    void stop();
 
     // Stores both sides of an approved pairing: each side's record of the other, with each
     // side's id given to the other as its pair id. `grants` are what this core allows the
@@ -123,13 +129,25 @@ public:
     PlatformChannel channel;
     NativeMediaBridge bridge;
     FakeUrlLauncher urlLauncher;
-    ServerLimiters limiters;
     MediaController media;
-    std::unique_ptr<HttpServer> server;
     FakePairingSurface surface;
     ApiClients clients;
     Device self;
     CommandClient commands;
+    ProbeClient prober;
+    ServerNotifier server;
+    NearbyDevicesNotifier nearby;
+    DeviceController devices;
+    ScriptedPairingDecision decision;
+    ServerLimiters& limiters;
+
+    // ServerEnvironment
+    StoredSecurityContext securityContext() const override { return m_identity; }
+    ServerSettings serverSettings() const override { return {self.alias, self.port, false}; }
+    QString defaultDeviceName() const override { return self.alias; }
+    void registerRoutes(HttpRouter& router, const ServerRun& run) override;
+    void startMdns(int) override {}
+    QCoro::Task<void> stopMdns() override { co_return; }
 };
 
 // Whether the network log holds a line equal to `line`.
