@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/device_records.h"
 #include "core/notifier.h"
+#include "core/state_container.h"
 #include "discovery/device_health.h"
 #include "discovery/device_prober.h"
 
@@ -145,5 +146,11 @@ private:
     QTimer m_heartbeatTimer;
     std::unique_ptr<QTimer> m_urgentTimer;
 };
+
+// Over the probe client, the network log and the paired list; a heartbeat pass probes only
+// while this instance's server runs.
+std::unique_ptr<NearbyDevicesNotifier> createNearbyDevicesNotifier(StateContainer& container);
+inline constexpr Provider<NearbyDevicesNotifier> nearbyDevicesProvider{"nearbyDevicesProvider",
+    &createNearbyDevicesNotifier};
 
 } // namespace couchwave

@@ -1,20 +1,17 @@
 #include "discovery/probe_client.h"
 
+#include "core/core_providers.h"
 #include "core/network_log_notifier.h"
+#include "core/settings_notifier.h"
 #include "discovery/favorite_devices_notifier.h"
 #include "protocol/api_client.h"
 #include "protocol/api_clients.h"
 #include "protocol/api_route.h"
+#include "protocol/app_server_environment.h"
 
 #include <QUrlQuery>
 
 namespace couchwave {
-
-namespace {
-
-constexpr int kMaxPort = 65535;
-
-} // namespace
 
 bool isCompatibleVersion(const QString& version)
 {
@@ -45,7 +42,7 @@ Device deviceFromRegisterDto(const RegisterDto& dto, const QString& ip, int port
 {
     Device d;
     d.ip = ip;
-    d.port = dto.port && *dto.port >= 1 && *dto.port <= kMaxPort ? *dto.port : port;
+    d.port = dto.port && isValidPort(*dto.port) ? *dto.port : port;
     d.fingerprint = dto.fingerprint;
     d.alias = dto.alias;
     d.deviceModel = dto.deviceModel;
@@ -160,6 +157,23 @@ std::optional<FavoriteDevice> ProbeClient::pairedDeviceFor(const std::optional<Q
             return device;
     }
     return std::nullopt;
+}
+
+std::unique_ptr<ProbeClient> createProbeClient(StateContainer& container)
+{
+    StateContainer* from = &container;
+    // Read at each request: the server starts, stops and is renamed while the client lives.
+    const auto thisDevice = [from] {
+        const std::optional<ServerState>& server = from->read(serverProvider).state();
+        if (server)
+            return ProbeClient::ThisDevice{server->alias, server->port, true};
+        const SettingsState& settings = from->read(settingsProvider).state();
+        return ProbeClient::ThisDevice{settings.deviceName, settings.port, false};
+    };
+    return std::make_unique<ProbeClient>(container.read(apiClientsProvider).probeHttp(),
+        container.read(networkLogProvider), &container.read(favoriteDevicesProvider),
+        container.read(deviceInfoProvider), container.read(securityContextProvider).state().certificateHash,
+        thisDevice);
 }
 
 } // namespace couchwave

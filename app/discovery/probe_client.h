@@ -2,6 +2,7 @@
 
 #include "core/device_info.h"
 #include "core/device_records.h"
+#include "core/state_container.h"
 #include "discovery/device_prober.h"
 
 #include <QCoroTask>
@@ -75,5 +76,10 @@ private:
     QString m_ownFingerprint;
     std::function<ThisDevice()> m_thisDevice;
 };
+
+// Over the probe instance of the API clients, this device's identity and model, the paired
+// list, and the running server's alias and port (else the settings').
+std::unique_ptr<ProbeClient> createProbeClient(StateContainer& container);
+inline constexpr Provider<ProbeClient> probeClientProvider{"probeClientProvider", &createProbeClient};
 
 } // namespace couchwave

@@ -3,6 +3,7 @@
 #include "core/core_providers.h"
 #include "core/device_info.h"
 #include "core/settings_notifier.h"
+#include "protocol/device_controller.h"
 #include "protocol/media_controller.h"
 
 namespace couchwave {
@@ -31,6 +32,7 @@ QString AppServerEnvironment::defaultDeviceName() const
 void AppServerEnvironment::registerRoutes(HttpRouter& router, const ServerRun& run)
 {
     // The device routes first, then the media routes.
+    m_container.read(deviceControllerProvider).registerRoutes(router, run);
     m_container.read(mediaControllerProvider).registerRoutes(router, run.limiters);
 }
 

@@ -1,12 +1,14 @@
 #include "protocol/device_controller.h"
 
 #include "core/network_log_notifier.h"
+#include "core/settings_notifier.h"
 #include "core/uuid.h"
 #include "discovery/favorite_devices_notifier.h"
 #include "discovery/nearby_devices_notifier.h"
 #include "discovery/probe_client.h"
 #include "protocol/api_answers.h"
 #include "protocol/api_route.h"
+#include "protocol/app_server_environment.h"
 #include "protocol/server_notifier.h"
 #include "protocol/single_instance.h"
 
@@ -18,11 +20,9 @@ namespace couchwave {
 
 namespace {
 
-constexpr int kMaxPort = 65535;
-
 bool isValidPort(std::optional<int> port)
 {
-    return port && *port >= 1 && *port <= kMaxPort;
+    return port && couchwave::isValidPort(*port);
 }
 
 QString boolText(bool value)
@@ -366,6 +366,15 @@ HttpResponse DeviceController::show(const HttpRequest& request, const Run& run)
         return jsonResponse(200);
     }
     return jsonResponse(403);
+}
+
+std::unique_ptr<DeviceController> createDeviceController(StateContainer& container)
+{
+    const SettingsNotifier* settings = &container.read(settingsProvider);
+    return std::make_unique<DeviceController>(container.read(serverProvider), container.read(nearbyDevicesProvider),
+        container.read(favoriteDevicesProvider), container.read(networkLogProvider),
+        container.read(probeClientProvider), container.read(deviceInfoProvider),
+        [settings] { return settings->state().blockUnpaired; });
 }
 
 } // namespace couchwave

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/device_info.h"
 #include "core/device_records.h"
+#include "core/state_container.h"
 #include "protocol/http_router.h"
 #include "protocol/pairing_decision.h"
 
@@ -96,5 +97,11 @@ private:
     // Handlers that resume after the controller is gone see this expire.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };
+
+// Over the server, the nearby devices, the paired list, the network log, the probe client
+// and the settings' blockUnpaired. The screens set its pairing decision and window.
+std::unique_ptr<DeviceController> createDeviceController(StateContainer& container);
+inline constexpr Provider<DeviceController> deviceControllerProvider{"deviceControllerProvider",
+    &createDeviceController};
 
 } // namespace couchwave
