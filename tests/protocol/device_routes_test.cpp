@@ -166,7 +166,9 @@ TEST_F(DeviceRoutes, InfoIsLimitedTo60AMinutePerAddressAndHelloIsNot)
     const QByteArray get = "GET /velkor/remote/info?deviceId=abc HTTP/1.1\r\nHost: x\r\n\r\n";
     for (int i = 1; i <= 60; ++i)
         ASSERT_EQ(runTask(raw.exchange(get)).status, 200) << i;
-    const test::RawAnswer refused = runTask(raw.exchange(get));
+    // The limit comes first, even before a caller that is this device itself.
+    const QByteArray own = "GET /velkor/remote/info?deviceId=" + x.fingerprint().toLatin1() + " HTTP/1.1\r\nHost: x\r\n\r\n";
+    const test::RawAnswer refused = runTask(raw.exchange(own));
     EXPECT_EQ(refused.status, 429);
     EXPECT_EQ(refused.body, QByteArray(R"({"message":"Too many requests"})"));
 
@@ -440,9 +442,27 @@ TEST_F(DeviceRoutes, ForgedPairIsRefusedBeforeAnyDialog)
     const Reply reply = pair(thirdDto); // sent with Y's certificate
     EXPECT_EQ(reply.status, 404);
     EXPECT_EQ(reply.message(), QStringLiteral("Not available"));
+
+    // Without a certificate the claim is probed back first, and Y's server is not the third device.
+    const int yPort = y.start();
+    const auto rawPair = [&](RegisterDto info) {
+        info.port = yPort;
+        test::RawTlsConnection raw;
+        if (!runTask(raw.open(quint16(x.port()))))
+            return 0;
+        const QByteArray body = pairBody(info);
+        return runTask(raw.exchange("POST /velkor/remote/pair HTTP/1.1\r\nHost: x\r\nContent-Length: "
+            + QByteArray::number(body.size()) + "\r\n\r\n" + body)).status;
+    };
+    EXPECT_EQ(rawPair(thirdDto), 404);
     EXPECT_TRUE(x.decision.asked.isEmpty());
     EXPECT_TRUE(x.favorites.state().isEmpty());
     EXPECT_FALSE(pairPending());
+
+    // The same way, a true claim reaches the user.
+    EXPECT_EQ(rawPair(yDto), 200);
+    EXPECT_EQ(x.decision.asked.size(), 1);
+    EXPECT_TRUE(x.favorites.find(y.fingerprint()));
 }
 
 TEST_F(DeviceRoutes, ShowAnswersOnlyThisInstanceOnLoopback)
