@@ -48,6 +48,9 @@ QCoro::Task<void> AppServerEnvironment::stopMdns()
 
 std::unique_ptr<AppServerEnvironment> createAppServerEnvironment(StateContainer& container)
 {
+    // The route controllers are made before the server, so they outlive it and every
+    // handler it still runs.
+    container.read(mediaControllerProvider);
     return std::make_unique<AppServerEnvironment>(container);
 }
 

@@ -333,6 +333,9 @@ TEST(AllowedUrl, OnlyHttpAndHttpsWithAHost)
         {QStringLiteral("example.org"), std::nullopt},
         {QStringLiteral("   "), std::nullopt},
         {QStringLiteral("http://exa mple.org"), std::nullopt},
+        {QStringLiteral("https://münchen.de/straße?q=ü"), QStringLiteral("https://münchen.de/straße?q=ü")},
+        // Written out for people: escapes decoded where that stays unambiguous.
+        {QStringLiteral("https://example.org/a%20b"), QStringLiteral("https://example.org/a b")},
         {QStringLiteral("https://x/") + QString(4096 - 10, QLatin1Char('a')), QStringLiteral("https://x/") + QString(4086, QLatin1Char('a'))},
         {QStringLiteral("https://x/") + QString(4096 - 9, QLatin1Char('a')), std::nullopt},
     };
