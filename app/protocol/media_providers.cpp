@@ -6,6 +6,8 @@
 #include "core/network_state_notifier.h"
 #include "core/settings_notifier.h"
 #include "discovery/favorite_devices_notifier.h"
+#include "discovery/nearby_devices_notifier.h"
+#include "discovery/nearby_refresh.h"
 #include "i18n/translation_settings.h"
 #include "protocol/api_clients.h"
 #include "protocol/app_pairing_surface.h"
@@ -34,9 +36,11 @@ std::unique_ptr<MediaController> createMediaController(StateContainer& container
         [] { return currentTranslations(); }});
 }
 
-std::unique_ptr<PairingSurface> createPairingSurface(StateContainer&)
+std::unique_ptr<PairingSurface> createPairingSurface(StateContainer& container)
 {
-    return std::make_unique<AppPairingSurface>();
+    NearbyDevicesNotifier& nearby = container.read(nearbyDevicesProvider);
+    return std::make_unique<AppPairingSurface>(
+        [&nearby](Device device) { return refreshNearbyDevice(nearby, std::move(device)); });
 }
 
 std::unique_ptr<CommandClient> createCommandClient(StateContainer& container)

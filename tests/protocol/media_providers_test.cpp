@@ -1,7 +1,9 @@
+#include "core/history_notifier.h"
 #include "core/settings_notifier.h"
 #include "discovery/favorite_devices_notifier.h"
 #include "protocol/media_controller.h"
 #include "protocol/rate_limiter.h"
+#include "protocol/server_events_notifier.h"
 #include "protocol/this_device_notifier.h"
 
 #include "support/app_instance.h"
@@ -62,6 +64,39 @@ TEST(MediaProviders, TheListingReadsTheMediaSettingsOfTheMoment)
     runTask(settings.setMediaFileExtensions({QStringLiteral("avi")}));
     const HttpResponse again = runTask(instance.read(mediaControllerProvider).listFiles(request, files));
     EXPECT_EQ(QJsonDocument::fromJson(again.body).object().value(QStringLiteral("files")).toArray().size(), 1);
+}
+
+// Two instances as the application wires them, each over its own container: the sender's
+// first command pairs through the receiver's pair route, then is carried out.
+TEST(MediaProviders, TwoInstancesPairAndControlEachOther)
+{
+    test::AppInstance desk(QStringLiteral("Desk"));
+    test::AppInstance phone(QStringLiteral("Phone"));
+    desk.start();
+    phone.start();
+    desk.fakeHost.answer(QStringLiteral("getMediaState"),
+        ChannelResult::value(QVariantMap{{QStringLiteral("playbackState"), QStringLiteral("playing")}}));
+    desk.fakeHost.answer(QStringLiteral("mediaPlayPause"), ChannelResult::value(true));
+
+    runTask(phone.read(commandClientProvider).sendMediaAction(MediaAction::playPause, desk.asPeer()));
+
+    EXPECT_EQ(desk.decision->asked.size(), 1);
+    EXPECT_EQ(desk.fakeHost.callCount(QStringLiteral("mediaPlayPause")), 1);
+    const QList<MediaHistoryEntry>& received = desk.read(historyProvider).state();
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0].result, MediaHistoryResult::performed);
+    EXPECT_EQ(received[0].alias, QStringLiteral("Phone"));
+    EXPECT_EQ(received[0].playbackState, MediaHistoryPlaybackState::paused);
+    EXPECT_EQ(desk.read(serverEventsProvider).state()->text, QStringLiteral("Pause command received from Phone"));
+    const QList<MediaHistoryEntry>& sent = phone.read(historyProvider).state();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].result, MediaHistoryResult::performed);
+    EXPECT_EQ(sent[0].alias, QStringLiteral("Desk"));
+    // The phone described itself with its running server.
+    const std::optional<FavoriteDevice> atDesk = desk.read(favoriteDevicesProvider).find(phone.fingerprint());
+    ASSERT_TRUE(atDesk);
+    EXPECT_EQ(atDesk->port, phone.asPeer().port);
+    EXPECT_EQ(atDesk->alias, QStringLiteral("Phone"));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "core/settings_notifier.h"
 #include "protocol/app_server_environment.h"
 #include "protocol/command_client.h"
+#include "protocol/device_controller.h"
 #include "protocol/native_media_bridge.h"
 #include "protocol/url_launcher.h"
 #include "support/run_task.h"
@@ -41,12 +42,16 @@ AppInstance::AppInstance(QString name, PlatformChannelHandler* host)
 
 AppInstance::~AppInstance()
 {
+    if (decision)
+        decision->release.close();
     if (container->isCreated(serverProvider))
         runTask(container->read(serverProvider).stop());
 }
 
 void AppInstance::start()
 {
+    decision = std::make_unique<ScriptedPairingDecision>(read(favoriteDevicesProvider));
+    read(deviceControllerProvider).setPairingDecision(decision.get());
     runTask(read(settingsProvider).setMdnsScan(false));
     runTask(read(serverProvider).start(alias, freeTcpPortForInstance()));
 }

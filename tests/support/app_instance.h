@@ -4,6 +4,7 @@
 #include "core/state_container.h"
 
 #include "support/device_core.h"
+#include "support/device_instance.h"
 #include "support/fake_platform_channel_handler.h"
 
 #include <QTemporaryDir>
@@ -24,7 +25,8 @@ public:
     AppInstance(const AppInstance&) = delete;
     AppInstance& operator=(const AppInstance&) = delete;
 
-    // Starts the server on a free port, without mDNS.
+    // Starts the server on a free port, without mDNS; pairing requests are decided by
+    // `decision`.
     void start();
     // How another instance reaches this one, as discovery would list it.
     Device asPeer() const;
@@ -44,6 +46,7 @@ public:
     FakeUrlLauncher* urlLauncher = nullptr;
     FakePairingSurface* surface = nullptr;
     std::unique_ptr<StateContainer> container;
+    std::unique_ptr<ScriptedPairingDecision> decision;
 };
 
 int freeTcpPortForInstance();
