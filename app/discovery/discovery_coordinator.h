@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/state_container.h"
 #include "discovery/discovery_control.h"
 #include "protocol/one_shot.h"
 
@@ -53,5 +54,10 @@ private:
     quint64 m_restartRequests = 0;
     std::shared_ptr<RestartRun> m_restartRun;
 };
+
+// Over the discovery context of the container.
+std::unique_ptr<DiscoveryCoordinator> createDiscoveryCoordinator(StateContainer& container);
+inline constexpr Provider<DiscoveryCoordinator> discoveryCoordinatorProvider{"discoveryCoordinatorProvider",
+    &createDiscoveryCoordinator};
 
 } // namespace couchwave

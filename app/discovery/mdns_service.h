@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/state_container.h"
 #include "discovery/avahi_qt_poll.h"
 #include "discovery/mdns_verifier.h"
 
@@ -73,5 +74,9 @@ private:
     QHash<QString, QSet<QString>> m_instances;
     QHash<QString, QStringList> m_resolvedAddresses;
 };
+
+// Over the discovery context and the network log of the container.
+std::unique_ptr<MdnsService> createMdnsService(StateContainer& container);
+inline constexpr Provider<MdnsService> mdnsServiceProvider{"mdnsServiceProvider", &createMdnsService};
 
 } // namespace couchwave

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/save_chain.h"
+#include "core/state_container.h"
 #include "discovery/multicast_context.h"
 #include "discovery/multicast_interfaces.h"
 
@@ -75,5 +76,10 @@ private:
     std::optional<qint64> m_lastAnnouncementAt;
     SaveChain m_operations;
 };
+
+// Over the discovery context and the network log of the container.
+std::unique_ptr<MulticastService> createMulticastService(StateContainer& container);
+inline constexpr Provider<MulticastService> multicastServiceProvider{"multicastServiceProvider",
+    &createMulticastService};
 
 } // namespace couchwave

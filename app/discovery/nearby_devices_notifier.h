@@ -80,6 +80,8 @@ public:
     void dispose();
 
     bool isDiscoveryEnabled() const { return state().discoverable; }
+    // The probes the registry sends; the scans send theirs through it too.
+    DeviceProber& prober() const { return m_prober; }
     void setDiscoverable(bool discoverable);
     // While the recheck of all listed devices runs, no heartbeat pass starts.
     void setRecheckRunning(bool running) { m_recheckRunning = running; }

@@ -17,11 +17,9 @@ using ProbeResult = std::optional<Device>;
 
 } // namespace
 
-NearbyScans::NearbyScans(NearbyDevicesNotifier& registry, DeviceProber& prober, const Clock& clock, bool desktop,
-    QObject* parent)
+NearbyScans::NearbyScans(NearbyDevicesNotifier& registry, const Clock& clock, bool desktop, QObject* parent)
     : QObject(parent)
     , m_registry(registry)
-    , m_prober(prober)
     , m_clock(clock)
     , m_desktop(desktop)
 {
@@ -87,7 +85,7 @@ QCoro::Task<std::optional<Device>> NearbyScans::checkDevice(Device device)
         co_return std::nullopt;
     qCDebug(lcNearbyDevices).noquote() << QStringLiteral("Checking %1").arg(device.ip);
     QPointer<NearbyScans> self(this);
-    auto probe = m_prober.fetchInfo(device.ip, device.port, false, device.fingerprint);
+    auto probe = m_registry.prober().fetchInfo(device.ip, device.port, false, device.fingerprint);
     std::optional<Device> answer = co_await probe;
     if (!self || !m_registry.isDiscoveryEnabled())
         co_return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/device_records.h"
+#include "core/state_container.h"
 #include "discovery/bounded_task_runner.h"
 #include "discovery/device_prober.h"
 #include "protocol/one_shot.h"
@@ -32,8 +33,8 @@ public:
     // How often a recheck looks again while a heartbeat pass runs.
     static constexpr std::chrono::milliseconds kHeartbeatLookAgain{50};
 
-    // The registry and the prober must outlive the scans.
-    NearbyScans(NearbyDevicesNotifier& registry, DeviceProber& prober, const Clock& clock = SystemClock::instance(),
+    // The registry must outlive the scans; they probe through its prober.
+    explicit NearbyScans(NearbyDevicesNotifier& registry, const Clock& clock = SystemClock::instance(),
         bool desktop = true, QObject* parent = nullptr);
     ~NearbyScans() override;
 
@@ -69,12 +70,15 @@ private:
         bool skipListed);
 
     NearbyDevicesNotifier& m_registry;
-    DeviceProber& m_prober;
     const Clock& m_clock;
     bool m_desktop;
     QHash<QString, std::shared_ptr<Runner>> m_subnetRunners;
     std::shared_ptr<OneShot<bool>> m_recheckRun;
     std::optional<qint64> m_lastRecheckAt;
 };
+
+// Over the registry of the container.
+std::unique_ptr<NearbyScans> createNearbyScans(StateContainer& container);
+inline constexpr Provider<NearbyScans> nearbyScansProvider{"nearbyScansProvider", &createNearbyScans};
 
 } // namespace couchwave

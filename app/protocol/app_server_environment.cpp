@@ -3,6 +3,7 @@
 #include "core/core_providers.h"
 #include "core/device_info.h"
 #include "core/settings_notifier.h"
+#include "discovery/mdns_service.h"
 #include "protocol/device_controller.h"
 #include "protocol/media_controller.h"
 
@@ -36,14 +37,31 @@ void AppServerEnvironment::registerRoutes(HttpRouter& router, const ServerRun& r
     m_container.read(mediaControllerProvider).registerRoutes(router, run.limiters);
 }
 
+namespace {
+
+// Failures are the mDNS service's own: it logs them and never throws.
+QCoro::Task<void> advertiseThenBrowse(MdnsService* mdns, int port)
+{
+    auto advertising = mdns->advertise(port);
+    co_await advertising;
+    auto browsing = mdns->browse();
+    co_await browsing;
+}
+
+} // namespace
+
 void AppServerEnvironment::startMdns(int port)
 {
-    Q_UNUSED(port);
+    advertiseThenBrowse(&m_container.read(mdnsServiceProvider), port);
 }
 
 QCoro::Task<void> AppServerEnvironment::stopMdns()
 {
-    co_return;
+    MdnsService& mdns = m_container.read(mdnsServiceProvider);
+    auto unadvertising = mdns.stopAdvertise();
+    co_await unadvertising;
+    auto unbrowsing = mdns.stopBrowse();
+    co_await unbrowsing;
 }
 
 std::unique_ptr<AppServerEnvironment> createAppServerEnvironment(StateContainer& container)

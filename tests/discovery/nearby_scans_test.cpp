@@ -63,7 +63,7 @@ protected:
     Scans()
         : log(clock)
         , registry(prober, log, nullptr, [] { return true; }, clock)
-        , scans(registry, prober, clock)
+        , scans(registry, clock)
     {
     }
 
