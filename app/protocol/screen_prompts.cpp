@@ -10,7 +10,12 @@ void showBottomNotice(const QString& text, bool isError)
     SnackbarService::instance().show(text, SnackbarPosition::bottom, isError ? SnackbarType::error : SnackbarType::info);
 }
 
-QCoro::Task<std::optional<bool>> askInSheet(QString title, QString message, QString buttonLabel)
+bool screensShown()
+{
+    return Navigator::instance().isMounted();
+}
+
+QCoro::Task<std::optional<bool>> askInSheet(QString title, QString message, QString buttonLabel, bool alert)
 {
     if (!Navigator::instance().isMounted())
         co_return std::nullopt;
@@ -19,7 +24,7 @@ QCoro::Task<std::optional<bool>> askInSheet(QString title, QString message, QStr
     panel.insert(QStringLiteral("title"), title);
     panel.insert(QStringLiteral("message"), message);
     panel.insert(QStringLiteral("buttonLabel"), buttonLabel);
-    panel.insert(QStringLiteral("alert"), false);
+    panel.insert(QStringLiteral("alert"), alert);
     auto shown = Navigator::instance().showSheet(QStringLiteral("MessagePanel"), panel);
     const RouteResult answer = co_await shown;
     co_return answer && answer->toBool();

@@ -14,8 +14,11 @@ namespace couchwave {
 // A notice at the bottom of the window.
 void showBottomNotice(const QString& text, bool isError);
 
+// Whether a window shows the navigator, so a sheet can be shown.
+bool screensShown();
+
 // None when no window shows the navigator; otherwise whether the user pressed the sheet's
-// button.
-QCoro::Task<std::optional<bool>> askInSheet(QString title, QString message, QString buttonLabel);
+// button. `alert` shows it in the error colours.
+QCoro::Task<std::optional<bool>> askInSheet(QString title, QString message, QString buttonLabel, bool alert = false);
 
 } // namespace couchwave
