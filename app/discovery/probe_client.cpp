@@ -87,9 +87,12 @@ QCoro::Task<std::optional<Device>> ProbeClient::fetchInfo(QString ip, int port, 
     }
     QUrl url = apiUrl(ApiRoute::info, ip, port);
     url.setQuery(query);
+    const std::weak_ptr<int> alive = m_lifetime;
     try {
         auto sending = m_http.send(ApiRequest::get(url));
         const ApiResponse answer = co_await sending;
+        if (alive.expired())
+            co_return std::nullopt;
         co_return believe(answer, ip, port, expectedFingerprint);
     } catch (const std::exception&) {
         // The heartbeat and the sweeps probe many addresses: failures are not worth a line.
@@ -103,13 +106,18 @@ QCoro::Task<std::optional<Device>> ProbeClient::hello(std::optional<QString> exp
     m_log.addLine(QStringLiteral("[TCP] Sending /HELLO to %1:%2").arg(ip).arg(port));
     const QUrl url = apiUrl(ApiRoute::hello, ip, port);
     QString failure;
+    const std::weak_ptr<int> alive = m_lifetime;
     try {
         auto sending = m_http.send(ApiRequest::postJson(url, toJsonBytes(ownRegisterDto(expectedFingerprint, ip))));
         const ApiResponse answer = co_await sending;
+        if (alive.expired())
+            co_return std::nullopt;
         co_return believe(answer, ip, port, expectedFingerprint);
     } catch (const std::exception& error) {
         failure = formatRequestError(error);
     }
+    if (alive.expired())
+        co_return std::nullopt;
     m_log.addLine(QStringLiteral("[TCP] Failed /HELLO to %1:%2: %3").arg(ip).arg(port).arg(failure));
     co_return std::nullopt;
 }

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace couchwave {
@@ -75,6 +76,8 @@ private:
     DeviceInfo m_info;
     QString m_ownFingerprint;
     std::function<ThisDevice()> m_thisDevice;
+    // A probe that resumes after the client is gone sees this expire.
+    std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };
 
 // Over the probe instance of the API clients, this device's identity and model, the paired

@@ -7,6 +7,7 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/test_identities.h"
+#include "../protocol/tls_test_peer.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,19 @@ TEST_F(ProbeClientTest, FailedHelloIsLogged)
     EXPECT_FALSE(runTask(self.prober.hello(std::nullopt, localhost, peer.port())));
     EXPECT_EQ(self.log.state().last().log,
         QStringLiteral("[TCP] Failed /HELLO to 127.0.0.1:%1: [404] Not available").arg(peer.port()));
+}
+
+TEST_F(ProbeClientTest, AProbeThatEndsAfterItsClientIsGoneTouchesNothing)
+{
+    test::SilentTcpServer silent;
+    const int port = silent.listen();
+    auto prober = std::make_unique<ProbeClient>(self.clients.probeHttp(), self.log, &self.favorites,
+        DeviceInfo{DeviceType::linux, QStringLiteral("Linux")}, self.fingerprint(), [] { return ProbeClient::ThisDevice{}; });
+    auto helloing = prober->hello(std::nullopt, localhost, port);
+    prober.reset();
+    EXPECT_FALSE(runTask(std::move(helloing)));
+    ASSERT_EQ(logLines(), 1);
+    EXPECT_EQ(self.log.state().last().log, QStringLiteral("[TCP] Sending /HELLO to 127.0.0.1:%1").arg(port));
 }
 
 } // namespace
