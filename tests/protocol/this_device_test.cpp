@@ -1,3 +1,4 @@
+#include "protocol/api_route.h"
 #include "protocol/this_device_notifier.h"
 
 #include "core/device_info.h"
@@ -50,6 +51,23 @@ TEST(ThisDevice, RecomputedWhenASourceChanges)
     EXPECT_EQ(notifier.state().port, 0);
     port.set(4000);
     EXPECT_EQ(notifier.state().port, 4000);
+}
+
+TEST(ApiRoutes, UrlsOfADevice)
+{
+    Device device;
+    device.ip = QStringLiteral("10.0.0.5");
+    device.port = 41286;
+    EXPECT_EQ(apiUrlWithQuery(ApiRoute::mediaState, device, {{QStringLiteral("pairId"), QStringLiteral("abc")}}).toString(),
+        QStringLiteral("https://10.0.0.5:41286/velkor/remote/media/state?pairId=abc"));
+    // Entries are joined as given, nothing escaped but what a request line cannot carry.
+    EXPECT_EQ(apiUrlWithQuery(ApiRoute::mediaFiles, device, {{QStringLiteral("a"), QStringLiteral("x&b=y")}})
+                  .toString(QUrl::FullyEncoded),
+        QStringLiteral("https://10.0.0.5:41286/velkor/remote/media/files?a=x&b=y"));
+    EXPECT_EQ(mediaActionUrl(device, MediaAction::volumeUp).toString(),
+        QStringLiteral("https://10.0.0.5:41286/velkor/remote/media/volume-up"));
+    EXPECT_EQ(apiUrl(ApiRoute::pair, QStringLiteral("127.0.0.1"), 4).toString(),
+        QStringLiteral("https://127.0.0.1:4/velkor/remote/pair"));
 }
 
 } // namespace
