@@ -1,6 +1,7 @@
 #include "core/network_log_notifier.h"
 #include "discovery/bounded_task_runner.h"
 #include "discovery/nearby_devices_notifier.h"
+#include "protocol/one_shot.h"
 
 #include "support/fake_clock.h"
 #include "support/run_task.h"
@@ -387,23 +388,33 @@ TEST_F(NearbyDevices, HeartbeatTimerRunsEveryFifteenSeconds)
 
 TEST(BoundedTaskRunner, BoundsConcurrencyAndReportsInCompletionOrder)
 {
+    // Each task ends when its gate opens; the listener opens the next gate of the script,
+    // so the order of completion is the script's, whatever the machine's load.
+    const std::vector<int> script{1, 2, 3, 0, 4};
+    std::vector<OneShot<bool>> gates(script.size());
     int active = 0;
     int peak = 0;
     std::vector<BoundedTaskRunner<int>::Factory> tasks;
-    for (int delay : {100, 20, 50, 10, 40}) {
-        tasks.push_back([&active, &peak, delay]() -> QCoro::Task<int> {
+    for (int i = 0; i < int(script.size()); ++i) {
+        tasks.push_back([&active, &peak, &gates, i]() -> QCoro::Task<int> {
             peak = std::max(peak, ++active);
-            co_await QCoro::sleepFor(std::chrono::milliseconds(delay));
+            auto opened = gates[i].wait();
+            co_await opened;
             --active;
-            co_return delay;
+            co_return i;
         });
     }
     BoundedTaskRunner<int> runner(2, std::move(tasks));
     std::vector<int> results;
-    BoundedTaskRunner<int>::Listener listener = [&results](int r) { results.push_back(r); };
+    BoundedTaskRunner<int>::Listener listener = [&](int r) {
+        results.push_back(r);
+        if (results.size() < script.size())
+            gates[script[results.size()]].set(true);
+    };
+    gates[script.front()].set(true);
     runTask(runner.run(std::move(listener)));
     EXPECT_EQ(peak, 2);
-    EXPECT_EQ(results, (std::vector<int>{20, 50, 10, 100, 40}));
+    EXPECT_EQ(results, script);
 }
 
 } // namespace
