@@ -321,18 +321,30 @@ void NearbyDevicesNotifier::runHeartbeat()
         return;
     }
     m_heartbeatRunning = true;
-    heartbeatPass(++m_heartbeatGeneration);
+    m_heartbeatDone = std::make_shared<OneShot<bool>>();
+    heartbeatPass(++m_heartbeatGeneration, m_heartbeatDone);
 }
 
-QCoro::Task<void> NearbyDevicesNotifier::heartbeatPass(quint64 generation)
+QCoro::Task<void> NearbyDevicesNotifier::waitForHeartbeat()
+{
+    if (!m_heartbeatRunning || !m_heartbeatDone)
+        co_return;
+    const std::shared_ptr<OneShot<bool>> done = m_heartbeatDone;
+    auto waiting = done->wait();
+    co_await waiting;
+}
+
+QCoro::Task<void> NearbyDevicesNotifier::heartbeatPass(quint64 generation, std::shared_ptr<OneShot<bool>> done)
 {
     QPointer<NearbyDevicesNotifier> self(this);
     try {
-        co_await heartbeatRound();
+        auto round = heartbeatRound();
+        co_await round;
     } catch (const std::exception& e) {
         if (self)
             qCWarning(lcNearbyDevices) << "Heartbeat failed:" << e.what();
     }
+    done->set(true);
     if (!self)
         co_return;
     if (m_heartbeatGeneration == generation)

@@ -6,6 +6,7 @@
 #include "core/state_container.h"
 #include "discovery/device_health.h"
 #include "discovery/device_prober.h"
+#include "protocol/one_shot.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -86,6 +87,8 @@ public:
     // While the recheck of all listed devices runs, no heartbeat pass starts.
     void setRecheckRunning(bool running) { m_recheckRunning = running; }
     bool isHeartbeatRunning() const { return m_heartbeatRunning; }
+    // Completes when the heartbeat pass in flight ends (at once when none runs).
+    QCoro::Task<void> waitForHeartbeat();
 
     // Endpoint verification; each gives the verified device or none.
     QCoro::Task<std::optional<Device>> connectEndpoint(QString ip, int port,
@@ -119,7 +122,7 @@ private:
     void refreshFavorite(const Device& device);
     QCoro::Task<void> refreshFavoriteAndWait(Device device);
 
-    QCoro::Task<void> heartbeatPass(quint64 generation);
+    QCoro::Task<void> heartbeatPass(quint64 generation, std::shared_ptr<OneShot<bool>> done);
     QCoro::Task<void> heartbeatRound();
     QCoro::Task<std::optional<Device>> checkDevice(Device device);
     void onHeartbeatResult(const Device& device, const QString& ip, const std::optional<Device>& result);
@@ -144,6 +147,8 @@ private:
     std::optional<qint64> m_lastHealthPruneAt;
     bool m_recheckRunning = false;
     bool m_heartbeatRunning = false;
+    // Settles when the pass in flight ends.
+    std::shared_ptr<OneShot<bool>> m_heartbeatDone;
     quint64 m_heartbeatGeneration = 0;
     QTimer m_heartbeatTimer;
     std::unique_ptr<QTimer> m_urgentTimer;

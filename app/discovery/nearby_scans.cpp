@@ -3,7 +3,6 @@
 #include "discovery/ip_range.h"
 #include "discovery/nearby_devices_notifier.h"
 
-#include <QCoroTimer>
 #include <QPointer>
 #include <QSet>
 
@@ -49,8 +48,8 @@ QCoro::Task<void> NearbyScans::recheckKnown(bool force)
         if (!m_registry.isHeartbeatRunning())
             break;
         // A heartbeat pass probes the same devices; let it finish first.
-        auto pause = QCoro::sleepFor(kHeartbeatLookAgain);
-        co_await pause;
+        auto heartbeat = m_registry.waitForHeartbeat();
+        co_await heartbeat;
         if (!self)
             co_return;
     }

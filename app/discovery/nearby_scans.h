@@ -30,8 +30,6 @@ public:
     static constexpr int kDesktopConcurrency = 85;
     static constexpr int kOtherConcurrency = 64;
     static constexpr qint64 kRecheckSpacingMs = 20'000;
-    // How often a recheck looks again while a heartbeat pass runs.
-    static constexpr std::chrono::milliseconds kHeartbeatLookAgain{50};
 
     // The registry must outlive the scans; they probe through its prober.
     explicit NearbyScans(NearbyDevicesNotifier& registry, const Clock& clock = SystemClock::instance(),

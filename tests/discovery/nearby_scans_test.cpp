@@ -188,6 +188,23 @@ TEST_F(Scans, RecheckDropsSilentDevicesAndRunsAtMostEveryTwentySeconds)
     EXPECT_EQ(prober.probed.size(), 4);
 }
 
+TEST_F(Scans, RecheckWaitsForTheHeartbeatPassInFlight)
+{
+    const Device stays = deviceAt(QStringLiteral("10.0.0.3"), 3);
+    registry.upsertDevice(stays);
+    prober.answering.insert(stays.ip, stays);
+    clock.advance(NearbyDevicesNotifier::kDueUnsightedMs);
+    registry.runHeartbeat();
+    ASSERT_TRUE(registry.isHeartbeatRunning());
+    auto recheck = scans.recheckKnown(true);
+    EXPECT_FALSE(scans.isRechecking());
+    runTask(std::move(recheck));
+    EXPECT_FALSE(registry.isHeartbeatRunning());
+    // One probe by the heartbeat, then one by the recheck, never both at once.
+    EXPECT_EQ(prober.probed, (QStringList{stays.ip, stays.ip}));
+    EXPECT_EQ(prober.maxInFlight, 1);
+}
+
 TEST_F(Scans, NothingIsProbedWhileNotDiscoverable)
 {
     registry.upsertDevice(deviceAt(QStringLiteral("10.0.0.3"), 3));
