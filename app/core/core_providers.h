@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/device_records.h"
+#include "core/dynamic_colors.h"
 #include "core/enums.h"
 #include "core/notifier.h"
 #include "core/state_container.h"
@@ -16,14 +17,6 @@ namespace couchwave {
 // unchanged. Empty unless start-up overrides it.
 std::unique_ptr<QStringList> createLaunchArguments(StateContainer& container);
 inline constexpr Provider<QStringList> launchArgumentsProvider{"launchArgumentsProvider", &createLaunchArguments};
-
-// The system's accent colours, from which the theme builds its light scheme.
-struct DynamicColors
-{
-    QColor primary;
-
-    bool operator==(const DynamicColors&) const = default;
-};
 
 // None: this desktop offers no accent colour that can be read without asking the user's
 // session for it, so the theme uses the settings' colour or its own default.

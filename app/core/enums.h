@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/enum_names.h"
+#include "core/notice_kinds.h"
 
 #include <QString>
 
@@ -142,16 +143,12 @@ struct EnumNames<HistoryDetailKind>
     static constexpr std::array<std::string_view, 4> values{"status", "time", "device", "url"};
 };
 
-enum class SnackbarType { info, error };
-
 template<>
 struct EnumNames<SnackbarType>
 {
     static constexpr std::string_view type = "SnackbarType";
     static constexpr std::array<std::string_view, 2> values{"info", "error"};
 };
-
-enum class SnackbarPosition { top, bottom };
 
 template<>
 struct EnumNames<SnackbarPosition>

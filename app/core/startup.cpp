@@ -8,6 +8,8 @@
 #include "core/tls_identity.h"
 #include "i18n/translation_settings.h"
 #include "protocol/single_instance.h"
+#include "ui/app_services.h"
+#include "ui/root_scope.h"
 
 #include <QCoreApplication>
 #include <QPixmapCache>
@@ -19,9 +21,10 @@ namespace {
 
 constexpr int kImageCacheKiB = 128 * 1024;
 
-// Runs start-up, keeps the container in `container` for the life of the loop, and ends
-// the process when start-up fails.
-QCoro::Task<void> startApplication(QStringList arguments, std::unique_ptr<StateContainer>* container)
+// Runs start-up, keeps the container in `container` and the view tree in `root` for the
+// life of the loop, and ends the process when start-up fails.
+QCoro::Task<void> startApplication(QStringList arguments, std::unique_ptr<StateContainer>* container,
+    std::unique_ptr<RootScope>* root)
 {
     try {
         auto startup = runStartup(arguments);
@@ -35,7 +38,11 @@ QCoro::Task<void> startApplication(QStringList arguments, std::unique_ptr<StateC
         QCoreApplication::exit(0);
         co_return;
     }
-    // The root view joins here, run inside the container.
+    *root = std::make_unique<RootScope>(**container, nullptr);
+    if (!(*root)->start(startsHidden(arguments))) {
+        qCCritical(lcInit).noquote() << "Start-up failed: the window cannot be shown";
+        QCoreApplication::exit(1);
+    }
 }
 
 } // namespace
@@ -78,10 +85,12 @@ QCoro::Task<std::unique_ptr<StateContainer>> runStartup(QStringList arguments)
 int runApplication(const QStringList& arguments)
 {
     std::unique_ptr<StateContainer> container;
+    std::unique_ptr<RootScope> root;
     // Started from the loop, so a failure's exit() reaches the running loop.
-    QTimer::singleShot(0, [&arguments, &container] { startApplication(arguments, &container); });
+    QTimer::singleShot(0, [&arguments, &container, &root] { startApplication(arguments, &container, &root); });
     const int code = QCoreApplication::exec();
-    // Everything the container holds goes before the application object does.
+    // The views read the container; everything it holds goes before the application object.
+    root.reset();
     container.reset();
     return code;
 }

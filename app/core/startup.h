@@ -20,16 +20,17 @@ inline constexpr const char* kApplicationName = "Couchwave";
 //   5. the decoded-image cache limit;
 //   6. the state container with the start-up values (the store, the raw device
 //      information, the arguments, the dynamic colours), initialised.
-// The window's steps (the tray, the window manager, its brightness and geometry, showing
-// it) join between 4 and 5 in this order. Throws what a step throws; start-up then ends
-// without a view.
+// The tray and the window's geometry join between 4 and 5; the window itself belongs to
+// the root view, which needs the container (its brightness follows the theme setting
+// there). Throws what a step throws; start-up then ends without a view.
 QCoro::Task<std::unique_ptr<StateContainer>> runStartup(QStringList arguments);
 
 // The App's entry point, called by the host's main() once the QApplication exists, with
-// the process's arguments without the program. Runs start-up on the event loop and then
-// the loop until the application quits; a failed start-up is logged and ends the process
-// with exit code 1, a hand-off to a running instance with exit code 0. Returns the exit
-// code.
+// the process's arguments without the program. Runs start-up on the event loop, then the
+// root view inside the container (its window shown unless "/startup" or "-startup" is
+// given), and the loop until the application quits; a failed start-up is logged and ends
+// the process with exit code 1, a hand-off to a running instance with exit code 0.
+// Returns the exit code.
 int runApplication(const QStringList& arguments);
 
 } // namespace couchwave

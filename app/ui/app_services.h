@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <QCoroTask>
@@ -20,8 +21,9 @@ public:
     // Not owned; null removes them.
     static void setCurrent(AppServices* services);
 
-    // The post-start sequence; failures are shown as notices inside, never thrown.
-    virtual QCoro::Task<void> startAppServices() = 0;
+    // The post-start sequence for the home page `page`; it stops early when the page goes
+    // away. Failures are shown as notices inside, never thrown.
+    virtual QCoro::Task<void> startAppServices(QPointer<QObject> page) = 0;
     // Restarts the server from the settings; throws on failure.
     virtual QCoro::Task<void> restartServer() = 0;
     // A quick discovery scan; throws on failure.

@@ -103,16 +103,19 @@ QCoro::Task<void> HomeModel::confirmRestart()
     panel.insert(QStringLiteral("message"), texts.server().failureHint());
     panel.insert(QStringLiteral("buttonLabel"), texts.server().restart());
     panel.insert(QStringLiteral("alert"), true);
-    const RouteResult answer = co_await Navigator::instance().showSheet(QStringLiteral("MessagePanel"), panel);
+    auto showing = Navigator::instance().showSheet(QStringLiteral("MessagePanel"), panel);
+    const RouteResult answer = co_await showing;
     if (!self || !answer || answer->toBool() != true)
         co_return;
     AppServices* services = m_services;
     if (!services)
         co_return;
     try {
-        co_await services->restartServer();
+        auto restarting = services->restartServer();
+        co_await restarting;
         SnackbarService::instance().show(TranslationSettings::instance().currentTranslations().server().restarted());
-        co_await services->quickScan();
+        auto scanning = services->quickScan();
+        co_await scanning;
     } catch (const std::exception& e) {
         SnackbarService::instance().showError(QString::fromUtf8(e.what()));
     }
@@ -130,8 +133,10 @@ QCoro::Task<void> HomeModel::runAfterFirstFrame()
 {
     QPointer<HomeModel> self(this);
     Q_EMIT tabSelected(int(HomeTabIndex::media));
-    if (AppServices* services = m_services)
-        co_await services->startAppServices();
+    if (AppServices* services = m_services) {
+        auto starting = services->startAppServices(QPointer<QObject>(this));
+        co_await starting;
+    }
     if (!self)
         co_return;
     m_servicesStarted = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/notice_kinds.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -10,9 +12,6 @@ class QQmlEngine;
 class QJSEngine;
 
 namespace couchwave {
-
-enum class SnackbarType { info, error };
-enum class SnackbarPosition { bottom, top };
 
 inline constexpr int kNoticeDurationMs = 4000;
 inline constexpr int kErrorNoticeDurationMs = 6000;

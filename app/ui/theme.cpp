@@ -73,7 +73,7 @@ QColor themeSeed(const std::optional<QColor>& accent, const std::optional<Dynami
     if (accent && accent->isValid())
         return *accent;
     if (dynamic)
-        return dynamic->light.primary;
+        return dynamic->primary;
     return QColor::fromRgba(kDefaultSeedColor);
 }
 

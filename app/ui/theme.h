@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/dynamic_colors.h"
 #include "i18n/app_locale.h"
 
 #include <QColor>
@@ -45,13 +46,6 @@ struct ColorScheme
 };
 
 ColorScheme seedColorScheme(QColor seed, Brightness brightness);
-
-// The system's dynamic colours as one light scheme (none on Linux so far).
-struct DynamicColors
-{
-    ColorScheme light;
-    bool operator==(const DynamicColors&) const = default;
-};
 
 struct Theme
 {

@@ -20,5 +20,5 @@ target_include_directories(couchwave_app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/ui)
 foreach(qml IN LISTS ui_qml_files)
   get_filename_component(qml_base ${qml} NAME_WE)
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/.rcc/qmlcache/couchwave_app_ui/qml/${qml_base}_qml.cpp
-    PROPERTIES COMPILE_OPTIONS "-Wno-shadow;-Wno-unused-parameter;-Wno-unused-variable")
+    PROPERTIES COMPILE_OPTIONS "-Wno-shadow;-Wno-shadow=local;-Wno-shadow=compatible-local;-Wno-unused-parameter;-Wno-unused-variable")
 endforeach()

@@ -128,5 +128,31 @@ TEST_F(DialogFrames, TextInputDialogAnswersTheTrimmedText)
     EXPECT_FALSE(cancelled->result);
 }
 
+// Titles and messages may carry another device's name or file names: never markup.
+TEST_F(DialogFrames, TitlesAndMessagesShowTheirTextAsPlainText)
+{
+    const QString marked = QStringLiteral("<b>Bob's</b> <a href=\"x\">Mac</a>");
+    const QVariantMap texts{{QStringLiteral("title"), marked}, {QStringLiteral("message"), marked},
+        {QStringLiteral("buttonLabel"), QStringLiteral("OK")}};
+    const auto plain = [&](const char* name) {
+        QQuickItem* item = findItem(root.window, QString::fromLatin1(name));
+        return item && item->property("textFormat").toInt() == Qt::PlainText && item->property("text").toString() == marked;
+    };
+
+    auto confirm = test::startRoute(Navigator::instance().showDialog(QStringLiteral("ConfirmDialog"), texts));
+    ASSERT_TRUE(opened());
+    EXPECT_TRUE(plain("dialogTitle"));
+    EXPECT_TRUE(plain("confirmMessage"));
+    QTest::keyClick(root.window, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return confirm->done; }));
+
+    auto sheet = test::startRoute(Navigator::instance().showSheet(QStringLiteral("MessagePanel"), texts));
+    ASSERT_TRUE(opened());
+    EXPECT_TRUE(plain("popupTitle"));
+    EXPECT_TRUE(plain("popupMessage"));
+    QTest::keyClick(root.window, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return sheet->done; }));
+}
+
 } // namespace
 } // namespace couchwave

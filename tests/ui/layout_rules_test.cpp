@@ -48,7 +48,7 @@ TEST(Theme, SeedIsTheAccentElseTheDynamicPrimaryElseTheDefaultBlue)
 {
     EXPECT_EQ(themeSeed(std::nullopt, std::nullopt), QColor(21, 101, 192));
     DynamicColors dynamic;
-    dynamic.light.primary = QColor(Qt::darkGreen);
+    dynamic.primary = QColor(Qt::darkGreen);
     EXPECT_EQ(themeSeed(std::nullopt, dynamic), QColor(Qt::darkGreen));
     EXPECT_EQ(themeSeed(QColor(Qt::red), dynamic), QColor(Qt::red));
 }

@@ -83,6 +83,8 @@ TEST(RootView, DrawerOpensSettingsAsAPageOnTop)
     EXPECT_TRUE(waitFor([&] { return Navigator::instance().openRoutes() == 1; }));
     EXPECT_TRUE(waitFor([&] { return shown(root.window, "standalonePage"); }));
     EXPECT_EQ(home->property("tab").toInt(), 0);
+    // The page is still sliding in until the stack is no longer busy.
+    EXPECT_TRUE(waitFor([&] { return !findItem(root.window, QStringLiteral("navigator"))->property("busy").toBool(); }));
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("backButton")));
     EXPECT_TRUE(waitFor([&] { return Navigator::instance().openRoutes() == 0; }));
     EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();

@@ -17,6 +17,19 @@ Dialog {
     width: Math.min(dialog.maxContentWidth + leftPadding + rightPadding, parent ? parent.width - 32 : 404)
     height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
 
+    // Titles may carry another device's name: never read as markup.
+    header: Label {
+        objectName: "dialogTitle"
+        visible: dialog.title.length > 0
+        text: dialog.title
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        font.bold: true
+        font.pixelSize: 20
+        padding: 24
+        bottomPadding: 0
+    }
+
     function answer(result) {
         Navigator.finish(dialog, result);
     }

@@ -13,6 +13,7 @@ AppDialog {
     contentItem: ScrollView {
         contentWidth: availableWidth
         Label {
+            objectName: "confirmMessage"
             width: parent.width
             text: dialog.message
             textFormat: Text.PlainText

@@ -1,0 +1,87 @@
+#include "ui/root_scope.h"
+
+#include "core/core_providers.h"
+#include "core/logging.h"
+#include "core/settings_notifier.h"
+#include "desktop/color_scheme_portal.h"
+#include "desktop/app_exit.h"
+#include "i18n/translation_settings.h"
+#include "ui/app_services.h"
+#include "ui/navigator.h"
+#include "ui/root_view.h"
+#include "ui/theme.h"
+#include "ui/theme_binding.h"
+
+#include <QEvent>
+#include <QQuickWindow>
+
+namespace couchwave {
+namespace {
+StateContainer* runningContainer = nullptr;
+}
+
+bool startsHidden(const QStringList& arguments)
+{
+    return arguments.contains(QStringLiteral("/startup")) || arguments.contains(QStringLiteral("-startup"));
+}
+
+RootScope::RootScope(StateContainer& container, std::unique_ptr<AppServices> services, QObject* parent)
+    : QObject(parent)
+    , m_container(container)
+    , m_services(std::move(services))
+{
+    runningContainer = &m_container;
+    // The home page picks the services up when it is created.
+    AppServices::setCurrent(m_services.get());
+}
+
+RootScope::~RootScope()
+{
+    // The window and its pages go first: they hold on to the services.
+    m_view.reset();
+    m_themeBinding.reset();
+    AppServices::setCurrent(nullptr);
+    m_services.reset();
+    if (runningContainer == &m_container)
+        runningContainer = nullptr;
+}
+
+bool RootScope::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Close && m_view && watched == m_view->window())
+        AppExit::shared().exitApp(true);
+    return QObject::eventFilter(watched, event);
+}
+
+StateContainer* RootScope::currentContainer()
+{
+    return runningContainer;
+}
+
+bool RootScope::start(bool hidden)
+{
+    // Pages slide in the desktop way unless they ask for another style.
+    Navigator::instance().setDefaultRouteStyle(RouteStyle::desktop);
+    // The theme is right before the first frame; the desktop's preference may follow.
+    m_colorScheme = std::make_unique<ColorSchemePortal>();
+    m_themeBinding = std::make_unique<ThemeBinding>(ThemeController::instance(), m_container.read(settingsProvider),
+        TranslationSettings::instance(), m_colorScheme.get());
+    ThemeController::instance().setDynamicColors(m_container.read(dynamicColorsProvider));
+    m_colorScheme->start();
+    m_view = std::make_unique<RootView>(TranslationSettings::instance());
+    if (!m_view->load())
+        return false;
+    QQuickWindow* window = m_view->window();
+    AppExit::shared().setWindow(window);
+    // Until the application has a tray to live in, closing the window ends it.
+    window->installEventFilter(this);
+    if (hidden) {
+        qCDebug(lcInit) << "The root view runs with its window hidden";
+        return true;
+    }
+    window->show();
+    qCDebug(lcInit) << "The root view runs with its window shown";
+    return true;
+}
+
+} // namespace couchwave

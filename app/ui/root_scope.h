@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+
+namespace couchwave {
+
+class AppServices;
+class ColorSchemePortal;
+class RootView;
+class StateContainer;
+class ThemeBinding;
+
+// True when the arguments ask for a start with the window hidden ("/startup", as a login
+// entry passes it, or "-startup"); only exact elements count.
+bool startsHidden(const QStringList& arguments);
+
+// The running view tree of the application: it publishes the state container to code
+// outside the views for as long as it lives, provides the services the home page starts,
+// and runs the root view. One per process; it must go before the container does.
+class RootScope : public QObject
+{
+    Q_OBJECT
+public:
+    // `services` may be null (nothing is started after the first frame).
+    RootScope(StateContainer& container, std::unique_ptr<AppServices> services, QObject* parent = nullptr);
+    ~RootScope() override;
+
+    // The container of the running root scope; null when none runs.
+    static StateContainer* currentContainer();
+
+    // Loads the root view and shows its window unless `hidden`. The home page starts the
+    // services either way. False, with the reason logged, when the view cannot be loaded.
+    bool start(bool hidden);
+
+    RootView* view() const { return m_view.get(); }
+    AppServices* services() const { return m_services.get(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    StateContainer& m_container;
+    std::unique_ptr<AppServices> m_services;
+    std::unique_ptr<ColorSchemePortal> m_colorScheme;
+    std::unique_ptr<ThemeBinding> m_themeBinding;
+    std::unique_ptr<RootView> m_view;
+};
+
+} // namespace couchwave

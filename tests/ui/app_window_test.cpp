@@ -1,0 +1,117 @@
+#include "support/x11_session.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace couchwave {
+namespace {
+
+constexpr int kStartLimitMs = 60'000;
+
+int freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::AnyIPv4, 0);
+    return probe.serverPort();
+}
+
+// The real executable on a private X display, in a configuration folder of its own whose
+// port is free, so that its server can start.
+class CouchwaveOnDisplay
+{
+public:
+    CouchwaveOnDisplay(const test::X11Session& session, const QStringList& arguments)
+        : m_session(session)
+    {
+        QDir().mkpath(m_config.path() + QStringLiteral("/couchwave"));
+        QFile preferences(m_config.path() + QStringLiteral("/couchwave/preferences.json"));
+        if (preferences.open(QIODevice::WriteOnly))
+            preferences.write(QStringLiteral(R"({"port": %1})").arg(freePort()).toUtf8());
+        preferences.close();
+        QProcessEnvironment env = session.environment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+        env.remove(QStringLiteral("QT_LOGGING_RULES"));
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start(QStringLiteral(COUCHWAVE_BINARY_DIR "/bin/couchwave"), arguments);
+    }
+
+    ~CouchwaveOnDisplay()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+    QProcess& process() { return m_process; }
+
+    QString output()
+    {
+        m_output += QString::fromUtf8(m_process.readAll());
+        return m_output;
+    }
+
+    // The visible top-level windows of this process titled "Couchwave", as X sees them.
+    QStringList visibleWindows() const
+    {
+        QProcess search;
+        search.setProcessEnvironment(m_session.environment());
+        search.start(QStringLiteral("xdotool"),
+            {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                QString::number(m_process.processId()), QStringLiteral("--name"), QStringLiteral("^Couchwave$")});
+        search.waitForFinished(5000);
+        return QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    const test::X11Session& m_session;
+    QTemporaryDir m_config;
+    QProcess m_process;
+    QString m_output;
+};
+
+TEST(AppWindow, CouchwaveShowsItsWindowAndEndsOnASystemQuit)
+{
+    auto session = test::X11Session::start();
+    if (!session)
+        GTEST_SKIP() << "No X display: " << test::X11Session::lastError().toStdString();
+    CouchwaveOnDisplay app(*session, {QStringLiteral("--verbose")});
+    ASSERT_TRUE(app.process().waitForStarted(kStartLimitMs));
+    const bool shown = QTest::qWaitFor([&] { return !app.visibleWindows().isEmpty(); }, kStartLimitMs);
+    ASSERT_TRUE(shown) << app.output().toStdString();
+    EXPECT_EQ(app.visibleWindows().size(), 1);
+
+    // A system quit (SIGTERM) runs the orderly exit and ends the program.
+    app.process().terminate();
+    ASSERT_TRUE(app.process().waitForFinished(10'000)) << app.output().toStdString();
+    EXPECT_EQ(app.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.process().exitCode(), 0) << app.output().toStdString();
+    EXPECT_FALSE(app.output().contains(QStringLiteral("[WARNING] [qml"))) << app.output().toStdString();
+}
+
+TEST(AppWindow, AHiddenStartShowsNoWindow)
+{
+    auto session = test::X11Session::start();
+    if (!session)
+        GTEST_SKIP() << "No X display: " << test::X11Session::lastError().toStdString();
+    for (const char* argument : {"-startup", "/startup"}) {
+        CouchwaveOnDisplay app(*session, {QStringLiteral("--verbose"), QString::fromLatin1(argument)});
+        ASSERT_TRUE(app.process().waitForStarted(kStartLimitMs));
+        const bool running = QTest::qWaitFor(
+            [&] { return app.output().contains(QStringLiteral("The root view runs with its window hidden")); },
+            kStartLimitMs);
+        ASSERT_TRUE(running) << app.output().toStdString();
+        QTest::qWait(500);
+        EXPECT_TRUE(app.visibleWindows().isEmpty()) << argument;
+    }
+}
+
+} // namespace
+} // namespace couchwave
