@@ -14,7 +14,7 @@ Page {
     readonly property real windowWidth: ApplicationWindow.window ? ApplicationWindow.window.width : width
     readonly property bool compact: LayoutRules.isCompact(windowWidth)
     readonly property var labels: [Tr.home.media, Tr.home.history, Tr.home.devices, Tr.home.settings, Tr.home.about]
-    readonly property var icons: ["\u25B6", "\u21BA", "\u25A3", "\u2699", "\u24D8"]
+    readonly property var icons: ["\u25B6", "\u21BA", "\u25A3", "\u2699", "\u2139"]
     readonly property var tabNames: ["media", "history", "devices", "settings", "about"]
     property alias model: home
 
