@@ -10,6 +10,7 @@
 #include "protocol/single_instance.h"
 #include "ui/app_services.h"
 #include "ui/root_scope.h"
+#include "ui/running_app_services.h"
 
 #include <QCoreApplication>
 #include <QPixmapCache>
@@ -38,7 +39,7 @@ QCoro::Task<void> startApplication(QStringList arguments, std::unique_ptr<StateC
         QCoreApplication::exit(0);
         co_return;
     }
-    *root = std::make_unique<RootScope>(**container, nullptr);
+    *root = std::make_unique<RootScope>(**container, createAppServices(**container));
     if (!(*root)->start(startsHidden(arguments))) {
         qCCritical(lcInit).noquote() << "Start-up failed: the window cannot be shown";
         QCoreApplication::exit(1);

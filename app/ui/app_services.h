@@ -29,6 +29,8 @@ public:
     // A quick discovery scan; throws on failure.
     virtual QCoro::Task<void> quickScan() = 0;
     virtual bool serverRunning() const = 0;
+    // The home page shows this tab now (HomeTab order).
+    virtual void onTabSelected(int tab) { Q_UNUSED(tab) }
 
 Q_SIGNALS:
     void serverStateChanged();

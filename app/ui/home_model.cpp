@@ -15,8 +15,10 @@ HomeModel::HomeModel(QObject* parent)
     : QObject(parent)
     , m_services(AppServices::current())
 {
-    if (m_services)
+    if (m_services) {
         connect(m_services, &AppServices::serverStateChanged, this, &HomeModel::serverWarningChanged);
+        connect(this, &HomeModel::tabSelected, m_services, &AppServices::onTabSelected);
+    }
 }
 
 void HomeModel::setCompact(bool compact)

@@ -2,13 +2,16 @@
 
 #include "core/core_providers.h"
 #include "core/logging.h"
+#include "core/platform_channel.h"
 #include "core/settings_notifier.h"
 #include "desktop/color_scheme_portal.h"
 #include "desktop/app_exit.h"
 #include "i18n/translation_settings.h"
+#include "protocol/server_events_notifier.h"
 #include "ui/app_services.h"
 #include "ui/navigator.h"
 #include "ui/root_view.h"
+#include "ui/server_event_notices.h"
 #include "ui/theme.h"
 #include "ui/theme_binding.h"
 
@@ -39,6 +42,7 @@ RootScope::~RootScope()
 {
     // The window and its pages go first: they hold on to the services.
     m_view.reset();
+    m_serverEvents.reset();
     m_themeBinding.reset();
     AppServices::setCurrent(nullptr);
     m_services.reset();
@@ -68,6 +72,7 @@ bool RootScope::start(bool hidden)
         TranslationSettings::instance(), m_colorScheme.get());
     ThemeController::instance().setDynamicColors(m_container.read(dynamicColorsProvider));
     m_colorScheme->start();
+    m_serverEvents = std::make_unique<ServerEventNotices>(m_container.read(serverEventsProvider), PlatformChannel::shared());
     m_view = std::make_unique<RootView>(TranslationSettings::instance());
     if (!m_view->load())
         return false;

@@ -10,6 +10,7 @@ namespace couchwave {
 class AppServices;
 class ColorSchemePortal;
 class RootView;
+class ServerEventNotices;
 class StateContainer;
 class ThemeBinding;
 
@@ -46,6 +47,7 @@ private:
     std::unique_ptr<AppServices> m_services;
     std::unique_ptr<ColorSchemePortal> m_colorScheme;
     std::unique_ptr<ThemeBinding> m_themeBinding;
+    std::unique_ptr<ServerEventNotices> m_serverEvents;
     std::unique_ptr<RootView> m_view;
 };
 

@@ -1,5 +1,8 @@
 #include "ui/running_app_services.h"
 
+#include "core/core_providers.h"
+#include "core/network_state_notifier.h"
+#include "core/persistence.h"
 #include "core/platform_channel.h"
 #include "core/settings_notifier.h"
 #include "core/system_events.h"
@@ -7,6 +10,7 @@
 #include "desktop/autostart.h"
 #include "desktop/sleep_watcher.h"
 #include "i18n/translation_settings.h"
+#include "protocol/app_server_environment.h"
 #include "protocol/server_notifier.h"
 #include "ui/accessibility_check.h"
 #include "ui/snackbar_service.h"
@@ -34,6 +38,12 @@ RunningAppServices::RunningAppServices(ServerNotifier& server, SettingsNotifier&
 }
 
 RunningAppServices::~RunningAppServices() = default;
+
+void RunningAppServices::onTabSelected(int tab)
+{
+    if (m_hooks.selectHomeTab)
+        m_hooks.selectHomeTab(tab);
+}
 
 bool RunningAppServices::serverRunning() const
 {
@@ -145,6 +155,23 @@ void RunningAppServices::watchSleepEvents()
         return;
     m_sleepWatcher = std::make_unique<SleepWatcher>(
         [this](QString event) { return onSleepEvent(std::move(event)); }, SystemEvents::shared());
+}
+
+std::unique_ptr<RunningAppServices> createAppServices(StateContainer& container)
+{
+    ServiceHooks hooks;
+    hooks.refreshNetwork = [&container] { container.read(networkStateProvider).refresh(); };
+    hooks.selectHomeTab = [&container](int tab) {
+        if (tab >= 0 && tab < int(enumCount<HomeTab>()))
+            container.read(homeTabProvider).dispatch(SelectHomeTab{HomeTab(tab)});
+    };
+    // Discovery's quick scan, restart and exit announcement join here.
+    AppExit::shared().setCleanup(hooks.sendExit);
+    auto services = std::make_unique<RunningAppServices>(container.read(serverProvider),
+        container.read(settingsProvider), std::move(hooks), PlatformChannel::shared(),
+        container.read(persistenceProvider).portMigrated);
+    services->watchSleepEvents();
+    return services;
 }
 
 } // namespace couchwave

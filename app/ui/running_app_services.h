@@ -15,6 +15,7 @@ class PlatformChannel;
 class ServerNotifier;
 class SettingsNotifier;
 class SleepWatcher;
+class StateContainer;
 
 // What the post-start services need of discovery and of the network state. Each hook may be
 // empty: that step is then skipped. Discovery's hooks may throw; failures are logged.
@@ -28,6 +29,8 @@ struct ServiceHooks
     Step restartDiscovery;
     // The exit announcement to nearby devices.
     Step sendExit;
+    // The home page showed this tab (HomeTab order).
+    std::function<void(int)> selectHomeTab;
 };
 
 // The application's services as the home page starts them: the HTTPS server from the
@@ -47,6 +50,7 @@ public:
     ~RunningAppServices() override;
 
     QCoro::Task<void> startAppServices(QPointer<QObject> page) override;
+    void onTabSelected(int tab) override;
     QCoro::Task<void> restartServer() override;
     QCoro::Task<void> quickScan() override;
     bool serverRunning() const override;
@@ -75,5 +79,9 @@ private:
     std::chrono::milliseconds m_desktopChecksDelay = kDesktopChecksDelay;
     std::unique_ptr<SleepWatcher> m_sleepWatcher;
 };
+
+// The services of the running application over its container, listening to sleep, wake
+// and a system quit; the exit's clean-up is the exit announcement.
+std::unique_ptr<RunningAppServices> createAppServices(StateContainer& container);
 
 } // namespace couchwave

@@ -87,6 +87,10 @@ TEST(AppWindow, CouchwaveShowsItsWindowAndEndsOnASystemQuit)
     const bool shown = QTest::qWaitFor([&] { return !app.visibleWindows().isEmpty(); }, kStartLimitMs);
     ASSERT_TRUE(shown) << app.output().toStdString();
     EXPECT_EQ(app.visibleWindows().size(), 1);
+    // The home page starts the services once it is there.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.output().contains(QStringLiteral("[Server] Starting server...")); },
+        kStartLimitMs))
+        << app.output().toStdString();
 
     // A system quit (SIGTERM) runs the orderly exit and ends the program.
     app.process().terminate();
@@ -108,6 +112,10 @@ TEST(AppWindow, AHiddenStartShowsNoWindow)
             [&] { return app.output().contains(QStringLiteral("The root view runs with its window hidden")); },
             kStartLimitMs);
         ASSERT_TRUE(running) << app.output().toStdString();
+        // A hidden window still has its home page, which starts the services.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return app.output().contains(QStringLiteral("[Server] Starting server...")); }, kStartLimitMs))
+            << app.output().toStdString();
         QTest::qWait(500);
         EXPECT_TRUE(app.visibleWindows().isEmpty()) << argument;
     }

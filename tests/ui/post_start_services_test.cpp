@@ -1,6 +1,8 @@
 #include "ui_fixture.h"
 
+#include "core/core_providers.h"
 #include "core/preferences_store.h"
+#include "core/startup.h"
 #include "core/settings_notifier.h"
 #include "core/system_events.h"
 #include "core/tls_identity.h"
@@ -11,6 +13,7 @@
 #include "protocol/server_notifier.h"
 #include "support/fake_platform_channel_handler.h"
 #include "support/run_task.h"
+#include "support/temp_config_home.h"
 #include "ui/accessibility_check.h"
 #include "ui/running_app_services.h"
 #include "ui/snackbar_service.h"
@@ -222,6 +225,23 @@ TEST_F(PostStartServices, ASystemQuitAnnouncesTheExitBeforeTheHostMayEnd)
         [&] { order = steps; order.append(QStringLiteral("terminateWindow")); });
     runTask(running.onSleepEvent(QStringLiteral("terminate_app")));
     EXPECT_EQ(order, (QStringList{QStringLiteral("exit announcement"), QStringLiteral("terminateWindow")}));
+}
+
+TEST(AppServicesOverTheContainer, TheHomePagesTabReachesTheApplicationsTabState)
+{
+    test::TempConfigHome home;
+    auto startup = runStartup({});
+    std::unique_ptr<StateContainer> container = runTask(std::move(startup));
+    ASSERT_TRUE(container);
+    {
+        auto services = createAppServices(*container);
+        EXPECT_FALSE(services->serverRunning());
+        services->onTabSelected(2);
+        EXPECT_EQ(container->read(homeTabProvider).state(), HomeTab::devices);
+        services->onTabSelected(9);
+        EXPECT_EQ(container->read(homeTabProvider).state(), HomeTab::devices);
+    }
+    AppExit::shared().setCleanup(nullptr);
 }
 
 // (registered now, wanted) -> calls made, and whether it succeeded
