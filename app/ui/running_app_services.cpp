@@ -7,6 +7,8 @@
 #include "core/settings_notifier.h"
 #include "core/system_events.h"
 #include "desktop/app_exit.h"
+#include "discovery/discovery_coordinator.h"
+#include "discovery/multicast_service.h"
 #include "desktop/autostart.h"
 #include "desktop/sleep_watcher.h"
 #include "i18n/translation_settings.h"
@@ -165,7 +167,9 @@ std::unique_ptr<RunningAppServices> createAppServices(StateContainer& container)
         if (tab >= 0 && tab < int(enumCount<HomeTab>()))
             container.read(homeTabProvider).dispatch(SelectHomeTab{HomeTab(tab)});
     };
-    // Discovery's quick scan, restart and exit announcement join here.
+    hooks.quickScan = [&container] { return container.read(discoveryCoordinatorProvider).quickScan(); };
+    hooks.restartDiscovery = [&container] { return container.read(discoveryCoordinatorProvider).restartServices(); };
+    hooks.sendExit = [&container] { return container.read(multicastServiceProvider).sendExit(); };
     AppExit::shared().setCleanup(hooks.sendExit);
     auto services = std::make_unique<RunningAppServices>(container.read(serverProvider),
         container.read(settingsProvider), std::move(hooks), PlatformChannel::shared(),

@@ -28,11 +28,12 @@ class CouchwaveOnDisplay
 public:
     CouchwaveOnDisplay(const test::X11Session& session, const QStringList& arguments)
         : m_session(session)
+        , m_port(freePort())
     {
         QDir().mkpath(m_config.path() + QStringLiteral("/couchwave"));
         QFile preferences(m_config.path() + QStringLiteral("/couchwave/preferences.json"));
         if (preferences.open(QIODevice::WriteOnly))
-            preferences.write(QStringLiteral(R"({"port": %1})").arg(freePort()).toUtf8());
+            preferences.write(QStringLiteral(R"({"port": %1})").arg(m_port).toUtf8());
         preferences.close();
         QProcessEnvironment env = session.environment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
@@ -51,6 +52,12 @@ public:
     }
 
     QProcess& process() { return m_process; }
+
+    // Whether the server came up on the stored port, as its log line says.
+    bool serverStarted()
+    {
+        return output().contains(QStringLiteral("[Server] Server started. (Port: %1, HTTPS only)").arg(m_port));
+    }
 
     QString output()
     {
@@ -72,6 +79,7 @@ public:
 
 private:
     const test::X11Session& m_session;
+    int m_port;
     QTemporaryDir m_config;
     QProcess m_process;
     QString m_output;
@@ -88,9 +96,7 @@ TEST(AppWindow, CouchwaveShowsItsWindowAndEndsOnASystemQuit)
     ASSERT_TRUE(shown) << app.output().toStdString();
     EXPECT_EQ(app.visibleWindows().size(), 1);
     // The home page starts the services once it is there.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return app.output().contains(QStringLiteral("[Server] Starting server...")); },
-        kStartLimitMs))
-        << app.output().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.serverStarted(); }, kStartLimitMs)) << app.output().toStdString();
 
     // A system quit (SIGTERM) runs the orderly exit and ends the program.
     app.process().terminate();
@@ -113,9 +119,7 @@ TEST(AppWindow, AHiddenStartShowsNoWindow)
             kStartLimitMs);
         ASSERT_TRUE(running) << app.output().toStdString();
         // A hidden window still has its home page, which starts the services.
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return app.output().contains(QStringLiteral("[Server] Starting server...")); }, kStartLimitMs))
-            << app.output().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return app.serverStarted(); }, kStartLimitMs)) << app.output().toStdString();
         QTest::qWait(500);
         EXPECT_TRUE(app.visibleWindows().isEmpty()) << argument;
     }
