@@ -7,14 +7,14 @@
 #include "core/settings_notifier.h"
 #include "core/system_events.h"
 #include "desktop/app_exit.h"
-#include "discovery/discovery_coordinator.h"
-#include "discovery/multicast_service.h"
 #include "desktop/autostart.h"
 #include "desktop/sleep_watcher.h"
+#include "discovery/discovery_coordinator.h"
+#include "discovery/multicast_service.h"
 #include "i18n/translation_settings.h"
+#include "protocol/accessibility_permission.h"
 #include "protocol/app_server_environment.h"
 #include "protocol/server_notifier.h"
-#include "ui/accessibility_check.h"
 #include "ui/snackbar_service.h"
 
 #include <QLoggingCategory>

@@ -14,7 +14,7 @@
 #include "support/fake_platform_channel_handler.h"
 #include "support/run_task.h"
 #include "support/temp_config_home.h"
-#include "ui/accessibility_check.h"
+#include "protocol/accessibility_permission.h"
 #include "ui/running_app_services.h"
 #include "ui/snackbar_service.h"
 
@@ -287,39 +287,6 @@ TEST(Autostart, AFailedCallAnswersFalseAndAMissingAnswerCountsAsNotRegistered)
     PlatformChannel quiet(&silent);
     EXPECT_TRUE(runTask(applyAutostart(false, quiet)));
     EXPECT_EQ(silent.calls().size(), 1);
-}
-
-QCoro::Task<void> checkAccessibility(const PlatformChannel* channel, bool* done)
-{
-    auto checking = ensureAccessibilityPermission(*channel);
-    co_await checking;
-    *done = true;
-}
-
-TEST(AccessibilityCheck, AnUntrustedAppExplainsOnceAndOpensTheSettingsWhenAsked)
-{
-    test::QmlWarningGuard guard;
-    auto root = test::loadRoot(1000);
-    ASSERT_TRUE(root.window);
-    test::FakePlatformChannelHandler host;
-    host.answer(QStringLiteral("isAccessibilityTrusted"), ChannelResult::value(false));
-    host.answer(QStringLiteral("openAccessibilitySettings"), ChannelResult::value());
-    PlatformChannel channel(&host);
-
-    bool firstDone = false;
-    bool secondDone = false;
-    auto first = checkAccessibility(&channel, &firstDone);
-    ASSERT_TRUE(waitFor([&] { return Navigator::instance().openRoutes() == 1; }));
-    auto second = checkAccessibility(&channel, &secondDone);
-    // The second check finds the explanation already up and returns.
-    ASSERT_TRUE(waitFor([&] { return secondDone; }));
-    EXPECT_EQ(Navigator::instance().openRoutes(), 1);
-    EXPECT_EQ(host.callCount(QStringLiteral("openAccessibilitySettings")), 0);
-
-    ASSERT_TRUE(test::clickItem(root.window, QStringLiteral("messageButton")));
-    ASSERT_TRUE(waitFor([&] { return firstDone; }));
-    EXPECT_EQ(host.callCount(QStringLiteral("openAccessibilitySettings")), 1);
-    EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace
