@@ -157,7 +157,9 @@ QCoro::Task<RouteResult> Navigator::await(QObject* item)
     co_await qCoro(token.data(), &RouteToken::done);
     if (token)
         token->deleteLater();
-    co_return *result;
+    // A copy: QCoro's co_return moves from an lvalue, and the route's result is shared.
+    RouteResult value = *result;
+    co_return value;
 }
 
 QCoro::Task<RouteResult> Navigator::pushPage(QString type, QVariantMap properties, std::optional<RouteStyle> style)

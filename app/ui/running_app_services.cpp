@@ -9,6 +9,7 @@
 #include "desktop/app_exit.h"
 #include "desktop/autostart.h"
 #include "desktop/sleep_watcher.h"
+#include "discovery/app_discovery_context.h"
 #include "discovery/discovery_coordinator.h"
 #include "discovery/multicast_service.h"
 #include "i18n/translation_settings.h"
@@ -175,6 +176,9 @@ std::unique_ptr<RunningAppServices> createAppServices(StateContainer& container)
         container.read(settingsProvider), std::move(hooks), PlatformChannel::shared(),
         container.read(persistenceProvider).portMigrated);
     services->watchSleepEvents();
+    // Made once, with the root view: from here on every change of this device's addresses
+    // restarts discovery.
+    restartDiscoveryOnNetworkChanges(container);
     return services;
 }
 
