@@ -7,6 +7,7 @@
 #include "desktop/color_scheme_portal.h"
 #include "desktop/app_exit.h"
 #include "i18n/translation_settings.h"
+#include "protocol/device_controller.h"
 #include "protocol/server_events_notifier.h"
 #include "ui/app_services.h"
 #include "ui/navigator.h"
@@ -16,6 +17,7 @@
 #include "ui/theme_binding.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QQuickWindow>
 
 namespace couchwave {
@@ -80,6 +82,14 @@ bool RootScope::start(bool hidden)
     AppExit::shared().setWindow(window);
     // Until the application has a tray to live in, closing the window ends it.
     window->installEventFilter(this);
+    // A second start and an approved pairing bring this window forward.
+    m_container.read(deviceControllerProvider).setShowMainWindow([window = QPointer<QQuickWindow>(window)] {
+        if (!window)
+            return;
+        window->show();
+        window->raise();
+        window->requestActivate();
+    });
     if (hidden) {
         qCDebug(lcInit) << "The root view runs with its window hidden";
         return true;

@@ -26,17 +26,23 @@ int freePort()
 class CouchwaveOnDisplay
 {
 public:
-    CouchwaveOnDisplay(const test::X11Session& session, const QStringList& arguments)
+    // With `sameConfigAs`, it starts from that instance's configuration folder, as a second
+    // start by the same user does.
+    CouchwaveOnDisplay(const test::X11Session& session, const QStringList& arguments,
+        const CouchwaveOnDisplay* sameConfigAs = nullptr)
         : m_session(session)
-        , m_port(freePort())
+        , m_port(sameConfigAs ? sameConfigAs->m_port : freePort())
+        , m_configPath(sameConfigAs ? sameConfigAs->m_configPath : m_config.path())
     {
-        QDir().mkpath(m_config.path() + QStringLiteral("/couchwave"));
-        QFile preferences(m_config.path() + QStringLiteral("/couchwave/preferences.json"));
-        if (preferences.open(QIODevice::WriteOnly))
-            preferences.write(QStringLiteral(R"({"port": %1})").arg(m_port).toUtf8());
-        preferences.close();
+        if (!sameConfigAs) {
+            QDir().mkpath(m_configPath + QStringLiteral("/couchwave"));
+            QFile preferences(m_configPath + QStringLiteral("/couchwave/preferences.json"));
+            if (preferences.open(QIODevice::WriteOnly))
+                preferences.write(QStringLiteral(R"({"port": %1})").arg(m_port).toUtf8());
+            preferences.close();
+        }
         QProcessEnvironment env = session.environment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_config.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_configPath);
         env.remove(QStringLiteral("QT_LOGGING_RULES"));
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::MergedChannels);
@@ -81,6 +87,7 @@ private:
     const test::X11Session& m_session;
     int m_port;
     QTemporaryDir m_config;
+    QString m_configPath;
     QProcess m_process;
     QString m_output;
 };
@@ -123,6 +130,24 @@ TEST(AppWindow, AHiddenStartShowsNoWindow)
         QTest::qWait(500);
         EXPECT_TRUE(app.visibleWindows().isEmpty()) << argument;
     }
+}
+
+TEST(AppWindow, ASecondStartBringsTheRunningWindowForwardAndEnds)
+{
+    auto session = test::X11Session::start();
+    if (!session)
+        GTEST_SKIP() << "No X display: " << test::X11Session::lastError().toStdString();
+    CouchwaveOnDisplay first(*session, {QStringLiteral("--verbose"), QStringLiteral("-startup")});
+    ASSERT_TRUE(first.process().waitForStarted(kStartLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.serverStarted(); }, kStartLimitMs)) << first.output().toStdString();
+    ASSERT_TRUE(first.visibleWindows().isEmpty());
+
+    CouchwaveOnDisplay second(*session, {QStringLiteral("--verbose")}, &first);
+    ASSERT_TRUE(second.process().waitForFinished(kStartLimitMs)) << second.output().toStdString();
+    EXPECT_EQ(second.process().exitCode(), 0) << second.output().toStdString();
+    EXPECT_TRUE(second.output().contains(QStringLiteral("Another instance is running"))) << second.output().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !first.visibleWindows().isEmpty(); }, kStartLimitMs))
+        << first.output().toStdString();
 }
 
 } // namespace
