@@ -4,6 +4,8 @@
 // connection and over a new TLS connection per command.
 // Run it inside a network namespace: scripts/netns-run build/bin/bench_command_bench [pooled] [fresh]
 
+#include "bench_support.h"
+
 #include "core/history_notifier.h"
 #include "core/network_log_notifier.h"
 #include "core/platform_channel.h"
@@ -90,14 +92,12 @@ struct Figures
 
 Figures summarise(std::vector<qint64> nanos, int failures)
 {
-    std::sort(nanos.begin(), nanos.end());
     Figures figures;
     figures.failures = failures;
     figures.done = int(nanos.size());
-    if (nanos.empty())
-        return figures;
-    figures.p50Ms = double(nanos[nanos.size() / 2]) / 1e6;
-    figures.p99Ms = double(nanos[std::min(nanos.size() - 1, nanos.size() * 99 / 100)]) / 1e6;
+    const bench::Latency latency = bench::latencyOf(std::move(nanos));
+    figures.p50Ms = latency.p50Ms;
+    figures.p99Ms = latency.p99Ms;
     return figures;
 }
 
@@ -186,18 +186,6 @@ QCoro::Task<void> run(int pooledCount, int freshCount)
     server.closeForcibly();
 }
 
-QCoro::Task<void> runAndQuit(int pooled, int fresh, bool* done)
-{
-    try {
-        auto ran = run(pooled, fresh);
-        co_await ran;
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "bench failed: %s\n", error.what());
-    }
-    *done = true;
-    QCoreApplication::quit();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -207,9 +195,5 @@ int main(int argc, char** argv)
     QLoggingCategory::setFilterRules(QStringLiteral("*.info=false\n*.warning=false"));
     const int pooled = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 20'000) : 1'000;
     const int fresh = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 5'000) : 200;
-    bool done = false;
-    auto task = runAndQuit(pooled, fresh, &done);
-    if (!done)
-        app.exec();
-    return 0;
+    return bench::runToEnd(app, run(pooled, fresh));
 }

@@ -2,6 +2,8 @@
 // JSON POST, over pooled connections and over a new TLS connection per request.
 // Run it inside a network namespace: scripts/netns-run build/bin/bench_http_bench
 
+#include "bench_support.h"
+
 #include "core/tls_identity.h"
 #include "protocol/api_answers.h"
 #include "protocol/api_clients.h"
@@ -58,14 +60,14 @@ struct Figures
 
 Figures summarise(std::vector<qint64> nanos, qint64 totalNanos, int failures)
 {
-    std::sort(nanos.begin(), nanos.end());
     Figures figures;
     figures.failures = failures;
     if (nanos.empty())
         return figures;
     figures.perSecond = double(nanos.size()) * 1e9 / double(totalNanos);
-    figures.p50Ms = double(nanos[nanos.size() / 2]) / 1e6;
-    figures.p99Ms = double(nanos[std::min(nanos.size() - 1, nanos.size() * 99 / 100)]) / 1e6;
+    const bench::Latency latency = bench::latencyOf(std::move(nanos));
+    figures.p50Ms = latency.p50Ms;
+    figures.p99Ms = latency.p99Ms;
     return figures;
 }
 
@@ -124,17 +126,6 @@ QCoro::Task<void> run(int pooledCount, int freshCount)
     print("POST media/play-pause, new TLS each", co_await measure(client, post, freshCount, true));
 }
 
-QCoro::Task<void> runAndQuit(int pooled, int fresh, bool* done)
-{
-    try {
-        co_await run(pooled, fresh);
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "bench failed: %s\n", error.what());
-    }
-    *done = true;
-    QCoreApplication::quit();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -142,9 +133,5 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const int pooled = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 100'000) : 2'000;
     const int fresh = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 10'000) : 300;
-    bool done = false;
-    auto task = runAndQuit(pooled, fresh, &done);
-    if (!done)
-        app.exec();
-    return 0;
+    return bench::runToEnd(app, run(pooled, fresh));
 }

@@ -1,0 +1,55 @@
+#pragma once
+
+// What the benchmark programs share: the latency figures of a series and running a
+// benchmark coroutine on the event loop to its end.
+
+#include <QCoreApplication>
+#include <QCoroTask>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <vector>
+
+namespace couchwave::bench {
+
+struct Latency
+{
+    double p50Ms = 0;
+    double p99Ms = 0;
+};
+
+// The median and the 99th percentile of the durations, in milliseconds; zeros when empty.
+inline Latency latencyOf(std::vector<qint64> nanos)
+{
+    Latency latency;
+    if (nanos.empty())
+        return latency;
+    std::sort(nanos.begin(), nanos.end());
+    latency.p50Ms = double(nanos[nanos.size() / 2]) / 1e6;
+    latency.p99Ms = double(nanos[std::min(nanos.size() - 1, nanos.size() * 99 / 100)]) / 1e6;
+    return latency;
+}
+
+inline QCoro::Task<void> runAndQuit(QCoro::Task<void> benchmark, bool* done)
+{
+    try {
+        co_await benchmark;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench failed: %s\n", error.what());
+    }
+    *done = true;
+    QCoreApplication::quit();
+}
+
+// Runs the benchmark on the event loop until it ends; a failure is printed.
+inline int runToEnd(QCoreApplication& app, QCoro::Task<void> benchmark)
+{
+    bool done = false;
+    auto running = runAndQuit(std::move(benchmark), &done);
+    if (!done)
+        app.exec();
+    return 0;
+}
+
+} // namespace couchwave::bench
