@@ -5,9 +5,9 @@
 #include "bench_support.h"
 
 #include "core/tls_identity.h"
+#include "net/api_clients.h"
+#include "net/http_server.h"
 #include "protocol/api_answers.h"
-#include "protocol/api_clients.h"
-#include "protocol/http_server.h"
 #include "protocol/paired_requests.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
-#include "core/startup.h"
 #include "host_shell.h"
+#include "wiring/startup.h"
 
 #include <QApplication>
 

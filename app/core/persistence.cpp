@@ -1,10 +1,10 @@
 #include "core/persistence.h"
 
 #include "core/device_info.h"
+#include "core/interface_language.h"
 #include "core/logging.h"
 #include "core/settings_state.h"
 #include "core/tls_identity.h"
-#include "i18n/translation_settings.h"
 
 namespace couchwave {
 
@@ -77,10 +77,10 @@ QCoro::Task<void> applyStoredLanguage(const PreferencesStore& store)
     const std::optional<QString> tag =
         store.typeOf(kLocaleKey) == PreferenceType::String ? store.getString(kLocaleKey) : std::nullopt;
     if (tag) {
-        auto applying = applyStoredLocaleTag(*tag);
+        auto applying = InterfaceLanguage::shared().applyLocaleTag(*tag);
         co_await applying;
     } else {
-        auto following = TranslationSettings::instance().followSystemLocale();
+        auto following = InterfaceLanguage::shared().followSystemLocale();
         co_await following;
     }
 }
@@ -101,7 +101,7 @@ QCoro::Task<PersistenceService> loadPersistence(QString filePath)
     co_await language;
     auto migration = migrate(*store);
     const bool portMigrated = co_await migration;
-    auto identity = ensureIdentity(*store, currentTranslations().app().appName());
+    auto identity = ensureIdentity(*store, InterfaceLanguage::shared().appName());
     co_await identity;
     if (!store->contains(kDeviceNameKey)) {
         auto writeName = store->setString(kDeviceNameKey, defaultDeviceName());

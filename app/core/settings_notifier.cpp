@@ -1,8 +1,8 @@
 #include "core/settings_notifier.h"
 
+#include "core/interface_language.h"
 #include "core/persistence.h"
 #include "core/preferences_store.h"
-#include "i18n/translation_settings.h"
 
 #include <QPointer>
 
@@ -97,7 +97,7 @@ QCoro::Task<void> SettingsNotifier::setPrimaryColor(std::optional<QColor> color)
 QCoro::Task<void> SettingsNotifier::setLocale(std::optional<AppLocale> locale)
 {
     QPointer<NotifierBase> self(this);
-    TranslationSettings& translations = TranslationSettings::instance();
+    InterfaceLanguage& translations = InterfaceLanguage::shared();
     if (locale) {
         auto applying = translations.applyLocale(*locale);
         co_await applying;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/app_locale.h"
 #include "core/enums.h"
 #include "core/record.h"
-#include "i18n/app_locale.h"
 
 #include <QColor>
 #include <QLatin1StringView>

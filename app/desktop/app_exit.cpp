@@ -1,6 +1,6 @@
 #include "desktop/app_exit.h"
 
-#include "protocol/one_shot.h"
+#include "core/one_shot.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

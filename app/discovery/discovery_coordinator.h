@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/one_shot.h"
 #include "core/state_container.h"
 #include "discovery/discovery_control.h"
-#include "protocol/one_shot.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -56,8 +56,7 @@ private:
 };
 
 // Over the discovery context of the container.
-std::unique_ptr<DiscoveryCoordinator> createDiscoveryCoordinator(StateContainer& container);
-inline constexpr Provider<DiscoveryCoordinator> discoveryCoordinatorProvider{"discoveryCoordinatorProvider",
-    &createDiscoveryCoordinator};
+// Bound by the wiring layer to createDiscoveryCoordinator.
+inline constexpr Provider<DiscoveryCoordinator> discoveryCoordinatorProvider{"discoveryCoordinatorProvider"};
 
 } // namespace couchwave

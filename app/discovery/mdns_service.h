@@ -76,7 +76,7 @@ private:
 };
 
 // Over the discovery context and the network log of the container.
-std::unique_ptr<MdnsService> createMdnsService(StateContainer& container);
-inline constexpr Provider<MdnsService> mdnsServiceProvider{"mdnsServiceProvider", &createMdnsService};
+// Bound by the wiring layer to createMdnsService.
+inline constexpr Provider<MdnsService> mdnsServiceProvider{"mdnsServiceProvider"};
 
 } // namespace couchwave

@@ -78,8 +78,7 @@ private:
 };
 
 // Over the discovery context and the network log of the container.
-std::unique_ptr<MulticastService> createMulticastService(StateContainer& container);
-inline constexpr Provider<MulticastService> multicastServiceProvider{"multicastServiceProvider",
-    &createMulticastService};
+// Bound by the wiring layer to createMulticastService.
+inline constexpr Provider<MulticastService> multicastServiceProvider{"multicastServiceProvider"};
 
 } // namespace couchwave

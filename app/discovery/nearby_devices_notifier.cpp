@@ -1,10 +1,9 @@
 #include "discovery/nearby_devices_notifier.h"
 
+#include "core/favorite_devices_notifier.h"
 #include "core/network_log_notifier.h"
 #include "discovery/bounded_task_runner.h"
-#include "discovery/favorite_devices_notifier.h"
 #include "discovery/probe_client.h"
-#include "protocol/app_server_environment.h"
 
 #include <QPointer>
 
@@ -587,14 +586,6 @@ QCoro::Task<void> NearbyDevicesNotifier::onInfoAnnounce(QString ip, int port, st
     auto device = co_await probeEndpoint(ip, port, fingerprint);
     if (self && device && state().discoverable)
         upsertDevice(*device);
-}
-
-std::unique_ptr<NearbyDevicesNotifier> createNearbyDevicesNotifier(StateContainer& container)
-{
-    StateContainer* from = &container;
-    return std::make_unique<NearbyDevicesNotifier>(container.read(probeClientProvider),
-        container.read(networkLogProvider), &container.read(favoriteDevicesProvider),
-        [from] { return from->read(serverProvider).state().has_value(); });
 }
 
 } // namespace couchwave

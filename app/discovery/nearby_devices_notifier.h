@@ -3,10 +3,10 @@
 #include "core/clock.h"
 #include "core/device_records.h"
 #include "core/notifier.h"
+#include "core/one_shot.h"
 #include "core/state_container.h"
 #include "discovery/device_health.h"
 #include "discovery/device_prober.h"
-#include "protocol/one_shot.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -156,8 +156,7 @@ private:
 
 // Over the probe client, the network log and the paired list; a heartbeat pass probes only
 // while this instance's server runs.
-std::unique_ptr<NearbyDevicesNotifier> createNearbyDevicesNotifier(StateContainer& container);
-inline constexpr Provider<NearbyDevicesNotifier> nearbyDevicesProvider{"nearbyDevicesProvider",
-    &createNearbyDevicesNotifier};
+// Bound by the wiring layer to createNearbyDevicesNotifier.
+inline constexpr Provider<NearbyDevicesNotifier> nearbyDevicesProvider{"nearbyDevicesProvider"};
 
 } // namespace couchwave

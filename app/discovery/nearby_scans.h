@@ -2,10 +2,10 @@
 
 #include "core/clock.h"
 #include "core/device_records.h"
+#include "core/one_shot.h"
 #include "core/state_container.h"
 #include "discovery/bounded_task_runner.h"
 #include "discovery/device_prober.h"
-#include "protocol/one_shot.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -76,7 +76,7 @@ private:
 };
 
 // Over the registry of the container.
-std::unique_ptr<NearbyScans> createNearbyScans(StateContainer& container);
-inline constexpr Provider<NearbyScans> nearbyScansProvider{"nearbyScansProvider", &createNearbyScans};
+// Bound by the wiring layer to createNearbyScans.
+inline constexpr Provider<NearbyScans> nearbyScansProvider{"nearbyScansProvider"};
 
 } // namespace couchwave

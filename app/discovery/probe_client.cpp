@@ -1,13 +1,12 @@
 #include "discovery/probe_client.h"
 
 #include "core/core_providers.h"
+#include "core/favorite_devices_notifier.h"
 #include "core/network_log_notifier.h"
 #include "core/settings_notifier.h"
-#include "discovery/favorite_devices_notifier.h"
-#include "protocol/api_client.h"
-#include "protocol/api_clients.h"
-#include "protocol/api_route.h"
-#include "protocol/app_server_environment.h"
+#include "net/api_client.h"
+#include "net/api_clients.h"
+#include "net/api_route.h"
 
 #include <QUrlQuery>
 
@@ -165,23 +164,6 @@ std::optional<FavoriteDevice> ProbeClient::pairedDeviceFor(const std::optional<Q
             return device;
     }
     return std::nullopt;
-}
-
-std::unique_ptr<ProbeClient> createProbeClient(StateContainer& container)
-{
-    StateContainer* from = &container;
-    // Read at each request: the server starts, stops and is renamed while the client lives.
-    const auto thisDevice = [from] {
-        const std::optional<ServerState>& server = from->read(serverProvider).state();
-        if (server)
-            return ProbeClient::ThisDevice{server->alias, server->port, true};
-        const SettingsState& settings = from->read(settingsProvider).state();
-        return ProbeClient::ThisDevice{settings.deviceName, settings.port, false};
-    };
-    return std::make_unique<ProbeClient>(container.read(apiClientsProvider).probeHttp(),
-        container.read(networkLogProvider), &container.read(favoriteDevicesProvider),
-        container.read(deviceInfoProvider), container.read(securityContextProvider).state().certificateHash,
-        thisDevice);
 }
 
 } // namespace couchwave

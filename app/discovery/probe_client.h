@@ -82,7 +82,7 @@ private:
 
 // Over the probe instance of the API clients, this device's identity and model, the paired
 // list, and the running server's alias and port (else the settings').
-std::unique_ptr<ProbeClient> createProbeClient(StateContainer& container);
-inline constexpr Provider<ProbeClient> probeClientProvider{"probeClientProvider", &createProbeClient};
+// Bound by the wiring layer to createProbeClient.
+inline constexpr Provider<ProbeClient> probeClientProvider{"probeClientProvider"};
 
 } // namespace couchwave

@@ -35,10 +35,10 @@ add_custom_command(OUTPUT ${i18n_generated_files}
   DEPENDS couchwave_i18n ${COUCHWAVE_I18N_ASSETS}/en.json
   COMMENT "Generating the translation accessors"
   VERBATIM)
-target_sources(couchwave_app PRIVATE ${i18n_generated_files})
-target_include_directories(couchwave_app PUBLIC ${i18n_generated})
+target_sources(couchwave_app_i18n PRIVATE ${i18n_generated_files})
+target_include_directories(couchwave_app_i18n PUBLIC ${i18n_generated})
 
-qt_add_resources(couchwave_app couchwave_i18n_en
+qt_add_resources(couchwave_app_i18n couchwave_i18n_en
   PREFIX /i18n
   BASE ${COUCHWAVE_I18N_ASSETS}
   FILES ${COUCHWAVE_I18N_ASSETS}/en.json)
@@ -66,4 +66,4 @@ add_custom_command(OUTPUT ${i18n_stamp}
   VERBATIM)
 
 add_custom_target(couchwave_i18n_parts ALL DEPENDS ${i18n_parts} ${i18n_stamp})
-add_dependencies(couchwave_app couchwave_i18n_parts)
+add_dependencies(couchwave_app_i18n couchwave_i18n_parts)

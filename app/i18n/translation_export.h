@@ -1,6 +1,6 @@
 #pragma once
 
-#include "i18n/app_locale.h"
+#include "core/app_locale.h"
 
 #include <QString>
 

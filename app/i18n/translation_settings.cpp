@@ -111,6 +111,11 @@ QCoro::Task<void> TranslationSettings::preloadStartupLocales()
         co_await preloadLocale(locale);
 }
 
+QString TranslationSettings::appName() const
+{
+    return currentTranslations().app().appName();
+}
+
 QCoro::Task<void> TranslationSettings::loadAllTranslations()
 {
     for (const AppLocale locale : allAppLocales())

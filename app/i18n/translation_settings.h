@@ -1,6 +1,7 @@
 #pragma once
 
-#include "i18n/app_locale.h"
+#include "core/app_locale.h"
+#include "core/interface_language.h"
 #include "i18n/locale_parts.h"
 #include "i18n/translations.h"
 
@@ -24,7 +25,7 @@ inline constexpr std::array<AppLocale, 14> kStartupPreloadLocales{AppLocale::ar,
 
 // The application's translation state: the loaded languages (English from the start), the
 // current one and whether it follows the system's languages.
-class TranslationSettings : public QObject
+class TranslationSettings : public QObject, public InterfaceLanguage
 {
     Q_OBJECT
 public:
@@ -51,15 +52,16 @@ public:
     // Loads the language, then makes it current; a later choice made while this one was
     // loading wins.
     QCoro::Task<void> setCurrentLocale(AppLocale locale, bool followSystem);
-    QCoro::Task<void> applyLocale(AppLocale locale);
+    QCoro::Task<void> applyLocale(AppLocale locale) override;
     // Makes the best match of the tag current (English when it is not a tag).
-    QCoro::Task<AppLocale> applyLocaleTag(QString tag);
+    QCoro::Task<AppLocale> applyLocaleTag(QString tag) override;
     // Makes the best match of the system's languages current and keeps following them.
-    QCoro::Task<AppLocale> followSystemLocale();
+    QCoro::Task<AppLocale> followSystemLocale() override;
     // Loads the language, then builds its translations again with the stored overrides.
     QCoro::Task<void> preloadLocale(AppLocale locale);
     QCoro::Task<void> preloadStartupLocales();
     QCoro::Task<void> loadAllTranslations();
+    QString appName() const override;
 
     // The current language's name of the device type with this enum index; std::out_of_range
     // past the end of the list.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/http_message.h"
+#include "net/http_message.h"
 
 #include <QJsonObject>
 

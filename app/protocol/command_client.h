@@ -140,12 +140,12 @@ private:
 };
 
 // The screens' side of pairing (AppPairingSurface); tests give their own.
-std::unique_ptr<PairingSurface> createPairingSurface(StateContainer& container);
-inline constexpr Provider<PairingSurface> pairingSurfaceProvider{"pairingSurfaceProvider", &createPairingSurface};
+// Bound by the wiring layer to createPairingSurface.
+inline constexpr Provider<PairingSurface> pairingSurfaceProvider{"pairingSurfaceProvider"};
 
 // Over the paired list, the history, the network log, the API clients and this device.
-std::unique_ptr<CommandClient> createCommandClient(StateContainer& container);
-inline constexpr Provider<CommandClient> commandClientProvider{"commandClientProvider", &createCommandClient};
+// Bound by the wiring layer to createCommandClient.
+inline constexpr Provider<CommandClient> commandClientProvider{"commandClientProvider"};
 
 // The Device that stands for a paired record at `ip`: its grants are what the peer
 // granted this device.

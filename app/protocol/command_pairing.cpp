@@ -1,14 +1,14 @@
 // The pairing request of CommandClient.
 #include "protocol/command_client.h"
 
+#include "core/favorite_devices_notifier.h"
 #include "core/network_log_notifier.h"
 #include "core/record.h"
 #include "core/uuid.h"
-#include "discovery/favorite_devices_notifier.h"
-#include "protocol/api_clients.h"
-#include "protocol/api_route.h"
+#include "net/api_clients.h"
+#include "net/api_route.h"
+#include "net/request_error.h"
 #include "protocol/paired_requests.h"
-#include "protocol/request_error.h"
 
 namespace couchwave {
 

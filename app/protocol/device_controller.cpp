@@ -1,14 +1,13 @@
 #include "protocol/device_controller.h"
 
+#include "core/favorite_devices_notifier.h"
 #include "core/network_log_notifier.h"
 #include "core/settings_notifier.h"
 #include "core/uuid.h"
-#include "discovery/favorite_devices_notifier.h"
 #include "discovery/nearby_devices_notifier.h"
 #include "discovery/probe_client.h"
+#include "net/api_route.h"
 #include "protocol/api_answers.h"
-#include "protocol/api_route.h"
-#include "protocol/app_server_environment.h"
 #include "protocol/server_notifier.h"
 #include "protocol/single_instance.h"
 

@@ -4,7 +4,7 @@
 #include "core/device_info.h"
 #include "core/device_records.h"
 #include "core/state_container.h"
-#include "protocol/http_router.h"
+#include "net/http_router.h"
 #include "protocol/pairing_decision.h"
 
 #include <QCoroTask>

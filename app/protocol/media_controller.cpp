@@ -1,7 +1,7 @@
 #include "protocol/media_controller.h"
 
+#include "core/favorite_devices_notifier.h"
 #include "core/network_log_notifier.h"
-#include "discovery/favorite_devices_notifier.h"
 #include "protocol/server_notifier.h"
 
 #include <exception>

@@ -5,7 +5,7 @@
 #include "core/history_notifier.h"
 #include "core/state_container.h"
 #include "i18n/translations.h"
-#include "protocol/http_router.h"
+#include "net/http_router.h"
 #include "protocol/paired_requests.h"
 #include "protocol/server_events_notifier.h"
 
@@ -97,7 +97,7 @@ private:
 
 // Over the history, the server events, the paired list, the network log, the host bridge,
 // the URL launcher and the media settings.
-std::unique_ptr<MediaController> createMediaController(StateContainer& container);
-inline constexpr Provider<MediaController> mediaControllerProvider{"mediaControllerProvider", &createMediaController};
+// Bound by the wiring layer to createMediaController.
+inline constexpr Provider<MediaController> mediaControllerProvider{"mediaControllerProvider"};
 
 } // namespace couchwave

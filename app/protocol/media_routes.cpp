@@ -1,13 +1,13 @@
 // The media action, media state and file listing routes of MediaController.
 #include "protocol/media_controller.h"
 
+#include "core/favorite_devices_notifier.h"
 #include "core/media_records.h"
 #include "core/network_log_notifier.h"
-#include "discovery/favorite_devices_notifier.h"
+#include "net/rate_limiter.h"
 #include "protocol/api_answers.h"
 #include "protocol/media_library.h"
 #include "protocol/native_media_bridge.h"
-#include "protocol/rate_limiter.h"
 #include "protocol/request_bodies.h"
 
 #include <exception>

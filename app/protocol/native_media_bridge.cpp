@@ -1,6 +1,6 @@
 #include "protocol/native_media_bridge.h"
 
-#include "protocol/answer_waiter.h"
+#include "core/answer_waiter.h"
 
 #include <QCoroSignal>
 #include <QObject>

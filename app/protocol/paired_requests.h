@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/device_records.h"
-#include "protocol/http_message.h"
+#include "net/http_message.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/device_records.h"
-#include "protocol/one_shot.h"
+#include "core/one_shot.h"
 
 #include <QCoroTask>
 #include <QString>

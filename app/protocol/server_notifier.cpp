@@ -1,8 +1,8 @@
 #include "protocol/server_notifier.h"
 
 #include "core/tls_identity.h"
-#include "protocol/api_clients.h"
-#include "protocol/server_log.h"
+#include "net/api_clients.h"
+#include "net/server_log.h"
 
 #include <QCoroTimer>
 #include <QPointer>

@@ -3,9 +3,10 @@
 #include "core/clock.h"
 #include "core/device_records.h"
 #include "core/notifier.h"
-#include "protocol/http_router.h"
-#include "protocol/http_server.h"
-#include "protocol/rate_limiter.h"
+#include "core/state_container.h"
+#include "net/http_router.h"
+#include "net/http_server.h"
+#include "net/rate_limiter.h"
 #include "protocol/server_state.h"
 
 #include <QCoroTask>
@@ -121,5 +122,9 @@ QCoro::Task<void> awaitServerReady(const StoredSecurityContext& identity, int po
 
 // True when the server at 127.0.0.1:port answers the info route with 412 (it is our own).
 QCoro::Task<bool> probeOwnServer(ApiClient& probeHttp, QString fingerprint, int port);
+
+// The HTTPS server of this instance; not running until something starts it.
+// Bound by the wiring layer to createServerNotifier.
+inline constexpr Provider<ServerNotifier> serverProvider{"serverProvider"};
 
 } // namespace couchwave

@@ -1,6 +1,6 @@
 #include "protocol/single_instance.h"
 
-#include "protocol/api_clients.h"
+#include "net/api_clients.h"
 
 #include <QUrlQuery>
 

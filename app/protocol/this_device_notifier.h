@@ -38,7 +38,7 @@ private:
 
 // Recomputed from the network state, the server state and the identity; the device
 // information is fixed for the process.
-std::unique_ptr<ThisDeviceNotifier> createThisDeviceNotifier(StateContainer& container);
-inline constexpr Provider<ThisDeviceNotifier> thisDeviceProvider{"thisDeviceProvider", &createThisDeviceNotifier};
+// Bound by the wiring layer to createThisDeviceNotifier.
+inline constexpr Provider<ThisDeviceNotifier> thisDeviceProvider{"thisDeviceProvider"};
 
 } // namespace couchwave

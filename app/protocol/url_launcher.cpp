@@ -1,6 +1,6 @@
 #include "protocol/url_launcher.h"
 
-#include "protocol/one_shot.h"
+#include "core/one_shot.h"
 
 #include <QDesktopServices>
 

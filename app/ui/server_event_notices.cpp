@@ -1,7 +1,7 @@
 #include "ui/server_event_notices.h"
 
-#include "protocol/accessibility_permission.h"
 #include "protocol/server_events_notifier.h"
+#include "ui/accessibility_permission.h"
 #include "ui/navigator.h"
 #include "ui/snackbar_service.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/app_locale.h"
 #include "core/dynamic_colors.h"
-#include "i18n/app_locale.h"
 
 #include <QColor>
 #include <QHash>

@@ -1,4 +1,4 @@
-# The window's QML module `Couchwave.Ui`, compiled into the App library. Its C++ types
+# The window's QML module `Couchwave.Ui`, compiled into the ui layer's library. Its C++ types
 # (QML_ELEMENT) come from the library's own headers; the files are served from
 # qrc:/qt/qml/Couchwave/Ui/ and the qmldir is written under build/qml for qmllint.
 file(GLOB ui_qml_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/qml/*.qml)
@@ -7,7 +7,7 @@ foreach(qml IN LISTS ui_qml_files)
   set_source_files_properties(${qml} PROPERTIES QT_RESOURCE_ALIAS ${qml_name})
 endforeach()
 
-qt_add_qml_module(couchwave_app
+qt_add_qml_module(couchwave_app_ui
   URI Couchwave.Ui
   VERSION 1.0
   RESOURCE_PREFIX /qt/qml
@@ -15,10 +15,10 @@ qt_add_qml_module(couchwave_app
   NO_PLUGIN
   QML_FILES ${ui_qml_files})
 # The generated type registrations include the headers by their bare names.
-target_include_directories(couchwave_app PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/ui)
+target_include_directories(couchwave_app_ui PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/ui)
 # The compiled QML is Qt's generated code: our warning flags are not meant for it.
 foreach(qml IN LISTS ui_qml_files)
   get_filename_component(qml_base ${qml} NAME_WE)
-  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/.rcc/qmlcache/couchwave_app_ui/qml/${qml_base}_qml.cpp
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/.rcc/qmlcache/couchwave_app_ui_ui/qml/${qml_base}_qml.cpp
     PROPERTIES COMPILE_OPTIONS "-Wno-shadow;-Wno-shadow=local;-Wno-shadow=compatible-local;-Wno-unused-parameter;-Wno-unused-variable")
 endforeach()

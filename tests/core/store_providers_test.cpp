@@ -1,9 +1,9 @@
+#include "core/favorite_devices_notifier.h"
 #include "core/history_notifier.h"
 #include "core/network_log_notifier.h"
 #include "core/network_state_notifier.h"
 #include "core/persistence.h"
 #include "core/settings_notifier.h"
-#include "discovery/favorite_devices_notifier.h"
 
 #include "support/run_task.h"
 #include "support/temp_config_home.h"

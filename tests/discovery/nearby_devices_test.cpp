@@ -1,7 +1,7 @@
 #include "core/network_log_notifier.h"
+#include "core/one_shot.h"
 #include "discovery/bounded_task_runner.h"
 #include "discovery/nearby_devices_notifier.h"
-#include "protocol/one_shot.h"
 
 #include "support/fake_clock.h"
 #include "support/run_task.h"

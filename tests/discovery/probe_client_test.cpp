@@ -1,13 +1,13 @@
 #include "discovery/probe_client.h"
 
+#include "../protocol/tls_test_peer.h"
+#include "net/api_route.h"
+#include "net/http_server.h"
 #include "protocol/api_answers.h"
-#include "protocol/api_route.h"
-#include "protocol/http_server.h"
 #include "support/device_instance.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/test_identities.h"
-#include "../protocol/tls_test_peer.h"
 
 #include <gtest/gtest.h>
 

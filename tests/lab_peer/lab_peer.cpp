@@ -10,11 +10,11 @@
 
 #include "core/network_state_notifier.h"
 #include "core/settings_notifier.h"
-#include "core/startup.h"
-#include "discovery/app_discovery_context.h"
 #include "discovery/discovery_coordinator.h"
 #include "discovery/multicast_service.h"
-#include "protocol/app_server_environment.h"
+#include "wiring/app_discovery_context.h"
+#include "wiring/app_server_environment.h"
+#include "wiring/startup.h"
 
 #include <QCommandLineParser>
 #include <QCoroTask>

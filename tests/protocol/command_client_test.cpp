@@ -1,6 +1,6 @@
+#include "net/api_route.h"
+#include "net/request_error.h"
 #include "protocol/api_answers.h"
-#include "protocol/api_route.h"
-#include "protocol/request_error.h"
 
 #include "core/record.h"
 #include "core/tls_identity.h"

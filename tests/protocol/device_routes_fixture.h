@@ -1,7 +1,7 @@
 #pragma once
 
+#include "net/api_route.h"
 #include "protocol/api_answers.h"
-#include "protocol/api_route.h"
 #include "protocol/device_controller.h"
 #include "support/device_instance.h"
 #include "support/fake_clock.h"

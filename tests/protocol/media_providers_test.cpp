@@ -1,8 +1,8 @@
+#include "core/favorite_devices_notifier.h"
 #include "core/history_notifier.h"
 #include "core/settings_notifier.h"
-#include "discovery/favorite_devices_notifier.h"
+#include "net/rate_limiter.h"
 #include "protocol/media_controller.h"
-#include "protocol/rate_limiter.h"
 #include "protocol/server_events_notifier.h"
 #include "protocol/this_device_notifier.h"
 

@@ -1,6 +1,6 @@
-#include "protocol/api_route.h"
+#include "net/api_route.h"
+#include "net/request_error.h"
 #include "protocol/media_library.h"
-#include "protocol/request_error.h"
 
 #include "support/device_core.h"
 #include "support/qt_printers.h"

@@ -1,5 +1,5 @@
+#include "net/api_clients.h"
 #include "protocol/api_answers.h"
-#include "protocol/api_clients.h"
 #include "protocol/server_notifier.h"
 #include "protocol/single_instance.h"
 

@@ -1,4 +1,4 @@
-#include "protocol/api_route.h"
+#include "net/api_route.h"
 #include "protocol/this_device_notifier.h"
 
 #include "core/device_info.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/http_message_parser.h"
+#include "net/http_message_parser.h"
 
 #include <QCoroAbstractSocket>
 #include <QCoroSignal>

@@ -4,12 +4,12 @@
 #include "core/device_info.h"
 #include "core/persistence.h"
 #include "core/settings_notifier.h"
-#include "protocol/app_server_environment.h"
 #include "protocol/command_client.h"
 #include "protocol/device_controller.h"
 #include "protocol/native_media_bridge.h"
 #include "protocol/url_launcher.h"
 #include "support/run_task.h"
+#include "wiring/app_server_environment.h"
 
 #include <QTcpServer>
 

@@ -2,7 +2,7 @@
 
 #include "core/tls_identity.h"
 #include "i18n/translations.h"
-#include "protocol/fingerprint_registry.h"
+#include "net/fingerprint_registry.h"
 #include "support/run_task.h"
 
 #include <QFile>

@@ -1,26 +1,26 @@
 #pragma once
 
 #include "core/device_records.h"
+#include "core/favorite_devices_notifier.h"
 #include "core/history_notifier.h"
 #include "core/network_log_notifier.h"
+#include "core/one_shot.h"
 #include "core/platform_channel.h"
 #include "core/preferences_store.h"
-#include "discovery/favorite_devices_notifier.h"
 #include "discovery/nearby_devices_notifier.h"
 #include "discovery/probe_client.h"
-#include "protocol/api_clients.h"
+#include "net/api_clients.h"
+#include "net/http_server.h"
 #include "protocol/command_client.h"
 #include "protocol/device_controller.h"
-#include "protocol/http_server.h"
 #include "protocol/media_controller.h"
 #include "protocol/native_media_bridge.h"
-#include "protocol/one_shot.h"
 #include "protocol/server_events_notifier.h"
 #include "protocol/server_notifier.h"
 #include "protocol/url_launcher.h"
 
-#include "support/fake_clock.h"
 #include "support/device_instance.h"
+#include "support/fake_clock.h"
 #include "support/fake_platform_channel_handler.h"
 
 #include <QTemporaryDir>

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "core/device_info.h"
+#include "core/favorite_devices_notifier.h"
 #include "core/network_log_notifier.h"
 #include "core/preferences_store.h"
 #include "core/tls_identity.h"
-#include "discovery/favorite_devices_notifier.h"
 #include "discovery/nearby_devices_notifier.h"
 #include "discovery/probe_client.h"
-#include "protocol/api_clients.h"
+#include "net/api_clients.h"
 #include "protocol/device_controller.h"
 #include "protocol/server_notifier.h"
 #include "support/run_task.h"

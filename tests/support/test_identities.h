@@ -1,6 +1,6 @@
 #pragma once
 
-#include "protocol/tls_credentials.h"
+#include "net/tls_credentials.h"
 
 #include <QFile>
 #include <QString>

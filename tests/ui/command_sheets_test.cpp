@@ -1,7 +1,7 @@
 #include "ui_fixture.h"
 
-#include "protocol/accessibility_permission.h"
-#include "protocol/app_pairing_surface.h"
+#include "ui/accessibility_permission.h"
+#include "ui/app_pairing_surface.h"
 
 #include "support/fake_platform_channel_handler.h"
 

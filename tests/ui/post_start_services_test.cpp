@@ -2,7 +2,6 @@
 
 #include "core/core_providers.h"
 #include "core/preferences_store.h"
-#include "core/startup.h"
 #include "core/settings_notifier.h"
 #include "core/system_events.h"
 #include "core/tls_identity.h"
@@ -14,9 +13,10 @@
 #include "support/fake_platform_channel_handler.h"
 #include "support/run_task.h"
 #include "support/temp_config_home.h"
-#include "protocol/accessibility_permission.h"
-#include "ui/running_app_services.h"
+#include "ui/accessibility_permission.h"
 #include "ui/snackbar_service.h"
+#include "wiring/running_app_services.h"
+#include "wiring/startup.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>

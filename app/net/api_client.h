@@ -1,0 +1,98 @@
+#pragma once
+
+#include "net/api_client_connection.h"
+#include "net/tls_credentials.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QObject>
+#include <QSslConfiguration>
+#include <QUrl>
+
+#include <deque>
+
+namespace couchwave {
+
+// The time limits of a client, each measured by its own timer. None means no limit.
+struct ApiClientLimits
+{
+    ApiClientConnection::Limit connect;
+    ApiClientConnection::Limit send;
+    ApiClientConnection::Limit receive;
+};
+
+struct ApiRequest
+{
+    QByteArray method = "GET";
+    QUrl url;
+    QByteArray body;
+    QByteArray contentType;
+    // Replaces the client's receive limit for this request when given.
+    ApiClientConnection::Limit receiveLimit;
+
+    static ApiRequest get(QUrl url) { return {"GET", std::move(url), {}, {}, std::nullopt}; }
+    static ApiRequest postJson(QUrl url, QByteArray json, ApiClientConnection::Limit receiveLimit = std::nullopt)
+    {
+        return {"POST", std::move(url), std::move(json), "application/json", receiveLimit};
+    }
+};
+
+// The HTTPS client for the API of other devices. It presents this device's certificate,
+// trusts no authority and decides every peer certificate by its fingerprint, against the
+// pin of the request that opened the connection: what the registry expects for the
+// endpoint when the request starts, or anything when nothing is expected. A connection
+// only serves later requests with that same pin.
+//
+// Written on our own HTTP layer rather than QNetworkAccessManager: QNAM has a single
+// inactivity timeout (no separate connect, send and receive limits), keys its connection
+// pool by host alone (not by the pin a connection was verified against), and runs its HTTP
+// work on a thread of its own.
+class ApiClient : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kConnectionsPerPeer = 6;
+    static constexpr std::chrono::milliseconds kIdleClose{15'000};
+
+    ApiClient(TlsCredentials identity, std::shared_ptr<FingerprintRegistry> registry, ApiClientLimits limits,
+              QObject* parent = nullptr);
+    ~ApiClient() override;
+
+    // Completes with an answer in 200..299; anything else throws RequestError (a status
+    // outside that range carries the answer).
+    QCoro::Task<ApiResponse> send(ApiRequest request);
+
+    const ApiClientLimits& limits() const { return m_limits; }
+    const std::shared_ptr<FingerprintRegistry>& registry() const { return m_registry; }
+    // Open connections to the endpoint, busy or idle.
+    int openConnections(const QString& host, int port) const;
+    // Closes every connection.
+    void closeAll();
+
+private:
+    struct Idle
+    {
+        ApiClientConnection* connection;
+        QString pinKey;
+        std::shared_ptr<QTimer> timer;
+    };
+    struct Endpoint
+    {
+        int open = 0;
+        QList<Idle> idle;
+        std::deque<OneShot<bool>> waiters;
+    };
+
+    ApiClientConnection* takeIdle(Endpoint& endpoint, const QString& pinKey);
+    bool evictIdle(Endpoint& endpoint);
+    void release(const QString& endpointKey, ApiClientConnection* connection, const QString& pinKey, bool reusable);
+    void forget(const QString& endpointKey, ApiClientConnection* connection);
+    void wakeOne(Endpoint& endpoint);
+
+    QSslConfiguration m_tls;
+    std::shared_ptr<FingerprintRegistry> m_registry;
+    ApiClientLimits m_limits;
+    QHash<QString, Endpoint> m_endpoints;
+};
+
+} // namespace couchwave

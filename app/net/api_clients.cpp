@@ -1,0 +1,48 @@
+#include "net/api_clients.h"
+
+#include "core/core_providers.h"
+#include "core/tls_identity.h"
+#include "net/fingerprint_registry.h"
+
+namespace couchwave {
+
+TlsCredentials tlsCredentials(const StoredSecurityContext& identity)
+{
+    return {sslCertificate(identity), sslPrivateKey(identity)};
+}
+
+std::unique_ptr<ApiClient> createApiClient(std::chrono::milliseconds connectLimit, const StoredSecurityContext& identity,
+                                           std::shared_ptr<FingerprintRegistry> registry,
+                                           std::optional<std::chrono::milliseconds> receiveLimit)
+{
+    return std::make_unique<ApiClient>(tlsCredentials(identity), std::move(registry),
+                                       ApiClientLimits{connectLimit, connectLimit, receiveLimit});
+}
+
+ApiClients::ApiClients(const StoredSecurityContext& identity, std::shared_ptr<FingerprintRegistry> registry)
+    : m_registry(std::move(registry))
+    , m_probe(createApiClient(kProbeLimit, identity, m_registry, kProbeLimit))
+    , m_mediaState(createApiClient(kProbeLimit, identity, m_registry, kProbeLimit))
+    , m_command(createApiClient(kCommandConnectLimit, identity, m_registry))
+{
+}
+
+std::unique_ptr<FingerprintRegistry> createPeerFingerprintRegistry(StateContainer&)
+{
+    return std::make_unique<FingerprintRegistry>();
+}
+
+std::unique_ptr<ApiClients> createApiClients(StateContainer& container)
+{
+    // The registry is made first, so it outlives the clients; they share it without owning it.
+    FingerprintRegistry& registry = container.read(peerFingerprintRegistryProvider);
+    return std::make_unique<ApiClients>(container.read(securityContextProvider).state(),
+        std::shared_ptr<FingerprintRegistry>(std::shared_ptr<void>(), &registry));
+}
+
+QUrl apiUrl(const QString& path, const QString& host, int port)
+{
+    return QUrl(QStringLiteral("https://") + host + QLatin1Char(':') + QString::number(port) + path);
+}
+
+} // namespace couchwave

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "net/http_router.h"
+
+#include <QHash>
+#include <QSslServer>
+
+#include <chrono>
+#include <memory>
+
+namespace couchwave {
+
+class HttpServerConnection;
+
+// The server layer's own limits, beyond the route's body limit.
+struct HttpServerLimits
+{
+    std::chrono::milliseconds handshake{5'000};
+    std::chrono::milliseconds head{10'000};
+    std::chrono::milliseconds body{30'000};
+    std::chrono::milliseconds idle{60'000};
+    qint64 maxHeadBytes = 16 * 1024;
+    int maxHeaders = 64;
+    int maxConnections = 256;
+    int maxConnectionsPerAddress = 32;
+    // What a connection buffers from the network while it is not reading (a handler runs).
+    qint64 readBufferBytes = 128 * 1024;
+};
+
+// The HTTPS server: HTTP/1.1 over TLS 1.2 or later on IPv4, one request at a time per
+// connection, routes from an HttpRouter. A client certificate is asked for but not
+// required; routes see its fingerprint. Closing aborts every connection, and an answer
+// that a handler finishes afterwards is dropped.
+class HttpServer : public QSslServer
+{
+    Q_OBJECT
+public:
+    HttpServer(HttpRouter router, const QSslCertificate& certificate, const QSslKey& privateKey,
+               HttpServerLimits limits = {}, QObject* parent = nullptr);
+    ~HttpServer() override;
+
+    // Listens on all IPv4 interfaces; port 0 picks a free one. Throws on failure.
+    void bind(quint16 port);
+    quint16 port() const { return serverPort(); }
+
+    // Stops listening and aborts every open connection.
+    void closeForcibly();
+
+    int connectionCount() const { return int(m_connections.size()); }
+
+protected:
+    void incomingConnection(qintptr descriptor) override;
+
+private:
+    friend class HttpServerConnection;
+    void connectionClosed(HttpServerConnection* connection);
+
+    std::shared_ptr<const HttpRouter> m_router;
+    HttpServerLimits m_limits;
+    QSet<HttpServerConnection*> m_connections;
+    QHash<QHostAddress, int> m_perAddress;
+};
+
+} // namespace couchwave

@@ -1,0 +1,230 @@
+#include "net/http_server_connection.h"
+
+#include "net/fingerprint_registry.h"
+#include "net/server_log.h"
+
+#include <QUrl>
+
+namespace couchwave {
+
+namespace {
+
+HttpMessageParser::Limits parserLimits(const HttpServerLimits& limits)
+{
+    return {limits.maxHeadBytes, limits.maxHeaders, kRequestBodyLimit};
+}
+
+// Splits a request target into its decoded path and query. Only origin-form targets
+// ("/path?query") are served.
+std::optional<std::pair<QString, QUrlQuery>> splitTarget(const QByteArray& target)
+{
+    if (!target.startsWith('/'))
+        return std::nullopt;
+    const qsizetype mark = target.indexOf('?');
+    const QByteArray rawPath = mark < 0 ? target : target.left(mark);
+    const QByteArray rawQuery = mark < 0 ? QByteArray() : target.mid(mark + 1);
+    QString path = QUrl::fromPercentEncoding(rawPath);
+    return std::pair{std::move(path), QUrlQuery(QString::fromUtf8(rawQuery))};
+}
+
+} // namespace
+
+HttpServerConnection::HttpServerConnection(QSslSocket* socket, std::shared_ptr<const HttpRouter> router,
+                                           const HttpServerLimits& limits, HttpServer* server)
+    : QObject(server)
+    , m_socket(socket)
+    , m_router(std::move(router))
+    , m_limits(limits)
+    , m_server(server)
+    , m_peerAddress(socket->peerAddress())
+    , m_peerPort(socket->peerPort())
+    , m_parser(HTTP_REQUEST, parserLimits(limits))
+{
+    m_socket->setParent(this);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &HttpServerConnection::onTimeout);
+    connect(m_socket, &QSslSocket::encrypted, this, &HttpServerConnection::onEncrypted);
+    connect(m_socket, &QSslSocket::readyRead, this, &HttpServerConnection::onReadyRead);
+    // Both can be reported from inside the TLS layer, which must not lose its socket while it
+    // runs: the connection ends on the next pass of the event loop.
+    connect(m_socket, &QSslSocket::disconnected, this, &HttpServerConnection::finish, Qt::QueuedConnection);
+    connect(m_socket, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        if (error != QAbstractSocket::RemoteHostClosedError)
+            qCDebug(lcServer) << "Connection from" << m_peerAddress.toString() << "failed:" << m_socket->errorString();
+        QMetaObject::invokeMethod(this, &HttpServerConnection::finish, Qt::QueuedConnection);
+    });
+    arm(Phase::Handshake);
+}
+
+HttpServerConnection::~HttpServerConnection()
+{
+    if (!m_finished && m_server)
+        m_server->connectionClosed(this);
+}
+
+void HttpServerConnection::abort()
+{
+    m_socket->abort();
+    finish();
+}
+
+void HttpServerConnection::onEncrypted()
+{
+    const QSslCertificate peer = m_socket->peerCertificate();
+    if (!peer.isNull())
+        m_peerFingerprint = peerFingerprint(peer);
+    arm(Phase::Head);
+    processInput();
+}
+
+void HttpServerConnection::onReadyRead()
+{
+    if (m_phase == Phase::Handling || m_phase == Phase::Closing)
+        return;
+    processInput();
+}
+
+void HttpServerConnection::processInput()
+{
+    if (m_finished || !m_socket->isEncrypted())
+        return;
+    while (m_phase != Phase::Handling && m_phase != Phase::Closing) {
+        if (m_pending.isEmpty()) {
+            if (m_socket->bytesAvailable() <= 0)
+                return;
+            m_pending = m_socket->read(m_limits.readBufferBytes);
+        }
+        const bool wasIdle = m_phase == Phase::Idle;
+        const qint64 used = m_parser.feed(m_pending.constData(), m_pending.size());
+        m_pending.remove(0, used);
+        if (wasIdle && m_parser.messageBegun())
+            arm(Phase::Head);
+
+        if (m_parser.error() == HttpMessageParser::Error::HeadTooLarge)
+            return failAndClose(431, QStringLiteral("Request Header Fields Too Large"));
+        if (m_parser.error() != HttpMessageParser::Error::None)
+            return failAndClose(400, QStringLiteral("Bad Request"));
+
+        if (m_parser.headComplete() && m_phase == Phase::Head) {
+            if (m_parser.bodyTooLarge())
+                return dispatch();
+            arm(Phase::Body);
+            const auto expect = m_parser.header("expect");
+            if (expect && expect->compare("100-continue", Qt::CaseInsensitive) == 0 && !m_continueSent) {
+                m_continueSent = true;
+                m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+            }
+        }
+        if (m_parser.bodyTooLarge() || m_parser.messageComplete())
+            return dispatch();
+        if (used == 0 && !m_pending.isEmpty())
+            return failAndClose(400, QStringLiteral("Bad Request"));
+    }
+}
+
+void HttpServerConnection::dispatch()
+{
+    m_timer.stop();
+    m_phase = Phase::Handling;
+
+    HttpRequest request;
+    request.method = m_parser.method();
+    request.headers = m_parser.headers();
+    request.body = {m_parser.bodyTooLarge() ? QByteArray() : m_parser.body(), m_parser.bodyTooLarge()};
+    request.peerAddress = m_peerAddress;
+    request.peerPort = m_peerPort;
+    request.peerFingerprint = m_peerFingerprint;
+    const auto target = splitTarget(m_parser.target());
+    if (!target)
+        return failAndClose(400, QStringLiteral("Bad Request"));
+    request.path = target->first;
+    request.query = target->second;
+
+    const bool head = request.method == "HEAD";
+    // A body left unread cannot be skipped reliably, so such a connection ends after its answer.
+    const bool keepAlive = m_parser.keepAlive() && !m_parser.bodyTooLarge();
+    runHandler(QPointer(this), m_router, std::move(request), head, keepAlive);
+}
+
+QCoro::Task<void> HttpServerConnection::runHandler(QPointer<HttpServerConnection> self,
+                                                   std::shared_ptr<const HttpRouter> router,
+                                                   HttpRequest request, bool head, bool keepAlive)
+{
+    HttpResponse response;
+    const auto match = router->match(request.method, request.path);
+    if (!match) {
+        response = HttpResponse::plainText(404, QStringLiteral("Route not found"));
+    } else {
+        request.pathParameter = match->parameter;
+        const QString what = QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path;
+        try {
+            response = co_await (*match->handler)(std::move(request));
+        } catch (const std::exception& error) {
+            qCWarning(lcServer).noquote() << "Request" << what << "failed:" << error.what();
+            response = HttpResponse::plainText(500, QStringLiteral("Internal Server Error"));
+        } catch (...) {
+            qCWarning(lcServer).noquote() << "Request" << what << "failed";
+            response = HttpResponse::plainText(500, QStringLiteral("Internal Server Error"));
+        }
+    }
+    // The connection may have been closed (or the server stopped) while the handler ran.
+    if (!self || self->m_finished)
+        co_return;
+    self->respond(response, !head, keepAlive);
+}
+
+void HttpServerConnection::respond(const HttpResponse& response, bool withBody, bool keepAlive)
+{
+    m_socket->write(response.serialize(keepAlive, withBody));
+    if (!keepAlive) {
+        m_phase = Phase::Closing;
+        arm(Phase::Closing);
+        m_socket->disconnectFromHost();
+        return;
+    }
+    m_parser.nextMessage();
+    m_continueSent = false;
+    arm(Phase::Idle);
+    // Bytes of the next request may already wait in the buffers; readyRead will not repeat.
+    QMetaObject::invokeMethod(this, &HttpServerConnection::processInput, Qt::QueuedConnection);
+}
+
+void HttpServerConnection::failAndClose(int status, const QString& text)
+{
+    respond(HttpResponse::plainText(status, text), true, false);
+}
+
+void HttpServerConnection::arm(Phase phase)
+{
+    m_phase = phase;
+    switch (phase) {
+    case Phase::Handshake: m_timer.start(m_limits.handshake); break;
+    case Phase::Head: m_timer.start(m_limits.head); break;
+    case Phase::Body: m_timer.start(m_limits.body); break;
+    case Phase::Idle: m_timer.start(m_limits.idle); break;
+    // A peer that does not take its answer is not waited for longer than an idle one.
+    case Phase::Closing: m_timer.start(m_limits.idle); break;
+    case Phase::Handling: m_timer.stop(); break;
+    }
+}
+
+void HttpServerConnection::onTimeout()
+{
+    qCDebug(lcServer) << "Connection from" << m_peerAddress.toString() << "timed out in phase" << int(m_phase);
+    abort();
+}
+
+void HttpServerConnection::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_timer.stop();
+    if (m_socket->state() != QAbstractSocket::UnconnectedState)
+        m_socket->abort();
+    if (m_server)
+        m_server->connectionClosed(this);
+    deleteLater();
+}
+
+} // namespace couchwave

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "net/http_message_parser.h"
+#include "net/http_router.h"
+#include "net/http_server.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSslSocket>
+#include <QTimer>
+
+namespace couchwave {
+
+// One accepted connection: the TLS handshake, then requests one at a time. While a handler
+// runs nothing more is read (the socket's read buffer is bounded) and no timer runs.
+class HttpServerConnection : public QObject
+{
+    Q_OBJECT
+public:
+    HttpServerConnection(QSslSocket* socket, std::shared_ptr<const HttpRouter> router,
+                         const HttpServerLimits& limits, HttpServer* server);
+    ~HttpServerConnection() override;
+
+    QHostAddress peerAddress() const { return m_peerAddress; }
+    void abort();
+
+private:
+    enum class Phase { Handshake, Head, Body, Handling, Idle, Closing };
+
+    void onEncrypted();
+    void onReadyRead();
+    void processInput();
+    void dispatch();
+    void respond(const HttpResponse& response, bool withBody, bool keepAlive);
+    void failAndClose(int status, const QString& text);
+    void arm(Phase phase);
+    void onTimeout();
+    void finish();
+
+    static QCoro::Task<void> runHandler(QPointer<HttpServerConnection> self,
+                                        std::shared_ptr<const HttpRouter> router, HttpRequest request,
+                                        bool head, bool keepAlive);
+
+    QSslSocket* m_socket;
+    std::shared_ptr<const HttpRouter> m_router;
+    HttpServerLimits m_limits;
+    QPointer<HttpServer> m_server;
+    QHostAddress m_peerAddress;
+    quint16 m_peerPort = 0;
+    QString m_peerFingerprint;
+    HttpMessageParser m_parser;
+    QByteArray m_pending;   // read but not yet parsed (bytes of a following request)
+    QTimer m_timer;
+    Phase m_phase = Phase::Handshake;
+    bool m_continueSent = false;
+    bool m_finished = false;
+};
+
+} // namespace couchwave

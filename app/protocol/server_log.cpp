@@ -1,7 +1,0 @@
-#include "protocol/server_log.h"
-
-namespace couchwave {
-
-Q_LOGGING_CATEGORY(lcServer, "Server")
-
-} // namespace couchwave

@@ -1,0 +1,70 @@
+#include "wiring/media_providers.h"
+
+#include "core/core_providers.h"
+#include "core/device_info.h"
+#include "core/favorite_devices_notifier.h"
+#include "core/history_notifier.h"
+#include "core/network_log_notifier.h"
+#include "core/network_state_notifier.h"
+#include "core/settings_notifier.h"
+#include "discovery/nearby_devices_notifier.h"
+#include "discovery/nearby_refresh.h"
+#include "i18n/translation_settings.h"
+#include "net/api_clients.h"
+#include "protocol/command_client.h"
+#include "protocol/media_controller.h"
+#include "protocol/native_media_bridge.h"
+#include "protocol/server_events_notifier.h"
+#include "protocol/this_device_notifier.h"
+#include "protocol/url_launcher.h"
+#include "ui/app_pairing_surface.h"
+#include "wiring/app_server_environment.h"
+
+namespace couchwave {
+
+std::unique_ptr<MediaController> createMediaController(StateContainer& container)
+{
+    // Everything it reads is made first, so it outlives the controller.
+    SettingsNotifier& settings = container.read(settingsProvider);
+    return std::make_unique<MediaController>(MediaControllerParts{container.read(historyProvider),
+        container.read(serverEventsProvider), container.read(favoriteDevicesProvider),
+        container.read(networkLogProvider), container.read(nativeMediaBridgeProvider),
+        container.read(urlLauncherProvider),
+        [&settings] {
+            const SettingsState& state = settings.state();
+            return MediaLibrarySettings{state.mediaFolders, state.mediaFileExtensions};
+        },
+        [] { return currentTranslations(); }});
+}
+
+std::unique_ptr<PairingSurface> createPairingSurface(StateContainer& container)
+{
+    NearbyDevicesNotifier& nearby = container.read(nearbyDevicesProvider);
+    return std::make_unique<AppPairingSurface>(
+        [&nearby](Device device) { return refreshNearbyDevice(nearby, std::move(device)); });
+}
+
+std::unique_ptr<CommandClient> createCommandClient(StateContainer& container)
+{
+    ThisDeviceNotifier& thisDevice = container.read(thisDeviceProvider);
+    return std::make_unique<CommandClient>(CommandClientParts{container.read(favoriteDevicesProvider),
+        container.read(historyProvider), container.read(networkLogProvider), container.read(apiClientsProvider),
+        [&thisDevice] { return thisDevice.state(); }, container.read(pairingSurfaceProvider),
+        [] { return currentTranslations(); }});
+}
+
+std::unique_ptr<ThisDeviceNotifier> createThisDeviceNotifier(StateContainer& container)
+{
+    NetworkStateNotifier& network = container.read(networkStateProvider);
+    ServerNotifier& server = container.read(serverProvider);
+    SecurityContextNotifier& identity = container.read(securityContextProvider);
+    const DeviceInfo info = container.read(deviceInfoProvider);
+    auto compute = [&network, &server, &identity, info] {
+        const std::optional<ServerState>& running = server.state();
+        return describeThisDevice(network.state(), running ? std::optional(running->alias) : std::nullopt,
+            running ? std::optional(running->port) : std::nullopt, info, identity.state().certificateHash);
+    };
+    return std::make_unique<ThisDeviceNotifier>(compute, QList<NotifierBase*>{&network, &server, &identity});
+}
+
+} // namespace couchwave

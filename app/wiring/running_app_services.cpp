@@ -1,0 +1,185 @@
+#include "wiring/running_app_services.h"
+
+#include "core/core_providers.h"
+#include "core/network_state_notifier.h"
+#include "core/persistence.h"
+#include "core/platform_channel.h"
+#include "core/settings_notifier.h"
+#include "core/system_events.h"
+#include "desktop/app_exit.h"
+#include "desktop/autostart.h"
+#include "desktop/sleep_watcher.h"
+#include "discovery/discovery_coordinator.h"
+#include "discovery/multicast_service.h"
+#include "i18n/translation_settings.h"
+#include "protocol/server_notifier.h"
+#include "ui/accessibility_permission.h"
+#include "ui/snackbar_service.h"
+#include "wiring/app_discovery_context.h"
+#include "wiring/app_server_environment.h"
+
+#include <QLoggingCategory>
+#include <QTimer>
+
+#include <exception>
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcServices, "Init")
+
+namespace couchwave {
+
+RunningAppServices::RunningAppServices(ServerNotifier& server, SettingsNotifier& settings, ServiceHooks hooks,
+    const PlatformChannel& channel, bool portMigrated, QObject* parent)
+    : AppServices(parent)
+    , m_server(server)
+    , m_settings(settings)
+    , m_hooks(std::move(hooks))
+    , m_channel(channel)
+    , m_portMigrated(portMigrated)
+{
+    connect(&m_server, &NotifierBase::stateChanged, this, &AppServices::serverStateChanged);
+}
+
+RunningAppServices::~RunningAppServices() = default;
+
+void RunningAppServices::onTabSelected(int tab)
+{
+    if (m_hooks.selectHomeTab)
+        m_hooks.selectHomeTab(tab);
+}
+
+bool RunningAppServices::serverRunning() const
+{
+    return m_server.state().has_value();
+}
+
+QCoro::Task<void> RunningAppServices::startAppServices(QPointer<QObject> page)
+{
+    QPointer<RunningAppServices> self(this);
+    // (The window's colours already follow the theme setting through the theme binding.)
+    if (m_hooks.refreshNetwork)
+        m_hooks.refreshNetwork();
+    if (!page)
+        co_return;
+
+    QString failure;
+    try {
+        auto starting = m_server.startFromSettings();
+        co_await starting;
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    if (!failure.isNull()) {
+        qCWarning(lcServices).noquote() << "Starting the server failed:" << failure;
+        SnackbarService::instance().showError(failure);
+    }
+
+    // Shown once, at the start that moved the port.
+    if (std::exchange(m_portMigrated, false))
+        SnackbarService::instance().show(currentTranslations().server().portChanged());
+
+    auto scanning = runStep(m_hooks.quickScan, "Quick scan");
+    co_await scanning;
+    if (!self)
+        co_return;
+
+    QTimer::singleShot(m_desktopChecksDelay, this, [this, page] { runDesktopChecks(page); });
+}
+
+QCoro::Task<void> RunningAppServices::runDesktopChecks(QPointer<QObject> page)
+{
+    QPointer<RunningAppServices> self(this);
+    if (page) {
+        auto checking = ensureAccessibilityPermission(m_channel);
+        co_await checking;
+        if (!self)
+            co_return;
+    }
+    auto applying = applyAutostart(m_settings.state().autostart, m_channel);
+    co_await applying;
+    if (self)
+        Q_EMIT desktopChecksDone();
+}
+
+QCoro::Task<void> RunningAppServices::restartServer()
+{
+    auto restarting = m_server.restartFromSettings();
+    co_await restarting;
+}
+
+QCoro::Task<void> RunningAppServices::quickScan()
+{
+    if (!m_hooks.quickScan)
+        co_return;
+    auto scanning = m_hooks.quickScan();
+    co_await scanning;
+}
+
+QCoro::Task<void> RunningAppServices::runStep(const ServiceHooks::Step& step, const char* what)
+{
+    if (!step)
+        co_return;
+    try {
+        auto running = step();
+        co_await running;
+    } catch (const std::exception& e) {
+        qCWarning(lcServices).noquote() << what << "failed:" << e.what();
+    }
+}
+
+QCoro::Task<void> RunningAppServices::onSleepEvent(QString event)
+{
+    QPointer<RunningAppServices> self(this);
+    if (event == QLatin1String("sleep")) {
+        auto announcing = runStep(m_hooks.sendExit, "Exit announcement");
+        co_await announcing;
+    } else if (event == QLatin1String("woke_up")) {
+        if (m_hooks.refreshNetwork)
+            m_hooks.refreshNetwork();
+        auto restarting = runStep(m_hooks.restartDiscovery, "Discovery restart");
+        co_await restarting;
+        if (!self)
+            co_return;
+        auto scanning = runStep(m_hooks.quickScan, "Quick scan");
+        co_await scanning;
+    } else if (event == QLatin1String("terminate_app")) {
+        // The system quits: the same bounded clean-up as any exit, then the host may end.
+        auto cleaning = AppExit::shared().runCleanup();
+        co_await cleaning;
+        SystemEvents::shared().terminateWindow();
+    }
+}
+
+void RunningAppServices::watchSleepEvents()
+{
+    if (m_sleepWatcher)
+        return;
+    m_sleepWatcher = std::make_unique<SleepWatcher>(
+        [this](QString event) { return onSleepEvent(std::move(event)); }, SystemEvents::shared());
+}
+
+std::unique_ptr<RunningAppServices> createAppServices(StateContainer& container)
+{
+    ServiceHooks hooks;
+    hooks.refreshNetwork = [&container] { container.read(networkStateProvider).refresh(); };
+    hooks.selectHomeTab = [&container](int tab) {
+        if (tab >= 0 && tab < int(enumCount<HomeTab>()))
+            container.read(homeTabProvider).dispatch(SelectHomeTab{HomeTab(tab)});
+    };
+    hooks.quickScan = [&container] { return container.read(discoveryCoordinatorProvider).quickScan(); };
+    hooks.restartDiscovery = [&container] { return container.read(discoveryCoordinatorProvider).restartServices(); };
+    hooks.sendExit = [&container] { return container.read(multicastServiceProvider).sendExit(); };
+    AppExit::shared().setCleanup(hooks.sendExit);
+    auto services = std::make_unique<RunningAppServices>(container.read(serverProvider),
+        container.read(settingsProvider), std::move(hooks), PlatformChannel::shared(),
+        container.read(persistenceProvider).portMigrated);
+    services->watchSleepEvents();
+    // Made once, with the root view: from here on every change of this device's addresses
+    // restarts discovery.
+    restartDiscoveryOnNetworkChanges(container);
+    return services;
+}
+
+} // namespace couchwave

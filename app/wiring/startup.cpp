@@ -1,0 +1,103 @@
+#include "wiring/startup.h"
+
+#include "core/core_providers.h"
+#include "core/device_info.h"
+#include "core/interface_language.h"
+#include "core/logging.h"
+#include "core/persistence.h"
+#include "core/settings_state.h"
+#include "core/tls_identity.h"
+#include "i18n/translation_settings.h"
+#include "protocol/single_instance.h"
+#include "ui/app_services.h"
+#include "ui/root_scope.h"
+#include "wiring/app_providers.h"
+#include "wiring/running_app_services.h"
+
+#include <QCoreApplication>
+#include <QPixmapCache>
+#include <QTimer>
+
+namespace couchwave {
+
+namespace {
+
+constexpr int kImageCacheKiB = 128 * 1024;
+
+// Runs start-up, keeps the container in `container` and the view tree in `root` for the
+// life of the loop, and ends the process when start-up fails.
+QCoro::Task<void> startApplication(QStringList arguments, std::unique_ptr<StateContainer>* container,
+    std::unique_ptr<RootScope>* root)
+{
+    try {
+        auto startup = runStartup(arguments);
+        *container = co_await startup;
+    } catch (const std::exception& e) {
+        qCCritical(lcInit).noquote() << "Start-up failed:" << e.what();
+        QCoreApplication::exit(1);
+        co_return;
+    }
+    if (!*container) {
+        QCoreApplication::exit(0);
+        co_return;
+    }
+    *root = std::make_unique<RootScope>(**container, createAppServices(**container));
+    if (!(*root)->start(startsHidden(arguments))) {
+        qCCritical(lcInit).noquote() << "Start-up failed: the window cannot be shown";
+        QCoreApplication::exit(1);
+    }
+}
+
+} // namespace
+
+QCoro::Task<std::unique_ptr<StateContainer>> runStartup(QStringList arguments)
+{
+    bindAppProviders();
+    InterfaceLanguage::setShared(&TranslationSettings::instance());
+    setLogLevel(isVerboseRequested(arguments));
+    installLogRecordPrinter();
+    qCInfo(lcInit).noquote() << "Starting" << kApplicationName << COUCHWAVE_VERSION;
+
+    const QString preferencesPath = PreferencesStore::defaultFilePath();
+    qCDebug(lcInit).noquote() << "Preferences:" << preferencesPath;
+    auto loading = loadPersistence(preferencesPath);
+    PersistenceService persistence = co_await loading;
+
+    auto preloading = TranslationSettings::instance().preloadStartupLocales();
+    co_await preloading;
+
+    const PreferencesStore& preferences = *persistence.preferences;
+    auto handOff = handOffToRunningInstance(loadSecurityContext(preferences), readSettings(preferences).port);
+    if (co_await handOff) {
+        qCInfo(lcInit).noquote() << "Another instance is running; it shows its window";
+        co_return std::unique_ptr<StateContainer>();
+    }
+
+    QPixmapCache::setCacheLimit(kImageCacheKiB);
+
+    std::vector<ProviderOverride> overrides;
+    overrides.emplace_back(overrideWithValue(persistenceProvider, std::move(persistence)));
+    overrides.emplace_back(overrideWithValue(deviceRawInfoProvider, readDeviceRawInfo()));
+    overrides.emplace_back(overrideWithValue(launchArgumentsProvider, arguments));
+    overrides.emplace_back(overrideWithValue(dynamicColorsProvider, readDynamicColors()));
+    auto container = std::make_unique<StateContainer>(std::move(overrides));
+    auto initializing = container->initialize();
+    co_await initializing;
+    qCDebug(lcInit).noquote() << "Fingerprint:" << container->read(securityContextProvider).state().certificateHash;
+    co_return container;
+}
+
+int runApplication(const QStringList& arguments)
+{
+    std::unique_ptr<StateContainer> container;
+    std::unique_ptr<RootScope> root;
+    // Started from the loop, so a failure's exit() reaches the running loop.
+    QTimer::singleShot(0, [&arguments, &container, &root] { startApplication(arguments, &container, &root); });
+    const int code = QCoreApplication::exec();
+    // The views read the container; everything it holds goes before the application object.
+    root.reset();
+    container.reset();
+    return code;
+}
+
+} // namespace couchwave

@@ -1,0 +1,413 @@
+#include "net/api_client.h"
+#include "net/http_server.h"
+#include "protocol/api_answers.h"
+
+#include "protocol/tls_test_peer.h"
+#include "support/fake_clock.h"
+#include "support/run_task.h"
+#include "support/test_identities.h"
+
+#include <QCoroTimer>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace couchwave {
+namespace {
+
+using namespace std::chrono_literals;
+using test::runTask;
+
+// A server with the alpha identity and a few routes that report what they were given,
+// called by a client with the beta identity.
+class HttpLayer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        alpha = test::testIdentity(QStringLiteral("alpha"));
+        beta = test::testIdentity(QStringLiteral("beta"));
+        startServer({});
+        registry = std::make_shared<FingerprintRegistry>(clock);
+        client = std::make_unique<ApiClient>(beta, registry, ApiClientLimits{2s, 2s, 2s});
+    }
+
+    void startServer(HttpServerLimits limits)
+    {
+        HttpRouter router;
+        router.get(QStringLiteral("/velkor/remote/info"), [](HttpRequest request) -> QCoro::Task<HttpResponse> {
+            co_return jsonResponse(200, QJsonObject{{QStringLiteral("port"), int(request.peerPort)},
+                                                    {QStringLiteral("fingerprint"), request.peerFingerprint},
+                                                    {QStringLiteral("address"), clientAddress(request)}});
+        });
+        router.post(QStringLiteral("/velkor/remote/media/{action}"), [](HttpRequest request) -> QCoro::Task<HttpResponse> {
+            co_return jsonResponse(200, QJsonObject{{QStringLiteral("action"), request.pathParameter}});
+        });
+        router.get(QStringLiteral("/velkor/remote/media/state"), [](HttpRequest) -> QCoro::Task<HttpResponse> {
+            co_return jsonResponse(200, QJsonObject{{QStringLiteral("state"), true}});
+        });
+        router.post(QStringLiteral("/echo"), [](HttpRequest request) -> QCoro::Task<HttpResponse> {
+            const auto text = readRequestBody(request);
+            if (!text)
+                co_return jsonResponse(413, QStringLiteral("Request body too large"));
+            co_return jsonResponse(200, QJsonObject{{QStringLiteral("length"), int(text->size())}});
+        });
+        router.add("GET", QStringLiteral("/hang"), [this](HttpRequest) -> QCoro::Task<HttpResponse> {
+            co_await hang.wait();
+            co_return jsonResponse(200);
+        });
+        router.add("POST", QStringLiteral("/hang"), [this](HttpRequest) -> QCoro::Task<HttpResponse> {
+            co_await hang.wait();
+            co_return jsonResponse(200);
+        });
+        server = std::make_unique<HttpServer>(std::move(router), alpha.certificate, alpha.privateKey, limits);
+        server->bind(0);
+        port = server->port();
+    }
+
+    void TearDown() override { hang.close(); }
+
+    QUrl url(const QString& path) const
+    {
+        return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(port).arg(path));
+    }
+
+    // The answer, whatever its status.
+    ApiResponse call(ApiRequest request)
+    {
+        try {
+            return runTask(client->send(std::move(request)));
+        } catch (const RequestError& error) {
+            if (error.answer())
+                return *error.answer();
+            ADD_FAILURE() << "request failed: " << error.what();
+            return {};
+        }
+    }
+
+    RequestError failure(ApiClient& via, ApiRequest request)
+    {
+        try {
+            runTask(via.send(std::move(request)));
+        } catch (const RequestError& error) {
+            return error;
+        }
+        ADD_FAILURE() << "request succeeded";
+        return RequestError(RequestError::Kind::Cancelled, {});
+    }
+
+    test::RawAnswer raw(const QByteArray& bytes, bool head = false)
+    {
+        test::RawTlsConnection connection;
+        EXPECT_TRUE(runTask(connection.open(port)));
+        return runTask(connection.exchange(bytes, head));
+    }
+
+    test::FakeClock clock;
+    TlsCredentials alpha;
+    TlsCredentials beta;
+    std::unique_ptr<HttpServer> server;
+    quint16 port = 0;
+    std::shared_ptr<FingerprintRegistry> registry;
+    std::unique_ptr<ApiClient> client;
+    OneShot<bool> hang;
+};
+
+struct RouteCase
+{
+    const char* method;
+    const char* path;
+    int status;
+    const char* contentType;
+    const char* body;
+};
+
+class RouteTable : public HttpLayer, public ::testing::WithParamInterface<RouteCase>
+{
+};
+
+TEST_P(RouteTable, AnswersByMethodAndExactPath)
+{
+    const RouteCase& c = GetParam();
+    const bool head = QByteArrayView(c.method) == "HEAD";
+    const auto answer = raw(QByteArray(c.method) + ' ' + c.path + " HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n", head);
+    EXPECT_EQ(answer.status, c.status);
+    EXPECT_EQ(answer.header("content-type").value_or(""), QByteArray(c.contentType));
+    EXPECT_EQ(answer.body, QByteArray(c.body));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Routes, RouteTable,
+    ::testing::Values(
+        RouteCase{"GET", "/velkor/remote/nothing", 404, "text/plain; charset=utf-8", "Route not found"},
+        RouteCase{"GET", "/velkor/remote/media/play-pause", 404, "text/plain; charset=utf-8", "Route not found"},
+        RouteCase{"POST", "/velkor/remote/info", 404, "text/plain; charset=utf-8", "Route not found"},
+        RouteCase{"GET", "/velkor/remote/info/", 404, "text/plain; charset=utf-8", "Route not found"},
+        RouteCase{"POST", "/velkor/remote/media/", 404, "text/plain; charset=utf-8", "Route not found"},
+        RouteCase{"POST", "/velkor/remote/media/a/b", 404, "text/plain; charset=utf-8", "Route not found"},
+        RouteCase{"POST", "/velkor/remote/media/state", 200, "application/json", R"({"action":"state"})"},
+        RouteCase{"POST", "/velkor/remote/media/play-pause?x=1", 200, "application/json", R"({"action":"play-pause"})"},
+        RouteCase{"GET", "/velkor/remote/media/state", 200, "application/json", R"({"state":true})"},
+        RouteCase{"HEAD", "/velkor/remote/media/state", 200, "application/json", ""},
+        RouteCase{"HEAD", "/velkor/remote/media/play-pause", 404, "text/plain; charset=utf-8", ""}));
+
+TEST_F(HttpLayer, HeadKeepsTheGetAnswersLength)
+{
+    const auto answer = raw("HEAD /velkor/remote/media/state HTTP/1.1\r\nHost: x\r\n\r\n", true);
+    EXPECT_EQ(answer.header("content-length").value_or(""), QByteArray::number(QByteArray(R"({"state":true})").size()));
+}
+
+TEST_F(HttpLayer, DeclaredBodyOverTheLimitIsAnsweredWithoutBeingRead)
+{
+    test::RawTlsConnection connection;
+    ASSERT_TRUE(runTask(connection.open(port)));
+    // Only the head is sent: an answer proves the body was never waited for.
+    const auto answer = runTask(connection.exchange(
+        "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: 65537\r\n\r\n"));
+    EXPECT_EQ(answer.status, 413);
+    EXPECT_EQ(answer.body, QByteArray(R"({"message":"Request body too large"})"));
+    EXPECT_TRUE(runTask(connection.waitClosed(2s)));
+}
+
+TEST_F(HttpLayer, BodyOfExactlyTheLimitIsAccepted)
+{
+    const auto answer = call(ApiRequest::postJson(url(QStringLiteral("/echo")), QByteArray(65'536, 'a')));
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.data.toObject().value(QStringLiteral("length")).toInt(), 65'536);
+}
+
+TEST_F(HttpLayer, ChunkedBodyReadPastTheLimitIsTooLarge)
+{
+    QByteArray request = "POST /echo HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (int i = 0; i < 5; ++i)
+        request += "4000\r\n" + QByteArray(0x4000, 'b') + "\r\n";
+    request += "0\r\n\r\n";
+    EXPECT_EQ(raw(request).status, 413);
+}
+
+TEST_F(HttpLayer, InvalidUtf8IsAnInternalErrorAndTheServerKeepsRunning)
+{
+    const auto answer = raw("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\na\xff" "b");
+    EXPECT_EQ(answer.status, 500);
+    EXPECT_EQ(answer.header("content-type").value_or(""), "text/plain; charset=utf-8");
+    EXPECT_EQ(answer.body, "Internal Server Error");
+    EXPECT_EQ(call(ApiRequest::get(url(QStringLiteral("/velkor/remote/media/state")))).status, 200);
+}
+
+TEST_F(HttpLayer, OversizedHeadsAreRefused)
+{
+    const QByteArray bigHeader = "X-Big: " + QByteArray(17 * 1024, 'c') + "\r\n";
+    EXPECT_EQ(raw("GET /velkor/remote/info HTTP/1.1\r\nHost: x\r\n" + bigHeader + "\r\n").status, 431);
+    QByteArray many;
+    for (int i = 0; i < 65; ++i)
+        many += "X-H" + QByteArray::number(i) + ": v\r\n";
+    EXPECT_EQ(raw("GET /velkor/remote/info HTTP/1.1\r\n" + many + "\r\n").status, 431);
+    EXPECT_EQ(raw("GET /velkor/remote/info HTTP/1.1\r\nHost: x\r\n\r\n").status, 200);
+}
+
+TEST_F(HttpLayer, KeepAliveServesRequestsOneAfterAnother)
+{
+    test::RawTlsConnection connection;
+    ASSERT_TRUE(runTask(connection.open(port)));
+    // Two requests in one write: the second is answered after the first.
+    connection.socket()->write("POST /velkor/remote/media/next HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n"
+                               "POST /velkor/remote/media/mute HTTP/1.1\r\nHost: x\r\nContent-Length: 0\r\n\r\n");
+    EXPECT_EQ(runTask(connection.readAnswer()).body, R"({"action":"next"})");
+    EXPECT_EQ(runTask(connection.readAnswer()).body, R"({"action":"mute"})");
+}
+
+TEST_F(HttpLayer, RoutesSeeTheCallersCertificateAndAddress)
+{
+    const auto answer = call(ApiRequest::get(url(QStringLiteral("/velkor/remote/info"))));
+    EXPECT_EQ(answer.data.toObject().value(QStringLiteral("fingerprint")).toString(), peerFingerprint(beta.certificate));
+    EXPECT_EQ(answer.data.toObject().value(QStringLiteral("address")).toString(), QStringLiteral("127.0.0.1"));
+}
+
+// --- Pinning ---
+
+int callerPort(const ApiResponse& answer)
+{
+    return answer.data.toObject().value(QStringLiteral("port")).toInt();
+}
+
+TEST_F(HttpLayer, UnexpectedCertificateIsRefusedAndExpectedOneAccepted)
+{
+    const QString alphaFp = peerFingerprint(alpha.certificate);
+    registry->expect(peerFingerprint(beta.certificate), QStringLiteral("127.0.0.1"), port);
+    const auto refused = failure(*client, ApiRequest::get(url(QStringLiteral("/velkor/remote/info"))));
+    EXPECT_EQ(refused.kind(), RequestError::Kind::CertificateRefused);
+    EXPECT_EQ(classifyRequestError(refused), QStringLiteral("request-failed"));
+    EXPECT_EQ(registry->observed(QStringLiteral("127.0.0.1"), port), alphaFp);
+
+    registry->expect(alphaFp.toUpper(), QStringLiteral("127.0.0.1"), port);
+    EXPECT_EQ(call(ApiRequest::get(url(QStringLiteral("/velkor/remote/info")))).status, 200);
+}
+
+TEST_F(HttpLayer, ExpectationExpiresAfter120Seconds)
+{
+    registry->expect(peerFingerprint(beta.certificate), QStringLiteral("127.0.0.1"), port);
+    clock.advance(120'000);
+    EXPECT_EQ(failure(*client, ApiRequest::get(url(QStringLiteral("/velkor/remote/info")))).kind(),
+              RequestError::Kind::CertificateRefused);
+    clock.advance(1);
+    EXPECT_EQ(call(ApiRequest::get(url(QStringLiteral("/velkor/remote/info")))).status, 200);
+}
+
+TEST_F(HttpLayer, PooledConnectionIsNeverReusedUnderAnotherPin)
+{
+    const auto info = [this] { return callerPort(call(ApiRequest::get(url(QStringLiteral("/velkor/remote/info"))))); };
+    const int unpinned = info();
+    EXPECT_EQ(info(), unpinned); // pooled and reused under the same (empty) pin
+    registry->expect(peerFingerprint(alpha.certificate), QStringLiteral("127.0.0.1"), port);
+    const int pinned = info();
+    EXPECT_NE(pinned, unpinned);
+    EXPECT_EQ(info(), pinned);
+    clock.advance(120'001);
+    const int afterExpiry = info();
+    EXPECT_NE(afterExpiry, pinned);
+    EXPECT_EQ(afterExpiry, unpinned);
+}
+
+// --- Client time limits ---
+
+TEST_F(HttpLayer, ConnectLimitFiresWhenTheHandshakeNeverCompletes)
+{
+    test::SilentTcpServer silent;
+    const quint16 silentPort = silent.listen();
+    ApiClient quick(beta, registry, ApiClientLimits{150ms, 2s, 2s});
+    const auto error = failure(quick, ApiRequest::get(QUrl(QStringLiteral("https://127.0.0.1:%1/x").arg(silentPort))));
+    EXPECT_EQ(error.kind(), RequestError::Kind::ConnectTimeout);
+    EXPECT_EQ(classifyRequestError(error), QStringLiteral("network-error"));
+}
+
+TEST_F(HttpLayer, SendLimitFiresWhenThePeerStopsReading)
+{
+    ApiClient quick(beta, registry, ApiClientLimits{2s, 300ms, 10s});
+    const auto error = failure(quick, ApiRequest::postJson(url(QStringLiteral("/hang")), QByteArray(16 * 1024 * 1024, 'd')));
+    EXPECT_EQ(error.kind(), RequestError::Kind::SendTimeout);
+    EXPECT_EQ(classifyRequestError(error), QStringLiteral("network-error"));
+}
+
+TEST_F(HttpLayer, ReceiveLimitFiresWhenNoAnswerComes)
+{
+    ApiClient quick(beta, registry, ApiClientLimits{2s, 2s, 10s});
+    auto request = ApiRequest::get(url(QStringLiteral("/hang")));
+    request.receiveLimit = 200ms; // the request's own limit replaces the client's
+    const auto error = failure(quick, request);
+    EXPECT_EQ(error.kind(), RequestError::Kind::ReceiveTimeout);
+    EXPECT_EQ(classifyRequestError(error), QStringLiteral("network-error"));
+}
+
+TEST_F(HttpLayer, RefusedConnectionIsAConnectionError)
+{
+    const quint16 closedPort = port;
+    server.reset();
+    const auto error = failure(*client, ApiRequest::get(QUrl(QStringLiteral("https://127.0.0.1:%1/x").arg(closedPort))));
+    EXPECT_EQ(error.kind(), RequestError::Kind::ConnectionError);
+    EXPECT_EQ(classifyRequestError(error), QStringLiteral("network-error"));
+}
+
+TEST_F(HttpLayer, AtMostSixConnectionsPerPeer)
+{
+    std::vector<QCoro::Task<ApiResponse>> pending;
+    for (int i = 0; i < 8; ++i)
+        pending.push_back(client->send(ApiRequest::get(url(QStringLiteral("/hang")))));
+    runTask(QCoro::sleepFor(300ms));
+    EXPECT_EQ(client->openConnections(QStringLiteral("127.0.0.1"), port), 6);
+    EXPECT_EQ(server->connectionCount(), 6);
+    hang.set(true);
+    for (auto& task : pending)
+        EXPECT_EQ(runTask(std::move(task)).status, 200);
+    EXPECT_LE(client->openConnections(QStringLiteral("127.0.0.1"), port), 6);
+}
+
+// --- Server limits and life ---
+
+TEST_F(HttpLayer, ConnectionCapsHoldWhileAPairedRequestIsAnswered)
+{
+    // The flood never handshakes; it must outlast the time this test takes to fill the server.
+    server.reset();
+    startServer(HttpServerLimits{.handshake = 60s});
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    // Connects in batches the listen backlog can take, waiting until the server holds `until`.
+    const auto connectFrom = [&](const QString& address, int count, int until) {
+        for (int i = 0; i < count; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->bind(QHostAddress(address));
+            socket->connectToHost(QHostAddress::LocalHost, port);
+            flood.push_back(std::move(socket));
+        }
+        for (int i = 0; i < 50 && server->connectionCount() < until; ++i)
+            runTask(QCoro::sleepFor(20ms));
+        runTask(QCoro::sleepFor(50ms));
+    };
+
+    // One address fills its share; the next connection from it is closed at once.
+    connectFrom(QStringLiteral("127.0.0.2"), 33, 32);
+    EXPECT_EQ(server->connectionCount(), 32);
+    EXPECT_EQ(flood.back()->state(), QAbstractSocket::UnconnectedState);
+    EXPECT_EQ(call(ApiRequest::get(url(QStringLiteral("/velkor/remote/media/state")))).status, 200);
+    client->closeAll();
+    for (int i = 0; i < 50 && server->connectionCount() > 32; ++i)
+        runTask(QCoro::sleepFor(20ms));
+
+    // Eight addresses fill the server; a ninth cannot get in until one of them leaves.
+    for (int a = 3; a < 10; ++a)
+        connectFrom(QStringLiteral("127.0.0.%1").arg(a), 32, 32 * (a - 1));
+    EXPECT_EQ(server->connectionCount(), 256);
+    EXPECT_EQ(failure(*client, ApiRequest::get(url(QStringLiteral("/velkor/remote/info")))).kind(),
+              RequestError::Kind::ConnectionError);
+    flood.front()->abort();
+    runTask(QCoro::sleepFor(200ms));
+    EXPECT_EQ(call(ApiRequest::get(url(QStringLiteral("/velkor/remote/media/state")))).status, 200);
+}
+
+TEST_F(HttpLayer, SilentConnectionsAreClosedByTheServerTimers)
+{
+    server.reset();
+    startServer(HttpServerLimits{.handshake = 200ms, .head = 200ms, .idle = 300ms});
+    QTcpSocket plain; // never starts TLS
+    plain.connectToHost(QHostAddress::LocalHost, port);
+    test::RawTlsConnection quiet; // handshakes, never sends a request
+    ASSERT_TRUE(runTask(quiet.open(port)));
+    test::RawTlsConnection idle; // one request, then nothing
+    ASSERT_TRUE(runTask(idle.open(port)));
+    EXPECT_EQ(runTask(idle.exchange("GET /velkor/remote/info HTTP/1.1\r\nHost: x\r\n\r\n")).status, 200);
+    EXPECT_TRUE(runTask(quiet.waitClosed(2s)));
+    EXPECT_TRUE(runTask(idle.waitClosed(2s)));
+    runTask(QCoro::sleepFor(100ms));
+    EXPECT_EQ(server->connectionCount(), 0);
+}
+
+TEST_F(HttpLayer, NoReadTimerRunsWhileAHandlerAwaits)
+{
+    server.reset();
+    startServer(HttpServerLimits{.head = 100ms, .body = 100ms, .idle = 100ms});
+    auto request = ApiRequest::get(url(QStringLiteral("/hang")));
+    request.receiveLimit = 5s;
+    auto pending = client->send(request);
+    runTask(QCoro::sleepFor(400ms));
+    hang.set(true);
+    EXPECT_EQ(runTask(std::move(pending)).status, 200);
+}
+
+TEST_F(HttpLayer, StoppingAbortsConnectionsAndDropsLateAnswers)
+{
+    auto request = ApiRequest::get(url(QStringLiteral("/hang")));
+    request.receiveLimit = 5s;
+    auto pending = client->send(request);
+    runTask(QCoro::sleepFor(100ms));
+    server->closeForcibly();
+    try {
+        runTask(std::move(pending));
+        ADD_FAILURE() << "answered after stop";
+    } catch (const RequestError& error) {
+        EXPECT_EQ(error.kind(), RequestError::Kind::ConnectionError);
+    }
+    hang.set(true); // the handler finishes now; its answer has nowhere to go
+    runTask(QCoro::sleepFor(50ms));
+    EXPECT_EQ(server->connectionCount(), 0);
+}
+
+} // namespace
+} // namespace couchwave

@@ -1,0 +1,109 @@
+#include "wiring/app_discovery_context.h"
+
+#include "core/network_log_notifier.h"
+#include "core/persistence.h"
+#include "core/settings_notifier.h"
+#include "discovery/discovery_coordinator.h"
+#include "discovery/mdns_service.h"
+#include "discovery/multicast_service.h"
+#include "discovery/nearby_devices_notifier.h"
+#include "discovery/nearby_scans.h"
+
+#include "support/fake_clock.h"
+#include "support/run_task.h"
+#include "support/temp_config_home.h"
+
+#include <gtest/gtest.h>
+
+namespace couchwave {
+namespace {
+
+using test::runTask;
+
+// Answers every info probe with the device listed at that address in `answering`.
+class TableProber final : public DeviceProber
+{
+public:
+    QHash<QString, Device> answering;
+    QStringList probed;
+
+    QCoro::Task<std::optional<Device>> fetchInfo(QString ip, int, bool, std::optional<QString>) override
+    {
+        probed.append(ip);
+        if (answering.contains(ip))
+            co_return answering.value(ip);
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<Device>> hello(std::optional<QString>, QString, int) override { co_return std::nullopt; }
+};
+
+Device den()
+{
+    Device d;
+    d.ip = QStringLiteral("10.0.0.2");
+    d.port = 41286;
+    d.fingerprint = QStringLiteral("ab").repeated(20);
+    d.alias = QStringLiteral("Den");
+    return d;
+}
+
+// The real container with the real settings, server, multicast and mDNS services; only the
+// registry's probes are answered from a table.
+class DiscoveryOverContainer : public testing::Test
+{
+protected:
+    DiscoveryOverContainer()
+    {
+        auto registry = std::make_unique<NearbyDevicesNotifier>(prober, log, nullptr, [] { return false; }, clock);
+        m_registry = registry.get();
+        std::vector<ProviderOverride> overrides;
+        overrides.emplace_back(overrideWithValue(persistenceProvider, runTask(loadPersistence())));
+        overrides.emplace_back(nearbyDevicesProvider, std::move(registry));
+        overrides.emplace_back(nearbyScansProvider, std::make_unique<NearbyScans>(*m_registry, clock));
+        container = std::make_unique<StateContainer>(std::move(overrides));
+    }
+
+    test::TempConfigHome home;
+    test::FakeClock clock;
+    NetworkLogNotifier log{clock};
+    TableProber prober;
+    NearbyDevicesNotifier* m_registry = nullptr;
+    std::unique_ptr<StateContainer> container;
+};
+
+TEST_F(DiscoveryOverContainer, RestartWithMulticastOffStopsTheListenerAndRechecksTheListedDevices)
+{
+    m_registry->upsertDevice(den());
+    prober.answering.insert(den().ip, den());
+    runTask(container->read(settingsProvider).setMulticastScan(false));
+    runTask(container->read(discoveryCoordinatorProvider).restartOnce());
+    EXPECT_FALSE(container->read(multicastServiceProvider).isListening());
+    EXPECT_EQ(prober.probed, QStringList{den().ip});
+    // The server does not run: mDNS stays off although its setting is on.
+    EXPECT_FALSE(container->read(mdnsServiceProvider).isAdvertising());
+    EXPECT_FALSE(container->read(mdnsServiceProvider).isBrowsing());
+}
+
+TEST_F(DiscoveryOverContainer, RestartWithMulticastOnStartsTheListenerAndLeavesTheRecheckToTheServer)
+{
+    m_registry->upsertDevice(den());
+    runTask(container->read(discoveryCoordinatorProvider).restartOnce());
+    EXPECT_TRUE(container->read(multicastServiceProvider).isListening());
+    EXPECT_TRUE(prober.probed.isEmpty());
+
+    runTask(container->read(settingsProvider).setMulticastScan(false));
+    runTask(container->read(discoveryCoordinatorProvider).restartOnce());
+    EXPECT_FALSE(container->read(multicastServiceProvider).isListening());
+}
+
+TEST_F(DiscoveryOverContainer, ScansDoNothingWhileTheServerIsStopped)
+{
+    m_registry->upsertDevice(den());
+    runTask(container->read(discoveryCoordinatorProvider).scanNow());
+    runTask(container->read(discoveryCoordinatorProvider).quickScan());
+    EXPECT_TRUE(prober.probed.isEmpty());
+    EXPECT_FALSE(m_registry->state().scanningNow);
+}
+
+} // namespace
+} // namespace couchwave
