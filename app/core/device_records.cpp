@@ -15,13 +15,30 @@ FavoriteDevice FavoriteDevice::create(QString id, QString fingerprint, QString i
     device.alias = std::move(alias);
     device.deviceType = deviceType;
     device.deviceModel = std::move(deviceModel);
-    device.allowPlayback = allowPlayback;
-    device.allowVolume = allowVolume;
-    device.allowOpenUrl = allowOpenUrl;
-    device.remoteAllowPlayback = remoteAllowPlayback;
-    device.remoteAllowVolume = remoteAllowVolume;
-    device.remoteAllowOpenUrl = remoteAllowOpenUrl;
+    device.allow.playback = allowPlayback;
+    device.allow.volume = allowVolume;
+    device.allow.openUrl = allowOpenUrl;
+    device.remoteAllow.playback = remoteAllowPlayback;
+    device.remoteAllow.volume = remoteAllowVolume;
+    device.remoteAllow.openUrl = remoteAllowOpenUrl;
     return device;
+}
+
+bool Grants::allows(MediaPermission permission) const
+{
+    switch (permission) {
+    case MediaPermission::playback:
+        return playback;
+    case MediaPermission::volume:
+        return volume;
+    case MediaPermission::openUrl:
+        return openUrl;
+    case MediaPermission::openFile:
+        return openFile;
+    case MediaPermission::fullScreen:
+        return fullScreen;
+    }
+    return false;
 }
 
 } // namespace couchwave

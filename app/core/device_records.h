@@ -13,6 +13,32 @@
 
 namespace couchwave {
 
+// What one device lets another do: a grant per permission group of the media actions.
+struct Grants
+{
+    bool playback = true;
+    bool volume = true;
+    bool openUrl = true;
+    bool openFile = true;
+    bool fullScreen = true;
+
+    bool allows(MediaPermission permission) const;
+
+    static constexpr std::string_view kRecordName = "Grants";
+    static constexpr auto fields()
+    {
+        using R = Grants;
+        return std::tuple{
+            withDefault("playback", &R::playback),
+            withDefault("volume", &R::volume),
+            withDefault("openUrl", &R::openUrl),
+            withDefault("openFile", &R::openFile),
+            withDefault("fullScreen", &R::fullScreen),
+        };
+    }
+    bool operator==(const Grants&) const = default;
+};
+
 // A device known by its certificate, normally a paired one; stored as one JSON text per
 // device. The fingerprint identifies the record within the stored list.
 struct FavoriteDevice
@@ -26,18 +52,10 @@ struct FavoriteDevice
     std::optional<QString> deviceModel;
     // The peer's id for its record of this device, sent with every command; none = unpaired.
     std::optional<QString> pairId;
-    // What this device lets the peer do.
-    bool allowPlayback = true;
-    bool allowVolume = true;
-    bool allowOpenUrl = true;
-    bool allowOpenFile = true;
-    bool allowFullScreen = true;
-    // What the peer lets this device do.
-    bool remoteAllowPlayback = true;
-    bool remoteAllowVolume = true;
-    bool remoteAllowOpenUrl = true;
-    bool remoteAllowOpenFile = true;
-    bool remoteAllowFullScreen = true;
+    // What this device lets the peer do (stored as allowPlayback ... allowFullScreen).
+    Grants allow;
+    // What the peer lets this device do (remoteAllowPlayback ... remoteAllowFullScreen).
+    Grants remoteAllow;
     bool hideDevice = false;
     std::optional<QString> editedAlias;
 
@@ -61,16 +79,16 @@ struct FavoriteDevice
             required("deviceType", &R::deviceType),
             required("deviceModel", &R::deviceModel),
             withDefault("pairId", &R::pairId),
-            withDefault("allowPlayback", &R::allowPlayback),
-            withDefault("allowVolume", &R::allowVolume),
-            withDefault("allowOpenUrl", &R::allowOpenUrl),
-            withDefault("allowOpenFile", &R::allowOpenFile),
-            withDefault("allowFullScreen", &R::allowFullScreen),
-            withDefault("remoteAllowPlayback", &R::remoteAllowPlayback),
-            withDefault("remoteAllowVolume", &R::remoteAllowVolume),
-            withDefault("remoteAllowOpenUrl", &R::remoteAllowOpenUrl),
-            withDefault("remoteAllowOpenFile", &R::remoteAllowOpenFile),
-            withDefault("remoteAllowFullScreen", &R::remoteAllowFullScreen),
+            withDefault("allowPlayback", &R::allow, &Grants::playback),
+            withDefault("allowVolume", &R::allow, &Grants::volume),
+            withDefault("allowOpenUrl", &R::allow, &Grants::openUrl),
+            withDefault("allowOpenFile", &R::allow, &Grants::openFile),
+            withDefault("allowFullScreen", &R::allow, &Grants::fullScreen),
+            withDefault("remoteAllowPlayback", &R::remoteAllow, &Grants::playback),
+            withDefault("remoteAllowVolume", &R::remoteAllow, &Grants::volume),
+            withDefault("remoteAllowOpenUrl", &R::remoteAllow, &Grants::openUrl),
+            withDefault("remoteAllowOpenFile", &R::remoteAllow, &Grants::openFile),
+            withDefault("remoteAllowFullScreen", &R::remoteAllow, &Grants::fullScreen),
             withDefault("hideDevice", &R::hideDevice),
             withDefault("editedAlias", &R::editedAlias),
         };
@@ -87,12 +105,8 @@ struct Device
     QString alias;
     std::optional<QString> deviceModel;
     DeviceType deviceType = DeviceType::unknown;
-    // What that device grants this one.
-    bool allowPlayback = true;
-    bool allowVolume = true;
-    bool allowOpenUrl = true;
-    bool allowOpenFile = true;
-    bool allowFullScreen = true;
+    // What that device grants this one (allowPlayback ... allowFullScreen).
+    Grants allow;
 
     static constexpr std::string_view kRecordName = "Device";
     static constexpr auto fields()
@@ -105,11 +119,11 @@ struct Device
             required("alias", &R::alias),
             required("deviceModel", &R::deviceModel),
             required("deviceType", &R::deviceType),
-            withDefault("allowPlayback", &R::allowPlayback),
-            withDefault("allowVolume", &R::allowVolume),
-            withDefault("allowOpenUrl", &R::allowOpenUrl),
-            withDefault("allowOpenFile", &R::allowOpenFile),
-            withDefault("allowFullScreen", &R::allowFullScreen),
+            withDefault("allowPlayback", &R::allow, &Grants::playback),
+            withDefault("allowVolume", &R::allow, &Grants::volume),
+            withDefault("allowOpenUrl", &R::allow, &Grants::openUrl),
+            withDefault("allowOpenFile", &R::allow, &Grants::openFile),
+            withDefault("allowFullScreen", &R::allow, &Grants::fullScreen),
         };
     }
     bool operator==(const Device&) const = default;
@@ -125,12 +139,8 @@ struct RegisterDto
     std::optional<int> port;
     // The discovery protocol token; peers are accepted when it starts with "Q".
     QString version;
-    // What the sender grants the receiver.
-    bool allowPlayback = true;
-    bool allowVolume = true;
-    bool allowOpenUrl = true;
-    bool allowOpenFile = true;
-    bool allowFullScreen = true;
+    // What the sender grants the receiver (allowPlayback ... allowFullScreen).
+    Grants allow;
 
     static constexpr std::string_view kRecordName = "RegisterDto";
     static constexpr auto fields()
@@ -143,11 +153,11 @@ struct RegisterDto
             required("fingerprint", &R::fingerprint),
             required("port", &R::port),
             required("version", &R::version),
-            withDefault("allowPlayback", &R::allowPlayback),
-            withDefault("allowVolume", &R::allowVolume),
-            withDefault("allowOpenUrl", &R::allowOpenUrl),
-            withDefault("allowOpenFile", &R::allowOpenFile),
-            withDefault("allowFullScreen", &R::allowFullScreen),
+            withDefault("allowPlayback", &R::allow, &Grants::playback),
+            withDefault("allowVolume", &R::allow, &Grants::volume),
+            withDefault("allowOpenUrl", &R::allow, &Grants::openUrl),
+            withDefault("allowOpenFile", &R::allow, &Grants::openFile),
+            withDefault("allowFullScreen", &R::allow, &Grants::fullScreen),
         };
     }
     bool operator==(const RegisterDto&) const = default;

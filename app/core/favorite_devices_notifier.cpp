@@ -30,19 +30,7 @@ MediaPermission permissionOfAction(MediaAction action)
 
 bool isPermissionAllowed(const FavoriteDevice& device, MediaPermission permission)
 {
-    switch (permission) {
-    case MediaPermission::playback:
-        return device.allowPlayback;
-    case MediaPermission::volume:
-        return device.allowVolume;
-    case MediaPermission::openUrl:
-        return device.allowOpenUrl;
-    case MediaPermission::openFile:
-        return device.allowOpenFile;
-    case MediaPermission::fullScreen:
-        return device.allowFullScreen;
-    }
-    return false;
+    return device.allow.allows(permission);
 }
 
 bool isActionAllowed(const FavoriteDevice& device, MediaAction action)
@@ -83,11 +71,7 @@ QCoro::Task<QList<FavoriteDevice>> FavoriteDevicesNotifier::refresh(Device devic
         updated.alias = device.alias;
         updated.ip = device.ip;
         updated.port = device.port;
-        updated.remoteAllowPlayback = device.allowPlayback;
-        updated.remoteAllowVolume = device.allowVolume;
-        updated.remoteAllowOpenUrl = device.allowOpenUrl;
-        updated.remoteAllowOpenFile = device.allowOpenFile;
-        updated.remoteAllowFullScreen = device.allowFullScreen;
+        updated.remoteAllow = device.allow;
         if (updated == current[at])
             return std::nullopt;
         QList<FavoriteDevice> next = current;

@@ -23,6 +23,8 @@
 // "Parameter {name} is missing." when the member is absent or null, unless its type is
 // std::optional (then it reads none). `withDefault` reads an absent or null member as the
 // member initialiser's value, so defaults live in one place: the struct.
+// `withDefault(name, &R::group, &Group::member)` lists a member of a sub-record under a key
+// of the record itself.
 //
 // Then, for any record R:
 //   fromJson<R>(object or value), fromJsonText<R>(QString), fromJsonBytes<R>(QByteArray)
@@ -59,6 +61,23 @@ struct FieldSpec
     const char* name;
     T R::*member;
     Presence presence;
+
+    T& of(R& record) const { return record.*member; }
+    const T& of(const R& record) const { return record.*member; }
+};
+
+// A field of a sub-record that is stored among the record's own keys, so grouping fields
+// in a struct leaves the JSON as it was.
+template<typename R, typename S, typename T>
+struct FlatFieldSpec
+{
+    const char* name;
+    S R::*group;
+    T S::*member;
+    Presence presence;
+
+    T& of(R& record) const { return (record.*group).*member; }
+    const T& of(const R& record) const { return (record.*group).*member; }
 };
 
 template<typename R, typename T>
@@ -71,6 +90,12 @@ template<typename R, typename T>
 constexpr FieldSpec<R, T> withDefault(const char* name, T R::*member)
 {
     return {name, member, Presence::withDefault};
+}
+
+template<typename R, typename S, typename T>
+constexpr FlatFieldSpec<R, S, T> withDefault(const char* name, S R::*group, T S::*member)
+{
+    return {name, group, member, Presence::withDefault};
 }
 
 template<typename R>
@@ -104,19 +129,19 @@ R fromJson(const QJsonObject& object)
 {
     R record{};
     record_detail::forEachField<R>([&](const auto& field) {
-        using T = std::remove_cvref_t<decltype(record.*field.member)>;
+        using T = std::remove_cvref_t<decltype(field.of(record))>;
         const QJsonValue value = object.value(QLatin1String(field.name));
         if (value.isUndefined() || value.isNull()) {
             if (field.presence == Presence::withDefault)
                 return;
             if constexpr (kAdmitsNone<T>)
-                record.*field.member = std::nullopt;
+                field.of(record) = std::nullopt;
             else
                 record_detail::failMissing(record_detail::recordName<R>(), field.name);
             return;
         }
         try {
-            record.*field.member = Codec<T>::decode(value);
+            field.of(record) = Codec<T>::decode(value);
         } catch (const DecodeError& e) {
             throw e.within(record_detail::recordName<R>(), QLatin1String(field.name));
         }
@@ -151,9 +176,9 @@ void writeJson(JsonWriter& writer, const R& record)
 {
     writer.beginObject();
     record_detail::forEachField<R>([&](const auto& field) {
-        using T = std::remove_cvref_t<decltype(record.*field.member)>;
+        using T = std::remove_cvref_t<decltype(field.of(record))>;
         writer.key(QLatin1String(field.name));
-        Codec<T>::write(writer, record.*field.member);
+        Codec<T>::write(writer, field.of(record));
     });
     writer.endObject();
 }
@@ -186,11 +211,11 @@ QString toText(const R& record)
     QString out = record_detail::recordName<R>() + u'(';
     bool first = true;
     record_detail::forEachField<R>([&](const auto& field) {
-        using T = std::remove_cvref_t<decltype(record.*field.member)>;
+        using T = std::remove_cvref_t<decltype(field.of(record))>;
         if (!first)
             out += QStringLiteral(", ");
         first = false;
-        out += QLatin1String(field.name) + QStringLiteral(": ") + Codec<T>::text(record.*field.member);
+        out += QLatin1String(field.name) + QStringLiteral(": ") + Codec<T>::text(field.of(record));
     });
     return out + u')';
 }
@@ -199,8 +224,8 @@ template<Record R>
 size_t qHash(const R& record, size_t seed)
 {
     record_detail::forEachField<R>([&](const auto& field) {
-        using T = std::remove_cvref_t<decltype(record.*field.member)>;
-        seed = codec_detail::combine(seed, Codec<T>::hash(record.*field.member, 0));
+        using T = std::remove_cvref_t<decltype(field.of(record))>;
+        seed = codec_detail::combine(seed, Codec<T>::hash(field.of(record), 0));
     });
     return seed;
 }

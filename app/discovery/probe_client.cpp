@@ -28,11 +28,7 @@ RegisterDto thisDeviceRegisterDto(const QString& alias, int port, const DeviceIn
     dto.port = port;
     dto.version = QString::fromLatin1(kProtocolVersion);
     if (grantsFrom) {
-        dto.allowPlayback = grantsFrom->allowPlayback;
-        dto.allowVolume = grantsFrom->allowVolume;
-        dto.allowOpenUrl = grantsFrom->allowOpenUrl;
-        dto.allowOpenFile = grantsFrom->allowOpenFile;
-        dto.allowFullScreen = grantsFrom->allowFullScreen;
+        dto.allow = grantsFrom->allow;
     }
     return dto;
 }
@@ -46,11 +42,7 @@ Device deviceFromRegisterDto(const RegisterDto& dto, const QString& ip, int port
     d.alias = dto.alias;
     d.deviceModel = dto.deviceModel;
     d.deviceType = dto.deviceType.value_or(DeviceType::unknown);
-    d.allowPlayback = dto.allowPlayback;
-    d.allowVolume = dto.allowVolume;
-    d.allowOpenUrl = dto.allowOpenUrl;
-    d.allowOpenFile = dto.allowOpenFile;
-    d.allowFullScreen = dto.allowFullScreen;
+    d.allow = dto.allow;
     return d;
 }
 

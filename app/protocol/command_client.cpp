@@ -37,11 +37,7 @@ Device deviceFromFavorite(const FavoriteDevice& record, const QString& ip)
     device.alias = displayName(record);
     device.deviceModel = record.deviceModel;
     device.deviceType = record.deviceType;
-    device.allowPlayback = record.remoteAllowPlayback;
-    device.allowVolume = record.remoteAllowVolume;
-    device.allowOpenUrl = record.remoteAllowOpenUrl;
-    device.allowOpenFile = record.remoteAllowOpenFile;
-    device.allowFullScreen = record.remoteAllowFullScreen;
+    device.allow = record.remoteAllow;
     return device;
 }
 

@@ -34,23 +34,11 @@ FavoriteDevice pairingCandidate(const Device& device, const std::optional<Favori
     candidate.pairId.reset();
     if (existing) {
         candidate.editedAlias = existing->editedAlias;
-        candidate.allowPlayback = existing->allowPlayback;
-        candidate.allowVolume = existing->allowVolume;
-        candidate.allowOpenUrl = existing->allowOpenUrl;
-        candidate.allowOpenFile = existing->allowOpenFile;
-        candidate.allowFullScreen = existing->allowFullScreen;
-        candidate.remoteAllowPlayback = existing->remoteAllowPlayback;
-        candidate.remoteAllowVolume = existing->remoteAllowVolume;
-        candidate.remoteAllowOpenUrl = existing->remoteAllowOpenUrl;
-        candidate.remoteAllowOpenFile = existing->remoteAllowOpenFile;
-        candidate.remoteAllowFullScreen = existing->remoteAllowFullScreen;
+        candidate.allow = existing->allow;
+        candidate.remoteAllow = existing->remoteAllow;
         candidate.hideDevice = existing->hideDevice;
     } else {
-        candidate.remoteAllowPlayback = device.allowPlayback;
-        candidate.remoteAllowVolume = device.allowVolume;
-        candidate.remoteAllowOpenUrl = device.allowOpenUrl;
-        candidate.remoteAllowOpenFile = device.allowOpenFile;
-        candidate.remoteAllowFullScreen = device.allowFullScreen;
+        candidate.remoteAllow = device.allow;
     }
     return candidate;
 }
@@ -64,11 +52,7 @@ PairDto pairingRequest(const Device& me, const FavoriteDevice& candidate)
     info.fingerprint = me.fingerprint;
     info.port = me.port;
     info.version = QStringLiteral("Q10");
-    info.allowPlayback = candidate.allowPlayback;
-    info.allowVolume = candidate.allowVolume;
-    info.allowOpenUrl = candidate.allowOpenUrl;
-    info.allowOpenFile = candidate.allowOpenFile;
-    info.allowFullScreen = candidate.allowFullScreen;
+    info.allow = candidate.allow;
     return PairDto{info, candidate.id};
 }
 
@@ -130,15 +114,11 @@ QCoro::Task<void> CommandClient::requestPairing(Device device, bool confirm)
     }
     const RegisterDto& granted = answer->info;
     log(QStringLiteral("[TCP] Pairing permissions from ") + device.alias + QStringLiteral(": playback ")
-        + flag(granted.allowPlayback) + QStringLiteral(", volume ") + flag(granted.allowVolume)
-        + QStringLiteral(", open-url ") + flag(granted.allowOpenUrl) + QStringLiteral(", open-file ")
-        + flag(granted.allowOpenFile) + QStringLiteral(", full-screen ") + flag(granted.allowFullScreen));
+        + flag(granted.allow.playback) + QStringLiteral(", volume ") + flag(granted.allow.volume)
+        + QStringLiteral(", open-url ") + flag(granted.allow.openUrl) + QStringLiteral(", open-file ")
+        + flag(granted.allow.openFile) + QStringLiteral(", full-screen ") + flag(granted.allow.fullScreen));
     candidate.pairId = answer->pairId;
-    candidate.remoteAllowPlayback = granted.allowPlayback;
-    candidate.remoteAllowVolume = granted.allowVolume;
-    candidate.remoteAllowOpenUrl = granted.allowOpenUrl;
-    candidate.remoteAllowOpenFile = granted.allowOpenFile;
-    candidate.remoteAllowFullScreen = granted.allowFullScreen;
+    candidate.remoteAllow = granted.allow;
     auto saved = m_parts.favorites.save(candidate);
     co_await saved;
     notice(texts.pairing().pairedWith(name), false);

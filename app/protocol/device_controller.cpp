@@ -164,8 +164,8 @@ QCoro::Task<HttpResponse> DeviceController::hello(HttpRequest request, Run run)
     const Device caller = deviceFromRegisterDto(*dto, address, *dto->port);
     m_log.addLine(QStringLiteral("[TCP] Received /HELLO from %1, %2: playback %3, volume %4, open-url %5, "
                                  "open-file %6, full-screen %7")
-                      .arg(dto->alias, address, boolText(dto->allowPlayback), boolText(dto->allowVolume),
-                          boolText(dto->allowOpenUrl), boolText(dto->allowOpenFile), boolText(dto->allowFullScreen)));
+                      .arg(dto->alias, address, boolText(dto->allow.playback), boolText(dto->allow.volume),
+                          boolText(dto->allow.openUrl), boolText(dto->allow.openFile), boolText(dto->allow.fullScreen)));
 
     const std::weak_ptr<int> alive = m_lifetime;
     auto verifying = verifyCaller(request, dto->fingerprint, *dto->port);
@@ -242,8 +242,8 @@ QCoro::Task<HttpResponse> DeviceController::pair(HttpRequest request, Run run)
     // From here to the pending request being set nothing suspends, so two requests can
     // never both be pending.
     m_log.addLine(QStringLiteral("[TCP] Received /PAIR from %1, %2: playback %3, volume %4, open-url %5, open-file %6")
-                      .arg(info.alias, address, boolText(info.allowPlayback), boolText(info.allowVolume),
-                          boolText(info.allowOpenUrl), boolText(info.allowOpenFile)));
+                      .arg(info.alias, address, boolText(info.allow.playback), boolText(info.allow.volume),
+                          boolText(info.allow.openUrl), boolText(info.allow.openFile)));
     const std::optional<FavoriteDevice> existing = m_favorites.find(info.fingerprint);
     auto answer = std::make_shared<OneShot<bool>>();
     m_server.updateState([&](const std::optional<ServerState>& current) {
@@ -268,18 +268,10 @@ QCoro::Task<HttpResponse> DeviceController::pair(HttpRequest request, Run run)
     candidate.deviceModel = info.deviceModel;
     candidate.pairId = asked->pairId;
     if (existing) {
-        candidate.allowPlayback = existing->allowPlayback;
-        candidate.allowVolume = existing->allowVolume;
-        candidate.allowOpenUrl = existing->allowOpenUrl;
-        candidate.allowOpenFile = existing->allowOpenFile;
-        candidate.allowFullScreen = existing->allowFullScreen;
+        candidate.allow = existing->allow;
         candidate.hideDevice = existing->hideDevice;
     }
-    candidate.remoteAllowPlayback = info.allowPlayback;
-    candidate.remoteAllowVolume = info.allowVolume;
-    candidate.remoteAllowOpenUrl = info.allowOpenUrl;
-    candidate.remoteAllowOpenFile = info.allowOpenFile;
-    candidate.remoteAllowFullScreen = info.allowFullScreen;
+    candidate.remoteAllow = info.allow;
 
     // Cleared however the wait ends, also when it fails or the routes go away under it.
     struct PendingGuard

@@ -45,7 +45,7 @@ QCoro::Task<HttpResponse> MediaController::openUrl(HttpRequest request, RateLimi
     }
     const QString name = displayName(*sender);
     const MediaAction action = MediaAction::openUrl;
-    if (!sender->allowOpenUrl) {
+    if (!sender->allow.openUrl) {
         logLine(QStringLiteral("[TCP] Rejected /OPEN-URL from ") + name + QStringLiteral(": no permission"));
         noticeFailure(*sender, action, m_parts.texts().common().noPermission());
         auto recorded = recordIncoming({.command = action, .result = MediaHistoryResult::ignored, .statusCode = 403,
@@ -104,7 +104,7 @@ QCoro::Task<HttpResponse> MediaController::openFile(HttpRequest request, RateLim
     const QString name = displayName(*sender);
     const MediaAction action = MediaAction::openFile;
     const QString fileId = dto->fileId;
-    if (!sender->allowOpenFile) {
+    if (!sender->allow.openFile) {
         logLine(QStringLiteral("[TCP] Rejected /OPEN-FILE from ") + name + QStringLiteral(": no permission"));
         noticeFailure(*sender, action, m_parts.texts().common().noPermission());
         auto recorded = recordIncoming({.command = action, .result = MediaHistoryResult::ignored, .statusCode = 403,

@@ -222,7 +222,7 @@ QCoro::Task<HttpResponse> MediaController::listFiles(HttpRequest request, RateLi
         co_return unpairedResponse();
     }
     const QString name = displayName(*sender);
-    if (!sender->allowOpenFile) {
+    if (!sender->allow.openFile) {
         logLine(QStringLiteral("[TCP] Rejected /MEDIA:files from ") + name + QStringLiteral(": no permission"));
         co_return jsonResponse(403, QStringLiteral("No permission for open-file"));
     }

@@ -25,8 +25,7 @@ FavoriteDevice paired(const char* fingerprint, const char* alias = "Den")
 
 Device seen(const FavoriteDevice& d)
 {
-    return Device{d.ip, d.port, d.fingerprint, d.alias, d.deviceModel, d.deviceType, d.remoteAllowPlayback,
-        d.remoteAllowVolume, d.remoteAllowOpenUrl, d.remoteAllowOpenFile, d.remoteAllowFullScreen};
+    return Device{d.ip, d.port, d.fingerprint, d.alias, d.deviceModel, d.deviceType, d.remoteAllow};
 }
 
 QStringList fingerprints(const QList<FavoriteDevice>& devices)
@@ -82,7 +81,7 @@ TEST_F(FavoriteDevices, SaveReplacesInPlaceOrAppendsAndIsStored)
 {
     seed({paired("aa"), paired("bb"), paired("cc")});
     FavoriteDevice renamed = paired("bb", "Kitchen");
-    renamed.allowVolume = false;
+    renamed.allow.volume = false;
     const QList<FavoriteDevice> after = runTask(notifier->save(renamed));
 
     EXPECT_EQ(fingerprints(after), list("aa,bb,cc"));
@@ -103,14 +102,14 @@ TEST_F(FavoriteDevices, RefreshTakesOnlyAddressAliasAndGrants)
     FavoriteDevice stored = paired("aa");
     stored.editedAlias = QStringLiteral("Couch");
     stored.hideDevice = true;
-    stored.allowOpenUrl = false;
+    stored.allow.openUrl = false;
     seed({stored});
 
     Device device = seen(stored);
     device.alias = QStringLiteral("Den 2");
     device.ip = QStringLiteral("10.0.0.9");
     device.port = 50000;
-    device.allowVolume = false;
+    device.allow.volume = false;
     device.deviceType = DeviceType::mac;
     device.deviceModel = QStringLiteral("macOS");
     const QList<FavoriteDevice> after = runTask(notifier->refresh(device));
@@ -119,7 +118,7 @@ TEST_F(FavoriteDevices, RefreshTakesOnlyAddressAliasAndGrants)
     expected.alias = QStringLiteral("Den 2");
     expected.ip = QStringLiteral("10.0.0.9");
     expected.port = 50000;
-    expected.remoteAllowVolume = false;
+    expected.remoteAllow.volume = false;
     EXPECT_EQ(after, QList<FavoriteDevice>{expected});
     EXPECT_EQ(storedDevices(), after);
 }
@@ -249,12 +248,12 @@ TEST_F(FavoriteDevices, AnUnreadableStoredEntryIsKeptThroughWrites)
 TEST_F(FavoriteDevices, GrantsFollowThePairedRecord)
 {
     FavoriteDevice noVolume = paired("aa");
-    noVolume.allowVolume = false;
+    noVolume.allow.volume = false;
     FavoriteDevice onlyFullScreen = paired("bb");
-    onlyFullScreen.allowPlayback = false;
-    onlyFullScreen.allowVolume = false;
-    onlyFullScreen.allowOpenUrl = false;
-    onlyFullScreen.allowOpenFile = false;
+    onlyFullScreen.allow.playback = false;
+    onlyFullScreen.allow.volume = false;
+    onlyFullScreen.allow.openUrl = false;
+    onlyFullScreen.allow.openFile = false;
     seed({noVolume, onlyFullScreen});
 
     struct Row
@@ -299,11 +298,11 @@ TEST(PermissionGroups, EveryActionHasItsGroupAndFlag)
         EXPECT_EQ(permissionOfAction(row.action), row.group) << enumName(row.action).toStdString();
         // A record that denies only this group denies exactly the actions of the group.
         FavoriteDevice device = paired("aa");
-        device.allowPlayback = row.group != MediaPermission::playback;
-        device.allowVolume = row.group != MediaPermission::volume;
-        device.allowOpenUrl = row.group != MediaPermission::openUrl;
-        device.allowOpenFile = row.group != MediaPermission::openFile;
-        device.allowFullScreen = row.group != MediaPermission::fullScreen;
+        device.allow.playback = row.group != MediaPermission::playback;
+        device.allow.volume = row.group != MediaPermission::volume;
+        device.allow.openUrl = row.group != MediaPermission::openUrl;
+        device.allow.openFile = row.group != MediaPermission::openFile;
+        device.allow.fullScreen = row.group != MediaPermission::fullScreen;
         for (const Row& other : rows)
             EXPECT_EQ(isActionAllowed(device, other.action), other.group != row.group);
     }

@@ -153,8 +153,8 @@ TEST(FavoriteDeviceJson, OldStoredTextReadsNewFieldsWithTheirDefaults)
         DeviceType::mac, std::nullopt, false, false, false, false, false, false);
     EXPECT_EQ(device, expected);
     EXPECT_FALSE(device.pairId);
-    EXPECT_TRUE(device.allowOpenFile && device.allowFullScreen && device.remoteAllowOpenFile
-        && device.remoteAllowFullScreen);
+    EXPECT_TRUE(device.allow.openFile && device.allow.fullScreen && device.remoteAllow.openFile
+        && device.remoteAllow.fullScreen);
     EXPECT_FALSE(device.hideDevice);
     EXPECT_FALSE(device.editedAlias);
 }
@@ -188,14 +188,14 @@ TEST_P(RegisterDtoFields, ReadPortTypeAndGrantsLeniently)
     const RegisterDto dto = fromJsonBytes<RegisterDto>(json);
     EXPECT_EQ(dto.port, GetParam().port) << json.constData();
     EXPECT_EQ(dto.deviceType, GetParam().deviceType) << json.constData();
-    EXPECT_EQ(dto.allowPlayback, GetParam().allowPlayback) << json.constData();
+    EXPECT_EQ(dto.allow.playback, GetParam().allowPlayback) << json.constData();
     if (GetParam().port && GetParam().deviceType) {
         const Device device = fromJsonBytes<Device>(
             QByteArray(R"({"ip":"10.0.0.7","alias":"a","fingerprint":"f","deviceModel":null)")
             + GetParam().members + "}");
         EXPECT_EQ(device.port, *GetParam().port);
         EXPECT_EQ(device.deviceType, *GetParam().deviceType);
-        EXPECT_EQ(device.allowPlayback, GetParam().allowPlayback);
+        EXPECT_EQ(device.allow.playback, GetParam().allowPlayback);
     }
 }
 

@@ -51,7 +51,7 @@ public:
         dto.fingerprint = dtoFingerprint.value_or(fingerprint);
         dto.port = port;
         dto.version = QStringLiteral("Q10");
-        dto.allowVolume = false;
+        dto.allow.volume = false;
         answer = HttpResponse::json(200, toJsonBytes(dto));
     }
 
@@ -90,7 +90,7 @@ TEST_F(ProbeClientTest, BelievedAnswerBecomesTheDeviceAtTheProbedAddress)
     EXPECT_EQ(device->fingerprint, peer.fingerprint);
     EXPECT_EQ(device->alias, QStringLiteral("Peer"));
     EXPECT_EQ(device->deviceType, DeviceType::linux);
-    EXPECT_FALSE(device->allowVolume);
+    EXPECT_FALSE(device->allow.volume);
     EXPECT_EQ(peer.queries.last(), QStringLiteral("deviceId=") + self.fingerprint());
 }
 
@@ -167,12 +167,12 @@ TEST_F(ProbeClientTest, HelloSendsTheGrantsOfThePeersRecord)
     const auto sent = [&] { return fromJsonBytes<RegisterDto>(peer.bodies.last()); };
     // By fingerprint, by address without one, and for an unpaired peer.
     ASSERT_TRUE(runTask(self.prober.hello(peer.fingerprint, localhost, peer.port())));
-    EXPECT_FALSE(sent().allowVolume);
+    EXPECT_FALSE(sent().allow.volume);
     ASSERT_TRUE(runTask(self.prober.hello(std::nullopt, localhost, peer.port())));
-    EXPECT_FALSE(sent().allowVolume);
+    EXPECT_FALSE(sent().allow.volume);
     const RegisterDto unpaired = self.prober.ownRegisterDto(QString(40, QLatin1Char('d')), localhost);
-    EXPECT_TRUE(unpaired.allowPlayback && unpaired.allowVolume && unpaired.allowOpenUrl && unpaired.allowOpenFile
-        && unpaired.allowFullScreen);
+    EXPECT_TRUE(unpaired.allow.playback && unpaired.allow.volume && unpaired.allow.openUrl && unpaired.allow.openFile
+        && unpaired.allow.fullScreen);
 
     EXPECT_EQ(sent().alias, QStringLiteral("Self"));
     EXPECT_EQ(sent().fingerprint, self.fingerprint());

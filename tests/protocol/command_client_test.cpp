@@ -76,7 +76,7 @@ TEST_F(Commands, A401IsUnpairedAndA403IsNoPermission)
     EXPECT_THROW(runTask(phone.commands.listFiles(desk.asPeer())), UnpairedError);
 
     FavoriteDevice noVolume;
-    noVolume.allowVolume = false;
+    noVolume.allow.volume = false;
     desk.pairWith(phone, noVolume);
     try {
         runTask(phone.commands.sendMediaAction(MediaAction::mute, desk.asPeer()));
@@ -135,7 +135,7 @@ protected:
         target.fingerprint = identity.certificateHash;
         target.alias = QStringLiteral("Desk");
         target.deviceType = DeviceType::windows;
-        target.allowOpenUrl = false;
+        target.allow.openUrl = false;
     }
 
     HttpResponse approval(const QString& fingerprint) const
@@ -145,7 +145,7 @@ protected:
         info.fingerprint = fingerprint;
         info.port = target.port;
         info.version = QStringLiteral("Q10");
-        info.allowVolume = false;
+        info.allow.volume = false;
         return HttpResponse::json(200, toJsonBytes(PairDto{info, QStringLiteral("desk-id-for-phone")}));
     }
 
@@ -174,9 +174,9 @@ TEST_F(Pairing, AnApprovalIsStoredWithThePeersIdAndGrants)
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->id, sent.pairId);
     EXPECT_EQ(stored->pairId, QStringLiteral("desk-id-for-phone"));
-    EXPECT_FALSE(stored->remoteAllowVolume);
-    EXPECT_TRUE(stored->remoteAllowOpenUrl); // the answer's grants, not the listing's
-    EXPECT_TRUE(stored->allowVolume);
+    EXPECT_FALSE(stored->remoteAllow.volume);
+    EXPECT_TRUE(stored->remoteAllow.openUrl); // the answer's grants, not the listing's
+    EXPECT_TRUE(stored->allow.volume);
     EXPECT_EQ(stored->deviceType, DeviceType::windows);
     EXPECT_EQ(phone.surface.notices, (QList<Notice>{{QStringLiteral("Pairing request sent to Desk"), false},
                                          {QStringLiteral("Paired with Desk"), false}}));

@@ -49,7 +49,7 @@ TEST_F(DeviceRoutes, InfoRefusalOrder)
 TEST_F(DeviceRoutes, InfoCarriesTheGrantsForTheCaller)
 {
     FavoriteDevice record = pairedRecord(yDto, QStringLiteral("Phone"));
-    record.allowOpenFile = false;
+    record.allow.openFile = false;
     runTask(x.favorites.save(record));
     EXPECT_FALSE(info(QStringLiteral("deviceId=") + y.fingerprint()).body.value(QStringLiteral("allowOpenFile")).toBool());
     EXPECT_TRUE(info({}).body.value(QStringLiteral("allowOpenFile")).toBool());

@@ -193,7 +193,7 @@ protected:
     FavoriteDevice grants() const override
     {
         FavoriteDevice g;
-        g.allowVolume = false;
+        g.allow.volume = false;
         return g;
     }
 };

@@ -31,10 +31,10 @@ ChannelResult stateAnswer()
 FavoriteDevice granting(bool playback, bool volume, bool openUrl = true, bool openFile = true)
 {
     FavoriteDevice g;
-    g.allowPlayback = playback;
-    g.allowVolume = volume;
-    g.allowOpenUrl = openUrl;
-    g.allowOpenFile = openFile;
+    g.allow.playback = playback;
+    g.allow.volume = volume;
+    g.allow.openUrl = openUrl;
+    g.allow.openFile = openFile;
     return g;
 }
 

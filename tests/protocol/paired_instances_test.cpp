@@ -24,7 +24,7 @@ class PairedInstances : public testing::Test
 protected:
     void SetUp() override
     {
-        desk.decision.edit = [](FavoriteDevice& record) { record.allowVolume = false; };
+        desk.decision.edit = [](FavoriteDevice& record) { record.allow.volume = false; };
         desk.fakeHost.answer(QStringLiteral("getMediaState"), stateAnswer());
         desk.fakeHost.answer(QStringLiteral("mediaPlayPause"), ChannelResult::value(true));
         desk.fakeHost.answer(QStringLiteral("mediaMute"), ChannelResult::value(true));
@@ -49,8 +49,8 @@ TEST_F(PairedInstances, TheFirstCommandPairsThroughThePairRouteThenIsPerformedOn
     ASSERT_TRUE(atPhone && atDesk);
     EXPECT_EQ(atPhone->pairId, atDesk->id);
     EXPECT_EQ(atDesk->pairId, atPhone->id);
-    EXPECT_FALSE(atPhone->remoteAllowVolume);
-    EXPECT_TRUE(atPhone->remoteAllowPlayback);
+    EXPECT_FALSE(atPhone->remoteAllow.volume);
+    EXPECT_TRUE(atPhone->remoteAllow.playback);
     EXPECT_EQ(phone.surface.notices, (QList<Notice>{{QStringLiteral("Pairing request sent to Desk"), false},
                                          {QStringLiteral("Paired with Desk"), false}}));
 

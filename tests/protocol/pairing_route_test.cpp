@@ -71,26 +71,26 @@ TEST_F(DeviceRoutes, PairIsLimitedTo10AMinutePerAddressBeforeAnyOtherCheck)
 
 TEST_F(DeviceRoutes, ApprovedPairingAnswersTheStoredGrantsAndANewId)
 {
-    x.decision.edit = [](FavoriteDevice& record) { record.allowVolume = false; };
+    x.decision.edit = [](FavoriteDevice& record) { record.allow.volume = false; };
     RegisterDto asking = yDto;
     asking.port = 70000; // no port: taken to be the server's own
-    asking.allowOpenUrl = false;
+    asking.allow.openUrl = false;
     const Reply reply = pair(asking);
     ASSERT_EQ(reply.status, 200);
     const PairDto answer = fromJson<PairDto>(reply.body);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(answer.pairId).hasMatch()) << answer.pairId.toStdString();
     EXPECT_EQ(answer.info.fingerprint, x.fingerprint());
-    EXPECT_FALSE(answer.info.allowVolume);
-    EXPECT_TRUE(answer.info.allowPlayback && answer.info.allowOpenUrl && answer.info.allowOpenFile
-        && answer.info.allowFullScreen);
+    EXPECT_FALSE(answer.info.allow.volume);
+    EXPECT_TRUE(answer.info.allow.playback && answer.info.allow.openUrl && answer.info.allow.openFile
+        && answer.info.allow.fullScreen);
 
     const FavoriteDevice stored = *x.favorites.find(y.fingerprint());
     EXPECT_EQ(stored.id, answer.pairId);
     EXPECT_EQ(stored.pairId, QStringLiteral("0123456789abcdef0123456789abcdef"));
     EXPECT_EQ(stored.ip, kLocalhost);
     EXPECT_EQ(stored.port, x.port());
-    EXPECT_FALSE(stored.remoteAllowOpenUrl);
-    EXPECT_FALSE(stored.allowVolume);
+    EXPECT_FALSE(stored.remoteAllow.openUrl);
+    EXPECT_FALSE(stored.allow.volume);
     EXPECT_FALSE(pairPending());
     EXPECT_TRUE(x.hasLogLine(QStringLiteral("[TCP] Received /PAIR from Phone, 127.0.0.1: playback true, volume true, "
                                             "open-url false, open-file true")));

@@ -28,8 +28,8 @@ TEST(ThisDevice, DescribesTheRunningServerOrPlaceholders)
     EXPECT_EQ(stopped.fingerprint, QStringLiteral("ab"));
     EXPECT_EQ(stopped.deviceType, DeviceType::linux);
     EXPECT_EQ(stopped.deviceModel, QStringLiteral("Linux"));
-    EXPECT_TRUE(stopped.allowPlayback && stopped.allowVolume && stopped.allowOpenUrl && stopped.allowOpenFile
-        && stopped.allowFullScreen);
+    EXPECT_TRUE(stopped.allow.playback && stopped.allow.volume && stopped.allow.openUrl && stopped.allow.openFile
+        && stopped.allow.fullScreen);
 
     const Device running = describeThisDevice(
         NetworkState{{QStringLiteral("192.168.1.4"), QStringLiteral("10.0.0.2")}, true}, QStringLiteral("Den"), 41286,

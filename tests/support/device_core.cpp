@@ -130,11 +130,7 @@ void DeviceCore::pairWith(DeviceCore& other, const FavoriteDevice& grants)
     there.deviceType = self.deviceType;
     there.deviceModel = self.deviceModel;
     there.pairId = mine;
-    there.remoteAllowPlayback = grants.allowPlayback;
-    there.remoteAllowVolume = grants.allowVolume;
-    there.remoteAllowOpenUrl = grants.allowOpenUrl;
-    there.remoteAllowOpenFile = grants.allowOpenFile;
-    there.remoteAllowFullScreen = grants.allowFullScreen;
+    there.remoteAllow = grants.allow;
 
     auto savedHere = favorites.save(here);
     auto savedThere = other.favorites.save(there);
