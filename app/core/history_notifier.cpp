@@ -6,6 +6,8 @@
 #include "core/stored_records.h"
 #include "core/uuid.h"
 
+#include <QPointer>
+
 #include <algorithm>
 
 namespace couchwave {
@@ -13,6 +15,17 @@ namespace couchwave {
 Q_LOGGING_CATEGORY(lcHistory, "History")
 
 namespace {
+
+QCoro::Task<void> logIfFailed(QCoro::Task<void> recording, const QLoggingCategory& log, QString what)
+{
+    try {
+        co_await std::move(recording);
+    } catch (const std::exception& e) {
+        qCWarning(log).noquote() << what << e.what();
+    } catch (...) {
+        qCWarning(log).noquote() << what;
+    }
+}
 
 bool knowsPlayback(const MediaHistoryEntry& entry)
 {
@@ -27,9 +40,11 @@ HistoryNotifier::HistoryNotifier(PreferencesStore& store, SettingsReader setting
     , m_store(store)
     , m_settings(std::move(settings))
     , m_clock(clock)
+    , m_saves([this](std::vector<QueuedChange> changes) { return save(std::move(changes)); })
 {
     StoredRecords<MediaHistoryEntry> stored = readStoredRecords<MediaHistoryEntry>(store, kKey, lcHistory());
     m_undecodable = std::move(stored.undecodable);
+    (void)encode(stored.records, m_encoded);
     setState(std::move(stored.records));
 }
 
@@ -108,13 +123,50 @@ QCoro::Task<void> HistoryNotifier::clearAll()
 
 QCoro::Task<void> HistoryNotifier::enqueueSave(Change change, bool keepUndecodable)
 {
-    return m_chain.run([this, change = std::move(change), keepUndecodable]() -> QCoro::Task<void> {
-        QList<MediaHistoryEntry> next = change(state());
-        const QStringList undecodable = keepUndecodable ? m_undecodable : QStringList();
-        co_await m_store.setStringList(kKey, storedTexts(next, undecodable));
-        m_undecodable = undecodable;
-        setState(std::move(next));
-    });
+    return m_saves.run({std::move(change), keepUndecodable});
+}
+
+QCoro::Task<void> HistoryNotifier::save(std::vector<QueuedChange> changes)
+{
+    QList<MediaHistoryEntry> next = state();
+    bool keepUndecodable = true;
+    for (const QueuedChange& queued : changes) {
+        next = queued.change(next);
+        keepUndecodable = keepUndecodable && queued.keepUndecodable;
+    }
+    const QStringList undecodable = keepUndecodable ? m_undecodable : QStringList();
+    QHash<QString, Encoded> encoded;
+    QStringList texts = encode(next, encoded);
+    texts.append(undecodable);
+
+    QPointer<NotifierBase> self(this);
+    auto storing = m_store.setStringList(kKey, std::move(texts));
+    co_await storing;
+    if (!self)
+        co_return;
+    m_undecodable = undecodable;
+    m_encoded = std::move(encoded);
+    setState(std::move(next));
+}
+
+QStringList HistoryNotifier::encode(const QList<MediaHistoryEntry>& entries, QHash<QString, Encoded>& encoded) const
+{
+    QStringList texts;
+    texts.reserve(entries.size());
+    encoded.reserve(entries.size());
+    for (const MediaHistoryEntry& entry : entries) {
+        const auto known = m_encoded.constFind(entry.id);
+        QString text = known != m_encoded.cend() && known->entry == entry ? known->text : toJsonText(entry);
+        texts.append(text);
+        encoded.insert(entry.id, Encoded{entry, std::move(text)});
+    }
+    return texts;
+}
+
+void recordBestEffort(HistoryNotifier& history, MediaHistoryEntry entry, const QLoggingCategory& log, QString what)
+{
+    // Left to run on its own: the task keeps going after its handle is dropped.
+    (void)logIfFailed(history.record(std::move(entry)), log, std::move(what));
 }
 
 std::unique_ptr<HistoryNotifier> createHistoryNotifier(StateContainer& container)

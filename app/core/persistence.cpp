@@ -25,6 +25,16 @@ bool hasText(const PreferencesStore& store, const char* key)
     return store.typeOf(QLatin1StringView(key)) == PreferenceType::String;
 }
 
+// The schema version and the identity are never taken as absent: a new identity would
+// break every pairing, a re-run migration would undo the user's choices. So a value of
+// another type stops start-up like a damaged file.
+void requireIdentityAndVersionTypes(const PreferencesStore& store)
+{
+    store.requireType(kVersionKey, PreferenceType::Int);
+    for (const char* key : {kPrivateKeyPreference, kCertificatePreference, kFingerprintPreference})
+        store.requireType(QLatin1StringView(key), PreferenceType::String);
+}
+
 // Returns whether the stored port was moved off the old default.
 QCoro::Task<bool> migrate(PreferencesStore& store)
 {
@@ -92,6 +102,7 @@ QCoro::Task<PersistenceService> loadPersistence(QString filePath)
     std::unique_ptr<PreferencesStore> store;
     try {
         store = PreferencesStore::open(filePath);
+        requireIdentityAndVersionTypes(*store);
     } catch (const PreferencesError& e) {
         throw PreferencesError(e.kind(),
             QStringLiteral("The preferences store cannot be initialised: ") + QString::fromUtf8(e.what()));

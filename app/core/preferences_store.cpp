@@ -7,17 +7,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QCoroSignal>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
 
 namespace couchwave {
 
 namespace {
-
-constexpr auto kFolderPermissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
-constexpr auto kFilePermissions = QFile::ReadOwner | QFile::WriteOwner;
 
 const char* typeName(PreferenceType type)
 {
@@ -153,15 +152,25 @@ QByteArray jsonValue(const PreferenceValue& value)
     return std::visit(Visitor{}, value);
 }
 
-// One member per line, keys in sorted order, so the file is readable and diffs are small.
-QByteArray serialize(const QMap<QString, PreferenceValue>& values)
+QByteArray memberOf(const QString& key, const PreferenceValue& value)
 {
-    if (values.isEmpty())
+    return "  " + jsonString(key) + ": " + jsonValue(value);
+}
+
+// One member per line, keys in sorted order, so the file is readable and diffs are small.
+QByteArray serialize(const QMap<QString, QByteArray>& members)
+{
+    if (members.isEmpty())
         return "{}\n";
-    QByteArray out = "{\n";
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        out += "  " + jsonString(it.key()) + ": " + jsonValue(it.value());
-        out += std::next(it) == values.cend() ? "\n" : ",\n";
+    qsizetype size = 4;
+    for (const QByteArray& member : members)
+        size += member.size() + 2;
+    QByteArray out;
+    out.reserve(size);
+    out += "{\n";
+    for (auto it = members.cbegin(); it != members.cend(); ++it) {
+        out += it.value();
+        out += std::next(it) == members.cend() ? "\n" : ",\n";
     }
     return out + "}\n";
 }
@@ -215,10 +224,58 @@ std::unique_ptr<PreferencesStore> PreferencesStore::open(const QString& filePath
     return std::unique_ptr<PreferencesStore>(new PreferencesStore(filePath, std::move(values)));
 }
 
-PreferencesStore::PreferencesStore(QString filePath, QMap<QString, PreferenceValue> values)
+PreferencesStore::PreferencesStore(QString filePath, Document values)
     : m_filePath(std::move(filePath))
     , m_values(std::move(values))
+    , m_writer(std::make_unique<PreferencesWriter>(m_filePath))
+    , m_saves([this](std::vector<Edit> edits) { return save(std::move(edits)); })
 {
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+        m_encoded.insert(it.key(), memberOf(it.key(), it.value()));
+}
+
+PreferencesStore::~PreferencesStore()
+{
+    const std::vector<Edit> unsaved = m_saves.unsaved();
+    // Waits for the write in flight; its result would arrive on a loop that no longer runs,
+    // so its edits are written again below with the queued ones.
+    m_writer.reset();
+    if (unsaved.empty())
+        return;
+    QMap<QString, QByteArray> members = m_encoded;
+    for (const Edit& edit : unsaved) {
+        if (edit.clearAll)
+            members.clear();
+        else if (edit.value)
+            members.insert(edit.key, memberOf(edit.key, *edit.value));
+        else
+            members.remove(edit.key);
+    }
+    (void)PreferencesWriter::writeFile(m_filePath, serialize(members));
+}
+
+void PreferencesStore::requireType(const QString& key, PreferenceType type) const
+{
+    const std::optional<PreferenceType> actual = typeOf(key);
+    if (actual && *actual != type)
+        throw readError(m_filePath,
+            QStringLiteral("\"%1\" is %2, not %3")
+                .arg(key, QLatin1String(typeName(*actual)), QLatin1String(typeName(type))));
+}
+
+int PreferencesStore::removeLeftoverTemporaries() const
+{
+    const QFileInfo info(m_filePath);
+    // The names QSaveFile gives its temporary files: the file's name and six characters.
+    const QRegularExpression temporary(
+        QStringLiteral("^%1\\.[A-Za-z0-9]{6}$").arg(QRegularExpression::escape(info.fileName())));
+    QDir folder = info.absoluteDir();
+    int removed = 0;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (temporary.match(name).hasMatch() && folder.remove(name))
+            ++removed;
+    }
+    return removed;
 }
 
 std::optional<PreferenceType> PreferencesStore::typeOf(const QString& key) const
@@ -276,14 +333,12 @@ std::optional<QStringList> PreferencesStore::getStringList(const QString& key) c
 
 QCoro::Task<void> PreferencesStore::setBool(QString key, bool value)
 {
-    commitValue(key, value);
-    co_return;
+    return queue({std::move(key), value});
 }
 
 QCoro::Task<void> PreferencesStore::setInt(QString key, qint64 value)
 {
-    commitValue(key, value);
-    co_return;
+    return queue({std::move(key), value});
 }
 
 QCoro::Task<void> PreferencesStore::setDouble(QString key, double value)
@@ -294,44 +349,35 @@ QCoro::Task<void> PreferencesStore::setDouble(QString key, double value)
     // 2^63 is exact as a double; whole values below it are kept as the file will give
     // them back.
     constexpr double kInt64Bound = 9223372036854775808.0;
-    if (std::trunc(value) == value && value >= -kInt64Bound && value < kInt64Bound)
-        commitValue(key, qint64(value));
-    else
-        commitValue(key, value);
-    co_return;
+    auto saving = std::trunc(value) == value && value >= -kInt64Bound && value < kInt64Bound
+        ? queue({std::move(key), qint64(value)})
+        : queue({std::move(key), value});
+    co_await saving;
 }
 
 QCoro::Task<void> PreferencesStore::setString(QString key, QString value)
 {
-    commitValue(key, std::move(value));
-    co_return;
+    return queue({std::move(key), std::move(value)});
 }
 
 QCoro::Task<void> PreferencesStore::setStringList(QString key, QStringList value)
 {
-    commitValue(key, std::move(value));
-    co_return;
+    return queue({std::move(key), std::move(value)});
 }
 
 QCoro::Task<void> PreferencesStore::remove(QString key)
 {
-    checkWritable();
-    if (m_values.contains(key)) {
-        QMap<QString, PreferenceValue> next = m_values;
-        next.remove(key);
-        writeFile(next);
-        m_values = std::move(next);
-    }
-    co_return;
+    if (!m_resetDone && !m_values.contains(key) && !hasUnsavedEdit(key))
+        return []() -> QCoro::Task<void> { co_return; }();
+    return queue({std::move(key), std::nullopt});
 }
 
 QCoro::Task<void> PreferencesStore::resetAll()
 {
     checkWritable();
     m_resetDone = true;
-    writeFile({});
-    m_values.clear();
-    co_return;
+    auto saving = m_saves.run({.clearAll = true});
+    co_await saving;
 }
 
 void PreferencesStore::checkWritable() const
@@ -341,40 +387,49 @@ void PreferencesStore::checkWritable() const
             QStringLiteral("The preferences were reset; nothing is stored until the next start"));
 }
 
-void PreferencesStore::commitValue(const QString& key, PreferenceValue value)
+bool PreferencesStore::hasUnsavedEdit(const QString& key) const
 {
-    checkWritable();
-    QMap<QString, PreferenceValue> next = m_values;
-    next.insert(key, std::move(value));
-    writeFile(next);
-    m_values = std::move(next);
+    const std::vector<Edit> unsaved = m_saves.unsaved();
+    return std::any_of(unsaved.begin(), unsaved.end(),
+        [&key](const Edit& edit) { return edit.clearAll || edit.key == key; });
 }
 
-void PreferencesStore::writeFile(const QMap<QString, PreferenceValue>& values) const
+QCoro::Task<void> PreferencesStore::queue(Edit edit)
 {
-    const QFileInfo info(m_filePath);
-    const QString folder = info.absolutePath();
-    if (!QFileInfo(folder).isDir()) {
-        const QDir parent = QFileInfo(folder).absoluteDir();
-        if (!QDir().mkpath(parent.absolutePath())
-            || !parent.mkdir(QFileInfo(folder).fileName(), kFolderPermissions))
-            throw writeError(m_filePath, QStringLiteral("cannot create the folder %1").arg(folder));
-    }
+    checkWritable();
+    auto saving = m_saves.run(std::move(edit));
+    co_await saving;
+}
 
-    QSaveFile file(m_filePath);
-    // Unbuffered, so a short write (a full disk, a size limit) shows in write()'s count;
-    // a buffered QSaveFile commits a truncated file and reports success.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw writeError(m_filePath, file.errorString());
-    // Set on the temporary file before it replaces the old one, so the secrets are never
-    // readable by others, not even for a moment.
-    if (!file.setPermissions(kFilePermissions))
-        throw writeError(m_filePath, file.errorString());
-    const QByteArray bytes = serialize(values);
-    if (file.write(bytes) != bytes.size())
-        throw writeError(m_filePath, file.errorString());
-    if (!file.commit())
-        throw writeError(m_filePath, file.errorString());
+// Runs on the loop: encodes the document with the batch's edits, hands the bytes to the
+// writer and takes the edits into memory once the file holds them.
+QCoro::Task<void> PreferencesStore::save(std::vector<Edit> edits)
+{
+    Document values = m_values;
+    QMap<QString, QByteArray> members = m_encoded;
+    for (Edit& edit : edits) {
+        if (edit.clearAll) {
+            values.clear();
+            members.clear();
+        } else if (edit.value) {
+            members.insert(edit.key, memberOf(edit.key, *edit.value));
+            values.insert(edit.key, std::move(*edit.value));
+        } else {
+            values.remove(edit.key);
+            members.remove(edit.key);
+        }
+    }
+    PreferencesWriter* writer = m_writer.get();
+    auto written = qCoro(writer, &PreferencesWriter::written);
+    writer->write(serialize(members));
+    const PreferencesWriteResult result = co_await written;
+    // The new file is in place even when only the folder's sync failed: memory follows it.
+    if (result.replaced) {
+        m_values = std::move(values);
+        m_encoded = std::move(members);
+    }
+    if (!result.ok())
+        throw writeError(m_filePath, result.error);
 }
 
 } // namespace couchwave

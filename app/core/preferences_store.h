@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/coalesced_saves.h"
+#include "core/preferences_writer.h"
+
 #include <QCoroTask>
 #include <QMap>
 #include <QString>
@@ -35,15 +38,16 @@ enum class PreferenceType { Bool, Int, Double, String, StringList };
 using PreferenceValue = std::variant<bool, qint64, double, QString, QStringList>;
 
 // This device's key-value preferences: one JSON object in one file, kept in memory and
-// rewritten whole, atomically, on every change. The file holds the private key and the
-// pair ids, so its folder is created 0700 and the file written 0600.
+// rewritten whole, atomically and durably, on every change. The file holds the private key
+// and the pair ids, so its folder is created 0700 and the file written 0600.
 //
-// Writes are tasks that throw PreferencesError when the file could not be replaced; the
-// in-memory value changes only after the new file is committed, so a failed write leaves
-// the store as it was. The write itself runs on the calling (event-loop) thread: the
-// file is small, and writing in place keeps the order of writes the order of calls
-// without any queue. Tasks start at once, so the change is on disk (or has failed) by the
-// time the call returns; awaiting the task gives its result.
+// Writes are tasks that throw PreferencesError when the file could not be replaced; they
+// complete once the file holding the change is synced, with that write's own result. The
+// loop encodes the document and a writer thread writes it, so the loop never waits for
+// the disk; changes made while a write is in flight go out together in the next one. A
+// value reads as changed once its write has completed, so memory always matches the file:
+// a failed write leaves the store as it was. Tasks queue their change when called, in
+// call order.
 class PreferencesStore
 {
 public:
@@ -56,6 +60,8 @@ public:
     // PreferencesError naming the file, and the file is left as it is.
     static std::unique_ptr<PreferencesStore> open(const QString& filePath = defaultFilePath());
 
+    // Writes what is still unsaved before it goes (at exit the loop no longer runs).
+    ~PreferencesStore();
     PreferencesStore(const PreferencesStore&) = delete;
     PreferencesStore& operator=(const PreferencesStore&) = delete;
 
@@ -64,6 +70,14 @@ public:
     bool contains(const QString& key) const { return m_values.contains(key); }
     QStringList keys() const { return m_values.keys(); }
     std::optional<PreferenceType> typeOf(const QString& key) const;
+    // Throws a read error naming the file and the key when the key holds another type: for
+    // values that must never be taken as absent and replaced.
+    void requireType(const QString& key, PreferenceType type) const;
+
+    // Removes the temporary files an interrupted write left beside the file (each a full
+    // copy of the store); returns how many. Only for the one running instance, whose own
+    // writes are not under way.
+    int removeLeftoverTemporaries() const;
 
     // Absent gives none; a value stored under another type throws PreferencesError.
     // getDouble also reads a whole number; getInt never reads a fractional one.
@@ -90,16 +104,30 @@ public:
     bool isResetDone() const { return m_resetDone; }
 
 private:
-    PreferencesStore(QString filePath, QMap<QString, PreferenceValue> values);
+    // One change of the document: a key set or removed, or every key removed.
+    struct Edit
+    {
+        QString key;
+        std::optional<PreferenceValue> value;
+        bool clearAll = false;
+    };
+    using Document = QMap<QString, PreferenceValue>;
+
+    PreferencesStore(QString filePath, Document values);
 
     const PreferenceValue* find(const QString& key, PreferenceType wanted) const;
-    void commitValue(const QString& key, PreferenceValue value);
-    void writeFile(const QMap<QString, PreferenceValue>& values) const;
+    QCoro::Task<void> queue(Edit edit);
+    QCoro::Task<void> save(std::vector<Edit> edits);
+    bool hasUnsavedEdit(const QString& key) const;
     void checkWritable() const;
 
     QString m_filePath;
-    QMap<QString, PreferenceValue> m_values;
+    Document m_values;
+    // Each key's encoded member, kept with the values so a write encodes only what changed.
+    QMap<QString, QByteArray> m_encoded;
     bool m_resetDone = false;
+    std::unique_ptr<PreferencesWriter> m_writer;
+    CoalescedSaves<Edit> m_saves;
 };
 
 } // namespace couchwave

@@ -78,7 +78,7 @@ void CommandClient::expectFingerprint(const Device& device)
     m_parts.clients.registry()->expect(device.fingerprint, device.ip, device.port);
 }
 
-QCoro::Task<void> CommandClient::recordOutgoing(const FavoriteDevice& record, QString ip, MediaHistoryEntry entry)
+void CommandClient::recordOutgoing(const FavoriteDevice& record, QString ip, MediaHistoryEntry entry)
 {
     entry.direction = MediaHistoryDirection::outgoing;
     entry.alias = displayName(record);
@@ -86,14 +86,8 @@ QCoro::Task<void> CommandClient::recordOutgoing(const FavoriteDevice& record, QS
     entry.fingerprint = record.fingerprint;
     entry.ip = std::move(ip);
     const MediaAction action = entry.command;
-    try {
-        auto recorded = m_parts.history.record(std::move(entry));
-        co_await recorded;
-    } catch (const std::exception& e) {
-        qCWarning(lcHistory) << "Failed to record outgoing command" << wireName(action) << e.what();
-    } catch (...) {
-        qCWarning(lcHistory) << "Failed to record outgoing command" << wireName(action);
-    }
+    recordBestEffort(m_parts.history, std::move(entry), lcHistory(),
+        QStringLiteral("Failed to record outgoing command ") + wireName(action));
 }
 
 QCoro::Task<void> CommandClient::sendCommand(Device device, FavoriteDevice record, ApiRequest request,
@@ -117,8 +111,7 @@ QCoro::Task<void> CommandClient::sendCommand(Device device, FavoriteDevice recor
     MediaHistoryEntry entry = std::move(details);
     if (!requestError && !otherError) {
         entry.result = MediaHistoryResult::performed;
-        auto recorded = recordOutgoing(record, device.ip, entry);
-        co_await recorded;
+        recordOutgoing(record, device.ip, entry);
         log(QStringLiteral("[TCP] Dispatched ") + routeLabel + QStringLiteral(" to ") + target);
         co_return;
     }
@@ -132,8 +125,7 @@ QCoro::Task<void> CommandClient::sendCommand(Device device, FavoriteDevice recor
     } else {
         entry.reason = QStringLiteral("request-failed");
     }
-    auto recorded = recordOutgoing(record, device.ip, entry);
-    co_await recorded;
+    recordOutgoing(record, device.ip, entry);
     if (requestError && requestError->answer() && requestError->answer()->status == 401)
         throw UnpairedError();
     throw CommandError(requestError ? formatRequestError(*requestError) : errorText(otherError));

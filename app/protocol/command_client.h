@@ -124,8 +124,9 @@ public:
     QCoro::Task<void> requestPairing(Device device, bool confirm = true);
 
     // An outgoing history entry: the entry's command, result and details as given, with
-    // the direction and the peer filled in. A failure to store it is logged, never thrown.
-    QCoro::Task<void> recordOutgoing(const FavoriteDevice& record, QString ip, MediaHistoryEntry entry);
+    // the direction and the peer filled in. Queued without waiting for the write; a failure
+    // to store it is logged, never thrown.
+    void recordOutgoing(const FavoriteDevice& record, QString ip, MediaHistoryEntry entry);
 
 private:
     std::optional<FavoriteDevice> storedPairedRecord(const Device& device) const;

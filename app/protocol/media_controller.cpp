@@ -97,7 +97,7 @@ void MediaController::logLine(const QString& line)
     m_parts.networkLog.addLine(line);
 }
 
-QCoro::Task<void> MediaController::recordIncoming(MediaHistoryEntry entry, QString clientAddress,
+void MediaController::recordIncoming(MediaHistoryEntry entry, QString clientAddress,
     std::optional<FavoriteDevice> sender)
 {
     const MediaAction action = entry.command;
@@ -111,14 +111,8 @@ QCoro::Task<void> MediaController::recordIncoming(MediaHistoryEntry entry, QStri
         entry.fingerprint = sender->fingerprint;
     }
     entry.ip = std::move(clientAddress);
-    try {
-        auto recorded = m_parts.history.record(std::move(entry));
-        co_await recorded;
-    } catch (const std::exception& e) {
-        qCWarning(lcMediaController) << "Failed to record incoming command" << wireName(action) << e.what();
-    } catch (...) {
-        qCWarning(lcMediaController) << "Failed to record incoming command" << wireName(action);
-    }
+    recordBestEffort(m_parts.history, std::move(entry), lcMediaController(),
+        QStringLiteral("Failed to record incoming command ") + wireName(action));
 }
 
 void MediaController::noticeSuccess(const FavoriteDevice& sender, MediaAction action,

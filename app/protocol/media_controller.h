@@ -79,7 +79,8 @@ public:
     // result and details as given, with the direction and the sender filled in. Best
     // effort: a failure to store it is logged and swallowed, because the command has been
     // answered already and a full disk must not turn a performed command into a failed one.
-    QCoro::Task<void> recordIncoming(MediaHistoryEntry entry, QString clientAddress,
+    // The entry is queued and the route answers without waiting for the write.
+    void recordIncoming(MediaHistoryEntry entry, QString clientAddress,
         std::optional<FavoriteDevice> sender = std::nullopt);
 
     void noticeSuccess(const FavoriteDevice& sender, MediaAction action,

@@ -48,10 +48,9 @@ QCoro::Task<HttpResponse> MediaController::openUrl(HttpRequest request, RateLimi
     if (!sender->allow.openUrl) {
         logLine(QStringLiteral("[TCP] Rejected /OPEN-URL from ") + name + QStringLiteral(": no permission"));
         noticeFailure(*sender, action, m_parts.texts().common().noPermission());
-        auto recorded = recordIncoming({.command = action, .result = MediaHistoryResult::ignored, .statusCode = 403,
-                                           .reason = QStringLiteral("no-permission"), .url = dto->url},
+        recordIncoming({.command = action, .result = MediaHistoryResult::ignored, .statusCode = 403,
+                        .reason = QStringLiteral("no-permission"), .url = dto->url},
             ip, sender);
-        co_await recorded;
         co_return jsonResponse(403, QStringLiteral("No permission for open-url"));
     }
     if (!openLimiter.tryAcquire(ip)) {
@@ -60,10 +59,9 @@ QCoro::Task<HttpResponse> MediaController::openUrl(HttpRequest request, RateLimi
     }
     const std::optional<QUrl> url = parseAllowedUrl(dto->url);
     if (!url) {
-        auto recorded = recordIncoming({.command = action, .result = MediaHistoryResult::ignored, .statusCode = 400,
-                                           .reason = QStringLiteral("invalid-url"), .url = dto->url},
+        recordIncoming({.command = action, .result = MediaHistoryResult::ignored, .statusCode = 400,
+                        .reason = QStringLiteral("invalid-url"), .url = dto->url},
             ip, sender);
-        co_await recorded;
         co_return jsonResponse(400, QStringLiteral("Only http/https URLs are allowed"));
     }
     logLine(QStringLiteral("[OPEN-URL] ") + url->host() + QStringLiteral(" from ") + name);
@@ -72,16 +70,14 @@ QCoro::Task<HttpResponse> MediaController::openUrl(HttpRequest request, RateLimi
     auto launch = launchExternalUrl(m_parts.urlLauncher, *url);
     const bool launched = co_await launch;
     if (launched) {
-        auto recorded = recordIncoming(
+        recordIncoming(
             {.command = action, .result = MediaHistoryResult::performed, .url = written}, ip, sender);
-        co_await recorded;
         noticeSuccess(*sender, action);
         co_return performedResponse();
     }
-    auto recorded = recordIncoming({.command = action, .result = MediaHistoryResult::failed,
+    recordIncoming({.command = action, .result = MediaHistoryResult::failed,
                                        .reason = QStringLiteral("server-error"), .url = written},
         ip, sender);
-    co_await recorded;
     noticeFailure(*sender, action, m_parts.texts().common().actionFailed());
     co_return jsonResponse(500, QStringLiteral("Open URL failed"));
 }
@@ -107,10 +103,9 @@ QCoro::Task<HttpResponse> MediaController::openFile(HttpRequest request, RateLim
     if (!sender->allow.openFile) {
         logLine(QStringLiteral("[TCP] Rejected /OPEN-FILE from ") + name + QStringLiteral(": no permission"));
         noticeFailure(*sender, action, m_parts.texts().common().noPermission());
-        auto recorded = recordIncoming({.command = action, .result = MediaHistoryResult::ignored, .statusCode = 403,
-                                           .reason = QStringLiteral("no-permission"), .fileId = fileId},
+        recordIncoming({.command = action, .result = MediaHistoryResult::ignored, .statusCode = 403,
+                        .reason = QStringLiteral("no-permission"), .fileId = fileId},
             ip, sender);
-        co_await recorded;
         co_return jsonResponse(403, QStringLiteral("No permission for open-file"));
     }
     if (!openLimiter.tryAcquire(ip)) {
@@ -129,10 +124,9 @@ QCoro::Task<HttpResponse> MediaController::openFile(HttpRequest request, RateLim
         path = resolveMediaFile(extensions, fileId, settings.folders);
     }
     if (!path) {
-        auto recorded = recordIncoming({.command = action, .result = MediaHistoryResult::ignored, .statusCode = 404,
-                                           .reason = QStringLiteral("invalid-file"), .fileId = fileId},
+        recordIncoming({.command = action, .result = MediaHistoryResult::ignored, .statusCode = 404,
+                        .reason = QStringLiteral("invalid-file"), .fileId = fileId},
             ip, sender);
-        co_await recorded;
         co_return jsonResponse(404, QStringLiteral("File not available"));
     }
     const QString fileName = QFileInfo(*path).fileName();
@@ -146,25 +140,22 @@ QCoro::Task<HttpResponse> MediaController::openFile(HttpRequest request, RateLim
     }
     if (!opened) {
         qCWarning(lcMediaController).noquote() << QStringLiteral("Open file unsupported");
-        auto recorded = recordIncoming({.command = action, .result = MediaHistoryResult::failed, .statusCode = 501,
-                                           .reason = QStringLiteral("unsupported"), .url = fileName, .fileId = fileId},
+        recordIncoming({.command = action, .result = MediaHistoryResult::failed, .statusCode = 501,
+                        .reason = QStringLiteral("unsupported"), .url = fileName, .fileId = fileId},
             ip, sender);
-        co_await recorded;
         noticeFailure(*sender, action, m_parts.texts().common().unsupported());
         co_return jsonResponse(501, QStringLiteral("Open file is not supported on this platform"));
     }
     if (*opened) {
-        auto recorded = recordIncoming(
+        recordIncoming(
             {.command = action, .result = MediaHistoryResult::performed, .url = fileName, .fileId = fileId}, ip,
             sender);
-        co_await recorded;
         noticeSuccess(*sender, action);
         co_return performedResponse();
     }
-    auto recorded = recordIncoming({.command = action, .result = MediaHistoryResult::failed,
+    recordIncoming({.command = action, .result = MediaHistoryResult::failed,
                                        .reason = QStringLiteral("server-error"), .url = fileName, .fileId = fileId},
         ip, sender);
-    co_await recorded;
     noticeFailure(*sender, action, m_parts.texts().common().actionFailed());
     co_return jsonResponse(500, QStringLiteral("Open file failed"));
 }

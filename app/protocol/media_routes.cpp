@@ -76,17 +76,15 @@ QCoro::Task<HttpResponse> MediaController::mediaAction(HttpRequest request)
         co_return bodyTooLargeResponse();
     const std::optional<MediaActionDto> dto = decodeBody<MediaActionDto>(*body);
     if (!dto) {
-        auto recorded = recordIncoming({.command = action, .result = MediaHistoryResult::ignored, .statusCode = 400,
-                                           .reason = QStringLiteral("malformed")},
+        recordIncoming({.command = action, .result = MediaHistoryResult::ignored, .statusCode = 400,
+                        .reason = QStringLiteral("malformed")},
             ip);
-        co_await recorded;
         co_return bodyMalformedResponse();
     }
     if (dto->action != action) {
-        auto recorded = recordIncoming({.command = action, .result = MediaHistoryResult::ignored, .statusCode = 400,
-                                           .reason = QStringLiteral("action-mismatch")},
+        recordIncoming({.command = action, .result = MediaHistoryResult::ignored, .statusCode = 400,
+                        .reason = QStringLiteral("action-mismatch")},
             ip);
-        co_await recorded;
         co_return jsonResponse(400, QStringLiteral("Media action mismatch"));
     }
     const std::optional<FavoriteDevice> sender = pairedSender(dto->pairId);
@@ -99,10 +97,9 @@ QCoro::Task<HttpResponse> MediaController::mediaAction(HttpRequest request)
         logLine(QStringLiteral("[TCP] Rejected /MEDIA:") + wire + QStringLiteral(" from ") + name
             + QStringLiteral(": no permission"));
         noticeFailure(*sender, action, m_parts.texts().common().noPermission());
-        auto recorded = recordIncoming({.command = action, .result = MediaHistoryResult::ignored, .statusCode = 403,
-                                           .reason = QStringLiteral("no-permission")},
+        recordIncoming({.command = action, .result = MediaHistoryResult::ignored, .statusCode = 403,
+                        .reason = QStringLiteral("no-permission")},
             ip, sender);
-        co_await recorded;
         co_return jsonResponse(403, QStringLiteral("No permission for ") + wire);
     }
     logLine(QStringLiteral("[TCP] Allowed /MEDIA:") + wire + QStringLiteral(" from ") + name + QStringLiteral(", ")
@@ -121,29 +118,26 @@ QCoro::Task<HttpResponse> MediaController::mediaAction(HttpRequest request)
     switch (failure.kind) {
     case HostFailure::Kind::none: {
         const ActionOutcome outcome = co_await prediction;
-        auto recorded = recordIncoming({.command = action, .result = MediaHistoryResult::performed,
-                                           .playbackState = outcome.playbackState,
-                                           .systemMuted = outcome.systemMuted},
+        recordIncoming({.command = action, .result = MediaHistoryResult::performed,
+                        .playbackState = outcome.playbackState,
+                        .systemMuted = outcome.systemMuted},
             ip, sender);
-        co_await recorded;
         logLine(QStringLiteral("[MEDIA] Dispatched ") + wire + QStringLiteral(" from ") + name);
         noticeSuccess(*sender, action, outcome.playbackState, outcome.systemMuted);
         co_return jsonResponse(200, QJsonObject{{QStringLiteral("performed"), true}});
     }
     case HostFailure::Kind::unsupported: {
         qCWarning(lcMediaController).noquote() << QStringLiteral("Media action unsupported: ") + wire;
-        auto recorded = recordIncoming({.command = action, .result = MediaHistoryResult::failed, .statusCode = 501,
-                                           .reason = QStringLiteral("unsupported")},
+        recordIncoming({.command = action, .result = MediaHistoryResult::failed, .statusCode = 501,
+                        .reason = QStringLiteral("unsupported")},
             ip, sender);
-        co_await recorded;
         noticeFailure(*sender, action, m_parts.texts().common().unsupported());
         co_return jsonResponse(501, wire + QStringLiteral(" is not supported on this platform"));
     }
     case HostFailure::Kind::native: {
         qCWarning(lcMediaController).noquote() << QStringLiteral("Media action failed: ") + wire;
-        auto recorded = recordIncoming(
+        recordIncoming(
             {.command = action, .result = MediaHistoryResult::failed, .reason = failure.code}, ip, sender);
-        co_await recorded;
         noticeFailure(*sender, action, failure.message, failure.code);
         co_return jsonResponse(500, failure.message, failure.code);
     }
@@ -151,10 +145,9 @@ QCoro::Task<HttpResponse> MediaController::mediaAction(HttpRequest request)
         break;
     }
     qCWarning(lcMediaController).noquote() << QStringLiteral("Media action failed: ") + wire;
-    auto recorded = recordIncoming(
+    recordIncoming(
         {.command = action, .result = MediaHistoryResult::failed, .reason = QStringLiteral("server-error")}, ip,
         sender);
-    co_await recorded;
     noticeFailure(*sender, action, failure.message);
     co_return jsonResponse(500, wire + QStringLiteral(" failed"));
 }

@@ -72,6 +72,9 @@ QCoro::Task<std::unique_ptr<StateContainer>> runStartup(QStringList arguments)
         qCInfo(lcInit).noquote() << "Another instance is running; it shows its window";
         co_return std::unique_ptr<StateContainer>();
     }
+    // Only now: a second start must not take away the running instance's file in the making.
+    if (const int removed = persistence.preferences->removeLeftoverTemporaries(); removed > 0)
+        qCInfo(lcInit).noquote() << "Removed" << removed << "temporary files of an interrupted preferences write";
 
     QPixmapCache::setCacheLimit(kImageCacheKiB);
 

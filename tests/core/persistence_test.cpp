@@ -6,6 +6,7 @@
 #include "support/run_task.h"
 #include "support/temp_config_home.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -125,21 +126,59 @@ TEST(LoadPersistence, AMissingIdentityKeyReplacesAllThree)
     }
 }
 
-TEST(LoadPersistence, AnUnreadableStoreStopsStartUpAndIsLeftAlone)
+struct UnusableStore
 {
+    const char* name;
+    const char* stored;
+    // What the message names besides the file.
+    const char* names;
+};
+
+void PrintTo(const UnusableStore& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LoadPersistenceUnusable : public testing::TestWithParam<UnusableStore>
+{
+};
+
+// An identity or a version of another type is never taken as absent: that would make a new
+// identity (every pairing lost) or run the migration again (onboarding and colour reset).
+TEST_P(LoadPersistenceUnusable, StopsStartUpAndLeavesTheFileAlone)
+{
+    const UnusableStore& c = GetParam();
     test::TempConfigHome home;
-    home.writePreferences(R"({"version": 2, "alias": )");
+    QJsonObject stored = withIdentity(QJsonObject{{"version", 2}, {"alias", "Den"}});
+    const QJsonObject changes = QJsonDocument::fromJson(c.stored).object();
+    for (auto it = changes.begin(); it != changes.end(); ++it)
+        stored.insert(it.key(), it.value());
+    const QByteArray bytes = c.stored[0] == '{' ? QJsonDocument(stored).toJson() : QByteArray(c.stored);
+    home.writePreferences(bytes);
     try {
         load();
         FAIL() << "loaded";
     } catch (const PreferencesError& e) {
+        EXPECT_EQ(e.kind(), PreferencesError::Kind::Read);
         const QString message = QString::fromUtf8(e.what());
-        EXPECT_TRUE(message.startsWith(QStringLiteral("The preferences store cannot be initialised: ")))
+        EXPECT_TRUE(message.startsWith(QStringLiteral("The preferences store cannot be initialised: Cannot read "
+                                                      "the preferences file ")
+            + home.preferencesPath()))
             << e.what();
-        EXPECT_TRUE(message.contains(home.preferencesPath())) << e.what();
+        EXPECT_TRUE(message.contains(QLatin1String(c.names))) << e.what();
     }
-    EXPECT_EQ(home.readPreferences(), QByteArray(R"({"version": 2, "alias": )"));
+    EXPECT_EQ(home.readPreferences(), bytes);
+    EXPECT_EQ(QDir(home.preferencesFolder()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadPersistenceUnusable,
+    testing::Values(UnusableStore{"Truncated", R"(  "version": 2, "alias": )", "not valid JSON"},
+        UnusableStore{"KeyANumber", R"({"key": 5})", R"("key" is an integer, not a text)"},
+        UnusableStore{"CertABoolean", R"({"cert": true})", R"("cert" is a boolean, not a text)"},
+        UnusableStore{"FingerprintAList", R"({"fingerprint": ["ab"]})", R"("fingerprint" is a list of texts, not a text)"},
+        UnusableStore{"VersionAText", R"({"version": "2"})", R"("version" is a text, not an integer)"},
+        UnusableStore{"VersionAReal", R"({"version": 1.5})", R"("version" is a real number, not an integer)"}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST(DeviceInfo, ThisDeviceIsALinuxMachine)
 {

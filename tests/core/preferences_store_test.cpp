@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <vector>
 
 namespace couchwave {
 namespace {
@@ -224,6 +225,59 @@ TEST(PreferencesStore, ResetEmptiesTheFileAndRefusesLaterWrites)
     EXPECT_THROW(runTask(store->resetAll()), PreferencesError);
     EXPECT_FALSE(store->contains(QStringLiteral("version")));
     EXPECT_TRUE(PreferencesStore::open()->keys().isEmpty());
+}
+
+TEST(PreferencesStore, ChangesMadeTogetherShareWritesAndReadAsChangedOnceDurable)
+{
+    test::TempConfigHome home;
+    auto store = PreferencesStore::open();
+    std::vector<QCoro::Task<void>> writes;
+    for (int i = 0; i < 20; ++i) {
+        writes.push_back(store->setInt(QStringLiteral("n"), i));
+        writes.push_back(store->setString(QStringLiteral("k%1").arg(i), QStringLiteral("v%1").arg(i)));
+    }
+    writes.push_back(store->remove(QStringLiteral("k3")));
+    // Nothing reads as changed before the file holds it.
+    EXPECT_FALSE(store->contains(QStringLiteral("n")));
+    for (QCoro::Task<void>& write : writes)
+        runTask(std::move(write));
+
+    EXPECT_EQ(store->getInt(QStringLiteral("n")), 19);
+    const auto reopened = PreferencesStore::open();
+    EXPECT_EQ(reopened->getInt(QStringLiteral("n")), 19);
+    EXPECT_EQ(reopened->getString(QStringLiteral("k19")), QStringLiteral("v19"));
+    EXPECT_FALSE(reopened->contains(QStringLiteral("k3")));
+    EXPECT_EQ(reopened->keys().size(), 20);
+}
+
+TEST(PreferencesStore, ChangesStillQueuedAreWrittenWhenTheStoreCloses)
+{
+    test::TempConfigHome home;
+    {
+        auto store = PreferencesStore::open();
+        (void)store->setString(QStringLiteral("alias"), QStringLiteral("Den"));
+        (void)store->setInt(QStringLiteral("port"), 50000);
+    }
+    const auto reopened = PreferencesStore::open();
+    EXPECT_EQ(reopened->getString(QStringLiteral("alias")), QStringLiteral("Den"));
+    EXPECT_EQ(reopened->getInt(QStringLiteral("port")), 50000);
+}
+
+TEST(PreferencesStore, RemovesOnlyTheTemporariesOfItsOwnFile)
+{
+    test::TempConfigHome home;
+    home.writePreferences(R"({"alias": "Den"})");
+    const QDir folder(home.preferencesFolder());
+    for (const char* name : {"preferences.json.aB3xYz", "preferences.json.QWERTY", "preferences.json.bak",
+             "preferences.json.toolong1", "other.json.aB3xYz"}) {
+        QFile file(folder.filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const auto store = PreferencesStore::open();
+    EXPECT_EQ(store->removeLeftoverTemporaries(), 2);
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden),
+        QStringList({"other.json.aB3xYz", "preferences.json", "preferences.json.bak", "preferences.json.toolong1"}));
+    EXPECT_EQ(store->getString(QStringLiteral("alias")), QStringLiteral("Den"));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "support/fake_platform_channel_handler.h"
 #include "support/qt_printers.h"
 #include "support/run_task.h"
+#include "support/settle_history.h"
 #include "support/temp_config_home.h"
 
 #include <QCoroTimer>
@@ -201,10 +202,11 @@ protected:
 TEST_F(IncomingRecord, EntryCarriesTheSenderAndDetails)
 {
     // Whatever peer fields the caller's entry carries, the sender's are recorded.
-    runTask(controller.recordIncoming({.command = MediaAction::playPause, .result = MediaHistoryResult::performed,
-                                          .alias = QStringLiteral("stale"), .statusCode = 200,
-                                          .playbackState = MediaHistoryPlaybackState::paused},
-        QStringLiteral("10.0.0.9"), phone()));
+    controller.recordIncoming({.command = MediaAction::playPause, .result = MediaHistoryResult::performed,
+                                  .alias = QStringLiteral("stale"), .statusCode = 200,
+                                  .playbackState = MediaHistoryPlaybackState::paused},
+        QStringLiteral("10.0.0.9"), phone());
+    test::settleHistory(history);
     ASSERT_EQ(history.state().size(), 1);
     const MediaHistoryEntry& e = history.state()[0];
     EXPECT_EQ(e.direction, MediaHistoryDirection::incoming);
@@ -215,8 +217,9 @@ TEST_F(IncomingRecord, EntryCarriesTheSenderAndDetails)
     EXPECT_EQ(e.statusCode, std::optional(200));
     EXPECT_EQ(e.playbackState, std::optional(MediaHistoryPlaybackState::paused));
 
-    runTask(controller.recordIncoming(
-        {.command = MediaAction::mute, .result = MediaHistoryResult::failed}, QStringLiteral("10.0.0.7")));
+    controller.recordIncoming({.command = MediaAction::mute, .result = MediaHistoryResult::failed},
+        QStringLiteral("10.0.0.7"));
+    test::settleHistory(history);
     EXPECT_EQ(history.state()[0].command, MediaAction::mute);
     EXPECT_EQ(history.state()[0].result, MediaHistoryResult::failed);
     EXPECT_FALSE(history.state()[0].fingerprint);
@@ -226,8 +229,8 @@ TEST_F(IncomingRecord, EntryCarriesTheSenderAndDetails)
 TEST_F(IncomingRecord, AStorageFailureIsSwallowed)
 {
     home.blockPreferences();
-    EXPECT_NO_THROW(runTask(
-        controller.recordIncoming({.command = MediaAction::next}, QStringLiteral("10.0.0.9"))));
+    EXPECT_NO_THROW(controller.recordIncoming({.command = MediaAction::next}, QStringLiteral("10.0.0.9")));
+    test::settleHistory(history);
     EXPECT_TRUE(history.state().isEmpty());
 }
 
