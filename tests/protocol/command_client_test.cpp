@@ -59,10 +59,10 @@ TEST_F(Commands, ATimeoutIsANetworkErrorWithoutStatus)
     } catch (const CommandError& e) {
         EXPECT_FALSE(e.text().startsWith(QLatin1Char('[')));
     }
-    ASSERT_EQ(phone.history.state().size(), 1);
-    EXPECT_EQ(phone.history.state()[0].reason, QStringLiteral("network-error"));
-    EXPECT_FALSE(phone.history.state()[0].statusCode);
-    EXPECT_EQ(phone.history.state()[0].result, MediaHistoryResult::failed);
+    ASSERT_EQ(phone.settledHistory().size(), 1);
+    EXPECT_EQ(phone.settledHistory()[0].reason, QStringLiteral("network-error"));
+    EXPECT_FALSE(phone.settledHistory()[0].statusCode);
+    EXPECT_EQ(phone.settledHistory()[0].result, MediaHistoryResult::failed);
 }
 
 TEST_F(Commands, A401IsUnpairedAndA403IsNoPermission)
@@ -71,8 +71,8 @@ TEST_F(Commands, A401IsUnpairedAndA403IsNoPermission)
     phone.pairWith(desk);
     runTask(desk.favorites.remove(phone.fingerprint()));
     EXPECT_THROW(runTask(phone.commands.sendMediaAction(MediaAction::next, desk.asPeer())), UnpairedError);
-    EXPECT_EQ(phone.history.state()[0].reason, QStringLiteral("unpaired"));
-    EXPECT_EQ(phone.history.state()[0].statusCode, 401);
+    EXPECT_EQ(phone.settledHistory()[0].reason, QStringLiteral("unpaired"));
+    EXPECT_EQ(phone.settledHistory()[0].statusCode, 401);
     EXPECT_THROW(runTask(phone.commands.listFiles(desk.asPeer())), UnpairedError);
 
     FavoriteDevice noVolume;
@@ -84,8 +84,8 @@ TEST_F(Commands, A401IsUnpairedAndA403IsNoPermission)
     } catch (const CommandError& e) {
         EXPECT_EQ(e.text(), QStringLiteral("[403] No permission for mute"));
     }
-    EXPECT_EQ(phone.history.state()[0].reason, QStringLiteral("no-permission"));
-    EXPECT_EQ(phone.history.state()[0].statusCode, 403);
+    EXPECT_EQ(phone.settledHistory()[0].reason, QStringLiteral("no-permission"));
+    EXPECT_EQ(phone.settledHistory()[0].statusCode, 403);
 }
 
 TEST_F(Commands, ARecordWithoutPairIdAsksForPairingFirst)
@@ -101,7 +101,7 @@ TEST_F(Commands, ARecordWithoutPairIdAsksForPairingFirst)
     phone.surface.confirms = false;
     runTask(phone.commands.sendMediaAction(MediaAction::next, desk.asPeer()));
     EXPECT_EQ(phone.surface.confirmations, 1);
-    EXPECT_TRUE(phone.history.state().isEmpty());
+    EXPECT_TRUE(phone.settledHistory().isEmpty());
     EXPECT_TRUE(phone.surface.notices.isEmpty());
     EXPECT_TRUE(desk.fakeHost.calls().isEmpty());
 }

@@ -7,6 +7,7 @@
 #include "protocol/this_device_notifier.h"
 
 #include "support/app_instance.h"
+#include "support/settle_history.h"
 #include "support/qt_printers.h"
 #include "support/run_task.h"
 
@@ -82,12 +83,14 @@ TEST(MediaProviders, TwoInstancesPairAndControlEachOther)
 
     EXPECT_EQ(desk.decision->asked.size(), 1);
     EXPECT_EQ(desk.fakeHost.callCount(QStringLiteral("mediaPlayPause")), 1);
+    test::settleHistory(desk.read(historyProvider));
     const QList<MediaHistoryEntry>& received = desk.read(historyProvider).state();
     ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(received[0].result, MediaHistoryResult::performed);
     EXPECT_EQ(received[0].alias, QStringLiteral("Phone"));
     EXPECT_EQ(received[0].playbackState, MediaHistoryPlaybackState::paused);
     EXPECT_EQ(desk.read(serverEventsProvider).state()->text, QStringLiteral("Pause command received from Phone"));
+    test::settleHistory(phone.read(historyProvider));
     const QList<MediaHistoryEntry>& sent = phone.read(historyProvider).state();
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0].result, MediaHistoryResult::performed);

@@ -92,8 +92,8 @@ TEST_F(MediaRoutes, PlayPauseIsPerformedAndRecordedOnBothSides)
     EXPECT_EQ(desk.fakeHost.calls()[0].method, QStringLiteral("getMediaState"));
     EXPECT_EQ(desk.fakeHost.calls()[1].method, QStringLiteral("mediaPlayPause"));
 
-    ASSERT_EQ(desk.history.state().size(), 1);
-    const MediaHistoryEntry& in = desk.history.state()[0];
+    ASSERT_EQ(desk.settledHistory().size(), 1);
+    const MediaHistoryEntry& in = desk.settledHistory()[0];
     EXPECT_EQ(in.direction, MediaHistoryDirection::incoming);
     EXPECT_EQ(in.result, MediaHistoryResult::performed);
     EXPECT_EQ(in.command, MediaAction::playPause);
@@ -107,8 +107,8 @@ TEST_F(MediaRoutes, PlayPauseIsPerformedAndRecordedOnBothSides)
     EXPECT_EQ(desk.events.state()->text, QStringLiteral("Pause command received from Phone"));
     EXPECT_FALSE(desk.events.state()->isError);
 
-    ASSERT_EQ(phone.history.state().size(), 1);
-    const MediaHistoryEntry& out = phone.history.state()[0];
+    ASSERT_EQ(phone.settledHistory().size(), 1);
+    const MediaHistoryEntry& out = phone.settledHistory()[0];
     EXPECT_EQ(out.direction, MediaHistoryDirection::outgoing);
     EXPECT_EQ(out.result, MediaHistoryResult::performed);
     EXPECT_EQ(out.alias, QStringLiteral("Desk"));
@@ -136,7 +136,7 @@ TEST_F(MediaRoutes, FullScreenIsAMediaActionButOpeningIsNot)
     const Answer routeless = get(QStringLiteral("/velkor/remote/media/play-pause"), QString());
     EXPECT_EQ(routeless.status, 404);
     EXPECT_EQ(routeless.body, QByteArrayLiteral("Route not found"));
-    EXPECT_EQ(desk.history.state().size(), 1);
+    EXPECT_EQ(desk.settledHistory().size(), 1);
 }
 
 struct Refusal
@@ -164,16 +164,16 @@ TEST_F(MediaRoutes, RefusalsComeInTheirOrder)
     };
     for (const Refusal& row : table) {
         SCOPED_TRACE(row.name);
-        const qsizetype before = desk.history.state().size();
+        const qsizetype before = desk.settledHistory().size();
         const Answer a = post(QStringLiteral("/velkor/remote/media/") + QLatin1String(row.path), row.body);
         EXPECT_EQ(a.status, row.status);
         EXPECT_EQ(a.message(), QLatin1String(row.message));
         if (!row.reason) {
-            EXPECT_EQ(desk.history.state().size(), before);
+            EXPECT_EQ(desk.settledHistory().size(), before);
             continue;
         }
-        ASSERT_EQ(desk.history.state().size(), before + 1);
-        const MediaHistoryEntry& e = desk.history.state()[0];
+        ASSERT_EQ(desk.settledHistory().size(), before + 1);
+        const MediaHistoryEntry& e = desk.settledHistory()[0];
         EXPECT_EQ(e.result, MediaHistoryResult::ignored);
         EXPECT_EQ(e.reason, QLatin1String(*row.reason));
         EXPECT_EQ(e.statusCode, 400);
@@ -207,18 +207,18 @@ TEST_F(WithoutVolume, MuteIsRefusedAndRecordedWhileNextIsPerformed)
     EXPECT_EQ(mute.status, 403);
     EXPECT_EQ(mute.message(), QStringLiteral("No permission for mute"));
     EXPECT_EQ(desk.fakeHost.callCount(QStringLiteral("mediaMute")), 0);
-    ASSERT_EQ(desk.history.state().size(), 1);
-    EXPECT_EQ(desk.history.state()[0].reason, QStringLiteral("no-permission"));
-    EXPECT_EQ(desk.history.state()[0].statusCode, 403);
-    EXPECT_EQ(desk.history.state()[0].alias, QStringLiteral("Phone"));
-    EXPECT_EQ(desk.history.state()[0].result, MediaHistoryResult::ignored);
+    ASSERT_EQ(desk.settledHistory().size(), 1);
+    EXPECT_EQ(desk.settledHistory()[0].reason, QStringLiteral("no-permission"));
+    EXPECT_EQ(desk.settledHistory()[0].statusCode, 403);
+    EXPECT_EQ(desk.settledHistory()[0].alias, QStringLiteral("Phone"));
+    EXPECT_EQ(desk.settledHistory()[0].result, MediaHistoryResult::ignored);
     EXPECT_TRUE(test::hasLogLine(desk.networkLog, QStringLiteral("[TCP] Rejected /MEDIA:mute from Phone: no permission")));
     ASSERT_TRUE(desk.events.state());
     EXPECT_EQ(desk.events.state()->text, QStringLiteral("Mute command from Phone failed: No permission"));
     EXPECT_TRUE(desk.events.state()->isError);
 
     EXPECT_EQ(post(QStringLiteral("/velkor/remote/media/next"), actionBody(pairId(), "next")).status, 200);
-    EXPECT_EQ(desk.history.state()[0].result, MediaHistoryResult::performed);
+    EXPECT_EQ(desk.settledHistory()[0].result, MediaHistoryResult::performed);
 }
 
 TEST_F(MediaRoutes, HostFailuresAnswer501And500)
@@ -227,16 +227,16 @@ TEST_F(MediaRoutes, HostFailuresAnswer501And500)
     const Answer unsupported = post(QStringLiteral("/velkor/remote/media/previous"), actionBody(pairId(), "previous"));
     EXPECT_EQ(unsupported.status, 501);
     EXPECT_EQ(unsupported.message(), QStringLiteral("previous is not supported on this platform"));
-    EXPECT_EQ(desk.history.state()[0].result, MediaHistoryResult::failed);
-    EXPECT_EQ(desk.history.state()[0].reason, QStringLiteral("unsupported"));
-    EXPECT_EQ(desk.history.state()[0].statusCode, 501);
+    EXPECT_EQ(desk.settledHistory()[0].result, MediaHistoryResult::failed);
+    EXPECT_EQ(desk.settledHistory()[0].reason, QStringLiteral("unsupported"));
+    EXPECT_EQ(desk.settledHistory()[0].statusCode, 501);
     EXPECT_EQ(desk.events.state()->text, QStringLiteral("Previous track command from Phone failed: Unsupported on this device"));
 
     desk.fakeHost.answer(QStringLiteral("mediaNext"), ChannelResult::value(false));
     const Answer refused = post(QStringLiteral("/velkor/remote/media/next"), actionBody(pairId(), "next"));
     EXPECT_EQ(refused.status, 500);
     EXPECT_EQ(refused.body, QByteArrayLiteral("{\"message\":\"mediaNext failed\",\"code\":\"nativeMediaFailed\"}"));
-    EXPECT_EQ(desk.history.state()[0].reason, QStringLiteral("nativeMediaFailed"));
+    EXPECT_EQ(desk.settledHistory()[0].reason, QStringLiteral("nativeMediaFailed"));
     EXPECT_EQ(desk.events.state()->code, QStringLiteral("nativeMediaFailed"));
 
     desk.fakeHost.answer(QStringLiteral("mediaMute"), ChannelResult::error(QStringLiteral("accessibilityNotPermitted"),
@@ -256,13 +256,13 @@ TEST_F(MediaRoutes, TheSenderClassifiesTheHostFailures)
     } catch (const CommandError& e) {
         EXPECT_EQ(e.text(), QStringLiteral("[500/nativeMediaFailed] mediaNext failed"));
     }
-    EXPECT_EQ(phone.history.state()[0].reason, QStringLiteral("nativeMediaFailed"));
-    EXPECT_EQ(phone.history.state()[0].statusCode, 500);
+    EXPECT_EQ(phone.settledHistory()[0].reason, QStringLiteral("nativeMediaFailed"));
+    EXPECT_EQ(phone.settledHistory()[0].statusCode, 500);
 
     EXPECT_THROW(runTask(phone.commands.sendMediaAction(MediaAction::volumeUp, desk.asPeer())), CommandError);
-    EXPECT_EQ(phone.history.state()[0].reason, QStringLiteral("unsupported"));
-    EXPECT_EQ(phone.history.state()[0].statusCode, 501);
-    EXPECT_EQ(phone.history.state()[0].result, MediaHistoryResult::failed);
+    EXPECT_EQ(phone.settledHistory()[0].reason, QStringLiteral("unsupported"));
+    EXPECT_EQ(phone.settledHistory()[0].statusCode, 501);
+    EXPECT_EQ(phone.settledHistory()[0].result, MediaHistoryResult::failed);
 }
 
 } // namespace

@@ -122,8 +122,8 @@ TEST_F(Peers, MediaStateShowsOnlyWhatTheGrantsCover)
     EXPECT_TRUE(refused.reachable);
     EXPECT_TRUE(test::hasLogLine(desk.networkLog, QStringLiteral("[TCP] Rejected /MEDIA:state from Phone: no permission")));
     // No history and no notice for state queries.
-    EXPECT_TRUE(desk.history.state().isEmpty());
-    EXPECT_TRUE(phone.history.state().isEmpty());
+    EXPECT_TRUE(desk.settledHistory().isEmpty());
+    EXPECT_TRUE(phone.settledHistory().isEmpty());
     EXPECT_FALSE(desk.events.state());
 }
 
@@ -186,19 +186,19 @@ TEST_F(Peers, ListsFilesNeverLinksAndOpensOnlyInsideTheFolders)
     EXPECT_EQ(names, (QStringList{QStringLiteral("clip.mp4"), QStringLiteral("Movie.MKV")}));
     EXPECT_TRUE(test::hasLogLine(desk.networkLog, QStringLiteral("[MEDIA] Listed 2 files for Phone")));
     EXPECT_TRUE(test::hasLogLine(phone.networkLog, QStringLiteral("[TCP] Sending /MEDIA:files to Desk, 127.0.0.1")));
-    EXPECT_TRUE(desk.history.state().isEmpty());
+    EXPECT_TRUE(desk.settledHistory().isEmpty());
 
     desk.fakeHost.answer(QStringLiteral("openFile"), ChannelResult::value(true));
     runTask(phone.commands.openFile(list.files[1].id, list.files[1].name, desk.asPeer()));
     ASSERT_EQ(desk.fakeHost.calls().size(), 1);
     EXPECT_EQ(desk.fakeHost.calls()[0].args.value(QStringLiteral("path")).toString(), real(QStringLiteral("Movie.MKV")));
-    EXPECT_EQ(desk.history.state()[0].url, QStringLiteral("Movie.MKV"));
-    EXPECT_EQ(desk.history.state()[0].fileId, list.files[1].id);
-    EXPECT_EQ(desk.history.state()[0].result, MediaHistoryResult::performed);
+    EXPECT_EQ(desk.settledHistory()[0].url, QStringLiteral("Movie.MKV"));
+    EXPECT_EQ(desk.settledHistory()[0].fileId, list.files[1].id);
+    EXPECT_EQ(desk.settledHistory()[0].result, MediaHistoryResult::performed);
     EXPECT_EQ(desk.events.state()->text, QStringLiteral("Open file command received from Phone"));
     EXPECT_TRUE(test::hasLogLine(desk.networkLog, QStringLiteral("[OPEN-FILE] Movie.MKV from Phone")));
-    EXPECT_EQ(phone.history.state()[0].url, QStringLiteral("Movie.MKV"));
-    EXPECT_EQ(phone.history.state()[0].result, MediaHistoryResult::performed);
+    EXPECT_EQ(phone.settledHistory()[0].url, QStringLiteral("Movie.MKV"));
+    EXPECT_EQ(phone.settledHistory()[0].result, MediaHistoryResult::performed);
 
     // A file outside the folders is never opened, not through a link and not by its own id.
     for (const QString& path : {media.path() + QStringLiteral("/link.mp4"), secret.fileName(),
@@ -210,9 +210,9 @@ TEST_F(Peers, ListsFilesNeverLinksAndOpensOnlyInsideTheFolders)
         } catch (const CommandError& e) {
             EXPECT_EQ(e.text(), QStringLiteral("[404] File not available"));
         }
-        EXPECT_EQ(desk.history.state()[0].reason, QStringLiteral("invalid-file"));
-        EXPECT_EQ(desk.history.state()[0].statusCode, 404);
-        EXPECT_EQ(phone.history.state()[0].reason, QStringLiteral("invalid-file"));
+        EXPECT_EQ(desk.settledHistory()[0].reason, QStringLiteral("invalid-file"));
+        EXPECT_EQ(desk.settledHistory()[0].statusCode, 404);
+        EXPECT_EQ(phone.settledHistory()[0].reason, QStringLiteral("invalid-file"));
     }
     EXPECT_EQ(desk.fakeHost.callCount(QStringLiteral("openFile")), 1);
 }
@@ -247,9 +247,9 @@ TEST_F(Peers, OpenFileHostAnswers)
 
     // Not implemented.
     EXPECT_THROW(runTask(phone.commands.openFile(id, QStringLiteral("a.mp4"), desk.asPeer())), CommandError);
-    EXPECT_EQ(desk.history.state()[0].reason, QStringLiteral("unsupported"));
-    EXPECT_EQ(desk.history.state()[0].statusCode, 501);
-    EXPECT_EQ(phone.history.state()[0].reason, QStringLiteral("unsupported"));
+    EXPECT_EQ(desk.settledHistory()[0].reason, QStringLiteral("unsupported"));
+    EXPECT_EQ(desk.settledHistory()[0].statusCode, 501);
+    EXPECT_EQ(phone.settledHistory()[0].reason, QStringLiteral("unsupported"));
 
     desk.fakeHost.answer(QStringLiteral("openFile"), ChannelResult::value(false));
     try {
@@ -258,7 +258,7 @@ TEST_F(Peers, OpenFileHostAnswers)
     } catch (const CommandError& e) {
         EXPECT_EQ(e.text(), QStringLiteral("[500] Open file failed"));
     }
-    EXPECT_EQ(desk.history.state()[0].reason, QStringLiteral("server-error"));
+    EXPECT_EQ(desk.settledHistory()[0].reason, QStringLiteral("server-error"));
     EXPECT_EQ(desk.events.state()->text, QStringLiteral("Open file command from Phone failed: Action failed"));
 }
 
@@ -273,8 +273,8 @@ TEST_F(Peers, FilesNeedTheOpenFileGrant)
     }
     EXPECT_THROW(runTask(phone.commands.openFile(QStringLiteral("abc"), QStringLiteral("a.mp4"), desk.asPeer())),
         CommandError);
-    EXPECT_EQ(desk.history.state()[0].reason, QStringLiteral("no-permission"));
-    EXPECT_EQ(desk.history.state()[0].fileId, QStringLiteral("abc"));
+    EXPECT_EQ(desk.settledHistory()[0].reason, QStringLiteral("no-permission"));
+    EXPECT_EQ(desk.settledHistory()[0].fileId, QStringLiteral("abc"));
     EXPECT_EQ(desk.events.state()->text, QStringLiteral("Open file command from Phone failed: No permission"));
 }
 
@@ -287,16 +287,16 @@ TEST_F(Peers, OpenUrlRules)
     } catch (const CommandError& e) {
         EXPECT_EQ(e.text(), QStringLiteral("[400] Only http/https URLs are allowed"));
     }
-    EXPECT_EQ(desk.history.state()[0].reason, QStringLiteral("invalid-url"));
-    EXPECT_EQ(desk.history.state()[0].url, QStringLiteral("ftp://files.example/a"));
-    EXPECT_EQ(phone.history.state()[0].reason, QStringLiteral("invalid-url"));
+    EXPECT_EQ(desk.settledHistory()[0].reason, QStringLiteral("invalid-url"));
+    EXPECT_EQ(desk.settledHistory()[0].url, QStringLiteral("ftp://files.example/a"));
+    EXPECT_EQ(phone.settledHistory()[0].reason, QStringLiteral("invalid-url"));
     EXPECT_FALSE(desk.events.state());
 
     runTask(phone.commands.openUrl(desk.asPeer(), QStringLiteral(" HTTPS://Example.org/watch?v=1 ")));
     ASSERT_EQ(desk.urlLauncher.launched.size(), 1);
     EXPECT_EQ(desk.urlLauncher.launched[0], QUrl(QStringLiteral("https://example.org/watch?v=1")));
-    EXPECT_EQ(desk.history.state()[0].url, QStringLiteral("https://example.org/watch?v=1"));
-    EXPECT_EQ(desk.history.state()[0].result, MediaHistoryResult::performed);
+    EXPECT_EQ(desk.settledHistory()[0].url, QStringLiteral("https://example.org/watch?v=1"));
+    EXPECT_EQ(desk.settledHistory()[0].result, MediaHistoryResult::performed);
     EXPECT_TRUE(test::hasLogLine(desk.networkLog, QStringLiteral("[OPEN-URL] example.org from Phone")));
     EXPECT_EQ(desk.events.state()->text, QStringLiteral("Open URL command received from Phone"));
 
@@ -304,7 +304,7 @@ TEST_F(Peers, OpenUrlRules)
     QByteArray answer;
     EXPECT_EQ(postStatus(QStringLiteral("/velkor/remote/open-url"), urlBody(QStringLiteral("http://x")), &answer), 500);
     EXPECT_EQ(answer, QByteArrayLiteral("{\"message\":\"Open URL failed\"}"));
-    EXPECT_EQ(desk.history.state()[0].reason, QStringLiteral("server-error"));
+    EXPECT_EQ(desk.settledHistory()[0].reason, QStringLiteral("server-error"));
 }
 
 TEST_F(Peers, TheOpenBudgetIsCheckedBeforeTheUrl)

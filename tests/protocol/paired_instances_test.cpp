@@ -56,14 +56,14 @@ TEST_F(PairedInstances, TheFirstCommandPairsThroughThePairRouteThenIsPerformedOn
 
     // Then the command itself, predicted from the paused player.
     EXPECT_EQ(desk.fakeHost.callCount(QStringLiteral("mediaPlayPause")), 1);
-    ASSERT_EQ(desk.history.state().size(), 1);
-    EXPECT_EQ(desk.history.state()[0].result, MediaHistoryResult::performed);
-    EXPECT_EQ(desk.history.state()[0].playbackState, MediaHistoryPlaybackState::playing);
-    EXPECT_EQ(desk.history.state()[0].fingerprint, phone.fingerprint());
+    ASSERT_EQ(desk.settledHistory().size(), 1);
+    EXPECT_EQ(desk.settledHistory()[0].result, MediaHistoryResult::performed);
+    EXPECT_EQ(desk.settledHistory()[0].playbackState, MediaHistoryPlaybackState::playing);
+    EXPECT_EQ(desk.settledHistory()[0].fingerprint, phone.fingerprint());
     EXPECT_EQ(desk.events.state()->text, QStringLiteral("Play command received from Phone"));
-    ASSERT_EQ(phone.history.state().size(), 1);
-    EXPECT_EQ(phone.history.state()[0].result, MediaHistoryResult::performed);
-    EXPECT_EQ(phone.history.state()[0].fingerprint, desk.fingerprint());
+    ASSERT_EQ(phone.settledHistory().size(), 1);
+    EXPECT_EQ(phone.settledHistory()[0].result, MediaHistoryResult::performed);
+    EXPECT_EQ(phone.settledHistory()[0].fingerprint, desk.fingerprint());
 }
 
 TEST_F(PairedInstances, TheGrantsTheDeskKeptHoldAfterPairing)
@@ -73,8 +73,8 @@ TEST_F(PairedInstances, TheGrantsTheDeskKeptHoldAfterPairing)
 
     EXPECT_THROW(runTask(phone.commands.sendMediaAction(MediaAction::mute, desk.asPeer())), CommandError);
     EXPECT_EQ(desk.fakeHost.callCount(QStringLiteral("mediaMute")), 0);
-    EXPECT_EQ(phone.history.state()[0].reason, QStringLiteral("no-permission"));
-    EXPECT_EQ(desk.history.state()[0].reason, QStringLiteral("no-permission"));
+    EXPECT_EQ(phone.settledHistory()[0].reason, QStringLiteral("no-permission"));
+    EXPECT_EQ(desk.settledHistory()[0].reason, QStringLiteral("no-permission"));
 
     const MediaStateResult state = runTask(phone.commands.fetchMediaState(desk.asPeer()));
     ASSERT_TRUE(state.state);
@@ -90,8 +90,8 @@ TEST_F(PairedInstances, ADeclinedPairingSendsNothing)
     EXPECT_EQ(phone.surface.notices.last(), (Notice{QStringLiteral("Desk: Pairing request declined"), true}));
     EXPECT_FALSE(phone.recordOf(desk));
     EXPECT_FALSE(desk.recordOf(phone));
-    EXPECT_TRUE(phone.history.state().isEmpty());
-    EXPECT_TRUE(desk.history.state().isEmpty());
+    EXPECT_TRUE(phone.settledHistory().isEmpty());
+    EXPECT_TRUE(desk.settledHistory().isEmpty());
     EXPECT_EQ(desk.fakeHost.callCount(QStringLiteral("mediaPlayPause")), 0);
 }
 

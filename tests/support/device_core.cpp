@@ -4,6 +4,7 @@
 #include "i18n/translations.h"
 #include "net/fingerprint_registry.h"
 #include "support/run_task.h"
+#include "support/settle_history.h"
 
 #include <QFile>
 
@@ -144,6 +145,12 @@ bool hasLogLine(const NetworkLogNotifier& log, const QString& line)
         if (entry.log == line)
             return true;
     return false;
+}
+
+const QList<MediaHistoryEntry>& DeviceCore::settledHistory()
+{
+    settleHistory(history);
+    return history.state();
 }
 
 } // namespace couchwave::test

@@ -114,6 +114,8 @@ public:
     void pairWith(DeviceCore& other, const FavoriteDevice& grants = FavoriteDevice());
     // This core's record of the other.
     std::optional<FavoriteDevice> recordOf(const DeviceCore& other) const;
+    // The history once the records queued so far are stored (the routes do not wait).
+    const QList<MediaHistoryEntry>& settledHistory();
 
     // The media folders and extensions the routes read.
     MediaLibrarySettings library;
