@@ -1,19 +1,24 @@
 // Latency of one full media command on loopback: the sender's command client, the
 // receiver's media route and its history and notice, the host's answer (an instant stand-in
 // for the Linux handler) and the sender's own history entry. Measured over the pooled
-// connection and over a new TLS connection per command.
+// connection and over a new TLS connection per command. Beside the pooled commands, the
+// info route on the same pooled connection: a request that touches no storage, so the
+// ratio shows what a command costs beyond the round trip itself.
 // Run it inside a network namespace: scripts/netns-run build/bin/bench_command_bench [pooled] [fresh]
 
 #include "bench_support.h"
 
+#include "core/device_info.h"
 #include "core/favorite_devices_notifier.h"
 #include "core/history_notifier.h"
 #include "core/network_log_notifier.h"
 #include "core/platform_channel.h"
 #include "core/preferences_store.h"
 #include "core/tls_identity.h"
+#include "discovery/probe_client.h"
 #include "i18n/translations.h"
 #include "net/api_clients.h"
+#include "net/api_route.h"
 #include "net/fingerprint_registry.h"
 #include "net/http_server.h"
 #include "protocol/command_client.h"
@@ -37,6 +42,8 @@ using namespace couchwave;
 
 namespace {
 
+// The history's default depth, which both sides' histories are filled to.
+constexpr int kHistoryDepth = 200;
 // No series runs longer than this, whatever its count.
 constexpr qint64 kSeriesLimitMs = 60'000;
 
@@ -101,11 +108,22 @@ Figures summarise(std::vector<qint64> nanos, int failures)
     return figures;
 }
 
-QCoro::Task<Figures> measure(CommandClient& client, ApiClients& clients, const Device& target, int count, bool fresh)
+struct Series
+{
+    Figures commands;
+    // The info route, one request after each command, when asked for.
+    Figures info;
+};
+
+QCoro::Task<Series> measure(CommandClient& client, ApiClients& clients, const Device& target, int count, bool fresh,
+    bool withInfo)
 {
     std::vector<qint64> nanos;
+    std::vector<qint64> infoNanos;
     nanos.reserve(size_t(count));
     int failures = 0;
+    int infoFailures = 0;
+    const QUrl infoUrl = apiUrl(ApiRoute::info, target.ip, target.port);
     QElapsedTimer series;
     series.start();
     for (int i = 0; i < count && series.elapsed() < kSeriesLimitMs; ++i) {
@@ -120,8 +138,21 @@ QCoro::Task<Figures> measure(CommandClient& client, ApiClients& clients, const D
         } catch (const std::exception&) {
             ++failures;
         }
+        if (!withInfo)
+            continue;
+        one.start();
+        try {
+            auto asked = clients.commandHttp().send(ApiRequest::get(infoUrl));
+            const ApiResponse answer = co_await asked;
+            if (answer.status == 200)
+                infoNanos.push_back(one.nsecsElapsed());
+            else
+                ++infoFailures;
+        } catch (const std::exception&) {
+            ++infoFailures;
+        }
     }
-    co_return summarise(std::move(nanos), failures);
+    co_return Series{summarise(std::move(nanos), failures), summarise(std::move(infoNanos), infoFailures)};
 }
 
 void print(const char* name, const Figures& figures)
@@ -147,6 +178,12 @@ QCoro::Task<void> run(int pooledCount, int freshCount)
         urls, [] { return MediaLibrarySettings{}; }, &english});
     HttpRouter router;
     media.registerRoutes(router, limiters);
+    // The info answer as the device routes give it, without their rate limit and discovery.
+    const QByteArray infoAnswer = toJsonBytes(thisDeviceRegisterDto(QStringLiteral("Receiver"), 41286,
+        readDeviceRawInfo(), receiverIdentity.certificateHash, std::nullopt));
+    router.get(apiPath(ApiRoute::info), [infoAnswer](HttpRequest) -> QCoro::Task<HttpResponse> {
+        co_return HttpResponse::json(200, infoAnswer);
+    });
     HttpServer server(std::move(router), sslCertificate(receiverIdentity), sslPrivateKey(receiverIdentity));
     server.bind(0);
 
@@ -177,12 +214,28 @@ QCoro::Task<void> run(int pooledCount, int freshCount)
     co_await savedAtSender;
     const Device target = deviceFromFavorite(atSender, QStringLiteral("127.0.0.1"));
 
-    std::printf("Full media command on loopback, history on both sides (%d pooled, %d over new connections)\n",
-        pooledCount, freshCount);
-    auto pooled = measure(client, clients, target, pooledCount, false);
-    print("sender -> route -> host answer, pooled", co_await pooled);
-    auto fresh = measure(client, clients, target, freshCount, true);
-    print("sender -> route -> host answer, new TLS each", co_await fresh);
+    // Both histories at the default depth from the start, as on a device in use.
+    for (Stores* side : {&receiver, &sender}) {
+        for (int i = 0; i < kHistoryDepth; ++i)
+            (void)side->history.record({.command = MediaAction::next, .direction = MediaHistoryDirection::incoming,
+                .result = MediaHistoryResult::performed, .ip = QStringLiteral("10.0.%1.%2").arg(i / 250).arg(i % 250)});
+        auto settled = side->history.mutate([](const MediaHistoryEntry&) { return false; });
+        co_await settled;
+    }
+
+    std::printf("Full media command on loopback, history of %d entries on both sides (%d pooled, %d over new "
+                "connections)\n",
+        kHistoryDepth, pooledCount, freshCount);
+    auto pooled = measure(client, clients, target, pooledCount, false, true);
+    const Series pooledSeries = co_await pooled;
+    print("sender -> route -> host answer, pooled", pooledSeries.commands);
+    print("info route, same pooled connection", pooledSeries.info);
+    if (pooledSeries.info.p50Ms > 0)
+        std::printf("%-44s %.2fx (p50 command / p50 info)\n", "command vs info, pooled",
+            pooledSeries.commands.p50Ms / pooledSeries.info.p50Ms);
+    auto fresh = measure(client, clients, target, freshCount, true, false);
+    const Series freshSeries = co_await fresh;
+    print("sender -> route -> host answer, new TLS each", freshSeries.commands);
     server.closeForcibly();
 }
 

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <ctime>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -70,7 +72,17 @@ struct Stalls
 {
     double longestMs = 0;
     double p99Ms = 0;
+    // The loop thread's own CPU time per recorded command: the encoding the loop does,
+    // free of the scheduling noise of a busy machine.
+    double loopCpuPerCommandMs = 0;
 };
+
+qint64 loopCpuNanos()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
 
 // Records at the given rate without waiting while a 1 ms timer notes how late it fires.
 QCoro::Task<Stalls> measureStalls(HistoryNotifier& history)
@@ -90,6 +102,7 @@ QCoro::Task<Stalls> measureStalls(HistoryNotifier& history)
     QTimer commands;
     commands.setTimerType(Qt::PreciseTimer);
     QObject::connect(&commands, &QTimer::timeout, [&] { (void)history.record(command(sent++)); });
+    const qint64 cpuStart = loopCpuNanos();
     probe.start(kProbeMs);
     commands.start(1'000 / kCommandsPerSecond);
     QTimer end;
@@ -101,8 +114,9 @@ QCoro::Task<Stalls> measureStalls(HistoryNotifier& history)
     // The records still queued complete before the next depth starts.
     auto settled = history.mutate([](const MediaHistoryEntry&) { return false; });
     co_await settled;
-    const bench::Latency latency = bench::latencyOf(lateness);
-    co_return Stalls{double(*std::max_element(lateness.begin(), lateness.end())) / 1e6, latency.p99Ms};
+    const double cpuMs = double(loopCpuNanos() - cpuStart) / 1e6;
+    const double longest = double(*std::max_element(lateness.begin(), lateness.end())) / 1e6;
+    co_return Stalls{longest, bench::latencyOf(lateness).p99Ms, cpuMs / std::max(1, sent)};
 }
 
 QCoro::Task<void> run(QString folder)
@@ -119,8 +133,9 @@ QCoro::Task<void> run(QString folder)
         const bench::Latency record = co_await timing;
         auto stalling = measureStalls(history);
         const Stalls stalls = co_await stalling;
-        std::printf("depth %4d   record() p50 %7.3f ms  p99 %7.3f ms   loop stall longest %7.3f ms  p99 %7.3f ms\n",
-            depth, record.p50Ms, record.p99Ms, stalls.longestMs, stalls.p99Ms);
+        std::printf("depth %4d   record() p50 %7.3f ms  p99 %7.3f ms   loop stall longest %7.3f ms  p99 %7.3f ms"
+                    "   loop CPU per command %6.3f ms\n",
+            depth, record.p50Ms, record.p99Ms, stalls.longestMs, stalls.p99Ms, stalls.loopCpuPerCommandMs);
     }
 }
 

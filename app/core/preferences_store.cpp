@@ -82,51 +82,74 @@ std::optional<PreferenceValue> fromJson(const QJsonValue& json)
     }
 }
 
+// Works on the UTF-8 bytes: the bytes that need escaping are ASCII, and no byte of a
+// multi-byte UTF-8 sequence is. The history's long texts, full of quotes, go through here on
+// every write, so the escaped size is counted first and the bytes written in place.
+void appendJsonString(QByteArray& out, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    const auto escapedSize = [](unsigned char c) -> qsizetype {
+        if (c == '"' || c == '\\' || c == '\n' || c == '\t' || c == '\r')
+            return 2;
+        return c < 0x20 ? 6 : 1;
+    };
+    qsizetype size = 2;
+    for (const char c : utf8)
+        size += escapedSize(static_cast<unsigned char>(c));
+    const qsizetype start = out.size();
+    out.resize(start + size);
+    char* at = out.data() + start;
+    *at++ = '"';
+    for (const char byte : utf8) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (escapedSize(c) == 1) {
+            *at++ = byte;
+            continue;
+        }
+        *at++ = '\\';
+        switch (c) {
+        case '"':
+        case '\\':
+            *at++ = byte;
+            break;
+        case '\n':
+            *at++ = 'n';
+            break;
+        case '\t':
+            *at++ = 't';
+            break;
+        case '\r':
+            *at++ = 'r';
+            break;
+        default: {
+            static constexpr char kHex[] = "0123456789abcdef";
+            *at++ = 'u';
+            *at++ = '0';
+            *at++ = '0';
+            *at++ = kHex[c >> 4];
+            *at++ = kHex[c & 0xf];
+        }
+        }
+    }
+    *at = '"';
+}
+
 QByteArray jsonString(const QString& text)
 {
     QByteArray out;
-    out.reserve(text.size() + 2);
-    out += '"';
-    qsizetype runStart = 0;
-    const auto flushRun = [&](qsizetype end) {
-        if (end > runStart)
-            out += QStringView(text).mid(runStart, end - runStart).toUtf8();
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text.at(i).unicode();
-        if (u != '"' && u != '\\' && u >= 0x20)
-            continue;
-        flushRun(i);
-        runStart = i + 1;
-        switch (u) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += "\\u00" + QByteArray::number(u, 16).rightJustified(2, '0');
-        }
-    }
-    flushRun(text.size());
-    out += '"';
+    appendJsonString(out, text);
     return out;
 }
 
-QByteArray jsonValue(const PreferenceValue& value)
+// `known` gives the escaped form of list texts written before, `fresh` collects the forms
+// of the texts written now (either may be absent).
+QByteArray jsonValue(const PreferenceValue& value, const EncodedTexts* known, EncodedTexts* fresh)
 {
     struct Visitor
     {
+        const EncodedTexts* known;
+        EncodedTexts* fresh;
+
         QByteArray operator()(bool b) const { return b ? "true" : "false"; }
         QByteArray operator()(qint64 n) const { return QByteArray::number(n); }
         QByteArray operator()(double d) const
@@ -140,21 +163,39 @@ QByteArray jsonValue(const PreferenceValue& value)
         QByteArray operator()(const QString& s) const { return jsonString(s); }
         QByteArray operator()(const QStringList& list) const
         {
-            QByteArray out = "[";
+            qsizetype estimate = 2;
+            for (const QString& text : list)
+                estimate += text.size() + text.size() / 4 + 4;
+            QByteArray out;
+            out.reserve(estimate);
+            out += '[';
             for (qsizetype i = 0; i < list.size(); ++i) {
                 if (i > 0)
                     out += ", ";
-                out += jsonString(list.at(i));
+                append(out, list.at(i));
             }
-            return out + "]";
+            out += ']';
+            return out;
+        }
+        // A text shares its storage with the one it was copied from, and shared storage is
+        // never changed in place; so the same storage means the same text.
+        void append(QByteArray& out, const QString& text) const
+        {
+            const EncodedTexts::key_type storage{text.constData(), text.size()};
+            const auto it = known ? known->constFind(storage) : EncodedTexts::const_iterator();
+            const QByteArray escaped = known && it != known->cend() ? it->second : jsonString(text);
+            out += escaped;
+            if (fresh)
+                fresh->insert(storage, {text, escaped});
         }
     };
-    return std::visit(Visitor{}, value);
+    return std::visit(Visitor{known, fresh}, value);
 }
 
-QByteArray memberOf(const QString& key, const PreferenceValue& value)
+QByteArray memberOf(const QString& key, const PreferenceValue& value, const EncodedTexts* known = nullptr,
+    EncodedTexts* fresh = nullptr)
 {
-    return "  " + jsonString(key) + ": " + jsonValue(value);
+    return "  " + jsonString(key) + ": " + jsonValue(value, known, fresh);
 }
 
 // One member per line, keys in sorted order, so the file is readable and diffs are small.
@@ -407,12 +448,13 @@ QCoro::Task<void> PreferencesStore::save(std::vector<Edit> edits)
 {
     Document values = m_values;
     QMap<QString, QByteArray> members = m_encoded;
+    EncodedTexts texts;
     for (Edit& edit : edits) {
         if (edit.clearAll) {
             values.clear();
             members.clear();
         } else if (edit.value) {
-            members.insert(edit.key, memberOf(edit.key, *edit.value));
+            members.insert(edit.key, memberOf(edit.key, *edit.value, &m_texts, &texts));
             values.insert(edit.key, std::move(*edit.value));
         } else {
             values.remove(edit.key);
@@ -427,6 +469,7 @@ QCoro::Task<void> PreferencesStore::save(std::vector<Edit> edits)
     if (result.replaced) {
         m_values = std::move(values);
         m_encoded = std::move(members);
+        m_texts = std::move(texts);
     }
     if (!result.ok())
         throw writeError(m_filePath, result.error);

@@ -4,6 +4,7 @@
 #include "core/preferences_writer.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <variant>
 
 namespace couchwave {
@@ -36,6 +38,9 @@ private:
 enum class PreferenceType { Bool, Int, Double, String, StringList };
 
 using PreferenceValue = std::variant<bool, qint64, double, QString, QStringList>;
+
+// The escaped JSON form of list texts, by the storage of the text (its data and size).
+using EncodedTexts = QHash<std::pair<const void*, qsizetype>, std::pair<QString, QByteArray>>;
 
 // This device's key-value preferences: one JSON object in one file, kept in memory and
 // rewritten whole, atomically and durably, on every change. The file holds the private key
@@ -125,6 +130,9 @@ private:
     Document m_values;
     // Each key's encoded member, kept with the values so a write encodes only what changed.
     QMap<QString, QByteArray> m_encoded;
+    // The list texts of the last write, so the history written again with one new entry
+    // escapes only that entry.
+    EncodedTexts m_texts;
     bool m_resetDone = false;
     std::unique_ptr<PreferencesWriter> m_writer;
     CoalescedSaves<Edit> m_saves;
