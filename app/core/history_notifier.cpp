@@ -126,27 +126,39 @@ QCoro::Task<void> HistoryNotifier::enqueueSave(Change change, bool keepUndecodab
     return m_saves.run({std::move(change), keepUndecodable});
 }
 
-QCoro::Task<void> HistoryNotifier::save(std::vector<QueuedChange> changes)
+HistoryNotifier::~HistoryNotifier()
 {
-    QList<MediaHistoryEntry> next = state();
+    const std::vector<QueuedChange> unsaved = m_saves.unsaved();
+    if (!unsaved.empty())
+        (void)m_store.setStringList(kKey, prepare(unsaved).texts);
+}
+
+HistoryNotifier::Prepared HistoryNotifier::prepare(const std::vector<QueuedChange>& changes) const
+{
+    Prepared prepared{state()};
     bool keepUndecodable = true;
     for (const QueuedChange& queued : changes) {
-        next = queued.change(next);
+        prepared.list = queued.change(prepared.list);
         keepUndecodable = keepUndecodable && queued.keepUndecodable;
     }
-    const QStringList undecodable = keepUndecodable ? m_undecodable : QStringList();
-    QHash<QString, Encoded> encoded;
-    QStringList texts = encode(next, encoded);
-    texts.append(undecodable);
+    if (keepUndecodable)
+        prepared.undecodable = m_undecodable;
+    prepared.texts = encode(prepared.list, prepared.encoded);
+    prepared.texts.append(prepared.undecodable);
+    return prepared;
+}
 
+QCoro::Task<void> HistoryNotifier::save(std::vector<QueuedChange> changes)
+{
+    Prepared prepared = prepare(changes);
     QPointer<NotifierBase> self(this);
-    auto storing = m_store.setStringList(kKey, std::move(texts));
+    auto storing = m_store.setStringList(kKey, prepared.texts);
     co_await storing;
     if (!self)
         co_return;
-    m_undecodable = undecodable;
-    m_encoded = std::move(encoded);
-    setState(std::move(next));
+    m_undecodable = std::move(prepared.undecodable);
+    m_encoded = std::move(prepared.encoded);
+    setState(std::move(prepared.list));
 }
 
 QStringList HistoryNotifier::encode(const QList<MediaHistoryEntry>& entries, QHash<QString, Encoded>& encoded) const

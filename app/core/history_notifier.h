@@ -44,6 +44,8 @@ public:
     // Reads the stored list; the store must outlive the notifier.
     HistoryNotifier(PreferencesStore& store, SettingsReader settings,
         const Clock& clock = SystemClock::instance(), QObject* parent = nullptr);
+    // Hands the changes still queued to the store, which writes them before it goes.
+    ~HistoryNotifier() override;
 
     // Records `entry` with a new id, the current UTC time and a count of 1 (whatever it
     // carried). With saveHistory off nothing is stored and it completes at once. Callers
@@ -74,6 +76,15 @@ private:
 
     QCoro::Task<void> addEntry(MediaHistoryEntry entry);
     QCoro::Task<void> enqueueSave(Change change, bool keepUndecodable = true);
+    // The list after `changes`, with what goes into the store for it.
+    struct Prepared
+    {
+        QList<MediaHistoryEntry> list;
+        QStringList undecodable;
+        QHash<QString, Encoded> encoded;
+        QStringList texts;
+    };
+    Prepared prepare(const std::vector<QueuedChange>& changes) const;
     QCoro::Task<void> save(std::vector<QueuedChange> changes);
     // The stored texts of `entries`, encoding only the entries not encoded before.
     QStringList encode(const QList<MediaHistoryEntry>& entries, QHash<QString, Encoded>& encoded) const;

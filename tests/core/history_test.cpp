@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace couchwave {
 namespace {
 
@@ -315,6 +317,29 @@ TEST_F(History, AnUnreadableStoredEntryIsKeptUntilCleared)
 
     runTask(notifier->clearAll());
     EXPECT_TRUE(storedTexts().isEmpty());
+}
+
+TEST_F(History, RecordsMadeTogetherShareWritesAndThoseStillQueuedAtExitAreKept)
+{
+    std::vector<QCoro::Task<void>> records;
+    for (const MediaAction action : {MediaAction::next, MediaAction::previous, MediaAction::volumeUp})
+        records.push_back(notifier->record(command(action)));
+    for (QCoro::Task<void>& record : records)
+        runTask(std::move(record));
+    ASSERT_EQ(notifier->state().size(), 3);
+    EXPECT_EQ(notifier->state()[0].command, MediaAction::volumeUp);
+    EXPECT_EQ(storedTexts(), publishedTexts());
+
+    // Queued, not waited for, and the process ends.
+    (void)notifier->record(command(MediaAction::mute));
+    (void)notifier->record(command(MediaAction::fullScreen));
+    notifier.reset();
+    store.reset();
+    store = PreferencesStore::open();
+    notifier = makeNotifier();
+    ASSERT_EQ(notifier->state().size(), 5);
+    EXPECT_EQ(notifier->state()[0].command, MediaAction::fullScreen);
+    EXPECT_EQ(notifier->state()[1].command, MediaAction::mute);
 }
 
 } // namespace

@@ -30,14 +30,14 @@ TEST_F(RemotePlayPause, TogglesThePlayerOfTheReceivingDesktop)
     EXPECT_TRUE(waitUntil([&] { return player.playbackStatus() == QStringLiteral("Playing"); }, 3000));
     EXPECT_EQ(player.callCount(QStringLiteral("PlayPause")), 1);
 
-    ASSERT_EQ(desk.history.state().size(), 1);
-    EXPECT_EQ(desk.history.state()[0].result, MediaHistoryResult::performed);
-    EXPECT_EQ(desk.history.state()[0].alias, QStringLiteral("Phone"));
+    ASSERT_EQ(desk.settledHistory().size(), 1);
+    EXPECT_EQ(desk.settledHistory()[0].result, MediaHistoryResult::performed);
+    EXPECT_EQ(desk.settledHistory()[0].alias, QStringLiteral("Phone"));
     // The prediction read the paused player, unless the now-playing reading was not ready.
-    const auto predicted = desk.history.state()[0].playbackState;
+    const auto predicted = desk.settledHistory()[0].playbackState;
     EXPECT_TRUE(!predicted || *predicted == MediaHistoryPlaybackState::playing);
-    ASSERT_EQ(phone.history.state().size(), 1);
-    EXPECT_EQ(phone.history.state()[0].result, MediaHistoryResult::performed);
+    ASSERT_EQ(phone.settledHistory().size(), 1);
+    EXPECT_EQ(phone.settledHistory()[0].result, MediaHistoryResult::performed);
 
     runTask(phone.commands.sendMediaAction(MediaAction::playPause, desk.asPeer()));
     EXPECT_TRUE(waitUntil([&] { return player.playbackStatus() == QStringLiteral("Paused"); }, 3000));
@@ -57,8 +57,8 @@ TEST_F(RemotePlayPause, WithNoPlayerTheSenderLearnsOfTheFailure)
     } catch (const CommandError& e) {
         EXPECT_EQ(e.text(), QStringLiteral("[500/nativeMediaFailed] mediaNext failed"));
     }
-    EXPECT_EQ(desk.history.state()[0].reason, QStringLiteral("nativeMediaFailed"));
-    EXPECT_EQ(phone.history.state()[0].reason, QStringLiteral("nativeMediaFailed"));
+    EXPECT_EQ(desk.settledHistory()[0].reason, QStringLiteral("nativeMediaFailed"));
+    EXPECT_EQ(phone.settledHistory()[0].reason, QStringLiteral("nativeMediaFailed"));
 }
 
 } // namespace

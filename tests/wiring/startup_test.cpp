@@ -137,5 +137,24 @@ TEST(Startup, TheFirstScreensLanguagesAreLoadedBeforeTheContainerIsMade)
         EXPECT_FALSE(translations.isLoaded(locale)) << localeTag(locale).toStdString();
 }
 
+// A write killed between its last two steps leaves a full copy of the store (the private
+// key with it) beside the file.
+TEST(Startup, RemovesTheTemporaryFilesOfAnInterruptedWrite)
+{
+    test::TempConfigHome home;
+    home.writePreferences(R"({"alias": "Den"})");
+    const QString leftover = home.preferencesPath() + QStringLiteral(".Ab12Cd");
+    QFile file(leftover);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"alias": "Den", "key": "secret"})");
+    file.close();
+
+    auto startup = runStartup({});
+    const std::unique_ptr<StateContainer> container = test::runTask(std::move(startup));
+    ASSERT_TRUE(container);
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_TRUE(QFileInfo::exists(home.preferencesPath()));
+}
+
 } // namespace
 } // namespace couchwave
