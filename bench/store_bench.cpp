@@ -85,7 +85,8 @@ qint64 loopCpuNanos()
 }
 
 // Records at the given rate without waiting while a 1 ms timer notes how late it fires.
-QCoro::Task<Stalls> measureStalls(HistoryNotifier& history)
+// With `recording` off it only probes: the anchor, what a busy machine alone costs the loop.
+QCoro::Task<Stalls> measureStalls(HistoryNotifier& history, bool recording = true)
 {
     std::vector<qint64> lateness;
     QElapsedTimer clock;
@@ -104,7 +105,8 @@ QCoro::Task<Stalls> measureStalls(HistoryNotifier& history)
     QObject::connect(&commands, &QTimer::timeout, [&] { (void)history.record(command(sent++)); });
     const qint64 cpuStart = loopCpuNanos();
     probe.start(kProbeMs);
-    commands.start(1'000 / kCommandsPerSecond);
+    if (recording)
+        commands.start(1'000 / kCommandsPerSecond);
     QTimer end;
     end.setSingleShot(true);
     end.start(kStreamMs);
@@ -123,6 +125,16 @@ QCoro::Task<void> run(QString folder)
 {
     std::printf("History records on %s (%d timed records; then %d commands/s for %d ms with a %d ms probe)\n",
         qPrintable(folder), kTimedRecords, kCommandsPerSecond, kStreamMs, kProbeMs);
+    {
+        QTemporaryDir dir(folder + QStringLiteral("/store-bench-XXXXXX"));
+        const auto store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
+        HistoryNotifier history(*store, [] { return HistorySettings{}; });
+        auto probing = measureStalls(history, false);
+        const Stalls idle = co_await probing;
+        std::printf("idle loop (anchor)                                             loop stall longest %7.3f ms  p99 "
+                    "%7.3f ms\n",
+            idle.longestMs, idle.p99Ms);
+    }
     for (const int depth : {10, 200, 1000}) {
         QTemporaryDir dir(folder + QStringLiteral("/store-bench-XXXXXX"));
         const auto store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
