@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/clock.h"
+#include "core/coalesced_saves.h"
 #include "core/media_records.h"
 #include "core/notifier.h"
 #include "core/preferences_store.h"
-#include "core/coalesced_saves.h"
 #include "core/state_container.h"
 
 #include <QCoroTask>
