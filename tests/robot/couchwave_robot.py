@@ -1,0 +1,525 @@
+"""A user robot for Couchwave: real `couchwave` processes on a private X display, driven
+over AT-SPI as a screen reader would drive them.
+
+One `Desktop` per Python process: it starts Xvfb, openbox, a private session bus and the
+accessibility bus on it, and points this process at them before pyatspi connects. Each
+`App` is one `couchwave` process with a home, configuration folders and server port of its
+own. Controls are found by role and accessible name, pressed through their "Press" action
+and typed into through editable text; waits poll the accessibility tree until a deadline.
+"""
+
+import json
+import os
+import re
+import select
+import shutil
+import signal
+import socket
+import subprocess
+import tempfile
+import time
+import unicodedata
+
+SCREEN_SIZE = (1280, 1024)
+START_LIMIT = 60.0  # seconds; the machine may be loaded
+WAIT_LIMIT = 20.0
+POLL_INTERVAL = 0.1
+
+pyatspi = None  # imported once the session bus exists: libatspi connects on import
+Atspi = None
+
+
+class RobotError(AssertionError):
+    pass
+
+
+class NoPressAction(RobotError):
+    pass
+
+
+def poll(condition, timeout):
+    """Polls `condition` until it returns something true, and returns that; None at the deadline."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = condition()
+        if result or time.monotonic() > deadline:
+            return result
+        time.sleep(POLL_INTERVAL)
+
+
+def wait_until(condition, what, timeout=WAIT_LIMIT):
+    """Polls `condition` until it returns something true, and returns that; raises at the deadline,
+    saying what it waited for (`what`, or what it returns when it is a function)."""
+    result = poll(condition, timeout)
+    if not result:
+        raise RobotError("timed out after %.0f s waiting for %s" % (timeout, what() if callable(what) else what))
+    return result
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
+        probe.bind(("0.0.0.0", 0))
+        return probe.getsockname()[1]
+
+
+def has_readable_name(name):
+    """A name a screen reader can say: at least one letter or digit, not only icon glyphs."""
+    return any(unicodedata.category(c)[0] in "LN" for c in name or "")
+
+
+def _start(argv, env, log, **kwargs):
+    # A process group of its own, so that stopping it also ends what it started.
+    return subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                            start_new_session=True, **kwargs)
+
+
+def _stop(process, grace=5.0):
+    if process is None or process.poll() is not None:
+        return
+    try:
+        os.killpg(process.pid, signal.SIGTERM)
+        process.wait(grace)
+    except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.wait(grace)
+    except ProcessLookupError:
+        pass
+
+
+def _read_line(process, pipe, timeout, what):
+    """The first line a starting daemon writes to `pipe` (its display or bus address)."""
+    deadline = time.monotonic() + timeout
+    data = b""
+    while b"\n" not in data:
+        left = deadline - time.monotonic()
+        if left <= 0 or process.poll() is not None:
+            raise RobotError("%s did not start" % what)
+        ready, _, _ = select.select([pipe], [], [], left)
+        if ready:
+            chunk = os.read(pipe, 4096)
+            if not chunk:
+                raise RobotError("%s did not start" % what)
+            data += chunk
+    return data.split(b"\n", 1)[0].decode().strip()
+
+
+class Desktop:
+    """Xvfb with openbox, a private session bus and the accessibility bus on it."""
+
+    def __init__(self, size=SCREEN_SIZE):
+        self.size = size
+        self.folder = tempfile.mkdtemp(prefix="couchwave-robot-")
+        self._processes = []
+        self.apps = []
+        self.env = None
+
+    def __enter__(self):
+        try:
+            self.start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def start(self):
+        global pyatspi, Atspi
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("WAYLAND_DISPLAY", "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "SESSION_MANAGER",
+                            "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "QT_LOGGING_RULES",
+                            "QT_QPA_PLATFORM", "QT_QUICK_BACKEND", "QT_SCALE_FACTOR", "LANGUAGE", "LC_ALL")}
+        env.update(self.private_folders(os.path.join(self.folder, "desktop")))
+        # What the daemons say, for a failure's message.
+        self.log_path = os.path.join(self.folder, "desktop.log")
+        self._log = open(self.log_path, "wb")
+        log = self._log
+        # A fixed system locale, so only the app's own language setting varies.
+        env["LANG"] = "C.UTF-8"
+
+        # Xvfb picks a free display and writes its number once it is ready.
+        read_end, write_end = os.pipe()
+        xvfb = _start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % self.size,
+                       "-nolisten", "tcp", "+extension", "RANDR"], env, log, pass_fds=(write_end,))
+        os.close(write_end)
+        self._processes.append(xvfb)
+        try:
+            env["DISPLAY"] = ":" + _read_line(xvfb, read_end, START_LIMIT, "Xvfb")
+        finally:
+            os.close(read_end)
+
+        read_end, write_end = os.pipe()
+        bus = _start(["dbus-daemon", "--session", "--nofork", "--print-address=%d" % write_end,
+                      "--address=unix:path=" + os.path.join(self.folder, "session_bus")],
+                     env, log, pass_fds=(write_end,))
+        os.close(write_end)
+        self._processes.append(bus)
+        try:
+            env["DBUS_SESSION_BUS_ADDRESS"] = _read_line(bus, read_end, START_LIMIT, "the session bus")
+        finally:
+            os.close(read_end)
+
+        self._processes.append(_start(["openbox", "--sm-disable"], env, log))
+        wait_until(lambda: self._window_manager_running(env), "openbox to manage the display", START_LIMIT)
+
+        launcher = shutil.which("at-spi-bus-launcher") or "/usr/libexec/at-spi-bus-launcher"
+        self._processes.append(_start([launcher, "--launch-immediately"], env, log))
+        wait_until(lambda: self._accessibility_bus(env), "the accessibility bus", START_LIMIT)
+
+        self.env = env
+        # This process is the screen reader: it talks to the same buses and display.
+        for key in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "HOME", "XDG_RUNTIME_DIR"):
+            os.environ[key] = env[key]
+        os.environ.pop("AT_SPI_BUS_ADDRESS", None)
+        import pyatspi as module
+        from gi.repository import Atspi as atspi_module
+        pyatspi, Atspi = module, atspi_module
+
+    @staticmethod
+    def private_folders(home):
+        folders = {"HOME": home}
+        for key, sub in (("XDG_CONFIG_HOME", "config"), ("XDG_DATA_HOME", "data"),
+                         ("XDG_CACHE_HOME", "cache"), ("XDG_STATE_HOME", "state"), ("XDG_RUNTIME_DIR", "runtime")):
+            folders[key] = os.path.join(home, sub)
+            os.makedirs(folders[key], mode=0o700, exist_ok=True)
+        return folders
+
+    @staticmethod
+    def _window_manager_running(env):
+        probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
+                               capture_output=True, text=True)
+        return probe.returncode == 0 and "window id" in probe.stdout
+
+    @staticmethod
+    def _accessibility_bus(env):
+        # Asked without activating it, so the bus does not start a second launcher.
+        probe = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                                "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"],
+                               env=env, capture_output=True, text=True)
+        return probe.returncode == 0 and "boolean true" in probe.stdout
+
+    def close(self):
+        for app in reversed(self.apps):
+            app.stop()
+        for process in reversed(self._processes):
+            _stop(process)
+        if getattr(self, "_log", None):
+            self._log.close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def screenshot(self, path, crop=None):
+        """The Xvfb screen as a PNG; `crop` (x, y, width, height) keeps only that part."""
+        os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+        argv = ["import", "-display", self.env["DISPLAY"], "-window", "root"]
+        if crop:
+            x, y, w, h = crop
+            argv += ["-crop", "%dx%d+%d+%d" % (w, h, max(x, 0), max(y, 0)), "+repage"]
+        subprocess.run(argv + [path], env=self.env, check=True, capture_output=True)
+        return path
+
+    def click(self, x, y):
+        """A real pointer click at screen coordinates (for controls that offer no action)."""
+        subprocess.run(["xdotool", "mousemove", "--sync", str(int(x)), str(int(y)), "click", "1"],
+                       env=self.env, check=True, capture_output=True)
+
+    def start_app(self, **kwargs):
+        app = App(self, **kwargs)
+        self.apps.append(app)
+        app.start()
+        return app
+
+
+# Roles a user operates; each of them needs a name. A "page tab" is a control only in a tab bar
+# ("page tab list"): Qt gives a whole Page that role too.
+CONTROL_ROLES = (
+    "push button", "toggle button", "check box", "radio button", "list item", "menu item",
+    "check menu item", "radio menu item", "combo box", "slider", "spin button", "scroll bar", "text",
+    "password text", "entry", "link", "switch", "tree item", "table cell",
+)
+
+
+def is_control(node):
+    role = _role(node)
+    if role == "page tab":
+        parent = node.parent
+        return parent is not None and _role(parent) == "page tab list"
+    return role in CONTROL_ROLES
+PRESS_ACTIONS = ("press", "click", "activate")
+# Lines of a QML warning in the app's log: console warnings ("qml", "js"), the engine's own
+# categories, and the engine's errors, which come as "default" with the QML file's place first.
+QML_WARNING = re.compile(r"\[WARNING\] \[(?:qml|js|qt\.qml[^\]]*|qt\.quick[^\]]*)\] "
+                         r"|\[WARNING\] \[[^\]]*\] (?:\S*\.qml:\d|<Unknown File>|QML \w+: )")
+
+
+class App:
+    """One `couchwave` process with a home, configuration folders and port of its own."""
+
+    def __init__(self, desktop, language=None, theme=None, preferences=None, arguments=("--verbose",),
+                 executable=None):
+        self.desktop = desktop
+        self.port = free_port()
+        self.folder = tempfile.mkdtemp(prefix="app-", dir=desktop.folder)
+        self.env = dict(desktop.env)
+        self.env.update(Desktop.private_folders(self.folder))
+        self.env["QT_QPA_PLATFORM"] = "xcb"
+        # Qt's bridge starts only when an assistive technology asks for it; the robot is one.
+        self.env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        self.env["QT_ACCESSIBILITY"] = "1"
+        stored = {"port": self.port}
+        if language:
+            stored["locale"] = language
+        if theme:
+            stored["theme_mode"] = theme
+        stored.update(preferences or {})
+        config = os.path.join(self.env["XDG_CONFIG_HOME"], "couchwave")
+        os.makedirs(config, exist_ok=True)
+        with open(os.path.join(config, "preferences.json"), "w", encoding="utf-8") as f:
+            json.dump(stored, f)
+        self.executable = executable or os.environ.get("COUCHWAVE_EXECUTABLE", "couchwave")
+        self.arguments = list(arguments)
+        self.log_path = os.path.join(self.folder, "couchwave.log")
+        self.process = None
+        self._root = None
+
+    def start(self):
+        self._log = open(self.log_path, "wb")
+        self.process = _start([self.executable] + self.arguments, self.env, log=self._log)
+
+    def stop(self):
+        _stop(self.process, grace=10.0)
+        if self.process is not None:
+            self._log.close()
+
+    def output(self):
+        with open(self.log_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def qml_warnings(self):
+        return [line for line in self.output().splitlines() if QML_WARNING.search(line)]
+
+    def server_started(self):
+        return ("[Server] Server started. (Port: %d" % self.port) in self.output()
+
+    # The accessibility tree
+
+    def root(self):
+        """This process's application object on the accessibility bus."""
+        def lookup():
+            if self.process.poll() is not None:
+                raise RobotError("couchwave ended with %s:\n%s" % (self.process.returncode, self.output()))
+            desktop = pyatspi.Registry.getDesktop(0)
+            for i in range(desktop.childCount):
+                app = desktop.getChildAtIndex(i)
+                try:
+                    if app is not None and app.get_process_id() == self.process.pid:
+                        return app
+                except Exception:
+                    continue  # an application that just went away
+            return None
+        if self._root is None:
+            self._root = wait_until(lookup, "couchwave to appear on the accessibility bus", START_LIMIT)
+            # Read every property afresh: polling must see changes, not a cached copy.
+            self._root.set_cache_mask(Atspi.Cache.NONE)
+        return self._root
+
+    def window(self):
+        """The showing top-level window titled "Couchwave"."""
+        return wait_until(lambda: self._first(self.root(), lambda a: _role(a) == "frame" and a.name == "Couchwave"),
+                          "the Couchwave window", START_LIMIT)
+
+    def showing(self, within=None):
+        """Every showing object under `within` (the whole application by default), depth first."""
+        result = []
+
+        def visit(node):
+            for i in range(_child_count(node)):
+                child = _child(node, i)
+                if child is None or not _is_showing(child):
+                    continue
+                result.append(child)
+                visit(child)
+        visit(within or self.root())
+        return result
+
+    def _first(self, within, predicate):
+        for node in self.showing(within):
+            if predicate(node):
+                return node
+        return None
+
+    def find(self, role, name, within=None, timeout=WAIT_LIMIT):
+        """The first showing control of `role` (an AT-SPI role name such as "push button") named `name`."""
+        return wait_until(lambda: self._first(within, lambda a: _role(a) == role and a.name == name),
+                          lambda: "a %s named %r; showing: %s" % (role, name, self.describe_showing(within)), timeout)
+
+    def find_all(self, role, within=None):
+        return [a for a in self.showing(within) if _role(a) == role]
+
+    def controls(self, within=None):
+        """The showing objects a user operates: control roles and anything that can be pressed."""
+        return [a for a in self.showing(within) if is_control(a) or _has_press_action(a)]
+
+    def text_showing(self, text, within=None):
+        """A showing text that reads `text` and is no control's own label, or None."""
+        for node in self.showing(within):
+            if is_control(node) or _inside_control(node):
+                continue
+            if node.name == text or _text_of(node) == text:
+                return node
+        return None
+
+    def wait_for_text(self, text, within=None, timeout=WAIT_LIMIT):
+        """Waits until a showing text that is no control's own label reads `text`; returns it."""
+        return wait_until(lambda: self.text_showing(text, within),
+                          lambda: "the text %r; showing: %s" % (text, self.describe_showing(within)), timeout)
+
+    def describe_showing(self, within=None):
+        try:
+            return ", ".join("%s %r" % (_role(a), a.name) for a in self.showing(within)[:80])
+        except Exception as error:
+            return "(the tree could not be read: %s)" % error
+
+    # Acting as a user
+
+    def press(self, control):
+        """Presses `control` through its AT-SPI action, as a screen reader does."""
+        names = action_names(control)
+        for i, name in enumerate(names):
+            if name.lower() in PRESS_ACTIONS:
+                if not control.queryAction().doAction(i):
+                    raise NoPressAction("%s refused its %r action" % (describe(control), name))
+                return
+        raise NoPressAction("%s offers no press action (actions: %s)" % (describe(control), names or "none"))
+
+    def click(self, control):
+        """A pointer click in the middle of `control`, for controls that offer no action."""
+        x, y, w, h = extents(control)
+        self.desktop.click(x + w / 2, y + h / 2)
+
+    def type_into(self, field, text):
+        """Replaces the text of a field and waits until it reads `text`. Through editable text where
+        the field offers it; otherwise (Qt 6.4's TextField offers only Text) the field takes the
+        focus through its action and the text comes from the keyboard, as a user types it."""
+        try:
+            editable = field.queryEditableText()
+        except NotImplementedError:
+            editable = None
+        if editable is not None:
+            editable.setTextContents(text)
+        else:
+            names = action_names(field)
+            if "SetFocus" in names:
+                field.queryAction().doAction(names.index("SetFocus"))
+            else:
+                self.click(field)
+            wait_until(lambda: _has_state(field, pyatspi.STATE_FOCUSED), "%s to take the focus" % describe(field))
+            window = self.x_window()
+            subprocess.run(["xdotool", "windowactivate", "--sync", window, "key", "--clearmodifiers", "ctrl+a",
+                            "BackSpace", "type", "--delay", "20", text], env=self.env, check=True, capture_output=True)
+        wait_until(lambda: _text_of(field) == text, "the field to read %r" % text)
+
+    def wait_until_still(self, control, timeout=WAIT_LIMIT):
+        """Waits until `control` stops moving (a transition has ended), as three reads in a row agree."""
+        reads = []
+
+        def still():
+            reads.append(extents(control))
+            return len(reads) >= 3 and reads[-1] == reads[-2] == reads[-3]
+        wait_until(still, lambda: "%s to stop moving" % describe(control), timeout)
+
+    def x_window(self):
+        found = wait_until(lambda: subprocess.run(
+            ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid), "--name", "^Couchwave$"],
+            env=self.env, capture_output=True, text=True).stdout.split(), "the X window of couchwave", START_LIMIT)
+        return found[0]
+
+    def resize(self, width, height):
+        """Resizes the window, as a user dragging its border would, and waits until the app follows."""
+        window = self.x_window()
+        subprocess.run(["xdotool", "windowmove", window, "0", "0", "windowsize", window, str(width), str(height)],
+                       env=self.env, check=True, capture_output=True)
+        wait_until(lambda: extents(self.window())[2:] == (width, height),
+                   "the window to be %dx%d" % (width, height))
+
+    def screenshot(self, path):
+        """The window's part of the screen."""
+        return self.desktop.screenshot(path, crop=extents(self.window()))
+
+
+def _role(node):
+    try:
+        return node.getRoleName()
+    except Exception:
+        return ""
+
+
+def _child_count(node):
+    try:
+        return node.childCount
+    except Exception:
+        return 0
+
+
+def _child(node, i):
+    try:
+        return node.getChildAtIndex(i)
+    except Exception:
+        return None
+
+
+def _is_showing(node):
+    return _has_state(node, pyatspi.STATE_SHOWING)
+
+
+def _has_state(node, state):
+    try:
+        return node.getState().contains(state)
+    except Exception:
+        return False
+
+
+def _text_of(node):
+    try:
+        text = node.queryText()
+        return text.getText(0, text.characterCount)
+    except Exception:
+        return None
+
+
+def _inside_control(node):
+    parent = node.parent
+    while parent is not None and _role(parent) not in ("application", "frame", "window"):
+        if is_control(parent):
+            return True
+        parent = parent.parent
+    return False
+
+
+def _has_press_action(node):
+    return any(name.lower() in PRESS_ACTIONS for name in action_names(node))
+
+
+def action_names(node):
+    try:
+        action = node.queryAction()
+        return [action.getName(i) for i in range(action.nActions)]
+    except NotImplementedError:
+        return []
+    except Exception:
+        return []
+
+
+def extents(node):
+    """(x, y, width, height) on the screen."""
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return (box.x, box.y, box.width, box.height)
+
+
+def describe(node):
+    try:
+        x, y, w, h = extents(node)
+        where = " at %d,%d %dx%d" % (x, y, w, h)
+    except Exception:
+        where = ""
+    return "%s %r%s" % (_role(node), node.name, where)

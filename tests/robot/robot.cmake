@@ -1,0 +1,24 @@
+# The user robot: Python on Debian's python3-pyatspi (so the system interpreter, not one that a
+# PATH may put first), driving real couchwave processes under Xvfb over AT-SPI.
+find_program(COUCHWAVE_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+set(robot_dir ${CMAKE_CURRENT_LIST_DIR})
+set(robot_screenshots ${PROJECT_BINARY_DIR}/screenshots/robot)
+
+add_test(NAME robot.self_test
+  COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/robot_self_test.py)
+set_tests_properties(robot.self_test PROPERTIES TIMEOUT 180 LABELS robot)
+
+foreach(walk IN ITEMS en de ar ja en:dark)
+  string(REPLACE ":" ";" parts ${walk})
+  list(GET parts 0 language)
+  set(theme light)
+  list(LENGTH parts count)
+  if(count GREATER 1)
+    list(GET parts 1 theme)
+  endif()
+  string(REPLACE ":" "_" name ${walk})
+  add_test(NAME robot.home_walk.${name}
+    COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/home_walk_test.py --app $<TARGET_FILE:couchwave>
+      --language ${language} --theme ${theme} --screenshots ${robot_screenshots})
+  set_tests_properties(robot.home_walk.${name} PROPERTIES TIMEOUT 600 LABELS robot)
+endforeach()
