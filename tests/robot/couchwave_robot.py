@@ -4,8 +4,11 @@ over AT-SPI as a screen reader would drive them.
 One `Desktop` per Python process: it starts Xvfb, openbox, a private session bus and the
 accessibility bus on it, and points this process at them before pyatspi connects. Each
 `App` is one `couchwave` process with a home, configuration folders and server port of its
-own. Controls are found by role and accessible name, pressed through their "Press" action
-and typed into through editable text; waits poll the accessibility tree until a deadline.
+own. Controls are found by role and accessible name and pressed through their "Press"
+action; fields take text through editable text, or from the keyboard where they offer none
+(Qt 6.4's TextField); waits poll the accessibility tree until a deadline. Run it under
+scripts/netns-run: couchwave announces itself on the network, so the robot refuses to start
+it in the machine's own network namespace.
 """
 
 import json
@@ -60,6 +63,15 @@ def free_port():
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
         probe.bind(("0.0.0.0", 0))
         return probe.getsockname()[1]
+
+
+def in_own_network_namespace():
+    """Whether this process runs outside the machine's network namespace (the one of process 1)."""
+    try:
+        return os.stat("/proc/self/ns/net").st_ino != os.stat("/proc/1/ns/net").st_ino
+    except OSError:
+        # Without the right to look at process 1: only loopback is a namespace of our own.
+        return [name for _, name in socket.if_nameindex()] == ["lo"]
 
 
 def has_readable_name(name):
@@ -223,6 +235,12 @@ class Desktop:
         subprocess.run(["xdotool", "mousemove", "--sync", str(int(x)), str(int(y)), "click", "1"],
                        env=self.env, check=True, capture_output=True)
 
+    def park_pointer(self):
+        """Moves the pointer off every window, so no control shows a hover."""
+        width, height = self.size
+        subprocess.run(["xdotool", "mousemove", "--sync", str(width - 1), str(height - 1)],
+                       env=self.env, check=True, capture_output=True)
+
     def start_app(self, **kwargs):
         app = App(self, **kwargs)
         self.apps.append(app)
@@ -283,6 +301,8 @@ class App:
         self._root = None
 
     def start(self):
+        if not in_own_network_namespace():
+            raise RobotError("couchwave talks to the network: run the robot under scripts/netns-run")
         self._log = open(self.log_path, "wb")
         self.process = _start([self.executable] + self.arguments, self.env, log=self._log)
 

@@ -20,6 +20,9 @@ SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__f
 TABS = ("media", "history", "devices", "settings", "about")
 BAR_TABS = 3  # the bottom bar holds media, history and devices
 RIGHT_TO_LEFT = ("ar",)
+# What a destination of the side panel, drawer or bottom bar may be; a top bar's button of the
+# same name (the settings button) is not one.
+DESTINATION_ROLES = ("list item", "page tab", "radio button", "menu item", "toggle button")
 # A press whose effect has not shown by then counts as doing nothing.
 PRESS_EFFECT_LIMIT = 10.0
 
@@ -61,6 +64,7 @@ class Walk:
             self.problems.append("%s %s: %s" % (self.language, self.layout, text))
 
     def shot(self, name):
+        self.desktop.park_pointer()
         self.app.screenshot(os.path.join(self.screenshots, "%s-%s-%s.png" % (self.language, self.layout, name)))
 
     def identity(self, control):
@@ -99,7 +103,7 @@ class Walk:
         """The showing destinations named `name`. One without that name but showing it as its
         text is a problem (the name check lists it too), and is found by its text so the walk
         goes on."""
-        items = self.app.find_all("list item")
+        items = [a for a in self.app.showing() if robot._role(a) in DESTINATION_ROLES and robot.is_control(a)]
         named = [a for a in items if a.name == name]
         if named:
             return named
@@ -154,10 +158,10 @@ class Walk:
             if starts != sorted(starts, reverse=True):
                 self.problem("the bottom bar runs left to right: %s" % ", ".join(robot.describe(e) for e in bar))
 
-        boxes = {robot.extents(entry) for entry in bar}
+        in_bar = {self.identity(entry) for entry in bar}
         for index, (tab, label) in enumerate(zip(TABS, self.labels)):
             self.open_drawer(first=index == 0)
-            entry = next(e for e in self.entries(label) if robot.extents(e) not in boxes)
+            entry = next(e for e in self.entries(label) if self.identity(e) not in in_bar)
             if index < BAR_TABS:
                 self.press(entry, lambda: not self.entries(self.labels[3]) and self.page_shows(label),
                            "close the drawer and show the %s tab" % tab)
