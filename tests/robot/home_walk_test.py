@@ -179,12 +179,18 @@ class Walk:
         if named:
             return named[0]
         self.problem("no button is named %r (the menu button's tooltip)" % self.menu_name)
-        # The menu button is the top bar's first button.
+        button = self.top_bar_button()
+        if button is None:
+            raise robot.RobotError("no button in the top bar; showing: " + self.app.describe_showing())
+        return button
+
+    def top_bar_button(self):
+        """The first button of the showing top bar: the menu button, or a pushed page's back button."""
         for bar in self.app.find_all("tool bar"):
             buttons = self.app.find_all("push button", within=bar)
             if buttons:
                 return buttons[0]
-        raise robot.RobotError("no button in the top bar; showing: " + self.app.describe_showing())
+        return None
 
     def open_drawer(self, first):
         self.press(self.menu_button(), lambda: self.entries(self.labels[3]), "open the drawer")
@@ -196,12 +202,9 @@ class Walk:
                 self.check_on_the_right(self.entries(self.labels[3]), "the drawer")
 
     def go_back(self):
-        # A pushed page's one button is its back button.
-        buttons = robot.wait_until(lambda: self.app.find_all("push button"), "the page's back button")
-        if len(buttons) != 1:
-            raise robot.RobotError("a pushed page should have one button, not: "
-                                   + ", ".join(robot.describe(b) for b in buttons))
-        self.press(buttons[0], lambda: self.entries(self.labels[0]), "go back to the home page")
+        back = robot.wait_until(self.top_bar_button, lambda: "the page's back button; showing: "
+                                + self.app.describe_showing())
+        self.press(back, lambda: self.entries(self.labels[0]), "go back to the home page")
 
 
 def main():
