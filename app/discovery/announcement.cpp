@@ -50,9 +50,13 @@ Announcement parseAnnouncement(const QByteArray& payload)
         return out;
     }
     const QStringList fields = text.split(u'|');
-    if (fields.size() < 3 || !fields[0].startsWith(u'Q') || !isFingerprintText(fields[1]))
+    if (fields.size() < 3 || !fields[0].startsWith(u'Q'))
         return out;
     out.fingerprint = fields[1];
+    if (!isFingerprintText(fields[1])) {
+        out.kind = Announcement::Kind::invalidFingerprint;
+        return out;
+    }
     out.portText = fields[2];
     if (fields[2] == u"exit") {
         out.kind = Announcement::Kind::exit;

@@ -11,8 +11,7 @@ namespace couchwave {
 struct Announcement
 {
     enum class Kind {
-        // Not an announcement of ours (wrong token, too few fields, malformed fingerprint):
-        // dropped without a word.
+        // Not an announcement of ours (wrong token, too few fields): dropped without a word.
         ignored,
         // The payload is not valid UTF-8.
         undecodable,
@@ -20,10 +19,12 @@ struct Announcement
         endpoint,
         // Our announcement, but the third field is no port 1..65535.
         invalidPort,
+        // Our announcement, but the second field is not 40 hex digits.
+        invalidFingerprint,
     };
 
     Kind kind = Kind::ignored;
-    // As sent; compare it lower-cased.
+    // As sent; compare it lower-cased. For an invalid one, the field as sent.
     QString fingerprint;
     int port = 0;
     // The third field as sent, for the log line of an invalid port.

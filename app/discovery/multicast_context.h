@@ -26,10 +26,12 @@ public:
     // Notes that the fingerprint was announced with a valid port.
     virtual void markUdpSighting(const QString& fingerprint) = 0;
     // Runs the hello handshake with the announcer, which lists it only when it answers
-    // with the expected fingerprint on the TLS layer and in its answer.
+    // with the expected fingerprint on the TLS layer and in its answer. Bounded per address
+    // and in all, since the sender's address may be forged.
     virtual QCoro::Task<void> verifyAnnouncer(QString ip, int port, QString expectedFingerprint) = 0;
-    // Removes the device listed at `ip` when its fingerprint matches; true when removed.
-    virtual bool removeAnnouncer(const QString& ip, const QString& fingerprint) = 0;
+    // Removes the device listed at `ip` when its fingerprint matches and its endpoint no
+    // longer answers with it; true when removed.
+    virtual QCoro::Task<bool> removeAnnouncer(QString ip, QString fingerprint) = 0;
 };
 
 } // namespace couchwave

@@ -273,15 +273,22 @@ QCoro::Task<void> MulticastService::onDatagram(QByteArray payload, QString ip)
         co_return;
     try {
         switch (announcement.kind) {
-        case Announcement::Kind::exit:
-            if (m_context.removeAnnouncer(ip, announcement.fingerprint))
+        case Announcement::Kind::exit: {
+            auto removing = m_context.removeAnnouncer(ip, announcement.fingerprint);
+            const bool removed = co_await removing;
+            if (removed && self)
                 log(QStringLiteral("[UDP] Exit announcement from ") + ip);
             break;
+        }
         case Announcement::Kind::endpoint:
             log(QStringLiteral("[UDP] Announcement from ") + ip + QStringLiteral("; TCP endpoint ") + ip + u':'
                 + QString::number(announcement.port));
             m_context.markUdpSighting(announcement.fingerprint);
             co_await m_context.verifyAnnouncer(ip, announcement.port, announcement.fingerprint);
+            break;
+        case Announcement::Kind::invalidFingerprint:
+            log(QStringLiteral("[UDP] Announcement from ") + ip + QStringLiteral(" with invalid fingerprint ")
+                + announcement.fingerprint);
             break;
         default:
             log(QStringLiteral("[UDP] Announcement from ") + ip + QStringLiteral(" with invalid TCP port ")

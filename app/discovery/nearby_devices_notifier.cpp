@@ -5,6 +5,7 @@
 #include "discovery/bounded_task_runner.h"
 #include "discovery/probe_client.h"
 
+#include <QCoroTimer>
 #include <QPointer>
 
 namespace couchwave {
@@ -22,6 +23,9 @@ bool sameFingerprint(const QString& a, const QString& b)
 {
     return a.toLower() == b.toLower();
 }
+
+// The one key under which all announcers share their budget.
+const QString kAllAnnouncers = QStringLiteral("*");
 
 } // namespace
 
@@ -42,6 +46,8 @@ NearbyDevicesNotifier::NearbyDevicesNotifier(DeviceProber& prober, NetworkLogNot
     , m_serverRuns(std::move(serverRuns))
     , m_clock(clock)
     , m_options(options)
+    , m_announcerHellos(kAnnouncerHellosPerAddress, clock)
+    , m_allAnnouncerHellos(kAnnouncerHellosInAll, clock)
 {
     m_heartbeatTimer.setInterval(m_options.heartbeatInterval);
     connect(&m_heartbeatTimer, &QTimer::timeout, this, &NearbyDevicesNotifier::runHeartbeat);
@@ -513,12 +519,8 @@ QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::connectEndpoint(QStrin
         co_return checkCachedDevice(it == state().devices.cend() ? std::nullopt : std::optional<Device>(*it), expected);
     }
     const qint64 at = now();
-    if (!force) {
-        const auto it = state().devices.constFind(ip);
-        const auto last = m_lastHelloAt.constFind(key);
-        if (it != state().devices.cend() && it->port == port && last != m_lastHelloAt.cend() && at - *last < kHelloReuseMs)
-            co_return checkCachedDevice(*it, expected);
-    }
+    if (!force && reusesHello(ip, port, at))
+        co_return checkCachedDevice(state().devices.value(ip), expected);
 
     pruneHelloTimes(at);
     auto pending = std::make_shared<PendingHello>();
@@ -540,6 +542,66 @@ QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::connectEndpoint(QStrin
     // A copy: co_return would move it out from under the other waiters.
     std::optional<Device> result = pending->result;
     co_return result;
+}
+
+bool NearbyDevicesNotifier::reusesHello(const QString& ip, int port, qint64 at) const
+{
+    const auto it = state().devices.constFind(ip);
+    const auto last = m_lastHelloAt.constFind(endpointOf(ip, port));
+    return it != state().devices.cend() && it->port == port && last != m_lastHelloAt.cend()
+        && at - *last < kHelloReuseMs;
+}
+
+QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::connectAnnouncer(QString ip, int port, QString fingerprint)
+{
+    if (!state().discoverable)
+        co_return std::nullopt;
+    // Only a hello that would really be sent spends the budget.
+    const bool joins = m_pendingHello.contains(endpointOf(ip, port)) || reusesHello(ip, port, now());
+    if (!joins && (!m_announcerHellos.tryAcquire(ip) || !m_allAnnouncerHellos.tryAcquire(kAllAnnouncers))) {
+        qCDebug(lcNearbyDevices).noquote() << QStringLiteral("Not answering the announcement from %1").arg(ip);
+        co_return std::nullopt;
+    }
+    auto handshake = connectEndpoint(std::move(ip), port, std::move(fingerprint));
+    std::optional<Device> device = co_await handshake;
+    co_return device;
+}
+
+QCoro::Task<bool> NearbyDevicesNotifier::onExitAnnounce(QString ip, QString fingerprint)
+{
+    const auto it = state().devices.constFind(ip);
+    if (it == state().devices.cend())
+        co_return false;
+    const Device listed = *it;
+    if (!sameFingerprint(listed.fingerprint, fingerprint)) {
+        // Logs the mismatch.
+        co_return removeDevice(ip, fingerprint);
+    }
+    if (m_exitChecks.contains(ip))
+        co_return false;
+    m_exitChecks.insert(ip);
+    QPointer<NearbyDevicesNotifier> self(this);
+    co_await QCoro::sleepFor(m_options.exitProbeDelay);
+    if (!self)
+        co_return false;
+    if (!state().discoverable) {
+        m_exitChecks.remove(ip);
+        co_return false;
+    }
+    auto probing = m_prober.fetchInfo(listed.ip, listed.port, false, listed.fingerprint);
+    const std::optional<Device> answer = co_await probing;
+    if (!self)
+        co_return false;
+    m_exitChecks.remove(ip);
+    if (answer && sameFingerprint(answer->fingerprint, listed.fingerprint)) {
+        m_log.addLine(QStringLiteral("[UDP] Ignored exit announcement from %1: %2 still answers").arg(ip, listed.alias));
+        co_return false;
+    }
+    // Only the device that was probed leaves; another may have taken the address meanwhile.
+    const auto current = state().devices.constFind(ip);
+    if (current == state().devices.cend() || current->fingerprint != listed.fingerprint)
+        co_return false;
+    co_return removeDevice(ip, fingerprint);
 }
 
 QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::sendHello(QString ip, int port,

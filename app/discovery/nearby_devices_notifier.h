@@ -7,6 +7,7 @@
 #include "core/state_container.h"
 #include "discovery/device_health.h"
 #include "discovery/device_prober.h"
+#include "net/rate_limiter.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -35,6 +36,9 @@ struct NearbyDevicesTimers
 {
     std::chrono::milliseconds heartbeatInterval{15'000};
     std::chrono::milliseconds urgentDelay{2'000};
+    // An exit announcement is checked this long after it arrived, so that a device that
+    // is really leaving has stopped answering by then.
+    std::chrono::milliseconds exitProbeDelay{2'000};
 };
 
 // The devices verified on the local network, kept fresh by a heartbeat. A device is listed
@@ -52,6 +56,10 @@ public:
     static constexpr qint64 kHelloReuseMs = 5'000;
     // Probes per heartbeat pass on desktop systems (4 elsewhere).
     static constexpr int kHeartbeatCap = 8;
+    // Anyone can send an announcement from any source address, so the hellos that answer
+    // them are bounded: a few a minute per address and a fixed number a minute in all.
+    static constexpr qint64 kAnnouncerHellosPerAddress = 6;
+    static constexpr qint64 kAnnouncerHellosInAll = 60;
 
     using Options = NearbyDevicesTimers;
 
@@ -97,6 +105,12 @@ public:
         std::optional<QString> fingerprint = std::nullopt);
     // A device announced itself in an info request: probe it back unless it is listed there.
     QCoro::Task<void> onInfoAnnounce(QString ip, int port, std::optional<QString> fingerprint);
+    // A UDP announcement of that endpoint: the hello handshake, within the announcers' budget.
+    QCoro::Task<std::optional<Device>> connectAnnouncer(QString ip, int port, QString fingerprint);
+    // A UDP exit announcement from `ip`: the device listed there with that fingerprint is
+    // removed only when its listed endpoint no longer answers with its fingerprint, since
+    // anyone can send the datagram. True when it was removed.
+    QCoro::Task<bool> onExitAnnounce(QString ip, QString fingerprint);
 
     // Inspection, for the screens and tests.
     std::optional<DeviceHealth> health(const QString& fingerprint) const;
@@ -127,6 +141,7 @@ private:
     QCoro::Task<std::optional<Device>> checkDevice(Device device);
     void onHeartbeatResult(const Device& device, const QString& ip, const std::optional<Device>& result);
 
+    bool reusesHello(const QString& ip, int port, qint64 at) const;
     std::optional<Device> checkCachedDevice(const std::optional<Device>& device,
         const std::optional<QString>& expected);
     QCoro::Task<std::optional<Device>> sendHello(QString ip, int port, std::optional<QString> expected);
@@ -144,6 +159,10 @@ private:
     QHash<QString, qint64> m_lastSeenByIp;
     QHash<QString, DeviceHealth> m_health;
     QSet<QString> m_urgent;
+    RateLimiter m_announcerHellos;
+    RateLimiter m_allAnnouncerHellos;
+    // Addresses whose exit announcement is being checked; one check per address at a time.
+    QSet<QString> m_exitChecks;
     std::optional<qint64> m_lastHealthPruneAt;
     bool m_recheckRunning = false;
     bool m_heartbeatRunning = false;

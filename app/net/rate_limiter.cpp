@@ -4,7 +4,7 @@
 
 namespace couchwave {
 
-RateLimiter::RateLimiter(qint64 capacity, Clock& clock)
+RateLimiter::RateLimiter(qint64 capacity, const Clock& clock)
     : m_capacity(capacity)
     , m_clock(clock)
 {

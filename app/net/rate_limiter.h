@@ -22,7 +22,7 @@ public:
         qint64 lastRefillMs = 0;
     };
 
-    explicit RateLimiter(qint64 capacity, Clock& clock = SystemClock::instance());
+    explicit RateLimiter(qint64 capacity, const Clock& clock = SystemClock::instance());
 
     bool tryAcquire(const QString& address);
 
@@ -31,7 +31,7 @@ public:
 
 private:
     qint64 m_capacity;
-    Clock& m_clock;
+    const Clock& m_clock;
     QHash<QString, Bucket> m_buckets;
 };
 

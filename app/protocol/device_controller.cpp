@@ -185,8 +185,22 @@ QCoro::Task<bool> DeviceController::verifyCaller(HttpRequest request, QString fi
     // A certificate with another fingerprint is proof enough that the claim is false.
     if (!request.peerFingerprint.isEmpty())
         co_return request.peerFingerprint == fingerprint;
-    auto probing = m_prober.fetchInfo(clientAddress(request), port, false, fingerprint);
-    const std::optional<Device> answered = co_await probing;
+    const QString address = clientAddress(request);
+    const std::shared_ptr<QSet<QString>> inFlight = m_probesBack;
+    if (inFlight->contains(address) || inFlight->size() >= kProbesBackInFlight) {
+        qCDebug(lcNearbyDevices).noquote() << QStringLiteral("Not probing back %1: too many probes in flight").arg(address);
+        co_return false;
+    }
+    inFlight->insert(address);
+    std::optional<Device> answered;
+    try {
+        auto probing = m_prober.fetchInfo(address, port, false, fingerprint);
+        answered = co_await probing;
+    } catch (...) {
+        inFlight->remove(address);
+        throw;
+    }
+    inFlight->remove(address);
     co_return answered && answered->fingerprint == fingerprint;
 }
 

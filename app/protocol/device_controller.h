@@ -9,6 +9,7 @@
 
 #include <QCoroTask>
 #include <QLoggingCategory>
+#include <QSet>
 
 #include <chrono>
 #include <functional>
@@ -40,6 +41,10 @@ class DeviceController
 {
 public:
     using Options = DeviceControllerOptions;
+
+    // Probes back to callers that presented no matching certificate, which anyone can ask
+    // for: at most one per caller address and this many in all at a time.
+    static constexpr int kProbesBackInFlight = 8;
 
     // Everything given must outlive the controller; `prober` probes callers back.
     DeviceController(ServerNotifier& server, NearbyDevicesNotifier& nearby, FavoriteDevicesNotifier& favorites,
@@ -96,6 +101,9 @@ private:
     std::function<void()> m_showMainWindow;
     // Handlers that resume after the controller is gone see this expire.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
+    // Caller addresses with a probe back in flight; shared with the probes, which may
+    // finish after the controller is gone.
+    std::shared_ptr<QSet<QString>> m_probesBack = std::make_shared<QSet<QString>>();
 };
 
 // Over the server, the nearby devices, the paired list, the network log, the probe client

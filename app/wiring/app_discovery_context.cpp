@@ -85,13 +85,15 @@ void AppDiscoveryContext::markUdpSighting(const QString& fingerprint)
 
 QCoro::Task<void> AppDiscoveryContext::verifyAnnouncer(QString ip, int port, QString expectedFingerprint)
 {
-    auto handshake = registry().connectEndpoint(ip, port, expectedFingerprint);
+    auto handshake = registry().connectAnnouncer(ip, port, expectedFingerprint);
     co_await handshake;
 }
 
-bool AppDiscoveryContext::removeAnnouncer(const QString& ip, const QString& fingerprint)
+QCoro::Task<bool> AppDiscoveryContext::removeAnnouncer(QString ip, QString fingerprint)
 {
-    return registry().removeDevice(ip, fingerprint);
+    auto checking = registry().onExitAnnounce(ip, fingerprint);
+    const bool removed = co_await checking;
+    co_return removed;
 }
 
 QString AppDiscoveryContext::deviceName() const

@@ -33,7 +33,7 @@ public:
     QString multicastGroup() const override;
     void markUdpSighting(const QString& fingerprint) override;
     QCoro::Task<void> verifyAnnouncer(QString ip, int port, QString expectedFingerprint) override;
-    bool removeAnnouncer(const QString& ip, const QString& fingerprint) override;
+    QCoro::Task<bool> removeAnnouncer(QString ip, QString fingerprint) override;
 
     // For the mDNS service.
     QString deviceName() const override;

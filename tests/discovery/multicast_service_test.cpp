@@ -44,10 +44,10 @@ public:
         verified.append({ip, port, expected});
         co_return;
     }
-    bool removeAnnouncer(const QString& ip, const QString& fp) override
+    QCoro::Task<bool> removeAnnouncer(QString ip, QString fp) override
     {
         removals.append(ip + u' ' + fp);
-        return true;
+        co_return true;
     }
 
     QString fingerprint;
@@ -188,10 +188,12 @@ TEST_F(MulticastOnLoopback, MalformedDatagramsAreLoggedOrDropped)
     sendRaw("X10|" + kFpB.toLatin1() + "|5002");
     sendRaw("Q10|" + kFpB.toLatin1());
     sendRaw("Q10|" + kFpB.toLatin1() + "|65536");
+    sendRaw("Q10|" + kFpB.left(39).toLatin1() + "|5002");
     sendRaw("Q10|" + kFpB.toLatin1() + "|\xff");
     ASSERT_TRUE(waitForLineA(QStringLiteral("[UDP] Announcement from 127.0.0.1 is not valid UTF-8")));
     EXPECT_EQ(lines(logA).mid(1), (QStringList{
         QStringLiteral("[UDP] Announcement from 127.0.0.1 with invalid TCP port 65536"),
+        QStringLiteral("[UDP] Announcement from 127.0.0.1 with invalid fingerprint ") + kFpB.left(39),
         QStringLiteral("[UDP] Announcement from 127.0.0.1 is not valid UTF-8")}));
     EXPECT_TRUE(contextA.verified.isEmpty());
 }

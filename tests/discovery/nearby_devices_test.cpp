@@ -80,7 +80,7 @@ protected:
     NearbyDevices()
         : log(clock)
         , registry(prober, log, nullptr, [this] { return serverRuns; }, clock,
-              NearbyDevicesNotifier::Options{15s, 100ms})
+              NearbyDevicesNotifier::Options{15s, 100ms, 1ms})
     {
     }
 
@@ -164,6 +164,68 @@ TEST_F(NearbyDevices, ExitWithMismatchedFingerprintKeepsDevice)
     EXPECT_EQ(logLines().last(), QStringLiteral("[UDP] Ignored exit announcement from 10.0.0.1 with mismatched fingerprint"));
     EXPECT_TRUE(registry.removeDevice(d.ip, d.fingerprint.toUpper()));
     EXPECT_TRUE(registry.orderedDevices().isEmpty());
+}
+
+TEST_F(NearbyDevices, ExitAnnouncementRemovesOnlyADeviceThatNoLongerAnswers)
+{
+    const Device d = device(1);
+    registry.upsertDevice(d);
+    prober.answering.insert(d.ip, d);
+    // Anyone can send the datagram: while the device answers with its fingerprint, it stays.
+    EXPECT_FALSE(runTask(registry.onExitAnnounce(d.ip, d.fingerprint)));
+    EXPECT_EQ(prober.infoCalls, QStringList{d.ip});
+    EXPECT_EQ(logLines().last(), QStringLiteral("[UDP] Ignored exit announcement from 10.0.0.1: Device 1 still answers"));
+    EXPECT_EQ(registry.orderedDevices().size(), 1);
+
+    // Another device answering at the endpoint does not keep it either.
+    Device other = device(2);
+    other.ip = d.ip;
+    prober.answering.insert(d.ip, other);
+    EXPECT_TRUE(runTask(registry.onExitAnnounce(d.ip, d.fingerprint.toUpper())));
+    EXPECT_TRUE(registry.orderedDevices().isEmpty());
+    EXPECT_FALSE(runTask(registry.onExitAnnounce(d.ip, d.fingerprint)));
+    EXPECT_EQ(prober.infoCalls.size(), 2);
+}
+
+TEST_F(NearbyDevices, OneExitCheckPerAddressAtATime)
+{
+    const Device d = device(1);
+    registry.upsertDevice(d);
+    prober.gateShut = true;
+    auto first = registry.onExitAnnounce(d.ip, d.fingerprint);
+    auto second = registry.onExitAnnounce(d.ip, d.fingerprint);
+    EXPECT_FALSE(runTask(std::move(second)));
+    prober.gateShut = false;
+    EXPECT_TRUE(runTask(std::move(first)));
+    EXPECT_EQ(prober.infoCalls.size(), 1);
+}
+
+TEST_F(NearbyDevices, HellosAnsweringAnnouncementsAreBudgetedPerAddressAndInAll)
+{
+    const QString fp = device(1).fingerprint;
+    // One address announcing ever new ports gets a few hellos a minute.
+    for (int port = 1; port <= 10; ++port)
+        runTask(registry.connectAnnouncer(QStringLiteral("10.0.0.1"), port, fp));
+    EXPECT_EQ(prober.helloCalls.size(), NearbyDevicesNotifier::kAnnouncerHellosPerAddress);
+    clock.advance(RateLimiter::kWindowMs);
+    runTask(registry.connectAnnouncer(QStringLiteral("10.0.0.1"), 11, fp));
+    EXPECT_EQ(prober.helloCalls.size(), NearbyDevicesNotifier::kAnnouncerHellosPerAddress + 1);
+
+    // Many addresses share one budget.
+    clock.advance(RateLimiter::kWindowMs);
+    prober.helloCalls.clear();
+    for (int n = 1; n <= 100; ++n)
+        runTask(registry.connectAnnouncer(QStringLiteral("10.0.1.%1").arg(n), 41286, fp));
+    EXPECT_EQ(prober.helloCalls.size(), NearbyDevicesNotifier::kAnnouncerHellosInAll);
+}
+
+TEST_F(NearbyDevices, RepeatedAnnouncementsOfAListedDeviceSpendNoBudget)
+{
+    const Device d = device(1);
+    prober.answering.insert(d.ip, d);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(runTask(registry.connectAnnouncer(d.ip, d.port, d.fingerprint)), d);
+    EXPECT_EQ(prober.helloCalls.size(), 1);
 }
 
 struct FailureCase

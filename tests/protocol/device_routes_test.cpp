@@ -2,7 +2,13 @@
 
 #include "protocol/single_instance.h"
 
+#include <QTcpServer>
+#include <QTcpSocket>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace couchwave {
 namespace {
@@ -183,6 +189,50 @@ TEST_F(DeviceRoutes, ForgedHelloIsNeitherListedNorStored)
     honest.port = yPort;
     EXPECT_EQ(rawHello(honest), 200);
     EXPECT_EQ(x.nearby.state().devices.value(kLocalhost).fingerprint, y.fingerprint());
+}
+
+TEST_F(DeviceRoutes, ProbesBackToUnverifiedCallersAreBoundedPerAddressAndInAll)
+{
+    // The claimed port accepts and never answers, so every probe back stays in flight
+    // until its time limit closes it.
+    int open = 0;
+    int mostOpen = 0;
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::AnyIPv4));
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* probe = silent.nextPendingConnection()) {
+            mostOpen = std::max(mostOpen, ++open);
+            QObject::connect(probe, &QTcpSocket::disconnected, probe, [&open, probe] {
+                --open;
+                probe->deleteLater();
+            });
+        }
+    });
+    RegisterDto claim = thirdDto;
+    claim.port = int(silent.serverPort());
+    const QByteArray body = toJsonBytes(claim);
+    const QByteArray request = "POST /velkor/remote/hello HTTP/1.1\r\nHost: x\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+
+    // Two hellos without a certificate from each of twelve addresses, all at once.
+    constexpr int kAddresses = 12;
+    const auto helloFrom = [&](QString from) -> QCoro::Task<int> {
+        test::RawTlsConnection raw;
+        auto opening = raw.open(quint16(x.port()), QHostAddress(from));
+        if (!co_await opening)
+            co_return 0;
+        auto exchanging = raw.exchange(request);
+        co_return (co_await exchanging).status;
+    };
+    std::vector<QCoro::Task<int>> hellos;
+    for (int n = 0; n < 2 * kAddresses; ++n)
+        hellos.push_back(helloFrom(QStringLiteral("127.0.0.%1").arg(2 + n % kAddresses)));
+
+    // Each is answered as usual; only the bounded ones were probed back, and none listed.
+    for (auto& hello : hellos)
+        EXPECT_EQ(runTask(std::move(hello)), 200);
+    EXPECT_EQ(mostOpen, DeviceController::kProbesBackInFlight);
+    EXPECT_TRUE(x.nearby.state().devices.isEmpty());
 }
 
 TEST_F(DeviceRoutes, ShowAnswersOnlyThisInstanceOnLoopback)
