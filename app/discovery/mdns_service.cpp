@@ -6,9 +6,12 @@
 #include <avahi-client/client.h>
 #include <avahi-client/lookup.h>
 #include <avahi-client/publish.h>
+#include <avahi-common/alternative.h>
 #include <avahi-common/error.h>
 #include <avahi-common/malloc.h>
 #include <avahi-common/strlst.h>
+
+#include <utility>
 
 namespace couchwave {
 
@@ -69,13 +72,14 @@ QCoro::Task<void> verifyStage(MdnsVerifier& verifier, ResolvedService service, q
 
 } // namespace
 
-MdnsService::MdnsService(MdnsContext& context, NetworkLogNotifier& networkLog)
+MdnsService::MdnsService(MdnsContext& context, NetworkLogNotifier& networkLog,
+    std::chrono::milliseconds clientRetry)
     : m_context(context)
     , m_networkLog(networkLog)
     , m_verifier(context, networkLog)
 {
     m_retry.setSingleShot(true);
-    m_retry.setInterval(kClientRetry);
+    m_retry.setInterval(clientRetry);
     QObject::connect(&m_retry, &QTimer::timeout, [this] {
         if (m_advertisePort || m_browseWanted)
             ensureClient();
@@ -104,13 +108,18 @@ void MdnsService::ensureClient()
     if (m_client)
         return;
     int error = 0;
+    ++m_clientAttempts;
     // NO_FAIL: a missing daemon is waited for, and a restarted one reconnected to.
     AvahiClient* client = avahi_client_new(m_poll.poll(), AVAHI_CLIENT_NO_FAIL, clientCallback, this, &error);
     if (!client) {
-        qCWarning(lcMdns).noquote() << "mDNS responder unavailable:" << avahi_strerror(error);
+        // Retried every few seconds for as long as it lasts; said once.
+        if (!std::exchange(m_unavailable, true))
+            qCWarning(lcMdns).noquote() << "mDNS responder unavailable:" << avahi_strerror(error);
         m_retry.start();
         return;
     }
+    if (std::exchange(m_unavailable, false))
+        qCInfo(lcMdns) << "mDNS responder available again";
     m_client = client;
     if (m_clientRunning)
         onClientState(m_client, AVAHI_CLIENT_S_RUNNING);
@@ -182,20 +191,27 @@ void MdnsService::onClientState(AvahiClient* client, int state)
 
 void MdnsService::registerService()
 {
-    const QString name = mdnsServiceName(m_context.deviceName());
     const QList<QByteArray> record = mdnsTextRecord(m_context.ownFingerprint(), m_context.localIps());
     AvahiStringList* txt = nullptr;
     // Adding prepends, so the attributes go in last first.
     for (auto it = record.crbegin(); it != record.crend(); ++it)
         txt = avahi_string_list_add(txt, it->constData());
-    m_group = avahi_entry_group_new(m_client, groupCallback, this);
+    // After a clash the same group is emptied and filled again under the new name.
+    if (m_group)
+        avahi_entry_group_reset(m_group);
+    else
+        m_group = avahi_entry_group_new(m_client, groupCallback, this);
     int result = m_group ? 0 : avahi_client_errno(m_client);
-    if (m_group) {
+    for (int attempt = 0; m_group && attempt < kNameAttempts; ++attempt) {
         result = avahi_entry_group_add_service_strlst(m_group, AVAHI_IF_UNSPEC, AVAHI_PROTO_INET, AvahiPublishFlags(0),
-            name.toUtf8().constData(), kMdnsServiceType, nullptr, nullptr, uint16_t(*m_advertisePort), txt);
-        if (result >= 0)
-            result = avahi_entry_group_commit(m_group);
+            m_serviceName.toUtf8().constData(), kMdnsServiceType, nullptr, nullptr, uint16_t(*m_advertisePort), txt);
+        // A record of this name on this very host: take the next name at once.
+        if (result != AVAHI_ERR_COLLISION)
+            break;
+        takeAlternativeName();
     }
+    if (result >= 0)
+        result = avahi_entry_group_commit(m_group);
     avahi_string_list_free(txt);
     if (result < 0) {
         const QString error = QString::fromUtf8(avahi_strerror(result));
@@ -207,17 +223,35 @@ void MdnsService::registerService()
         m_advertisePort.reset();
         return;
     }
-    m_advertisedName = name;
-    log(QStringLiteral("[mDNS] Advertising \"") + name + QStringLiteral("\" on ") + QLatin1String(kMdnsServiceType)
-        + QStringLiteral(" port ") + QString::number(*m_advertisePort));
+    m_advertisedName = m_serviceName;
+    log(QStringLiteral("[mDNS] Advertising \"") + m_serviceName + QStringLiteral("\" on ")
+        + QLatin1String(kMdnsServiceType) + QStringLiteral(" port ") + QString::number(*m_advertisePort));
+}
+
+void MdnsService::takeAlternativeName()
+{
+    char* next = avahi_alternative_service_name(m_serviceName.toUtf8().constData());
+    m_serviceName = QString::fromUtf8(next);
+    avahi_free(next);
 }
 
 void MdnsService::onGroupState(AvahiEntryGroup*, int state)
 {
-    if (state == AVAHI_ENTRY_GROUP_COLLISION)
+    if (state == AVAHI_ENTRY_GROUP_COLLISION) {
+        // Two devices with the same name (the host name by default) are common: the second
+        // takes the daemon's next name ("Name #2") and registers again.
         log(QStringLiteral("[mDNS] Advertise name already exists: ") + m_advertisedName);
-    else if (state == AVAHI_ENTRY_GROUP_FAILURE)
+        if (!m_advertisePort || !m_group)
+            return;
+        takeAlternativeName();
+        // Out of the group's own callback, which may free the group on failure.
+        QTimer::singleShot(0, &m_retry, [this] {
+            if (m_advertisePort && m_group && m_client && m_clientRunning)
+                registerService();
+        });
+    } else if (state == AVAHI_ENTRY_GROUP_FAILURE) {
         qCWarning(lcMdns).noquote() << "mDNS registration failed:" << clientError();
+    }
 }
 
 void MdnsService::createBrowser()
@@ -237,6 +271,7 @@ QCoro::Task<void> MdnsService::advertise(int port)
     if (m_advertisePort)
         co_return;
     m_advertisePort = port;
+    m_serviceName = mdnsServiceName(m_context.deviceName());
     ensureClient();
     if (m_client && m_clientRunning && !m_group)
         registerService();

@@ -25,8 +25,12 @@ class MdnsService
 {
 public:
     static constexpr std::chrono::milliseconds kClientRetry{5000};
+    // Names tried one after another when this host already has a record of the name.
+    static constexpr int kNameAttempts = 16;
 
-    MdnsService(MdnsContext& context, NetworkLogNotifier& networkLog);
+    // `clientRetry`: how often a daemon that cannot be reached is tried again.
+    MdnsService(MdnsContext& context, NetworkLogNotifier& networkLog,
+        std::chrono::milliseconds clientRetry = kClientRetry);
     ~MdnsService();
     MdnsService(const MdnsService&) = delete;
     MdnsService& operator=(const MdnsService&) = delete;
@@ -38,6 +42,8 @@ public:
 
     bool isAdvertising() const { return m_advertisePort.has_value(); }
     bool isBrowsing() const { return m_browseWanted; }
+    // Attempts to reach the daemon so far.
+    int clientAttempts() const { return m_clientAttempts; }
     const MdnsVerifier& verifier() const { return m_verifier; }
 
     // Entry points of avahi's callbacks.
@@ -51,6 +57,7 @@ private:
     void ensureClient();
     void dropClientObjects();
     void registerService();
+    void takeAlternativeName();
     void createBrowser();
     void freeResolvers();
     void log(const QString& line);
@@ -62,12 +69,17 @@ private:
     MdnsVerifier m_verifier;
     AvahiClient* m_client = nullptr;
     bool m_clientRunning = false;
+    // The last attempt to reach the daemon failed (and was logged).
+    bool m_unavailable = false;
+    int m_clientAttempts = 0;
     AvahiEntryGroup* m_group = nullptr;
     AvahiServiceBrowser* m_browser = nullptr;
     QSet<AvahiServiceResolver*> m_resolvers;
     QTimer m_retry;
 
     std::optional<int> m_advertisePort;
+    // The name to register: the device's, or the next one after a clash.
+    QString m_serviceName;
     QString m_advertisedName;
     bool m_browseWanted = false;
     // A record is seen once per interface and protocol; it is lost when its last instance goes.

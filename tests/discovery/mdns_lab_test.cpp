@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 namespace couchwave {
@@ -160,6 +162,103 @@ TEST(MdnsLab, RecordComesBackWhenTheResponderRestarts)
         << lines(log).join(u'\n').toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return browseFrom(lab, 2).contains(QStringLiteral("LabOne")); }, kWaitMs));
     runTask(service.stopBrowse());
+    runTask(service.stopAdvertise());
+}
+
+TEST(MdnsLab, NameClashTakesTheNextNameAndBothRecordsResolve)
+{
+    if (const QString reason = unavailableReason(); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+    test::LabNetwork lab(2, true);
+    ASSERT_TRUE(lab.isUp()) << lab.error().toStdString();
+
+    // The other device has the name already, as two devices named after the same host
+    // name do.
+    auto other = lab.start(2, QStringLiteral("avahi-publish"),
+        {QStringLiteral("-s"), QStringLiteral("Same"), QString::fromLatin1(kMdnsServiceType), QStringLiteral("41286"),
+            QStringLiteral("v=Q10"), QStringLiteral("fp=") + kFpTwo});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browseFrom(lab, 1).contains(QStringLiteral(";Same;")); }, kWaitMs));
+
+    test::FakeClock clock;
+    NetworkLogNotifier log{clock};
+    test::FakeMdnsContext context{kFpOne, QStringLiteral("Same"), {test::LabNetwork::addressOf(1)}};
+    const OnSystemBus bus(lab.systemBusOf(1));
+    MdnsService service(context, log);
+    runTask(service.advertise(41286));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return lines(log).contains(QStringLiteral("[mDNS] Advertising \"Same #2\" on _velkor-couchctl._tcp port 41286"));
+    }, kWaitMs)) << lines(log).join(u'\n').toStdString();
+    EXPECT_TRUE(lines(log).contains(QStringLiteral("[mDNS] Advertise name already exists: Same")));
+
+    // Both records resolve, each with its own fingerprint (avahi-browse writes "Same #2" as
+    // Same\032\0352).
+    QString seen;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        seen = browseFrom(lab, 2);
+        return seen.contains(QStringLiteral("=;eth0;IPv4;Same;"))
+            && seen.contains(QStringLiteral("=;eth0;IPv4;Same\\032\\0352;"));
+    }, kWaitMs)) << seen.toStdString();
+    EXPECT_TRUE(seen.contains(QStringLiteral("\"fp=") + kFpOne + u'"')) << seen.toStdString();
+    EXPECT_TRUE(seen.contains(QStringLiteral("\"fp=") + kFpTwo + u'"')) << seen.toStdString();
+    runTask(service.stopAdvertise());
+    EXPECT_TRUE(lines(log).contains(QStringLiteral("[mDNS] Stopped advertising \"Same #2\"")));
+    other->terminate();
+    other->waitForFinished(2000);
+}
+
+// Collects the warnings and infos of the "Mdns" logger while alive.
+class MdnsMessages
+{
+public:
+    MdnsMessages()
+    {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&MdnsMessages::handle);
+    }
+    ~MdnsMessages()
+    {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    int count(const QString& text) const { return int(m_lines.filter(text).size()); }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext& context, const QString& message)
+    {
+        if (s_current && context.category && QLatin1String(context.category) == QLatin1String("Mdns"))
+            s_current->m_lines.append(message);
+    }
+    static inline MdnsMessages* s_current = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    QStringList m_lines;
+};
+
+TEST(MdnsLab, MissingResponderIsLoggedWhenItGoesAndWhenItComesBack)
+{
+    if (const QString reason = unavailableReason(); !reason.isEmpty())
+        GTEST_SKIP() << reason.toStdString();
+    // The lab's host comes up at the same place each time: without it there is no bus at all.
+    std::optional<test::LabNetwork> lab(std::in_place, 1, true);
+    ASSERT_TRUE(lab->isUp()) << lab->error().toStdString();
+    const OnSystemBus bus(lab->systemBusOf(1));
+    lab.reset();
+
+    test::FakeClock clock;
+    NetworkLogNotifier log{clock};
+    test::FakeMdnsContext context{kFpOne, QStringLiteral("LabOne"), {test::LabNetwork::addressOf(1)}};
+    const MdnsMessages messages;
+    MdnsService service(context, log, std::chrono::milliseconds(20));
+    runTask(service.advertise(41286));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.clientAttempts() >= 5; }, kWaitMs));
+    EXPECT_EQ(messages.count(QStringLiteral("mDNS responder unavailable")), 1);
+
+    lab.emplace(1, true);
+    ASSERT_TRUE(lab->isUp()) << lab->error().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return lines(log).contains(QStringLiteral("[mDNS] Advertising \"LabOne\" on _velkor-couchctl._tcp port 41286"));
+    }, kWaitMs)) << lines(log).join(u'\n').toStdString();
+    EXPECT_EQ(messages.count(QStringLiteral("mDNS responder available again")), 1);
+    EXPECT_EQ(messages.count(QStringLiteral("mDNS responder unavailable")), 1);
     runTask(service.stopAdvertise());
 }
 
