@@ -80,7 +80,7 @@ QCoro::Task<void> RunningAppServices::startAppServices(QPointer<QObject> page)
     if (std::exchange(m_portMigrated, false))
         SnackbarService::instance().show(currentTranslations().server().portChanged());
 
-    auto scanning = runStep(m_hooks.quickScan, "Quick scan");
+    auto scanning = runStep(m_hooks.startScan, "Start-up scan");
     co_await scanning;
     if (!self)
         co_return;
@@ -168,6 +168,7 @@ std::unique_ptr<RunningAppServices> createAppServices(StateContainer& container)
         if (tab >= 0 && tab < int(enumCount<HomeTab>()))
             container.read(homeTabProvider).dispatch(SelectHomeTab{HomeTab(tab)});
     };
+    hooks.startScan = [&container] { return container.read(discoveryCoordinatorProvider).scan(true); };
     hooks.quickScan = [&container] { return container.read(discoveryCoordinatorProvider).quickScan(); };
     hooks.restartDiscovery = [&container] { return container.read(discoveryCoordinatorProvider).restartServices(); };
     hooks.sendExit = [&container] { return container.read(multicastServiceProvider).sendExit(); };

@@ -24,7 +24,10 @@ struct ServiceHooks
     using Step = std::function<QCoro::Task<void>()>;
     // Reads this device's addresses again.
     std::function<void()> refreshNetwork;
-    // Announce at once, no recheck, no sweep.
+    // The start's scan: browse, a forced announcement of three datagrams, the paired devices
+    // and a configured range; no recheck, no subnet sweep.
+    Step startScan;
+    // Recheck and one announcement (wake, server restart).
     Step quickScan;
     Step restartDiscovery;
     // The exit announcement to nearby devices.
@@ -34,7 +37,7 @@ struct ServiceHooks
 };
 
 // The application's services as the home page starts them: the HTTPS server from the
-// settings, the port-change notice, the quick discovery scan, and two seconds later the
+// settings, the port-change notice, the start's discovery scan, and two seconds later the
 // accessibility check and the launch-at-login registration; and the reaction to sleep,
 // wake and a system quit.
 class RunningAppServices : public AppServices

@@ -48,6 +48,17 @@ QString unavailableReason()
     return {};
 }
 
+// Sends one datagram to the announcement group from the lab host, as its own instance would.
+void sendFrom(const LabNetwork& lab, int host, const QByteArray& payload)
+{
+    test::InNamespace in(lab.namespaceOf(host));
+    ASSERT_TRUE(in.ok());
+    QUdpSocket socket;
+    ASSERT_TRUE(socket.bind(QHostAddress::AnyIPv4, 0));
+    socket.setMulticastInterface(QNetworkInterface::interfaceFromName(QStringLiteral("eth0")));
+    ASSERT_EQ(socket.writeDatagram(payload, QHostAddress(QStringLiteral("224.0.0.192")), 41286), payload.size());
+}
+
 #define SKIP_WITHOUT_LAB()                                                                                   \
     if (const QString reason = unavailableReason(); !reason.isEmpty())                                     \
     GTEST_SKIP() << reason.toStdString()
@@ -65,6 +76,12 @@ TEST(DiscoveryLab, AnnouncementAloneListsThePeerAndItsExitRemovesIt)
     ASSERT_TRUE(one.waitForLine(discovered(QStringLiteral("Two"), 2), kListMs)) << one.output().toStdString();
     EXPECT_TRUE(one.hasLine(QStringLiteral("[UDP] Announcement from 10.77.0.12; TCP endpoint 10.77.0.12:41286")));
     EXPECT_FALSE(one.hasLine(QStringLiteral("[mDNS] Verified")));
+
+    // An exit datagram from the peer's address while the peer still answers removes nothing.
+    sendFrom(lab, 2, announcementPayload(two.fingerprint(), std::nullopt));
+    ASSERT_TRUE(one.waitForLine(QStringLiteral("[UDP] Ignored exit announcement from 10.77.0.12: Two still answers"),
+        kListMs)) << one.output().toStdString();
+    EXPECT_FALSE(one.hasLine(QStringLiteral("[UDP] Exit announcement from 10.77.0.12")));
 
     two.leave();
     ASSERT_TRUE(one.waitForLine(QStringLiteral("[UDP] Exit announcement from 10.77.0.12"), kListMs))
@@ -119,15 +136,7 @@ TEST(DiscoveryLab, ImpostorClaimingAnotherDevicesFingerprintIsNeverListed)
 
     // The impostor's host announces and advertises the victim's fingerprint with the
     // impostor's own server behind it.
-    {
-        test::InNamespace in(lab.namespaceOf(3));
-        ASSERT_TRUE(in.ok());
-        QUdpSocket socket;
-        ASSERT_TRUE(socket.bind(QHostAddress::AnyIPv4, 0));
-        socket.setMulticastInterface(QNetworkInterface::interfaceFromName(QStringLiteral("eth0")));
-        const QByteArray payload = announcementPayload(victim.fingerprint(), 41286);
-        ASSERT_EQ(socket.writeDatagram(payload, QHostAddress(QStringLiteral("224.0.0.192")), 41286), payload.size());
-    }
+    sendFrom(lab, 3, announcementPayload(victim.fingerprint(), 41286));
     auto record = lab.start(3, QStringLiteral("avahi-publish"),
         {QStringLiteral("-s"), QStringLiteral("Victim"), QStringLiteral("_velkor-couchctl._tcp"), QStringLiteral("41286"),
             QStringLiteral("v=Q10"), QStringLiteral("fp=") + victim.fingerprint(),
@@ -141,6 +150,28 @@ TEST(DiscoveryLab, ImpostorClaimingAnotherDevicesFingerprintIsNeverListed)
     EXPECT_FALSE(one.hasLine(QStringLiteral("[TCP] Updated"))) << one.output().toStdString();
     record->terminate();
     record->waitForFinished(2000);
+}
+
+TEST(DiscoveryLab, TheAppsStartAnnouncesThreeTimesAndSweepsTheConfiguredRange)
+{
+    SKIP_WITHOUT_LAB();
+    LabNetwork lab(3, true);
+    ASSERT_TRUE(lab.isUp()) << lab.error().toStdString();
+    LabInstance listener(lab, 2, options(QStringLiteral("Listener"), false, true, false));
+    LabInstance silent(lab, 3, options(QStringLiteral("Silent"), false, false, false));
+    ASSERT_TRUE(listener.waitUntilReady(kReadyMs)) << listener.output().toStdString();
+    ASSERT_TRUE(silent.waitUntilReady(kReadyMs)) << silent.output().toStdString();
+
+    // Started the way the home page starts it, not by the peer's own scan.
+    QStringList start = options(QStringLiteral("One"), false, true, true);
+    start << QStringLiteral("--range") << QStringLiteral("10.77.0.13-13") << QStringLiteral("--start")
+          << QStringLiteral("app");
+    LabInstance one(lab, 1, start);
+    ASSERT_TRUE(one.waitForLine(discovered(QStringLiteral("Silent"), 3), kListMs)) << one.output().toStdString();
+    const QString announced = QStringLiteral("[UDP] Announcement from 10.77.0.11; TCP endpoint 10.77.0.11:41286");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listener.lines().filter(announced).size() >= 3; }, kListMs))
+        << listener.output().toStdString();
+    EXPECT_TRUE(one.waitForLine(QStringLiteral("SCANNED"), kListMs)) << one.output().toStdString();
 }
 
 TEST(DiscoveryLab, NetworkChangeRestartsDiscovery)

@@ -2,9 +2,11 @@
 // start-up, state container, HTTPS server and discovery services, without a window. It
 // prints the log on stdout (network-log lines among them), then "READY {fingerprint}" once
 // its server runs, and leaves (sending its exit announcement) on "exit" or end of input.
+// By default it starts its server and discovery itself and then runs a full scan; with
+// "--start app" it starts the way the application's home page does instead.
 //
 //   couchwave_lab_peer [--name NAME] [--mdns on|off] [--multicast on|off]
-//                      [--fullnet on|off] [--range TEXT]
+//                      [--fullnet on|off] [--range TEXT] [--start peer|app]
 //
 // Only ever run inside a lab host's network namespace.
 
@@ -14,6 +16,7 @@
 #include "discovery/multicast_service.h"
 #include "wiring/app_discovery_context.h"
 #include "wiring/app_server_environment.h"
+#include "wiring/running_app_services.h"
 #include "wiring/startup.h"
 
 #include <QCommandLineParser>
@@ -36,6 +39,14 @@ struct PeerOptions
     bool multicast = true;
     bool fullNet = false;
     std::optional<QString> range;
+    bool appStart = false;
+};
+
+// What the application's start keeps alive: its services and the page that started them.
+struct AppStart
+{
+    std::unique_ptr<RunningAppServices> services;
+    QObject page;
 };
 
 void say(const QString& line)
@@ -72,7 +83,7 @@ QCoro::Task<void> leave(StateContainer* container)
     QCoreApplication::quit();
 }
 
-QCoro::Task<void> runPeer(PeerOptions options, std::unique_ptr<StateContainer>* holder)
+QCoro::Task<void> runPeer(PeerOptions options, std::unique_ptr<StateContainer>* holder, AppStart* app)
 {
     try {
         auto startup = runStartup({QStringLiteral("-v")});
@@ -80,6 +91,15 @@ QCoro::Task<void> runPeer(PeerOptions options, std::unique_ptr<StateContainer>* 
         StateContainer& container = **holder;
         auto settings = applySettings(container.read(settingsProvider), options);
         co_await settings;
+        if (options.appStart) {
+            // The home page's start: server, start-up scan, network-change restarts.
+            app->services = createAppServices(container);
+            auto starting = app->services->startAppServices(&app->page);
+            co_await starting;
+            say(QStringLiteral("READY %1").arg(container.read(discoveryContextProvider).ownFingerprint()));
+            say(QStringLiteral("SCANNED"));
+            co_return;
+        }
         container.read(networkStateProvider).refresh();
         auto server = container.read(serverProvider).startFromSettings();
         co_await server;
@@ -117,7 +137,8 @@ int main(int argc, char** argv)
     const QCommandLineOption multicast(QStringLiteral("multicast"), QStringLiteral("on|off"), QStringLiteral("state"));
     const QCommandLineOption fullNet(QStringLiteral("fullnet"), QStringLiteral("on|off"), QStringLiteral("state"));
     const QCommandLineOption range(QStringLiteral("range"), QStringLiteral("range to sweep"), QStringLiteral("text"));
-    parser.addOptions({name, mdns, multicast, fullNet, range});
+    const QCommandLineOption start(QStringLiteral("start"), QStringLiteral("peer|app"), QStringLiteral("how"));
+    parser.addOptions({name, mdns, multicast, fullNet, range, start});
     parser.process(app);
 
     PeerOptions options;
@@ -131,8 +152,10 @@ int main(int argc, char** argv)
         options.fullNet = onOff(parser.value(fullNet));
     if (parser.isSet(range))
         options.range = parser.value(range);
+    options.appStart = parser.value(start) == QLatin1String("app");
 
     std::unique_ptr<StateContainer> container;
+    AppStart appStart;
     // "exit" or the end of input: leave the way the application does.
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     bool leaving = false;
@@ -145,8 +168,9 @@ int main(int argc, char** argv)
         input.setEnabled(false);
         leave(container.get());
     });
-    QTimer::singleShot(0, [&] { runPeer(options, &container); });
+    QTimer::singleShot(0, [&] { runPeer(options, &container, &appStart); });
     const int code = QCoreApplication::exec();
+    appStart.services.reset();
     container.reset();
     return code;
 }

@@ -92,6 +92,10 @@ protected:
     {
         ServiceHooks hooks;
         hooks.refreshNetwork = [this] { steps.append(QStringLiteral("network")); };
+        hooks.startScan = [this]() -> QCoro::Task<void> {
+            steps.append(server->state() ? QStringLiteral("start scan, server up") : QStringLiteral("start scan, server down"));
+            co_return;
+        };
         hooks.quickScan = [this]() -> QCoro::Task<void> {
             steps.append(server->state() ? QStringLiteral("scan, server up") : QStringLiteral("scan, server down"));
             co_return;
@@ -143,7 +147,7 @@ TEST_F(PostStartServices, StartTheServerOnItsPortThenScanAndLaterCheckTheDesktop
     ASSERT_TRUE(server->state());
     EXPECT_EQ(server->state()->port, environment.settings.port);
     EXPECT_TRUE(running.serverRunning());
-    EXPECT_EQ(steps, (QStringList{QStringLiteral("network"), QStringLiteral("scan, server up")}));
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("network"), QStringLiteral("start scan, server up")}));
     EXPECT_FALSE(SnackbarService::instance().shown());
     EXPECT_TRUE(hostCalls().isEmpty()) << "the desktop checks wait their delay";
 
@@ -164,7 +168,7 @@ TEST_F(PostStartServices, AFailedServerStartShowsItsTextAndTheScanStillRuns)
     runTask(running.startAppServices(&page));
 
     EXPECT_FALSE(running.serverRunning());
-    EXPECT_EQ(steps, (QStringList{QStringLiteral("network"), QStringLiteral("scan, server down")}));
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("network"), QStringLiteral("start scan, server down")}));
     ASSERT_TRUE(SnackbarService::instance().shown());
     EXPECT_TRUE(SnackbarService::instance().isError());
     EXPECT_FALSE(SnackbarService::instance().message().isEmpty());
