@@ -1,7 +1,8 @@
 // Discovery on a lab network: how long after an instance starts another instance lists it,
 // through each mechanism on its own (UDP announcements, mDNS, the subnet sweep), and how
-// long a full sweep of a /24 takes. Builds its own lab of network namespaces, so it needs
-// root and must itself run inside scripts/netns-run:
+// long a full sweep of a /24 takes beside nmap's connect scan of the same /24 from the same
+// host (`nmap -sT -Pn -n -T5 -p <port>`), as a ratio. Builds its own lab of network
+// namespaces, so it needs root and must itself run inside scripts/netns-run:
 //
 //   scripts/netns-run build/bin/bench_discovery_bench [--runs N]
 //
@@ -26,6 +27,8 @@
 namespace {
 
 constexpr int kWaitMs = 60'000;
+// The port every instance serves on and the sweep probes.
+constexpr int kApiPort = 41286;
 
 QString g_netlab;
 QString g_peer;
@@ -136,7 +139,28 @@ struct SweepTimes
 {
     qint64 untilListed = 0;
     qint64 fullSweep = 0;
+    std::optional<qint64> nmap;
 };
+
+// nmap's connect scan of host 1's /24 on the API port, from host 1; none when nmap is
+// missing or does not find the silent peer's open port.
+std::optional<qint64> nmapSweep()
+{
+    QProcess process;
+    process.setProcessEnvironment(labEnvironment());
+    QElapsedTimer clock;
+    clock.start();
+    process.start(g_netlab, {QStringLiteral("exec"), QStringLiteral("1"), QStringLiteral("nmap"), QStringLiteral("-sT"),
+        QStringLiteral("-Pn"), QStringLiteral("-n"), QStringLiteral("-T5"), QStringLiteral("-p"),
+        QString::number(kApiPort), QStringLiteral("-oG"), QStringLiteral("-"), QStringLiteral("10.77.0.0/24")});
+    if (!process.waitForFinished(kWaitMs) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    const qint64 took = clock.elapsed();
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    if (!out.contains(QStringLiteral("Host: %1 ").arg(addressOf(2))) || !out.contains(QStringLiteral("%1/open/tcp").arg(kApiPort)))
+        return std::nullopt;
+    return took;
+}
 
 // B runs silently; A starts at zero and sweeps its /24.
 std::optional<SweepTimes> sweepFindsSilentPeer()
@@ -153,7 +177,8 @@ std::optional<SweepTimes> sweepFindsSilentPeer()
     const auto scanned = a.waitFor(QStringLiteral("SCANNED"), clock);
     if (!ready || !listed || !scanned)
         return std::nullopt;
-    return SweepTimes{*listed, *scanned - *ready};
+    // The anchor runs right after, over the same lab with the same peer answering.
+    return SweepTimes{*listed, *scanned - *ready, nmapSweep()};
 }
 
 void report(const char* what, std::vector<qint64> samples, int runs)
@@ -210,6 +235,8 @@ int main(int argc, char** argv)
     std::vector<qint64> mdns;
     std::vector<qint64> sweep;
     std::vector<qint64> fullSweep;
+    std::vector<qint64> nmap;
+    std::vector<double> ratios;
     for (int i = 0; i < runs; ++i) {
         if (const auto t = listenerListsNewcomer(false, true))
             udp.push_back(*t);
@@ -218,12 +245,24 @@ int main(int argc, char** argv)
         if (const auto t = sweepFindsSilentPeer()) {
             sweep.push_back(t->untilListed);
             fullSweep.push_back(t->fullSweep);
+            if (t->nmap && *t->nmap > 0) {
+                nmap.push_back(*t->nmap);
+                ratios.push_back(double(t->fullSweep) / double(*t->nmap));
+            }
         }
     }
     report("UDP: newcomer's start until listed", udp, runs);
     report("mDNS: newcomer's start until listed", mdns, runs);
     report("sweep: sweeper's start until it lists", sweep, runs);
     report("full /24 sweep (scan with sweep only)", fullSweep, runs);
+    report("nmap -sT -Pn -n -T5 of the same /24", nmap, runs);
+    if (ratios.empty()) {
+        std::printf("%-44s no nmap run (is nmap installed?)\n", "sweep / nmap");
+    } else {
+        std::sort(ratios.begin(), ratios.end());
+        std::printf("%-44s median %6.2fx  min %6.2fx  max %6.2fx  (target 0.33x or less)\n", "sweep / nmap",
+            ratios[ratios.size() / 2], ratios.front(), ratios.back());
+    }
     netlab({QStringLiteral("down")});
     return 0;
 }
