@@ -89,17 +89,4 @@ std::optional<AppLocale> appLocaleFromTag(const QString& tag)
     return std::nullopt;
 }
 
-QLocale platformLocale(AppLocale locale)
-{
-    return QLocale(localeTag(locale));
-}
-
-QList<QLocale> supportedLocales()
-{
-    QList<QLocale> locales;
-    for (const AppLocale locale : allAppLocales())
-        locales << platformLocale(locale);
-    return locales;
-}
-
 } // namespace couchwave

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QLocale>
 #include <QString>
 
 #include <array>
@@ -45,11 +44,5 @@ QString scriptCode(AppLocale locale);     // "Hans", or empty
 QString localeTag(AppLocale locale);      // "zh-Hans"
 QString toString(AppLocale locale);       // "AppLocale.zhHans"
 std::optional<AppLocale> appLocaleFromTag(const QString& tag); // exact tag only
-
-// The platform locale of a value (language and script), as the views use it.
-QLocale platformLocale(AppLocale locale);
-
-// The languages the interface offers, in enum order, as platform locales.
-QList<QLocale> supportedLocales();
 
 } // namespace couchwave

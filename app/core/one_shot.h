@@ -44,7 +44,6 @@ public:
     }
 
     bool isOpen() const { return !m_state->value && !m_state->closed; }
-    bool hasValue() const { return m_state->value.has_value(); }
 
     // Waits for the value, at most `limit` when one is given; none when the time ran out or
     // the one-shot was closed without a value. Running out of time closes it for every waiter.

@@ -106,7 +106,6 @@ public:
     // state still held in memory cannot write the old data back. The store refuses
     // writes from the moment of the call, even when the wipe itself fails.
     QCoro::Task<void> resetAll();
-    bool isResetDone() const { return m_resetDone; }
 
 private:
     // One change of the document: a key set or removed, or every key removed.

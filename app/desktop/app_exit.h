@@ -24,8 +24,6 @@ public:
     void setCleanup(Cleanup cleanup) { m_cleanup = std::move(cleanup); }
     void setWindow(QWindow* window) { m_window = window; }
 
-    bool isExiting() const { return m_exiting; }
-
     // A second call while an exit runs returns at once.
     QCoro::Task<void> exitApp(bool alreadyHidden = false);
     // The clean-up alone, bounded; a system quit runs it before letting the host end.

@@ -46,8 +46,6 @@ public:
         m_state->queue.clear();
     }
 
-    bool isCancelled() const { return m_state->cancelled; }
-
 private:
     struct State
     {

@@ -1,6 +1,7 @@
 #include "discovery/discovery_coordinator.h"
 
 #include "discovery/ip_range.h"
+#include "net/request_error.h"
 
 #include <QCoroTimer>
 #include <QPointer>
@@ -10,21 +11,6 @@
 #include <vector>
 
 namespace couchwave {
-
-namespace {
-
-QString errorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-} // namespace
 
 DiscoveryCoordinator::DiscoveryCoordinator(DiscoveryControl& control, std::chrono::milliseconds probePause,
     QObject* parent)

@@ -35,9 +35,6 @@ public:
     QCoro::Task<void> restartServices();
     QCoro::Task<void> restartOnce();
 
-    bool isRestarting() const { return m_restartRun != nullptr; }
-    quint64 restartRequests() const { return m_restartRequests; }
-
     // Probes at a time for each of `subnets` swept together.
     static int subnetConcurrency(int subnets);
 

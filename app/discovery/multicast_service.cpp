@@ -171,11 +171,6 @@ QCoro::Task<bool> MulticastService::stopListener()
     co_return co_await m_operations.run([this]() -> QCoro::Task<bool> { co_return stopListenerNow(); });
 }
 
-QCoro::Task<void> MulticastService::drain()
-{
-    co_await m_operations.run([]() -> QCoro::Task<void> { co_return; });
-}
-
 bool MulticastService::stopListenerNow()
 {
     const bool wasRunning = m_listening || m_listener;

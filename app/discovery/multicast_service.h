@@ -47,8 +47,6 @@ public:
     QCoro::Task<void> startListener();
     // True when a listener was running.
     QCoro::Task<bool> stopListener();
-    // Waits for the listener operations queued so far.
-    QCoro::Task<void> drain();
 
     void forgetInterfaces() { m_interfaceCache.reset(); }
     QList<MulticastInterface> usableInterfaces();

@@ -44,11 +44,6 @@ QString LocaleParts::englishResource()
     return QStringLiteral(":/i18n/en.json");
 }
 
-QString LocaleParts::partFile(AppLocale locale) const
-{
-    return m_state->directory + u'/' + localeTag(locale) + QStringLiteral(".rcc");
-}
-
 QString LocaleParts::resourcePath(AppLocale locale) const
 {
     return u':' + m_state->mapRoot + QStringLiteral("/i18n/") + localeTag(locale) + QStringLiteral(".json");

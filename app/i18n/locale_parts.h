@@ -30,7 +30,6 @@ public:
     static QString englishResource();
 
     const QString& directory() const { return m_state->directory; }
-    QString partFile(AppLocale locale) const;
 
     bool isLoaded(AppLocale locale) const;
     // Reads the part's file in a worker and registers it; at most once per language, also

@@ -151,9 +151,4 @@ Translations currentTranslations()
     return TranslationSettings::instance().currentTranslations();
 }
 
-QCoro::Task<AppLocale> applyStoredLocaleTag(QString tag)
-{
-    co_return co_await TranslationSettings::instance().applyLocaleTag(std::move(tag));
-}
-
 } // namespace couchwave

@@ -95,12 +95,5 @@ private:
 
 // The current translations of the process-wide state, for code in and outside the views.
 Translations currentTranslations();
-inline Translations globalTranslations()
-{
-    return currentTranslations();
-}
-
-// Applies the language tag stored in the preferences at start-up.
-QCoro::Task<AppLocale> applyStoredLocaleTag(QString tag);
 
 } // namespace couchwave

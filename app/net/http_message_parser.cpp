@@ -38,7 +38,6 @@ qint64 HttpMessageParser::feed(const char* data, qint64 size)
         m_error = Error::HeadTooLarge;
     if (m_parser.upgrade && m_error == Error::None) {
         // Protocol switches are not spoken here.
-        m_upgrade = true;
         m_error = Error::Malformed;
     }
     return qint64(parsed);

@@ -44,7 +44,6 @@ public:
     bool bodyTooLarge() const { return m_bodyTooLarge; }
     // Valid once the head is complete.
     bool keepAlive() const { return m_keepAlive; }
-    bool isUpgrade() const { return m_upgrade; }
 
     QByteArray method() const { return m_method; }
     QByteArray target() const { return m_url; }
@@ -78,7 +77,6 @@ private:
     bool m_messageComplete = false;
     bool m_bodyTooLarge = false;
     bool m_keepAlive = false;
-    bool m_upgrade = false;
     bool m_lastWasValue = false;
     Error m_error = Error::None;
     qint64 m_headBytes = 0;

@@ -88,6 +88,17 @@ QString classifyRequestError(const RequestError& error)
     }
 }
 
+QString errorText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return formatRequestError(e);
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+
 QString formatRequestError(const std::exception& error)
 {
     const auto* request = dynamic_cast<const RequestError*>(&error);

@@ -64,4 +64,8 @@ QString classifyRequestError(const RequestError& error);
 // or the error's own description.
 QString formatRequestError(const std::exception& error);
 
+// The text of a caught failure: formatRequestError's for an exception, "Unknown error" for
+// anything else.
+QString errorText(const std::exception_ptr& error);
+
 } // namespace couchwave

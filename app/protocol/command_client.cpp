@@ -13,21 +13,6 @@
 
 namespace couchwave {
 
-namespace {
-
-QString errorText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return formatRequestError(e);
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
-} // namespace
-
 Device deviceFromFavorite(const FavoriteDevice& record, const QString& ip)
 {
     Device device;

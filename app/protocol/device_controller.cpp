@@ -112,7 +112,7 @@ QCoro::Task<HttpResponse> DeviceController::info(HttpRequest request, Run run)
         co_return jsonResponse(429, QStringLiteral("Too many requests"));
     std::optional<QString> deviceId = request.queryValue(QStringLiteral("deviceId"));
     if (deviceId == run.fingerprint)
-        co_return jsonResponse(412, QStringLiteral("Self-discovered"));
+        co_return jsonResponse(kSelfDiscoveredStatus, QStringLiteral("Self-discovered"));
     if (!m_nearby.isDiscoveryEnabled())
         co_return notAvailable();
     if (deviceId && deviceId->isEmpty())
@@ -154,7 +154,7 @@ QCoro::Task<HttpResponse> DeviceController::hello(HttpRequest request, Run run)
     if (!dto)
         co_return malformed();
     if (dto->fingerprint == run.fingerprint)
-        co_return jsonResponse(412, QStringLiteral("Self-discovered"));
+        co_return jsonResponse(kSelfDiscoveredStatus, QStringLiteral("Self-discovered"));
     if (!isCompatibleVersion(dto->version))
         co_return jsonResponse(405, QStringLiteral("Not allowed"));
     if (!isValidPort(dto->port))

@@ -5,6 +5,7 @@
 #include "core/media_records.h"
 #include "core/network_log_notifier.h"
 #include "net/rate_limiter.h"
+#include "net/request_error.h"
 #include "protocol/api_answers.h"
 #include "protocol/media_library.h"
 #include "protocol/native_media_bridge.h"
@@ -26,17 +27,6 @@ HttpResponse missingPairIdResponse()
     return jsonResponse(400, QStringLiteral("Missing pairId"));
 }
 
-QString failureText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
-
 // How a call into the host ended, caught in one place so the route can answer outside the
 // handler (an await inside a catch block is not safe with this compiler).
 struct HostFailure
@@ -55,7 +45,7 @@ struct HostFailure
         } catch (const NativeMediaException& e) {
             return {Kind::native, e.code(), e.message()};
         } catch (...) {
-            return {Kind::other, {}, failureText(std::current_exception())};
+            return {Kind::other, {}, errorText(std::current_exception())};
         }
     }
 };

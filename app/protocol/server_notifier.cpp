@@ -209,7 +209,7 @@ QCoro::Task<void> awaitServerReady(const StoredSecurityContext& identity, int po
             const ApiResponse answer = co_await client.send(ApiRequest::get(target));
             failure = QStringLiteral("Unexpected HTTPS readiness response: %1").arg(answer.status);
         } catch (const RequestError& error) {
-            if (error.answer() && error.answer()->status == 412)
+            if (error.answer() && error.answer()->status == kSelfDiscoveredStatus)
                 co_return;
             failure = error.answer() ? QStringLiteral("Unexpected HTTPS readiness response: %1").arg(error.answer()->status)
                                      : error.description();
@@ -225,9 +225,9 @@ QCoro::Task<bool> probeOwnServer(ApiClient& probeHttp, QString fingerprint, int 
 {
     try {
         const ApiResponse answer = co_await probeHttp.send(ApiRequest::get(ownInfoUrl(fingerprint, port)));
-        co_return answer.status == 412;
+        co_return answer.status == kSelfDiscoveredStatus;
     } catch (const RequestError& error) {
-        co_return error.answer() && error.answer()->status == 412;
+        co_return error.answer() && error.answer()->status == kSelfDiscoveredStatus;
     }
 }
 

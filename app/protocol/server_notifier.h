@@ -115,6 +115,10 @@ private:
     std::deque<OneShot<bool>> m_waiting;
 };
 
+// The status of the info and hello routes' "Self-discovered" answer to their own instance:
+// how the server proves it is ready and finds that a port is its own.
+inline constexpr int kSelfDiscoveredStatus = 412;
+
 // Waits until the server on 127.0.0.1:port answers its own info route with 412, the proof
 // that it is this instance with this identity: up to 20 attempts, 50 ms apart. Throws
 // "HTTPS server did not become ready: {last failure}".

@@ -53,7 +53,6 @@ public:
     bool isMounted() const { return !m_stack.isNull(); }
 
     void setDefaultRouteStyle(RouteStyle style) { m_defaultStyle = style; }
-    RouteStyle defaultRouteStyle() const { return m_defaultStyle; }
 
     QCoro::Task<RouteResult> pushPage(QString type, QVariantMap properties = {},
         std::optional<RouteStyle> style = std::nullopt);

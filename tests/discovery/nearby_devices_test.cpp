@@ -4,6 +4,7 @@
 #include "discovery/nearby_devices_notifier.h"
 
 #include "support/fake_clock.h"
+#include "support/fake_prober.h"
 #include "support/run_task.h"
 
 #include <QCoroTimer>
@@ -28,43 +29,6 @@ Device device(int n, const char* alias = nullptr)
     d.deviceType = DeviceType::linux;
     return d;
 }
-
-// Answers probes from a table: an address answers with its device, or not at all. Each
-// answer takes one pass of the event loop (or waits at the gate while it is shut).
-class FakeProber final : public DeviceProber
-{
-public:
-    QHash<QString, Device> answering;
-    QStringList infoCalls;
-    QStringList helloCalls;
-    bool gateShut = false;
-
-    QCoro::Task<std::optional<Device>> fetchInfo(QString ip, int port, bool, std::optional<QString> expected) override
-    {
-        infoCalls.append(ip);
-        co_return co_await answer(ip, port, expected);
-    }
-
-    QCoro::Task<std::optional<Device>> hello(std::optional<QString> expected, QString ip, int port) override
-    {
-        helloCalls.append(ip);
-        co_return co_await answer(ip, port, expected);
-    }
-
-private:
-    QCoro::Task<std::optional<Device>> answer(QString ip, int port, std::optional<QString> expected)
-    {
-        co_await QCoro::sleepFor(1ms);
-        while (gateShut)
-            co_await QCoro::sleepFor(5ms);
-        const auto it = answering.constFind(ip);
-        if (it == answering.cend() || it->port != port)
-            co_return std::nullopt;
-        if (expected && expected->toLower() != it->fingerprint.toLower())
-            co_return std::nullopt;
-        co_return *it;
-    }
-};
 
 QStringList ips(const QList<Device>& devices)
 {
@@ -102,7 +66,7 @@ protected:
     }
 
     test::FakeClock clock;
-    FakeProber prober;
+    test::FakeProber prober;
     NetworkLogNotifier log;
     bool serverRuns = true;
     NearbyDevicesNotifier registry;

@@ -3,11 +3,10 @@
 #include "discovery/nearby_scans.h"
 
 #include "support/fake_clock.h"
+#include "support/fake_prober.h"
 #include "support/run_task.h"
 
-#include <QCoroTimer>
 
-#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -27,36 +26,6 @@ Device deviceAt(const QString& ip, int n)
     return d;
 }
 
-// Answers info probes from a table after a short wait, and counts the probes in flight.
-class CountingProber final : public DeviceProber
-{
-public:
-    QHash<QString, Device> answering;
-    QStringList probed;
-    QStringList expectations;
-    int inFlight = 0;
-    int maxInFlight = 0;
-
-    QCoro::Task<std::optional<Device>> fetchInfo(QString ip, int port, bool, std::optional<QString> expected) override
-    {
-        probed.append(ip);
-        expectations.append(expected.value_or(QStringLiteral("none")));
-        ++inFlight;
-        maxInFlight = std::max(maxInFlight, inFlight);
-        auto pause = QCoro::sleepFor(2ms);
-        co_await pause;
-        --inFlight;
-        const auto it = answering.constFind(ip);
-        if (it == answering.cend() || it->port != port)
-            co_return std::nullopt;
-        if (expected && expected->toLower() != it->fingerprint.toLower())
-            co_return std::nullopt;
-        co_return *it;
-    }
-
-    QCoro::Task<std::optional<Device>> hello(std::optional<QString>, QString, int) override { co_return std::nullopt; }
-};
-
 class Scans : public testing::Test
 {
 protected:
@@ -65,6 +34,9 @@ protected:
         , registry(prober, log, nullptr, [] { return true; }, clock)
         , scans(registry, clock)
     {
+        // Slow enough that the probes of a sweep overlap; the sweeps send no hello.
+        prober.delay = std::chrono::milliseconds(2);
+        prober.answersHello = false;
     }
 
     QStringList listed() const
@@ -76,7 +48,7 @@ protected:
     }
 
     test::FakeClock clock;
-    CountingProber prober;
+    test::FakeProber prober;
     NetworkLogNotifier log;
     NearbyDevicesNotifier registry;
     NearbyScans scans;
@@ -92,10 +64,10 @@ TEST_F(Scans, SubnetSweepProbesTheRestOfTheSubnetWithinItsConcurrency)
     EXPECT_EQ(registry.state().runningIps, std::set<QString>{QStringLiteral("10.0.0.5")});
     runTask(std::move(sweep));
 
-    EXPECT_EQ(prober.probed.size(), 251);
+    EXPECT_EQ(prober.infoCalls.size(), 251);
     for (const char* skipped : {"10.0.0.2", "10.0.0.3", "10.0.0.5", "10.0.0.0", "10.0.0.255"})
-        EXPECT_FALSE(prober.probed.contains(QLatin1String(skipped))) << skipped;
-    EXPECT_EQ(prober.probed.first(), QStringLiteral("10.0.0.1"));
+        EXPECT_FALSE(prober.infoCalls.contains(QLatin1String(skipped))) << skipped;
+    EXPECT_EQ(prober.infoCalls.first(), QStringLiteral("10.0.0.1"));
     EXPECT_EQ(prober.maxInFlight, 64);
     EXPECT_EQ(listed(), (QStringList{QStringLiteral("10.0.0.3"), QStringLiteral("10.0.0.9"),
         QStringLiteral("10.0.0.254")}));
@@ -109,7 +81,7 @@ TEST_F(Scans, SubnetWhoseEveryHostIsExcludedProbesOnlyThisDevice)
     for (int last = 1; last <= 254; ++last)
         excluded.append(QStringLiteral("192.168.4.%1").arg(last));
     runTask(scans.sweepSubnet(excluded, QStringLiteral("192.168.4.7"), 41286));
-    EXPECT_EQ(prober.probed, QStringList{QStringLiteral("192.168.4.7")});
+    EXPECT_EQ(prober.infoCalls, QStringList{QStringLiteral("192.168.4.7")});
     EXPECT_TRUE(listed().isEmpty());
 }
 
@@ -118,7 +90,7 @@ TEST_F(Scans, SecondSweepOfASubnetInFlightDoesNothing)
     auto first = scans.sweepSubnet({}, QStringLiteral("10.0.0.5"), 41286);
     runTask(scans.sweepSubnet({}, QStringLiteral("10.0.0.5"), 41286));
     runTask(std::move(first));
-    EXPECT_EQ(prober.probed.size(), 253);
+    EXPECT_EQ(prober.infoCalls.size(), 253);
     EXPECT_EQ(prober.maxInFlight, NearbyScans::kDesktopConcurrency);
 }
 
@@ -126,20 +98,20 @@ TEST_F(Scans, RangeSweepCoversTheRangeWithoutNetworkAndBroadcastAddresses)
 {
     EXPECT_FALSE(runTask(scans.sweepRange({}, 41286, QStringLiteral("10.0.0.250-300"))));
     EXPECT_FALSE(runTask(scans.sweepRange({}, 41286, QStringLiteral("10.0.0.5"))));
-    EXPECT_TRUE(prober.probed.isEmpty());
+    EXPECT_TRUE(prober.infoCalls.isEmpty());
 
     prober.answering.insert(QStringLiteral("10.0.1.1"), deviceAt(QStringLiteral("10.0.1.1"), 1));
     EXPECT_TRUE(runTask(scans.sweepRange({QStringLiteral("10.0.0.7")}, 41286, QStringLiteral("10.0.0.0-10.0.1.255"))));
-    EXPECT_EQ(prober.probed.size(), 507);
-    EXPECT_FALSE(prober.probed.contains(QStringLiteral("10.0.0.255")));
-    EXPECT_FALSE(prober.probed.contains(QStringLiteral("10.0.1.0")));
-    EXPECT_FALSE(prober.probed.contains(QStringLiteral("10.0.0.7")));
+    EXPECT_EQ(prober.infoCalls.size(), 507);
+    EXPECT_FALSE(prober.infoCalls.contains(QStringLiteral("10.0.0.255")));
+    EXPECT_FALSE(prober.infoCalls.contains(QStringLiteral("10.0.1.0")));
+    EXPECT_FALSE(prober.infoCalls.contains(QStringLiteral("10.0.0.7")));
     EXPECT_EQ(listed(), QStringList{QStringLiteral("10.0.1.1")});
 
     // Every address excluded or listed: not swept, so the caller sweeps the subnets instead.
-    prober.probed.clear();
+    prober.infoCalls.clear();
     EXPECT_FALSE(runTask(scans.sweepRange({QStringLiteral("10.0.1.2")}, 41286, QStringLiteral("10.0.1.1-2"))));
-    EXPECT_TRUE(prober.probed.isEmpty());
+    EXPECT_TRUE(prober.infoCalls.isEmpty());
 }
 
 TEST_F(Scans, PairedDevicesAreProbedOncePerAddressUnlessListed)
@@ -156,7 +128,7 @@ TEST_F(Scans, PairedDevicesAreProbedOncePerAddressUnlessListed)
     };
     runTask(scans.probePaired({record(QStringLiteral("10.0.0.3"), QStringLiteral("x")),
         record(peer.ip, peer.fingerprint.toUpper()), record(peer.ip, QStringLiteral("other"))}));
-    EXPECT_EQ(prober.probed, QStringList{peer.ip});
+    EXPECT_EQ(prober.infoCalls, QStringList{peer.ip});
     EXPECT_EQ(prober.expectations, QStringList{peer.fingerprint.toUpper()});
     EXPECT_EQ(listed(), (QStringList{QStringLiteral("10.0.0.3"), peer.ip}));
 }
@@ -174,18 +146,18 @@ TEST_F(Scans, RecheckDropsSilentDevicesAndRunsAtMostEveryTwentySeconds)
     auto second = scans.recheckKnown(true);
     runTask(std::move(first));
     runTask(std::move(second));
-    EXPECT_EQ(prober.probed.size(), 2);
+    EXPECT_EQ(prober.infoCalls.size(), 2);
     EXPECT_EQ(listed(), QStringList{stays.ip});
     EXPECT_FALSE(scans.isRechecking());
 
     clock.advance(19'000);
     runTask(scans.recheckKnown());
-    EXPECT_EQ(prober.probed.size(), 2);
+    EXPECT_EQ(prober.infoCalls.size(), 2);
     runTask(scans.recheckKnown(true));
-    EXPECT_EQ(prober.probed.size(), 3);
+    EXPECT_EQ(prober.infoCalls.size(), 3);
     clock.advance(21'000);
     runTask(scans.recheckKnown());
-    EXPECT_EQ(prober.probed.size(), 4);
+    EXPECT_EQ(prober.infoCalls.size(), 4);
 }
 
 TEST_F(Scans, RecheckWaitsForTheHeartbeatPassInFlight)
@@ -201,7 +173,7 @@ TEST_F(Scans, RecheckWaitsForTheHeartbeatPassInFlight)
     runTask(std::move(recheck));
     EXPECT_FALSE(registry.isHeartbeatRunning());
     // One probe by the heartbeat, then one by the recheck, never both at once.
-    EXPECT_EQ(prober.probed, (QStringList{stays.ip, stays.ip}));
+    EXPECT_EQ(prober.infoCalls, (QStringList{stays.ip, stays.ip}));
     EXPECT_EQ(prober.maxInFlight, 1);
 }
 
@@ -212,7 +184,7 @@ TEST_F(Scans, NothingIsProbedWhileNotDiscoverable)
     runTask(scans.recheckKnown(true));
     runTask(scans.sweepSubnet({}, QStringLiteral("10.0.0.5"), 41286));
     EXPECT_FALSE(runTask(scans.sweepRange({}, 41286, QStringLiteral("10.0.0.1-9"))));
-    EXPECT_TRUE(prober.probed.isEmpty());
+    EXPECT_TRUE(prober.infoCalls.isEmpty());
     EXPECT_EQ(listed(), QStringList{QStringLiteral("10.0.0.3")});
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/tls_identity.h"
 #include "support/fake_clock.h"
+#include "support/fake_server_environment.h"
 #include "support/run_task.h"
 
 #include <QCoroTimer>
@@ -38,59 +39,34 @@ int freePort()
     return probe.serverPort();
 }
 
-// The server's surroundings: an info route like the real one (rate limited, 412 for our own
-// fingerprint) that can be told to never say 412, a show route, and counters for mDNS.
-class TestEnvironment final : public ServerEnvironment
-{
-public:
-    StoredSecurityContext identity = identityA();
-    ServerSettings settings{QStringLiteral("Desk"), 0, true};
-    bool answersReady = true;
-    int infoRequests = 0;
-    int mdnsStarts = 0;
-    int mdnsStops = 0;
-    OneShot<bool> showHangs; // the show route waits for it when `stuckShow`
-    bool stuckShow = false;
-
-    StoredSecurityContext securityContext() const override { return identity; }
-    ServerSettings serverSettings() const override { return settings; }
-    QString defaultDeviceName() const override { return QStringLiteral("Test Box"); }
-    void startMdns(int) override { ++mdnsStarts; }
-    QCoro::Task<void> stopMdns() override
-    {
-        ++mdnsStops;
-        co_return;
-    }
-
-    void registerRoutes(HttpRouter& router, const ServerRun& run) override
-    {
-        router.get(QStringLiteral("/velkor/remote/info"), [this, &limiters = run.limiters, fingerprint = run.fingerprint](HttpRequest request) -> QCoro::Task<HttpResponse> {
-            ++infoRequests;
-            if (!limiters.info.tryAcquire(clientAddress(request)))
-                co_return jsonResponse(429, QStringLiteral("Too many requests"));
-            if (answersReady && request.queryValue(QStringLiteral("deviceId")) == fingerprint)
-                co_return jsonResponse(412, QStringLiteral("Self-discovered"));
-            co_return jsonResponse(200);
-        });
-        router.post(QString::fromLatin1(kShowRoutePath), [this](HttpRequest request) -> QCoro::Task<HttpResponse> {
-            if (stuckShow)
-                co_await showHangs.wait();
-            co_return jsonResponse(request.queryValue(QStringLiteral("token")) == QLatin1String(kSingleInstanceToken) ? 200 : 403);
-        });
-    }
-};
-
 class ServerLife : public ::testing::Test
 {
 protected:
+    ServerLife()
+    {
+        environment.identity = identityA();
+        environment.deviceName = QStringLiteral("Test Box");
+        // A show route as a running instance has it, which can be told to hang.
+        environment.routes = [this](HttpRouter& router, const ServerRun&) {
+            router.post(QString::fromLatin1(kShowRoutePath), [this](HttpRequest request) -> QCoro::Task<HttpResponse> {
+                if (stuckShow)
+                    co_await showHangs.wait();
+                co_return jsonResponse(
+                    request.queryValue(QStringLiteral("token")) == QLatin1String(kSingleInstanceToken) ? 200 : 403);
+            });
+        };
+    }
+
     void TearDown() override
     {
-        environment.showHangs.close();
+        showHangs.close();
         runTask(notifier.stop());
     }
 
     test::FakeClock clock;
-    TestEnvironment environment;
+    test::FakeServerEnvironment environment;
+    OneShot<bool> showHangs; // the show route waits for it when `stuckShow`
+    bool stuckShow = false;
     ServerNotifier notifier{environment, clock};
 };
 
@@ -220,7 +196,7 @@ TEST_F(ServerLife, AStuckInstanceIsGivenUpAfterTheReceiveLimit)
 {
     const int port = freePort();
     ASSERT_TRUE(runTask(notifier.start(QStringLiteral("Desk"), port)));
-    environment.stuckShow = true;
+    stuckShow = true;
     QElapsedTimer timer;
     timer.start();
     EXPECT_FALSE(runTask(handOffToRunningInstance(identityA(), port)));

@@ -58,7 +58,7 @@ DeviceCore::DeviceCore(const QString& identity, const QString& alias, PlatformCh
     , prober(clients.probeHttp(), networkLog, &favorites, DeviceInfo{DeviceType::linux, QStringLiteral("Linux")},
           m_identity.certificateHash,
           [this] { return ProbeClient::ThisDevice{self.alias, self.port, server.state().has_value()}; })
-    , server(*this, clock)
+    , server(environment, clock)
     , nearby(prober, networkLog, &favorites, [this] { return server.state().has_value(); }, clock)
     , devices(server, nearby, favorites, networkLog, prober, DeviceInfo{DeviceType::linux, QStringLiteral("Linux")},
           [] { return false; }, clock)
@@ -71,8 +71,17 @@ DeviceCore::DeviceCore(const QString& identity, const QString& alias, PlatformCh
     self.alias = alias;
     self.deviceModel = QStringLiteral("Linux");
     self.deviceType = DeviceType::linux;
+    environment.identity = m_identity;
+    environment.settings = ServerSettings{alias, 0, false};
+    environment.deviceName = alias;
+    environment.readinessRoute = false;
+    environment.routes = [this](HttpRouter& router, const ServerRun& run) {
+        devices.registerRoutes(router, run);
+        media.registerRoutes(router, run.limiters);
+    };
     const std::optional<ServerState> started = runTask(server.start(alias, freeTcpPort()));
     self.port = started ? started->port : 0;
+    environment.settings.port = self.port;
 }
 
 DeviceCore::~DeviceCore()
@@ -87,12 +96,6 @@ void DeviceCore::stop()
     clients.commandHttp().closeAll();
     clients.mediaStateHttp().closeAll();
     clients.probeHttp().closeAll();
-}
-
-void DeviceCore::registerRoutes(HttpRouter& router, const ServerRun& run)
-{
-    devices.registerRoutes(router, run);
-    media.registerRoutes(router, run.limiters);
 }
 
 Device DeviceCore::asPeer() const

@@ -22,6 +22,7 @@
 #include "support/device_instance.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform_channel_handler.h"
+#include "support/fake_server_environment.h"
 
 #include <QTemporaryDir>
 
@@ -89,14 +90,14 @@ public:
 // list, history, network log and server events; a host (the fake unless another handler
 // is given); its server on loopback with the device routes (pairing decided by a scripted
 // dialog) and the media routes; and its command client, presenting its own identity.
-class DeviceCore final : public ServerEnvironment
+class DeviceCore final
 {
     // First, since the clients are made from it.
     StoredSecurityContext m_identity;
 
 public:
     DeviceCore(const QString& identity, const QString& alias, PlatformChannelHandler* host = nullptr);
-    ~DeviceCore() override;
+    ~DeviceCore();
 
     DeviceCore(const DeviceCore&) = delete;
     DeviceCore& operator=(const DeviceCore&) = delete;
@@ -137,19 +138,12 @@ public:
     Device self;
     CommandClient commands;
     ProbeClient prober;
+    FakeServerEnvironment environment;
     ServerNotifier server;
     NearbyDevicesNotifier nearby;
     DeviceController devices;
     ScriptedPairingDecision decision;
     ServerLimiters& limiters;
-
-    // ServerEnvironment
-    StoredSecurityContext securityContext() const override { return m_identity; }
-    ServerSettings serverSettings() const override { return {self.alias, self.port, false}; }
-    QString defaultDeviceName() const override { return self.alias; }
-    void registerRoutes(HttpRouter& router, const ServerRun& run) override;
-    void startMdns(int) override {}
-    QCoro::Task<void> stopMdns() override { co_return; }
 };
 
 // Whether the network log holds a line equal to `line`.

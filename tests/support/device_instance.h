@@ -10,6 +10,7 @@
 #include "net/api_clients.h"
 #include "protocol/device_controller.h"
 #include "protocol/server_notifier.h"
+#include "support/fake_server_environment.h"
 #include "support/run_task.h"
 
 #include <QTcpServer>
@@ -77,7 +78,7 @@ private:
 
 // One running instance's device side on loopback: its own preferences file, network log,
 // paired list, registry, probe client, server and device routes, all on the given clock.
-class DeviceInstance final : public ServerEnvironment
+class DeviceInstance final
 {
 public:
     DeviceInstance(int identity, QString alias, Clock& clock)
@@ -89,7 +90,7 @@ public:
         , clients(this->identity, std::make_shared<FingerprintRegistry>())
         , prober(clients.probeHttp(), log, &favorites, DeviceInfo{DeviceType::linux, QStringLiteral("Linux")},
               this->identity.certificateHash, [this] { return thisDevice(); })
-        , server(*this, clock)
+        , server(environment, clock)
         , nearby(prober, log, &favorites, [this] { return server.state().has_value(); }, clock)
         , controller(server, nearby, favorites, log, prober, DeviceInfo{DeviceType::linux, QStringLiteral("Linux")},
               [this] { return blockUnpaired; }, clock, DeviceController::Options{std::chrono::seconds(300),
@@ -100,7 +101,7 @@ public:
         controller.setShowMainWindow([this] { ++windowShown; });
     }
 
-    ~DeviceInstance() override
+    ~DeviceInstance()
     {
         decision.release.close();
         runTask(server.stop());
@@ -123,15 +124,19 @@ public:
         return false;
     }
 
-    // ServerEnvironment
-    StoredSecurityContext securityContext() const override { return identity; }
-    ServerSettings serverSettings() const override { return {alias, 0, false}; }
-    QString defaultDeviceName() const override { return alias; }
-    void registerRoutes(HttpRouter& router, const ServerRun& run) override { controller.registerRoutes(router, run); }
-    void startMdns(int) override {}
-    QCoro::Task<void> stopMdns() override { co_return; }
-
 private:
+    // Its identity and alias; its own device routes, which bring the info route.
+    FakeServerEnvironment serverSurroundings()
+    {
+        FakeServerEnvironment surroundings;
+        surroundings.identity = identity;
+        surroundings.settings = ServerSettings{alias, 0, false};
+        surroundings.deviceName = alias;
+        surroundings.readinessRoute = false;
+        surroundings.routes = [this](HttpRouter& router, const ServerRun& run) { controller.registerRoutes(router, run); };
+        return surroundings;
+    }
+
     ProbeClient::ThisDevice thisDevice() const
     {
         if (server.state())
@@ -149,6 +154,7 @@ public:
     FavoriteDevicesNotifier favorites;
     ApiClients clients;
     ProbeClient prober;
+    FakeServerEnvironment environment{serverSurroundings()};
     ServerNotifier server;
     NearbyDevicesNotifier nearby;
     bool blockUnpaired = false;

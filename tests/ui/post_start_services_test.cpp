@@ -11,6 +11,7 @@
 #include "protocol/api_answers.h"
 #include "protocol/server_notifier.h"
 #include "support/fake_platform_channel_handler.h"
+#include "support/fake_server_environment.h"
 #include "support/run_task.h"
 #include "support/temp_config_home.h"
 #include "ui/accessibility_permission.h"
@@ -45,26 +46,6 @@ int freePort()
     return probe.serverPort();
 }
 
-// The server's surroundings with only what its readiness probe needs: the info route that
-// answers 412 to this instance's own fingerprint.
-class ProbeOnlyEnvironment final : public ServerEnvironment
-{
-public:
-    ServerSettings settings{QStringLiteral("Desk"), 0, true};
-
-    StoredSecurityContext securityContext() const override { return identity(); }
-    ServerSettings serverSettings() const override { return settings; }
-    QString defaultDeviceName() const override { return QStringLiteral("Desk"); }
-    void startMdns(int) override {}
-    QCoro::Task<void> stopMdns() override { co_return; }
-    void registerRoutes(HttpRouter& router, const ServerRun& run) override
-    {
-        router.get(QStringLiteral("/velkor/remote/info"), [fingerprint = run.fingerprint](HttpRequest request) -> QCoro::Task<HttpResponse> {
-            co_return jsonResponse(request.queryValue(QStringLiteral("deviceId")) == fingerprint ? 412 : 200);
-        });
-    }
-};
-
 class PostStartServices : public ::testing::Test
 {
 protected:
@@ -76,6 +57,7 @@ protected:
         host.answer(QStringLiteral("isAccessibilityTrusted"), ChannelResult::value(true));
         host.answer(QStringLiteral("launchAtLoginIsEnabled"), ChannelResult::value(false));
         host.answer(QStringLiteral("launchAtLoginEnable"), ChannelResult::value(true));
+        environment.identity = identity();
         environment.settings.port = freePort();
         SnackbarService::instance().dismiss(SnackbarService::instance().currentId());
     }
@@ -129,7 +111,7 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<PreferencesStore> store;
     std::unique_ptr<SettingsNotifier> settings;
-    ProbeOnlyEnvironment environment;
+    test::FakeServerEnvironment environment;
     std::unique_ptr<ServerNotifier> server;
     test::FakePlatformChannelHandler host;
     PlatformChannel channel{&host};

@@ -10,6 +10,7 @@
 #include "discovery/nearby_scans.h"
 
 #include "support/fake_clock.h"
+#include "support/fake_prober.h"
 #include "support/run_task.h"
 #include "support/temp_config_home.h"
 
@@ -19,23 +20,6 @@ namespace couchwave {
 namespace {
 
 using test::runTask;
-
-// Answers every info probe with the device listed at that address in `answering`.
-class TableProber final : public DeviceProber
-{
-public:
-    QHash<QString, Device> answering;
-    QStringList probed;
-
-    QCoro::Task<std::optional<Device>> fetchInfo(QString ip, int, bool, std::optional<QString>) override
-    {
-        probed.append(ip);
-        if (answering.contains(ip))
-            co_return answering.value(ip);
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<Device>> hello(std::optional<QString>, QString, int) override { co_return std::nullopt; }
-};
 
 Device den()
 {
@@ -54,6 +38,8 @@ class DiscoveryOverContainer : public testing::Test
 protected:
     DiscoveryOverContainer()
     {
+        prober.delay = std::chrono::milliseconds(0);
+        prober.answersHello = false;
         auto registry = std::make_unique<NearbyDevicesNotifier>(prober, log, nullptr, [] { return false; }, clock);
         m_registry = registry.get();
         std::vector<ProviderOverride> overrides;
@@ -66,7 +52,7 @@ protected:
     test::TempConfigHome home;
     test::FakeClock clock;
     NetworkLogNotifier log{clock};
-    TableProber prober;
+    test::FakeProber prober;
     NearbyDevicesNotifier* m_registry = nullptr;
     std::unique_ptr<StateContainer> container;
 };
@@ -78,7 +64,7 @@ TEST_F(DiscoveryOverContainer, RestartWithMulticastOffStopsTheListenerAndRecheck
     runTask(container->read(settingsProvider).setMulticastScan(false));
     runTask(container->read(discoveryCoordinatorProvider).restartOnce());
     EXPECT_FALSE(container->read(multicastServiceProvider).isListening());
-    EXPECT_EQ(prober.probed, QStringList{den().ip});
+    EXPECT_EQ(prober.infoCalls, QStringList{den().ip});
     // The server does not run: mDNS stays off although its setting is on.
     EXPECT_FALSE(container->read(mdnsServiceProvider).isAdvertising());
     EXPECT_FALSE(container->read(mdnsServiceProvider).isBrowsing());
@@ -89,7 +75,7 @@ TEST_F(DiscoveryOverContainer, RestartWithMulticastOnStartsTheListenerAndLeavesT
     m_registry->upsertDevice(den());
     runTask(container->read(discoveryCoordinatorProvider).restartOnce());
     EXPECT_TRUE(container->read(multicastServiceProvider).isListening());
-    EXPECT_TRUE(prober.probed.isEmpty());
+    EXPECT_TRUE(prober.infoCalls.isEmpty());
 
     runTask(container->read(settingsProvider).setMulticastScan(false));
     runTask(container->read(discoveryCoordinatorProvider).restartOnce());
@@ -101,7 +87,7 @@ TEST_F(DiscoveryOverContainer, ScansDoNothingWhileTheServerIsStopped)
     m_registry->upsertDevice(den());
     runTask(container->read(discoveryCoordinatorProvider).scanNow());
     runTask(container->read(discoveryCoordinatorProvider).quickScan());
-    EXPECT_TRUE(prober.probed.isEmpty());
+    EXPECT_TRUE(prober.infoCalls.isEmpty());
     EXPECT_FALSE(m_registry->state().scanningNow);
 }
 
