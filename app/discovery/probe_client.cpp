@@ -59,7 +59,8 @@ ProbeClient::ProbeClient(ApiClient& http, NetworkLogNotifier& log, const Favorit
 
 void ProbeClient::expect(const std::optional<QString>& fingerprint, const QString& ip, int port)
 {
-    // In place before the request starts, so its connection is pinned to it.
+    // The probe itself is pinned to the fingerprint; the expectation also holds the other
+    // probes of that endpoint to it for a while.
     if (fingerprint)
         m_http.registry()->expect(*fingerprint, ip, port);
 }
@@ -80,7 +81,7 @@ QCoro::Task<std::optional<Device>> ProbeClient::fetchInfo(QString ip, int port, 
     url.setQuery(query);
     const std::weak_ptr<int> alive = m_lifetime;
     try {
-        auto sending = m_http.send(ApiRequest::get(url));
+        auto sending = m_http.send(ApiRequest::get(url).pinnedTo(expectedFingerprint));
         const ApiResponse answer = co_await sending;
         if (alive.expired())
             co_return std::nullopt;
@@ -99,7 +100,8 @@ QCoro::Task<std::optional<Device>> ProbeClient::hello(std::optional<QString> exp
     QString failure;
     const std::weak_ptr<int> alive = m_lifetime;
     try {
-        auto sending = m_http.send(ApiRequest::postJson(url, toJsonBytes(ownRegisterDto(expectedFingerprint, ip))));
+        auto sending = m_http.send(
+            ApiRequest::postJson(url, toJsonBytes(ownRegisterDto(expectedFingerprint, ip))).pinnedTo(expectedFingerprint));
         const ApiResponse answer = co_await sending;
         if (alive.expired())
             co_return std::nullopt;

@@ -1,5 +1,7 @@
 #include "net/api_client.h"
 
+#include "net/tls_configuration.h"
+
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSslConfiguration>
@@ -12,15 +14,10 @@ namespace {
 
 QSslConfiguration clientTls(const TlsCredentials& identity)
 {
-    QSslConfiguration tls;
-    tls.setProtocol(QSsl::TlsV1_2OrLater);
-    tls.setLocalCertificate(identity.certificate);
-    tls.setPrivateKey(identity.privateKey);
-    // No authority: every peer certificate goes to the fingerprint decision.
-    tls.setCaCertificates({});
+    QSslConfiguration tls = baseTlsConfiguration(identity);
+    // No authority is trusted, so every peer certificate goes to the fingerprint decision.
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     // Every connection makes a full handshake, so every one shows its certificate.
-    tls.setSslOption(QSsl::SslOptionDisableSessionTickets, true);
     tls.setSslOption(QSsl::SslOptionDisableSessionSharing, true);
     tls.setSslOption(QSsl::SslOptionDisableSessionPersistence, true);
     tls.setAllowedNextProtocols({});
@@ -64,11 +61,12 @@ ApiClientConnection::Limit remainingOf(const ApiClientConnection::Limit& limit, 
 } // namespace
 
 ApiClient::ApiClient(TlsCredentials identity, std::shared_ptr<FingerprintRegistry> registry, ApiClientLimits limits,
-                     QObject* parent)
+                     UnpinnedRequests unpinned, QObject* parent)
     : QObject(parent)
     , m_tls(clientTls(identity))
     , m_registry(std::move(registry))
     , m_limits(limits)
+    , m_unpinned(unpinned)
 {
 }
 
@@ -85,8 +83,11 @@ int ApiClient::openConnections(const QString& host, int port) const
 void ApiClient::closeAll()
 {
     for (auto& endpoint : m_endpoints) {
-        for (const Idle& idle : std::as_const(endpoint.idle))
+        for (const Idle& idle : std::as_const(endpoint.idle)) {
+            // Closed now, not at the next pass of the loop: the peer's slot is free at once.
+            idle.connection->close();
             idle.connection->deleteLater();
+        }
         endpoint.open -= int(endpoint.idle.size());
         endpoint.idle.clear();
     }
@@ -99,7 +100,7 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
     const QString host = request.url.host();
     const int port = request.url.port(443);
     const QString key = endpointKey(host, port);
-    const QSet<QString> pins = m_registry->expectedFor(host, port);
+    const QSet<QString> pins = pinsOf(request, host, port);
     const QString pinKey = pinKeyOf(pins);
     const ApiClientLimits limits = m_limits;
     QElapsedTimer started;
@@ -157,6 +158,15 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
     if (response.status < 200 || response.status > 299)
         throw RequestError(Kind::Status, QStringLiteral("Status %1 from %2").arg(response.status).arg(key), response);
     co_return response;
+}
+
+QSet<QString> ApiClient::pinsOf(const ApiRequest& request, const QString& host, int port) const
+{
+    if (request.pin)
+        return {request.pin->toLower()};
+    if (m_unpinned == UnpinnedRequests::takeExpected)
+        return m_registry->expectedFor(host, port);
+    return {};
 }
 
 ApiClientConnection* ApiClient::takeIdle(Endpoint& endpoint, const QString& pinKey)

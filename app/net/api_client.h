@@ -29,19 +29,34 @@ struct ApiRequest
     QByteArray contentType;
     // Replaces the client's receive limit for this request when given.
     ApiClientConnection::Limit receiveLimit;
+    // The one fingerprint the peer must present; none accepts any certificate (or, on a
+    // client that takes expectations, what the registry expects at the endpoint).
+    std::optional<QString> pin;
 
-    static ApiRequest get(QUrl url) { return {"GET", std::move(url), {}, {}, std::nullopt}; }
+    static ApiRequest get(QUrl url) { return {"GET", std::move(url), {}, {}, std::nullopt, std::nullopt}; }
     static ApiRequest postJson(QUrl url, QByteArray json, ApiClientConnection::Limit receiveLimit = std::nullopt)
     {
-        return {"POST", std::move(url), std::move(json), "application/json", receiveLimit};
+        return {"POST", std::move(url), std::move(json), "application/json", receiveLimit, std::nullopt};
     }
+    ApiRequest pinnedTo(std::optional<QString> fingerprint) &&
+    {
+        pin = std::move(fingerprint);
+        return std::move(*this);
+    }
+};
+
+// Where an unpinned request's pin comes from.
+enum class UnpinnedRequests {
+    acceptAny,
+    // What the registry expects at the endpoint when the request starts: the discovery probes.
+    takeExpected,
 };
 
 // The HTTPS client for the API of other devices. It presents this device's certificate,
 // trusts no authority and decides every peer certificate by its fingerprint, against the
-// pin of the request that opened the connection: what the registry expects for the
-// endpoint when the request starts, or anything when nothing is expected. A connection
-// only serves later requests with that same pin.
+// pin of the request that opened the connection: exactly the request's own fingerprint when
+// it has one. A connection only serves later requests with that same pin, so a peer that
+// was accepted for one fingerprint never receives a request pinned to another.
 //
 // Written on our own HTTP layer rather than QNetworkAccessManager: QNAM has a single
 // inactivity timeout (no separate connect, send and receive limits), keys its connection
@@ -55,7 +70,7 @@ public:
     static constexpr std::chrono::milliseconds kIdleClose{15'000};
 
     ApiClient(TlsCredentials identity, std::shared_ptr<FingerprintRegistry> registry, ApiClientLimits limits,
-              QObject* parent = nullptr);
+              UnpinnedRequests unpinned = UnpinnedRequests::acceptAny, QObject* parent = nullptr);
     ~ApiClient() override;
 
     // Completes with an answer in 200..299; anything else throws RequestError (a status
@@ -83,6 +98,7 @@ private:
         std::deque<OneShot<bool>> waiters;
     };
 
+    QSet<QString> pinsOf(const ApiRequest& request, const QString& host, int port) const;
     ApiClientConnection* takeIdle(Endpoint& endpoint, const QString& pinKey);
     bool evictIdle(Endpoint& endpoint);
     void release(const QString& endpointKey, ApiClientConnection* connection, const QString& pinKey, bool reusable);
@@ -92,6 +108,7 @@ private:
     QSslConfiguration m_tls;
     std::shared_ptr<FingerprintRegistry> m_registry;
     ApiClientLimits m_limits;
+    UnpinnedRequests m_unpinned;
     QHash<QString, Endpoint> m_endpoints;
 };
 

@@ -13,15 +13,16 @@ TlsCredentials tlsCredentials(const StoredSecurityContext& identity)
 
 std::unique_ptr<ApiClient> createApiClient(std::chrono::milliseconds connectLimit, const StoredSecurityContext& identity,
                                            std::shared_ptr<FingerprintRegistry> registry,
-                                           std::optional<std::chrono::milliseconds> receiveLimit)
+                                           std::optional<std::chrono::milliseconds> receiveLimit,
+                                           UnpinnedRequests unpinned)
 {
     return std::make_unique<ApiClient>(tlsCredentials(identity), std::move(registry),
-                                       ApiClientLimits{connectLimit, connectLimit, receiveLimit});
+                                       ApiClientLimits{connectLimit, connectLimit, receiveLimit}, unpinned);
 }
 
 ApiClients::ApiClients(const StoredSecurityContext& identity, std::shared_ptr<FingerprintRegistry> registry)
     : m_registry(std::move(registry))
-    , m_probe(createApiClient(kProbeLimit, identity, m_registry, kProbeLimit))
+    , m_probe(createApiClient(kProbeLimit, identity, m_registry, kProbeLimit, UnpinnedRequests::takeExpected))
     , m_mediaState(createApiClient(kProbeLimit, identity, m_registry, kProbeLimit))
     , m_command(createApiClient(kCommandConnectLimit, identity, m_registry))
 {

@@ -19,11 +19,13 @@ public:
 
     ApiClients(const StoredSecurityContext& identity, std::shared_ptr<FingerprintRegistry> registry);
 
-    // Probes and the server's self-check: 2 s to connect, send and receive.
+    // Probes and the server's self-check: 2 s to connect, send and receive. The only client
+    // whose unpinned requests take what the registry expects at the endpoint.
     ApiClient& probeHttp() { return *m_probe; }
     // Media-state queries: 2 s to connect, send and receive.
     ApiClient& mediaStateHttp() { return *m_mediaState; }
-    // Every other request; each sets its own receive limit where it needs one.
+    // Every other request; each sets its own receive limit where it needs one. Requests to a
+    // paired device are pinned to its record's fingerprint.
     ApiClient& commandHttp() { return *m_command; }
 
     const std::shared_ptr<FingerprintRegistry>& registry() const { return m_registry; }
@@ -51,7 +53,8 @@ TlsCredentials tlsCredentials(const StoredSecurityContext& identity);
 // A client with these limits: connect and send `connectLimit`, receive `receiveLimit`.
 std::unique_ptr<ApiClient> createApiClient(std::chrono::milliseconds connectLimit, const StoredSecurityContext& identity,
                                            std::shared_ptr<FingerprintRegistry> registry,
-                                           std::optional<std::chrono::milliseconds> receiveLimit = std::nullopt);
+                                           std::optional<std::chrono::milliseconds> receiveLimit = std::nullopt,
+                                           UnpinnedRequests unpinned = UnpinnedRequests::acceptAny);
 
 // "https://" host ":" port and the path.
 QUrl apiUrl(const QString& path, const QString& host, int port);

@@ -15,8 +15,9 @@ QString peerFingerprint(const QSslCertificate& certificate);
 // "host:port" with the host in lower case, the key of every per-peer table.
 QString endpointKey(const QString& host, int port);
 
-// The fingerprints seen and expected per endpoint. What a caller expects for an endpoint
-// holds for 120 s; while anything is expected there, only those certificates are accepted.
+// The fingerprints seen and expected per endpoint. What discovery expects for an endpoint
+// holds for 120 s; while anything is expected there, its probes accept only those
+// certificates. Requests with a pin of their own go by that pin alone.
 class FingerprintRegistry
 {
 public:
@@ -32,7 +33,7 @@ public:
     void purgeExpired();
 
     // The fingerprints currently expected for the endpoint (lower case); empty means any.
-    // A request takes its pin from here when it starts.
+    // A discovery probe without a pin of its own takes its pins from here when it starts.
     QSet<QString> expectedFor(const QString& host, int port);
 
     // What the peer at that endpoint presented last, or empty.

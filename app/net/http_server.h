@@ -21,8 +21,14 @@ struct HttpServerLimits
     std::chrono::milliseconds idle{60'000};
     qint64 maxHeadBytes = 16 * 1024;
     int maxHeaders = 64;
+    // At the cap a new connection takes the place of the oldest one that has not finished a
+    // request head; the cap per address refuses.
     int maxConnections = 256;
     int maxConnectionsPerAddress = 32;
+    // After an early answer (the rest of the request unread), what the peer still sends is
+    // read and dropped for this long and up to this much before the connection closes.
+    std::chrono::milliseconds linger{5'000};
+    qint64 lingerBytes = 4 * 1024 * 1024;
     // What a connection buffers from the network while it is not reading (a handler runs).
     qint64 readBufferBytes = 128 * 1024;
 };
@@ -54,10 +60,14 @@ protected:
 private:
     friend class HttpServerConnection;
     void connectionClosed(HttpServerConnection* connection);
+    void headFinished(HttpServerConnection* connection);
+    bool makeRoom();
 
     std::shared_ptr<const HttpRouter> m_router;
     HttpServerLimits m_limits;
     QSet<HttpServerConnection*> m_connections;
+    // Connections that have not finished a request head yet, oldest first.
+    QList<HttpServerConnection*> m_withoutHead;
     QHash<QHostAddress, int> m_perAddress;
 };
 

@@ -5,6 +5,8 @@
 
 #include <QUrl>
 
+#include <sys/socket.h>
+
 namespace couchwave {
 
 namespace {
@@ -45,6 +47,7 @@ HttpServerConnection::HttpServerConnection(QSslSocket* socket, std::shared_ptr<c
     connect(&m_timer, &QTimer::timeout, this, &HttpServerConnection::onTimeout);
     connect(m_socket, &QSslSocket::encrypted, this, &HttpServerConnection::onEncrypted);
     connect(m_socket, &QSslSocket::readyRead, this, &HttpServerConnection::onReadyRead);
+    connect(m_socket, &QSslSocket::encryptedBytesWritten, this, &HttpServerConnection::onWritten);
     // Both can be reported from inside the TLS layer, which must not lose its socket while it
     // runs: the connection ends on the next pass of the event loop.
     connect(m_socket, &QSslSocket::disconnected, this, &HttpServerConnection::finish, Qt::QueuedConnection);
@@ -79,6 +82,8 @@ void HttpServerConnection::onEncrypted()
 
 void HttpServerConnection::onReadyRead()
 {
+    if (m_phase == Phase::Lingering)
+        return linger();
     if (m_phase == Phase::Handling || m_phase == Phase::Closing)
         return;
     processInput();
@@ -88,7 +93,7 @@ void HttpServerConnection::processInput()
 {
     if (m_finished || !m_socket->isEncrypted())
         return;
-    while (m_phase != Phase::Handling && m_phase != Phase::Closing) {
+    while (m_phase != Phase::Handling && m_phase != Phase::Closing && m_phase != Phase::Lingering) {
         if (m_pending.isEmpty()) {
             if (m_socket->bytesAvailable() <= 0)
                 return;
@@ -106,6 +111,9 @@ void HttpServerConnection::processInput()
             return failAndClose(400, QStringLiteral("Bad Request"));
 
         if (m_parser.headComplete() && m_phase == Phase::Head) {
+            if (!m_headSeen && m_server)
+                m_server->headFinished(this);
+            m_headSeen = true;
             if (m_parser.bodyTooLarge())
                 return dispatch();
             arm(Phase::Body);
@@ -141,14 +149,15 @@ void HttpServerConnection::dispatch()
     request.query = target->second;
 
     const bool head = request.method == "HEAD";
-    // A body left unread cannot be skipped reliably, so such a connection ends after its answer.
-    const bool keepAlive = m_parser.keepAlive() && !m_parser.bodyTooLarge();
-    runHandler(QPointer(this), m_router, std::move(request), head, keepAlive);
+    // A body left unread cannot be skipped reliably, so such a connection ends after its
+    // answer, and lingers while the peer is still sending it.
+    const After after = m_parser.bodyTooLarge() ? After::linger : m_parser.keepAlive() ? After::keepAlive : After::close;
+    runHandler(QPointer(this), m_router, std::move(request), head, after);
 }
 
 QCoro::Task<void> HttpServerConnection::runHandler(QPointer<HttpServerConnection> self,
                                                    std::shared_ptr<const HttpRouter> router,
-                                                   HttpRequest request, bool head, bool keepAlive)
+                                                   HttpRequest request, bool head, After after)
 {
     HttpResponse response;
     const auto match = router->match(request.method, request.path);
@@ -170,14 +179,21 @@ QCoro::Task<void> HttpServerConnection::runHandler(QPointer<HttpServerConnection
     // The connection may have been closed (or the server stopped) while the handler ran.
     if (!self || self->m_finished)
         co_return;
-    self->respond(response, !head, keepAlive);
+    self->respond(response, !head, after);
 }
 
-void HttpServerConnection::respond(const HttpResponse& response, bool withBody, bool keepAlive)
+void HttpServerConnection::respond(const HttpResponse& response, bool withBody, After after)
 {
-    m_socket->write(response.serialize(keepAlive, withBody));
-    if (!keepAlive) {
-        m_phase = Phase::Closing;
+    m_socket->write(response.serialize(after == After::keepAlive, withBody));
+    if (after == After::linger) {
+        arm(Phase::Lingering);
+        m_pending.clear();
+        // The answer may already be on its way; the rest is up to the written-bytes signal.
+        QMetaObject::invokeMethod(this, &HttpServerConnection::onWritten, Qt::QueuedConnection);
+        linger();
+        return;
+    }
+    if (after == After::close) {
         arm(Phase::Closing);
         m_socket->disconnectFromHost();
         return;
@@ -191,7 +207,30 @@ void HttpServerConnection::respond(const HttpResponse& response, bool withBody, 
 
 void HttpServerConnection::failAndClose(int status, const QString& text)
 {
-    respond(HttpResponse::plainText(status, text), true, false);
+    respond(HttpResponse::plainText(status, text), true, After::linger);
+}
+
+void HttpServerConnection::onWritten()
+{
+    if (m_phase != Phase::Lingering || m_sendingShut || m_finished)
+        return;
+    if (m_socket->bytesToWrite() > 0 || m_socket->encryptedBytesToWrite() > 0)
+        return;
+    // The answer is in the kernel: end our direction only. Closing now, with the peer's bytes
+    // unread, would send a reset that can destroy the answer before the peer reads it.
+    m_sendingShut = true;
+    ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
+}
+
+void HttpServerConnection::linger()
+{
+    if (m_finished)
+        return;
+    while (m_socket->bytesAvailable() > 0) {
+        m_lingered += m_socket->read(64 * 1024).size();
+        if (m_lingered > m_limits.lingerBytes)
+            return abort();
+    }
 }
 
 void HttpServerConnection::arm(Phase phase)
@@ -204,6 +243,7 @@ void HttpServerConnection::arm(Phase phase)
     case Phase::Idle: m_timer.start(m_limits.idle); break;
     // A peer that does not take its answer is not waited for longer than an idle one.
     case Phase::Closing: m_timer.start(m_limits.idle); break;
+    case Phase::Lingering: m_timer.start(m_limits.linger); break;
     case Phase::Handling: m_timer.stop(); break;
     }
 }

@@ -25,21 +25,26 @@ public:
     void abort();
 
 private:
-    enum class Phase { Handshake, Head, Body, Handling, Idle, Closing };
+    // Lingering: an early answer went out with the rest of the request unread; what still
+    // comes is dropped, so that closing does not reset the connection under the answer.
+    enum class Phase { Handshake, Head, Body, Handling, Idle, Closing, Lingering };
 
     void onEncrypted();
     void onReadyRead();
     void processInput();
     void dispatch();
-    void respond(const HttpResponse& response, bool withBody, bool keepAlive);
+    enum class After { keepAlive, close, linger };
+    void respond(const HttpResponse& response, bool withBody, After after);
     void failAndClose(int status, const QString& text);
+    void onWritten();
+    void linger();
     void arm(Phase phase);
     void onTimeout();
     void finish();
 
     static QCoro::Task<void> runHandler(QPointer<HttpServerConnection> self,
                                         std::shared_ptr<const HttpRouter> router, HttpRequest request,
-                                        bool head, bool keepAlive);
+                                        bool head, After after);
 
     QSslSocket* m_socket;
     std::shared_ptr<const HttpRouter> m_router;
@@ -53,6 +58,9 @@ private:
     QTimer m_timer;
     Phase m_phase = Phase::Handshake;
     bool m_continueSent = false;
+    bool m_headSeen = false;
+    bool m_sendingShut = false;
+    qint64 m_lingered = 0;
     bool m_finished = false;
 };
 

@@ -58,11 +58,6 @@ QCoro::Task<std::optional<FavoriteDevice>> CommandClient::pairedRecordFor(Device
     co_return storedPairedRecord(device);
 }
 
-void CommandClient::expectFingerprint(const Device& device)
-{
-    m_parts.clients.registry()->expect(device.fingerprint, device.ip, device.port);
-}
-
 void CommandClient::recordOutgoing(const FavoriteDevice& record, QString ip, MediaHistoryEntry entry)
 {
     entry.direction = MediaHistoryDirection::outgoing;
@@ -78,14 +73,14 @@ void CommandClient::recordOutgoing(const FavoriteDevice& record, QString ip, Med
 QCoro::Task<void> CommandClient::sendCommand(Device device, FavoriteDevice record, ApiRequest request,
     QString routeLabel, MediaHistoryEntry details)
 {
-    expectFingerprint(device);
     const QString target = device.alias + QStringLiteral(", ") + device.ip;
     log(QStringLiteral("[TCP] Sending ") + routeLabel + QStringLiteral(" to ") + target);
 
     std::optional<RequestError> requestError;
     std::exception_ptr otherError;
     try {
-        auto sent = m_parts.clients.commandHttp().send(std::move(request));
+        // Only the paired device itself may receive the command and its pair id.
+        auto sent = m_parts.clients.commandHttp().send(std::move(request).pinnedTo(record.fingerprint));
         co_await sent;
     } catch (const RequestError& e) {
         requestError = e;
@@ -163,12 +158,11 @@ QCoro::Task<MediaStateResult> CommandClient::fetchMediaState(Device device)
     const std::optional<FavoriteDevice> record = storedPairedRecord(device);
     if (!record)
         co_return MediaStateResult{};
-    expectFingerprint(device);
     const QUrl url = apiUrlWithQuery(ApiRoute::mediaState, device, {{QStringLiteral("pairId"), *record->pairId}});
     std::optional<ApiResponse> response;
     bool answered = false;
     try {
-        auto sent = m_parts.clients.mediaStateHttp().send(ApiRequest::get(url));
+        auto sent = m_parts.clients.mediaStateHttp().send(ApiRequest::get(url).pinnedTo(record->fingerprint));
         response = co_await sent;
     } catch (const RequestError& e) {
         answered = e.answer().has_value();
@@ -190,11 +184,11 @@ QCoro::Task<RemoteFileList> CommandClient::listFiles(Device device)
     const std::optional<FavoriteDevice> record = storedPairedRecord(device);
     if (!record)
         throw CommandError(m_parts.texts().common().devicesNotPaired());
-    expectFingerprint(device);
     log(QStringLiteral("[TCP] Sending /MEDIA:files to ") + device.alias + QStringLiteral(", ") + device.ip);
     ApiRequest request
         = ApiRequest::get(apiUrlWithQuery(ApiRoute::mediaFiles, device, {{QStringLiteral("pairId"), *record->pairId}}));
     request.receiveLimit = m_parts.limits.listingReceive;
+    request.pin = record->fingerprint;
 
     std::optional<ApiResponse> response;
     bool unpaired = false;

@@ -102,8 +102,6 @@ public:
     // The stored record for the device's fingerprint when it carries a pair id; otherwise
     // pairing is asked for first. None when still not paired.
     QCoro::Task<std::optional<FavoriteDevice>> pairedRecordFor(Device device);
-    // For the next 120 s only the device's certificate is accepted at its address.
-    void expectFingerprint(const Device& device);
 
     // Each throws UnpairedError for a 401 answer and CommandError for any other failure,
     // after recording the outcome. Nothing is sent or recorded when the device is not paired

@@ -71,7 +71,6 @@ QCoro::Task<void> CommandClient::requestPairing(Device device, bool confirm)
     const Translations texts = m_parts.texts();
     const PairDto body = pairingRequest(m_parts.thisDevice(), candidate);
 
-    expectFingerprint(device);
     log(QStringLiteral("[TCP] Sending /PAIR to ") + device.alias + QStringLiteral(", ") + device.ip);
     notice(texts.pairing().requestSent(name), false);
 
@@ -80,7 +79,8 @@ QCoro::Task<void> CommandClient::requestPairing(Device device, bool confirm)
     std::exception_ptr error;
     try {
         auto sent = m_parts.clients.commandHttp().send(
-            ApiRequest::postJson(apiUrl(ApiRoute::pair, device.ip, device.port), toJsonBytes(body)));
+            ApiRequest::postJson(apiUrl(ApiRoute::pair, device.ip, device.port), toJsonBytes(body))
+                .pinnedTo(device.fingerprint));
         response = co_await sent;
     } catch (...) {
         error = std::current_exception();

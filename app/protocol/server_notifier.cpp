@@ -209,8 +209,11 @@ QCoro::Task<void> awaitServerReady(const StoredSecurityContext& identity, int po
             const ApiResponse answer = co_await client.send(ApiRequest::get(target));
             failure = QStringLiteral("Unexpected HTTPS readiness response: %1").arg(answer.status);
         } catch (const RequestError& error) {
-            if (error.answer() && error.answer()->status == kSelfDiscoveredStatus)
+            if (error.answer() && error.answer()->status == kSelfDiscoveredStatus) {
+                // Its connection would otherwise hold one of this address's slots.
+                client.closeAll();
                 co_return;
+            }
             failure = error.answer() ? QStringLiteral("Unexpected HTTPS readiness response: %1").arg(error.answer()->status)
                                      : error.description();
         }

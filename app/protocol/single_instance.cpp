@@ -18,15 +18,14 @@ constexpr auto kReceiveLimit = 1'800ms;
 QCoro::Task<bool> handOffToRunningInstance(StoredSecurityContext identity, int port)
 {
     auto registry = std::make_shared<FingerprintRegistry>();
-    // Only this very instance's identity may answer: another program on the port is no
-    // running instance of ours.
-    registry->expect(identity.certificateHash, QStringLiteral("127.0.0.1"), port);
     ApiClient client(tlsCredentials(identity), registry, ApiClientLimits{kConnectLimit, kSendLimit, kReceiveLimit});
     QUrl url = apiUrl(QString::fromLatin1(kShowRoutePath), QStringLiteral("127.0.0.1"), port);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("token"), QString::fromLatin1(kSingleInstanceToken));
     url.setQuery(query);
-    ApiRequest request{"POST", url, {}, {}, std::nullopt};
+    // Only this very instance's identity may answer: another program on the port is no
+    // running instance of ours.
+    ApiRequest request{"POST", url, {}, {}, std::nullopt, identity.certificateHash};
     try {
         co_await client.send(std::move(request));
         co_return true;

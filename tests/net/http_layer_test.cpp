@@ -9,8 +9,14 @@
 
 #include <QCoroTimer>
 #include <QJsonObject>
+#include <QSslCipher>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
 
 namespace couchwave {
 namespace {
@@ -30,6 +36,7 @@ protected:
         startServer({});
         registry = std::make_shared<FingerprintRegistry>(clock);
         client = std::make_unique<ApiClient>(beta, registry, ApiClientLimits{2s, 2s, 2s});
+        probe = std::make_unique<ApiClient>(beta, registry, ApiClientLimits{2s, 2s, 2s}, UnpinnedRequests::takeExpected);
     }
 
     void startServer(HttpServerLimits limits)
@@ -40,7 +47,8 @@ protected:
                                                     {QStringLiteral("fingerprint"), request.peerFingerprint},
                                                     {QStringLiteral("address"), clientAddress(request)}});
         });
-        router.post(QStringLiteral("/velkor/remote/media/{action}"), [](HttpRequest request) -> QCoro::Task<HttpResponse> {
+        router.post(QStringLiteral("/velkor/remote/media/{action}"), [this](HttpRequest request) -> QCoro::Task<HttpResponse> {
+            ++commandsReceived;
             co_return jsonResponse(200, QJsonObject{{QStringLiteral("action"), request.pathParameter}});
         });
         router.get(QStringLiteral("/velkor/remote/media/state"), [](HttpRequest) -> QCoro::Task<HttpResponse> {
@@ -53,6 +61,7 @@ protected:
             co_return jsonResponse(200, QJsonObject{{QStringLiteral("length"), int(text->size())}});
         });
         router.add("GET", QStringLiteral("/hang"), [this](HttpRequest) -> QCoro::Task<HttpResponse> {
+            ++hangsEntered;
             co_await hang.wait();
             co_return jsonResponse(200);
         });
@@ -73,10 +82,10 @@ protected:
     }
 
     // The answer, whatever its status.
-    ApiResponse call(ApiRequest request)
+    ApiResponse call(ApiRequest request, ApiClient* via = nullptr)
     {
         try {
-            return runTask(client->send(std::move(request)));
+            return runTask((via ? *via : *client).send(std::move(request)));
         } catch (const RequestError& error) {
             if (error.answer())
                 return *error.answer();
@@ -110,7 +119,11 @@ protected:
     quint16 port = 0;
     std::shared_ptr<FingerprintRegistry> registry;
     std::unique_ptr<ApiClient> client;
+    // A discovery probe: its unpinned requests take what the registry expects.
+    std::unique_ptr<ApiClient> probe;
     OneShot<bool> hang;
+    int commandsReceived = 0;
+    int hangsEntered = 0;
 };
 
 struct RouteCase
@@ -230,42 +243,59 @@ int callerPort(const ApiResponse& answer)
     return answer.data.toObject().value(QStringLiteral("port")).toInt();
 }
 
-TEST_F(HttpLayer, UnexpectedCertificateIsRefusedAndExpectedOneAccepted)
+TEST_F(HttpLayer, APinnedRequestAcceptsExactlyItsFingerprint)
 {
     const QString alphaFp = peerFingerprint(alpha.certificate);
-    registry->expect(peerFingerprint(beta.certificate), QStringLiteral("127.0.0.1"), port);
-    const auto refused = failure(*client, ApiRequest::get(url(QStringLiteral("/velkor/remote/info"))));
+    const QString betaFp = peerFingerprint(beta.certificate);
+    // Whatever discovery expects at the endpoint, a pinned request goes by its own pin alone.
+    registry->expect(alphaFp, QStringLiteral("127.0.0.1"), port);
+    const auto refused = failure(*client,
+        ApiRequest::postJson(url(QStringLiteral("/velkor/remote/media/next")), R"({"pairId":"x"})").pinnedTo(betaFp));
     EXPECT_EQ(refused.kind(), RequestError::Kind::CertificateRefused);
     EXPECT_EQ(classifyRequestError(refused), QStringLiteral("request-failed"));
     EXPECT_EQ(registry->observed(QStringLiteral("127.0.0.1"), port), alphaFp);
+    EXPECT_EQ(commandsReceived, 0);
 
-    registry->expect(alphaFp.toUpper(), QStringLiteral("127.0.0.1"), port);
+    clock.advance(120'001);
+    registry->expect(betaFp, QStringLiteral("127.0.0.1"), port);
+    EXPECT_EQ(call(ApiRequest::get(url(QStringLiteral("/velkor/remote/info"))).pinnedTo(alphaFp.toUpper())).status, 200);
+    // The table is the probes' alone.
+    client->closeAll();
     EXPECT_EQ(call(ApiRequest::get(url(QStringLiteral("/velkor/remote/info")))).status, 200);
+}
+
+TEST_F(HttpLayer, AProbeTakesWhatTheRegistryExpectsAtTheEndpoint)
+{
+    const QString alphaFp = peerFingerprint(alpha.certificate);
+    registry->expect(peerFingerprint(beta.certificate), QStringLiteral("127.0.0.1"), port);
+    EXPECT_EQ(failure(*probe, ApiRequest::get(url(QStringLiteral("/velkor/remote/info")))).kind(),
+              RequestError::Kind::CertificateRefused);
+    registry->expect(alphaFp.toUpper(), QStringLiteral("127.0.0.1"), port);
+    EXPECT_EQ(call(ApiRequest::get(url(QStringLiteral("/velkor/remote/info"))), probe.get()).status, 200);
 }
 
 TEST_F(HttpLayer, ExpectationExpiresAfter120Seconds)
 {
     registry->expect(peerFingerprint(beta.certificate), QStringLiteral("127.0.0.1"), port);
     clock.advance(120'000);
-    EXPECT_EQ(failure(*client, ApiRequest::get(url(QStringLiteral("/velkor/remote/info")))).kind(),
+    EXPECT_EQ(failure(*probe, ApiRequest::get(url(QStringLiteral("/velkor/remote/info")))).kind(),
               RequestError::Kind::CertificateRefused);
     clock.advance(1);
-    EXPECT_EQ(call(ApiRequest::get(url(QStringLiteral("/velkor/remote/info")))).status, 200);
+    EXPECT_EQ(call(ApiRequest::get(url(QStringLiteral("/velkor/remote/info"))), probe.get()).status, 200);
 }
 
 TEST_F(HttpLayer, PooledConnectionIsNeverReusedUnderAnotherPin)
 {
-    const auto info = [this] { return callerPort(call(ApiRequest::get(url(QStringLiteral("/velkor/remote/info"))))); };
-    const int unpinned = info();
-    EXPECT_EQ(info(), unpinned); // pooled and reused under the same (empty) pin
-    registry->expect(peerFingerprint(alpha.certificate), QStringLiteral("127.0.0.1"), port);
-    const int pinned = info();
+    const QString alphaFp = peerFingerprint(alpha.certificate);
+    const auto info = [this](std::optional<QString> pin) {
+        return callerPort(call(ApiRequest::get(url(QStringLiteral("/velkor/remote/info"))).pinnedTo(pin)));
+    };
+    const int unpinned = info(std::nullopt);
+    EXPECT_EQ(info(std::nullopt), unpinned); // pooled and reused under the same (empty) pin
+    const int pinned = info(alphaFp);
     EXPECT_NE(pinned, unpinned);
-    EXPECT_EQ(info(), pinned);
-    clock.advance(120'001);
-    const int afterExpiry = info();
-    EXPECT_NE(afterExpiry, pinned);
-    EXPECT_EQ(afterExpiry, unpinned);
+    EXPECT_EQ(info(alphaFp), pinned);
+    EXPECT_EQ(info(std::nullopt), unpinned);
 }
 
 // --- Client time limits ---
@@ -323,44 +353,145 @@ TEST_F(HttpLayer, AtMostSixConnectionsPerPeer)
 
 // --- Server limits and life ---
 
-TEST_F(HttpLayer, ConnectionCapsHoldWhileAPairedRequestIsAnswered)
+// Plain sockets that never start TLS, from the given address.
+std::unique_ptr<QTcpSocket> silentSocket(const QString& from, quint16 port)
 {
-    // The flood never handshakes; it must outlast the time this test takes to fill the server.
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->bind(QHostAddress(from));
+    socket->connectToHost(QHostAddress::LocalHost, port);
+    return socket;
+}
+
+bool waitUntil(const std::function<bool()>& condition)
+{
+    return QTest::qWaitFor(condition, 5000);
+}
+
+TEST_F(HttpLayer, AtTheCapTheOldestConnectionWithoutARequestGivesWay)
+{
     server.reset();
-    startServer(HttpServerLimits{.handshake = 60s});
+    startServer(HttpServerLimits{.handshake = 60s, .maxConnections = 4, .maxConnectionsPerAddress = 2});
+    auto request = ApiRequest::get(url(QStringLiteral("/hang")));
+    request.receiveLimit = 10s;
+    auto held = client->send(request); // its head is in: it keeps its place
+    ASSERT_TRUE(waitUntil([&] { return hangsEntered == 1; }));
     std::vector<std::unique_ptr<QTcpSocket>> flood;
-    // Connects in batches the listen backlog can take, waiting until the server holds `until`.
-    const auto connectFrom = [&](const QString& address, int count, int until) {
-        for (int i = 0; i < count; ++i) {
-            auto socket = std::make_unique<QTcpSocket>();
-            socket->bind(QHostAddress(address));
-            socket->connectToHost(QHostAddress::LocalHost, port);
-            flood.push_back(std::move(socket));
-        }
-        for (int i = 0; i < 50 && server->connectionCount() < until; ++i)
-            runTask(QCoro::sleepFor(20ms));
-        runTask(QCoro::sleepFor(50ms));
-    };
+    for (const char* from : {"127.0.0.2", "127.0.0.2", "127.0.0.3"}) {
+        flood.push_back(silentSocket(QString::fromLatin1(from), port));
+        const int expected = int(flood.size()) + 1;
+        ASSERT_TRUE(waitUntil([&] { return server->connectionCount() == expected; }));
+    }
 
-    // One address fills its share; the next connection from it is closed at once.
-    connectFrom(QStringLiteral("127.0.0.2"), 33, 32);
-    EXPECT_EQ(server->connectionCount(), 32);
-    EXPECT_EQ(flood.back()->state(), QAbstractSocket::UnconnectedState);
     EXPECT_EQ(call(ApiRequest::get(url(QStringLiteral("/velkor/remote/media/state")))).status, 200);
-    client->closeAll();
-    for (int i = 0; i < 50 && server->connectionCount() > 32; ++i)
-        runTask(QCoro::sleepFor(20ms));
+    EXPECT_TRUE(waitUntil([&] { return flood[0]->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(flood[1]->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(flood[2]->state(), QAbstractSocket::ConnectedState);
+    hang.set(true);
+    EXPECT_EQ(runTask(std::move(held)).status, 200);
+}
 
-    // Eight addresses fill the server; a ninth cannot get in until one of them leaves.
-    for (int a = 3; a < 10; ++a)
-        connectFrom(QStringLiteral("127.0.0.%1").arg(a), 32, 32 * (a - 1));
-    EXPECT_EQ(server->connectionCount(), 256);
-    EXPECT_EQ(failure(*client, ApiRequest::get(url(QStringLiteral("/velkor/remote/info")))).kind(),
+TEST_F(HttpLayer, AtTheCapWithARequestOnEveryConnectionANewOneIsRefused)
+{
+    server.reset();
+    startServer(HttpServerLimits{.maxConnections = 2});
+    auto request = ApiRequest::get(url(QStringLiteral("/hang")));
+    request.receiveLimit = 10s;
+    auto first = client->send(request);
+    auto second = client->send(request);
+    ASSERT_TRUE(waitUntil([&] { return hangsEntered == 2; }));
+    EXPECT_EQ(failure(*client, ApiRequest::get(url(QStringLiteral("/velkor/remote/media/state")))).kind(),
               RequestError::Kind::ConnectionError);
-    flood.front()->abort();
-    runTask(QCoro::sleepFor(200ms));
+    hang.set(true);
+    EXPECT_EQ(runTask(std::move(first)).status, 200);
+    EXPECT_EQ(runTask(std::move(second)).status, 200);
+}
+
+TEST_F(HttpLayer, AConnectionOverItsAddressCapIsClosedBeforeAnyTlsWork)
+{
+    server.reset();
+    startServer(HttpServerLimits{.handshake = 60s, .maxConnectionsPerAddress = 2});
+    std::vector<std::unique_ptr<QTcpSocket>> flood;
+    for (int i = 0; i < 2; ++i)
+        flood.push_back(silentSocket(QStringLiteral("127.0.0.2"), port));
+    ASSERT_TRUE(waitUntil([&] { return server->connectionCount() == 2; }));
+
+    QSslSocket third;
+    third.setPeerVerifyMode(QSslSocket::VerifyNone);
+    third.bind(QHostAddress(QStringLiteral("127.0.0.2")));
+    third.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    EXPECT_TRUE(waitUntil([&] { return third.state() == QAbstractSocket::UnconnectedState; }));
+    // No server hello came back: the server never began a handshake.
+    EXPECT_TRUE(third.peerCertificate().isNull());
+    EXPECT_EQ(server->connectionCount(), 2);
     EXPECT_EQ(call(ApiRequest::get(url(QStringLiteral("/velkor/remote/media/state")))).status, 200);
 }
+
+TEST_F(HttpLayer, AnEarlyAnswerLingersWhileAClientSendsItsWholeBody)
+{
+    server.reset();
+    startServer(HttpServerLimits{.lingerBytes = 64 * 1024 * 1024});
+    // More than the socket buffers hold: a close while it still comes would reset the sender.
+    const QByteArray body(16 * 1024 * 1024, 'f');
+    const QByteArray request = "POST /echo HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    std::atomic<bool> done{false};
+    test::WriteThenReadResult result;
+    std::thread client([&] {
+        result = test::writeAllThenRead(port, request);
+        done = true;
+    });
+    const bool finished = waitUntil([&] { return done.load(); });
+    client.join();
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(result.sentAll);
+    EXPECT_EQ(result.status, 413);
+    EXPECT_TRUE(waitUntil([&] { return server->connectionCount() == 0; }));
+}
+
+struct SuiteCase
+{
+    const char* cipher; // empty: whatever TLS 1.3 offers
+    QSsl::SslProtocol protocol;
+    bool accepted;
+};
+
+class TlsSuites : public HttpLayer, public ::testing::WithParamInterface<SuiteCase>
+{
+};
+
+TEST_P(TlsSuites, OnlyEphemeralKeyExchangeWithAeadIsAccepted)
+{
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setProtocol(GetParam().protocol);
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    if (*GetParam().cipher) {
+        const QSslCipher cipher(QString::fromLatin1(GetParam().cipher));
+        ASSERT_FALSE(cipher.isNull()) << "this OpenSSL does not offer " << GetParam().cipher;
+        tls.setCiphers(QList<QSslCipher>{cipher});
+    }
+    QSslSocket socket;
+    socket.setSslConfiguration(tls);
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
+    ASSERT_TRUE(waitUntil([&] { return socket.isEncrypted() || socket.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(socket.isEncrypted(), GetParam().accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Suites, TlsSuites,
+    ::testing::Values(SuiteCase{"", QSsl::TlsV1_3, true},
+                      SuiteCase{"ECDHE-RSA-AES128-GCM-SHA256", QSsl::TlsV1_2, true},
+                      SuiteCase{"ECDHE-RSA-AES256-GCM-SHA384", QSsl::TlsV1_2, true},
+                      SuiteCase{"ECDHE-RSA-CHACHA20-POLY1305", QSsl::TlsV1_2, true},
+                      SuiteCase{"AES128-GCM-SHA256", QSsl::TlsV1_2, false},
+                      SuiteCase{"AES256-SHA", QSsl::TlsV1_2, false},
+                      SuiteCase{"ECDHE-RSA-AES128-SHA", QSsl::TlsV1_2, false},
+                      SuiteCase{"ECDHE-RSA-AES256-SHA384", QSsl::TlsV1_2, false},
+                      SuiteCase{"DHE-RSA-AES128-GCM-SHA256", QSsl::TlsV1_2, false}),
+    [](const ::testing::TestParamInfo<SuiteCase>& info) {
+        std::string name = *info.param.cipher ? info.param.cipher : "TLS13";
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
 
 TEST_F(HttpLayer, SilentConnectionsAreClosedByTheServerTimers)
 {

@@ -7,6 +7,7 @@
 #include "support/device_core.h"
 #include "support/qt_printers.h"
 #include "support/run_task.h"
+#include "tls_test_peer.h"
 
 #include <QCoroTimer>
 #include <QRegularExpression>
@@ -114,6 +115,48 @@ TEST_F(Commands, ListingWithoutPairingFailsAtOnce)
     } catch (const CommandError& e) {
         EXPECT_EQ(e.text(), QStringLiteral("Devices are not paired"));
     }
+}
+
+TEST_F(Commands, AStrangerAtThePairedDevicesEndpointNeverReceivesTheCommand)
+{
+    phone.pairWith(desk);
+    desk.pairWith(phone);
+    phone.nearby.setDiscoverable(true);
+    const Device paired = desk.asPeer();
+    desk.stop();
+
+    // A stranger takes over the paired device's address and port.
+    const StoredSecurityContext strangerIdentity = generateSecurityContext(QStringLiteral("Couchwave"));
+    RegisterDto stranger;
+    stranger.alias = QStringLiteral("Stranger");
+    stranger.fingerprint = strangerIdentity.certificateHash;
+    stranger.port = paired.port;
+    stranger.version = QStringLiteral("Q10");
+    int commandsReceived = 0;
+    HttpRouter router;
+    router.get(apiPath(ApiRoute::info), [stranger](HttpRequest) -> QCoro::Task<HttpResponse> {
+        co_return HttpResponse::json(200, toJsonBytes(stranger));
+    });
+    router.post(apiPath(ApiRoute::media) + QStringLiteral("/{action}"), [&](HttpRequest) -> QCoro::Task<HttpResponse> {
+        ++commandsReceived;
+        co_return HttpResponse::json(200, "{}");
+    });
+    HttpServer strangersServer(std::move(router), sslCertificate(strangerIdentity), sslPrivateKey(strangerIdentity));
+    strangersServer.bind(quint16(paired.port));
+
+    // Its hello comes without a certificate, so the phone probes the endpoint back for the
+    // stranger's fingerprint, and believes it.
+    test::RawTlsConnection raw;
+    ASSERT_TRUE(runTask(raw.open(quint16(phone.port()))));
+    const QByteArray hello = toJsonBytes(stranger);
+    EXPECT_EQ(runTask(raw.exchange("POST /velkor/remote/hello HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                                   "Content-Length: " + QByteArray::number(hello.size()) + "\r\n\r\n" + hello)).status,
+              200);
+    ASSERT_EQ(phone.nearby.state().devices.value(QStringLiteral("127.0.0.1")).fingerprint, stranger.fingerprint);
+
+    CommandClient client = quickClient();
+    EXPECT_THROW(runTask(client.sendMediaAction(MediaAction::next, paired)), CommandError);
+    EXPECT_EQ(commandsReceived, 0);
 }
 
 // A target whose pair route answers as the test says, and shows what it was sent.

@@ -1,4 +1,5 @@
 #include "net/api_clients.h"
+#include "net/http_server.h"
 #include "protocol/api_answers.h"
 #include "protocol/server_notifier.h"
 #include "protocol/single_instance.h"
@@ -11,6 +12,7 @@
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QTcpServer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +86,14 @@ TEST_F(ServerLife, StartsUnderTheTrimmedAliasOrTheDefaultName)
     EXPECT_FALSE(runTask(notifier.start(QStringLiteral("Other"), freePort())));
     EXPECT_EQ(notifier.state()->alias, QStringLiteral("Test Box"));
     EXPECT_EQ(notifier.state()->port, port);
+}
+
+TEST_F(ServerLife, TheReadinessProbeLeavesNoConnectionBehind)
+{
+    const auto state = runTask(notifier.start(QStringLiteral("Desk"), freePort()));
+    ASSERT_TRUE(state);
+    // Every slot of 127.0.0.1 is free again once the server counts as running.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state->httpServer->connectionCount() == 0; }, 5000));
 }
 
 TEST_F(ServerLife, PortOutsideTheRangeServesOnTheDefaultPort)

@@ -11,6 +11,14 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <openssl/ssl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -103,6 +111,50 @@ private:
     std::unique_ptr<QSslSocket> m_socket;
     QByteArray m_pending;
 };
+
+// A client that writes the whole request, body and all, before it reads a byte of the
+// answer, on blocking sockets in a thread of its own (as simple HTTP clients do). Gives the
+// status of the answer (0 when none could be read) and whether all of the request went out
+// without the connection being reset.
+struct WriteThenReadResult
+{
+    int status = 0;
+    bool sentAll = false;
+};
+
+inline WriteThenReadResult writeAllThenRead(quint16 port, const QByteArray& request)
+{
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    SSL_CTX_set_verify(context, SSL_VERIFY_NONE, nullptr);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(port);
+    peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const timeval limit{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
+    SSL* ssl = SSL_new(context);
+    SSL_set_fd(ssl, fd);
+    QByteArray answer;
+    qsizetype sent = 0;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof(peer)) == 0 && SSL_connect(ssl) == 1) {
+        while (sent < request.size()) {
+            const int wrote = SSL_write(ssl, request.constData() + sent, int(std::min<qsizetype>(request.size() - sent, 64 * 1024)));
+            if (wrote <= 0)
+                break;
+            sent += wrote;
+        }
+        char chunk[4096];
+        int got = 0;
+        while (!answer.contains("\r\n\r\n") && (got = SSL_read(ssl, chunk, sizeof(chunk))) > 0)
+            answer.append(chunk, got);
+    }
+    SSL_free(ssl);
+    ::close(fd);
+    SSL_CTX_free(context);
+    return {answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : 0, sent == request.size()};
+}
 
 // Accepts TCP connections and never answers: a peer whose handshake never completes.
 class SilentTcpServer
