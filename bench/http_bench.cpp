@@ -1,129 +1,402 @@
-// Throughput and latency of the HTTPS layer on loopback: a paired media-state GET and a small
-// JSON POST, over pooled connections and over a new TLS connection per request.
+// The HTTPS layer against nginx on loopback, in one run: nginx (one worker, TLS, a fixed
+// small JSON answer) and our server (in a process of its own, serving the paired media-state
+// route) are driven by the same load client, and the figures are printed as ratios to
+// nginx's: keep-alive latency, throughput over 8 connections, full handshakes a second.
+// Then the pressure case: 300 plain sockets from 20 addresses hold slots and reconnect as
+// soon as they are dropped, while a paired caller makes requests.
 // Run it inside a network namespace: scripts/netns-run build/bin/bench_http_bench
+// (nginx comes with scripts/setup; without it only our own figures are printed).
 
 #include "bench_support.h"
+#include "tls_load.h"
 
 #include "core/tls_identity.h"
-#include "net/api_clients.h"
 #include "net/http_server.h"
 #include "protocol/api_answers.h"
 #include "protocol/paired_requests.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
+#include <QDir>
 #include <QElapsedTimer>
-#include <QJsonDocument>
+#include <QFile>
 #include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <poll.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <thread>
 #include <vector>
 
 using namespace couchwave;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
 const QString kPairId = QStringLiteral("0123456789abcdef0123456789abcdef");
+const char* const kAnswer = R"({"playbackState":"playing","systemMuted":false,"systemVolume":0.5,"ts":1700000000000})";
+const std::string kRequest = "GET /velkor/remote/media/state?pairId=" + kPairId.toStdString()
+    + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: application/json\r\nConnection: keep-alive\r\n\r\n";
+constexpr auto kPhase = std::chrono::seconds(2);
+constexpr int kRounds = 3;
+
+// --- Our server, in a process of its own as nginx is ---
 
 HttpRouter benchRoutes(QList<FavoriteDevice> paired)
 {
     HttpRouter router;
     router.get(QStringLiteral("/velkor/remote/media/state"), [paired](HttpRequest request) -> QCoro::Task<HttpResponse> {
-        const auto sender = findPairedDevice(paired, request.queryValue(QStringLiteral("pairId")).value_or(QString()));
-        if (!sender)
+        if (!findPairedDevice(paired, request.queryValue(QStringLiteral("pairId")).value_or(QString())))
             co_return jsonResponse(401, QStringLiteral("Unpaired devices"));
         co_return jsonResponse(200, QJsonObject{{QStringLiteral("ts"), 1'700'000'000'000.0},
                                                 {QStringLiteral("playbackState"), QStringLiteral("playing")},
                                                 {QStringLiteral("systemMuted"), false},
                                                 {QStringLiteral("systemVolume"), 0.5}});
     });
-    router.post(QStringLiteral("/velkor/remote/media/{action}"), [paired](HttpRequest request) -> QCoro::Task<HttpResponse> {
-        const auto text = readRequestBody(request);
-        if (!text)
-            co_return jsonResponse(413, QStringLiteral("Request body too large"));
-        const QJsonObject body = QJsonDocument::fromJson(text->toUtf8()).object();
-        if (!findPairedDevice(paired, body.value(QStringLiteral("pairId")).toString()))
-            co_return jsonResponse(401, QStringLiteral("Unpaired devices"));
-        co_return jsonResponse(200, QJsonObject{{QStringLiteral("performed"), true}});
-    });
     return router;
 }
 
-struct Figures
+int serve(const QString& certificatePath, const QString& keyPath)
 {
-    double perSecond = 0;
-    double p50Ms = 0;
-    double p99Ms = 0;
-    int failures = 0;
+    QFile certificateFile(certificatePath);
+    QFile keyFile(keyPath);
+    if (!certificateFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly))
+        return 1;
+    const QSslCertificate certificate(certificateFile.readAll());
+    const QSslKey key(keyFile.readAll(), QSsl::Rsa);
+    FavoriteDevice record = FavoriteDevice::create(kPairId, QString(40, QLatin1Char('0')), QStringLiteral("127.0.0.1"),
+        41286, QStringLiteral("Bench"), DeviceType::linux, std::nullopt, true, true, true, true, true, true);
+    record.pairId = QStringLiteral("fedcba9876543210fedcba9876543210");
+    HttpServer http(benchRoutes({record}), certificate, key);
+    http.bind(0);
+    std::printf("%d\n", int(http.port()));
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
+
+// --- The servers under test ---
+
+int freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+bool waitListening(int port)
+{
+    for (int i = 0; i < 100; ++i) {
+        const int fd = bench::connectLoopback(port);
+        if (fd >= 0) {
+            ::close(fd);
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+std::unique_ptr<QProcess> startOurs(const QString& program, const QString& certificate, const QString& key, int* port)
+{
+    auto process = std::make_unique<QProcess>();
+    process->start(program, {QStringLiteral("--serve"), certificate, key});
+    if (!process->waitForReadyRead(10'000))
+        return nullptr;
+    *port = process->readLine().trimmed().toInt();
+    return *port > 0 ? std::move(process) : nullptr;
+}
+
+std::unique_ptr<QProcess> startNginx(const QTemporaryDir& dir, int* port)
+{
+    const QString nginx = QStandardPaths::findExecutable(QStringLiteral("nginx"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
+    if (nginx.isEmpty())
+        return nullptr;
+    *port = freePort();
+    const QString d = dir.path();
+    QFile conf(d + QStringLiteral("/nginx.conf"));
+    conf.open(QIODevice::WriteOnly);
+    conf.write(QStringLiteral(R"(worker_processes 1;
+daemon off;
+pid %1/nginx.pid;
+error_log %1/error.log;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  client_body_temp_path %1/body; proxy_temp_path %1/proxy; fastcgi_temp_path %1/fastcgi;
+  uwsgi_temp_path %1/uwsgi; scgi_temp_path %1/scgi;
+  keepalive_requests 1000000;
+  server {
+    listen 127.0.0.1:%2 ssl;
+    ssl_certificate %1/server.crt;
+    ssl_certificate_key %1/server.key;
+    ssl_protocols TLSv1.2 TLSv1.3;
+    ssl_session_tickets off;
+    ssl_session_cache off;
+    ssl_verify_client optional_no_ca;
+    location / { default_type application/json; return 200 '%3'; }
+  }
+}
+)").arg(d).arg(*port).arg(QString::fromLatin1(kAnswer)).toUtf8());
+    conf.close();
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(nginx, {QStringLiteral("-p"), d, QStringLiteral("-e"), d + QStringLiteral("/error.log"),
+                           QStringLiteral("-c"), conf.fileName()});
+    if (!process->waitForStarted(5'000) || !waitListening(*port))
+        return nullptr;
+    return process;
+}
+
+// --- Measures, each driven by the load client ---
+
+// Sequential requests over one connection: their latencies.
+bench::Latency keepAliveLatency(const bench::TlsLoadClient& client, int port, int count)
+{
+    bench::TlsLoadConnection connection(client);
+    std::vector<qint64> nanos;
+    if (!connection.open(port))
+        return {};
+    for (int i = 0; i < count; ++i) {
+        const auto start = Clock::now();
+        if (connection.exchange(kRequest) != 200) {
+            if (!connection.open(port))
+                break;
+            continue;
+        }
+        nanos.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
+    }
+    return bench::latencyOf(std::move(nanos));
+}
+
+// `threads` loops for the phase's length; `fresh` opens a new connection for every request.
+double perSecond(const bench::TlsLoadClient& client, int port, int threads, bool fresh)
+{
+    std::atomic<long> done{0};
+    const auto end = Clock::now() + kPhase;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&] {
+            bench::TlsLoadConnection connection(client);
+            long mine = 0;
+            while (Clock::now() < end) {
+                if ((fresh || !connection.isOpen()) && !connection.open(port))
+                    continue;
+                if (connection.exchange(kRequest) == 200)
+                    ++mine;
+                if (fresh)
+                    connection.close();
+            }
+            done += mine;
+        });
+    }
+    for (auto& worker : workers)
+        worker.join();
+    return double(done) / std::chrono::duration<double>(kPhase).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+struct Series
+{
+    std::vector<double> ours;
+    std::vector<double> anchor;
+    void add(double o, double a) { ours.push_back(o); anchor.push_back(a); }
 };
 
-Figures summarise(std::vector<qint64> nanos, qint64 totalNanos, int failures)
+void printSeries(const char* name, const char* unit, const Series& series, bool hasAnchor, const char* target)
 {
-    Figures figures;
-    figures.failures = failures;
-    if (nanos.empty())
-        return figures;
-    figures.perSecond = double(nanos.size()) * 1e9 / double(totalNanos);
-    const bench::Latency latency = bench::latencyOf(std::move(nanos));
-    figures.p50Ms = latency.p50Ms;
-    figures.p99Ms = latency.p99Ms;
-    return figures;
+    const double ours = median(series.ours);
+    if (!hasAnchor) {
+        std::printf("%-34s ours %10.3f %s\n", name, ours, unit);
+        return;
+    }
+    std::vector<double> ratios;
+    for (size_t i = 0; i < series.ours.size(); ++i)
+        ratios.push_back(series.anchor[i] > 0 ? series.ours[i] / series.anchor[i] : 0);
+    std::printf("%-34s ours %10.3f %s   nginx %10.3f %s   ratio %5.2f (%s)\n", name, ours, unit,
+                median(series.anchor), unit, median(ratios), target);
 }
 
-// Sends `count` requests one after another; `fresh` makes a new client (so a new TLS
-// connection) for each.
-QCoro::Task<Figures> measure(const StoredSecurityContext& identity, ApiRequest request, int count, bool fresh)
+// --- The pressure case ---
+
+// Plain TCP sockets that never speak, from the given addresses, each reopened as soon as the
+// server drops it.
+class Flood
 {
-    auto registry = std::make_shared<FingerprintRegistry>();
-    auto pooled = createApiClient(std::chrono::seconds(2), identity, registry, std::chrono::seconds(2));
-    std::vector<qint64> nanos;
-    nanos.reserve(size_t(count));
-    int failures = 0;
-    QElapsedTimer total;
-    total.start();
-    for (int i = 0; i < count; ++i) {
-        auto client = fresh ? createApiClient(std::chrono::seconds(2), identity, registry, std::chrono::seconds(2)) : nullptr;
-        QElapsedTimer one;
-        one.start();
-        try {
-            co_await (client ? *client : *pooled).send(request);
-            nanos.push_back(one.nsecsElapsed());
-        } catch (const std::exception&) {
-            ++failures;
+public:
+    Flood(int port, const std::vector<std::string>& addresses, int perAddress)
+        : m_port(port)
+    {
+        for (const std::string& address : addresses)
+            for (int i = 0; i < perAddress; ++i)
+                m_sockets.push_back({address, -1});
+        m_thread = std::thread([this] { run(); });
+    }
+    ~Flood()
+    {
+        m_stop = true;
+        m_thread.join();
+        for (auto& socket : m_sockets)
+            if (socket.fd >= 0)
+                ::close(socket.fd);
+    }
+    long reopened() const { return m_reopened; }
+
+private:
+    struct Socket
+    {
+        std::string from;
+        int fd;
+    };
+
+    void reopen(Socket& socket)
+    {
+        if (socket.fd >= 0)
+            ::close(socket.fd);
+        socket.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, socket.from.c_str(), &local.sin_addr);
+        ::bind(socket.fd, reinterpret_cast<sockaddr*>(&local), sizeof(local));
+        sockaddr_in peer{};
+        peer.sin_family = AF_INET;
+        peer.sin_port = htons(uint16_t(m_port));
+        peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(socket.fd, reinterpret_cast<sockaddr*>(&peer), sizeof(peer));
+        ++m_reopened;
+    }
+
+    void run()
+    {
+        for (auto& socket : m_sockets)
+            reopen(socket);
+        std::vector<pollfd> polled(m_sockets.size());
+        while (!m_stop) {
+            for (size_t i = 0; i < m_sockets.size(); ++i)
+                polled[i] = {m_sockets[i].fd, POLLIN | POLLRDHUP, 0};
+            if (::poll(polled.data(), polled.size(), 50) <= 0)
+                continue;
+            for (size_t i = 0; i < m_sockets.size(); ++i) {
+                if (polled[i].revents == 0)
+                    continue;
+                char byte;
+                const ssize_t got = ::recv(m_sockets[i].fd, &byte, 1, MSG_DONTWAIT);
+                if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) || (polled[i].revents & (POLLHUP | POLLERR | POLLRDHUP)))
+                    reopen(m_sockets[i]);
+            }
         }
     }
-    co_return summarise(std::move(nanos), total.nsecsElapsed(), failures);
+
+    int m_port;
+    std::vector<Socket> m_sockets;
+    std::atomic<bool> m_stop{false};
+    std::atomic<long> m_reopened{0};
+    std::thread m_thread;
+};
+
+// A paired caller's requests, each on a new connection, while the flood holds its slots.
+void pressure(const bench::TlsLoadClient& client, int port)
+{
+    constexpr int kAddresses = 20;
+    constexpr int kSockets = 300;
+    constexpr int kCalls = 30;
+    std::vector<std::string> addresses;
+    for (int a = 0; a < kAddresses; ++a)
+        addresses.push_back("127.0.0." + std::to_string(11 + a));
+    Flood flood(port, addresses, kSockets / kAddresses);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::vector<qint64> nanos;
+    int refused = 0;
+    for (int i = 0; i < kCalls; ++i) {
+        bench::TlsLoadConnection connection(client);
+        const auto start = Clock::now();
+        if (connection.open(port, nullptr, 5'000) && connection.exchange(kRequest) == 200)
+            nanos.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
+        else
+            ++refused;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    const bench::Latency latency = bench::latencyOf(std::move(nanos));
+    std::printf("pressure: %d sockets from %d addresses (%ld opened), a paired caller's %d requests:\n"
+                "  p50 %.3f ms   p99 %.3f ms   refused %d   (target: none refused, p50 under 100 ms)\n",
+                kSockets, kAddresses, flood.reopened(), kCalls, latency.p50Ms, latency.p99Ms, refused);
 }
 
-void print(const char* name, const Figures& figures)
+// Throughput of 8 accepted connections while one address above its cap reconnects without
+// pause, against the same without it.
+void perAddressFlood(const bench::TlsLoadClient& client, int port)
 {
-    std::printf("%-34s %9.0f req/s   p50 %7.3f ms   p99 %7.3f ms   failures %d\n", name, figures.perSecond,
-                figures.p50Ms, figures.p99Ms, figures.failures);
+    const double quiet = perSecond(client, port, 8, false);
+    double loud = 0;
+    {
+        Flood flood(port, {"127.0.0.40"}, 48);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        loud = perSecond(client, port, 8, false);
+    }
+    std::printf("8 connections beside one address reconnecting above its cap: %.0f req/s against %.0f alone (%.2f)\n",
+                loud, quiet, quiet > 0 ? loud / quiet : 0);
 }
 
-QCoro::Task<void> run(int pooledCount, int freshCount)
+int run(const QString& program)
 {
+    QTemporaryDir dir;
     const StoredSecurityContext server = generateSecurityContext(QStringLiteral("Couchwave"));
-    const StoredSecurityContext client = generateSecurityContext(QStringLiteral("Couchwave"));
-    FavoriteDevice record = FavoriteDevice::create(kPairId, client.certificateHash, QStringLiteral("127.0.0.1"), 41286,
-                                                   QStringLiteral("Bench"), DeviceType::linux, std::nullopt, true, true,
-                                                   true, true, true, true);
-    record.pairId = QStringLiteral("fedcba9876543210fedcba9876543210");
-    HttpServer http(benchRoutes({record}), sslCertificate(server), sslPrivateKey(server));
-    http.bind(0);
-    QUrl state = apiUrl(QStringLiteral("/velkor/remote/media/state"), QStringLiteral("127.0.0.1"), http.port());
-    state.setQuery(QStringLiteral("pairId=") + kPairId);
-    const ApiRequest get = ApiRequest::get(state);
-    const ApiRequest post = ApiRequest::postJson(
-        apiUrl(QStringLiteral("/velkor/remote/media/play-pause"), QStringLiteral("127.0.0.1"), http.port()),
-        QByteArray(R"({"pairId":")") + kPairId.toUtf8() + R"(","action":"playPause","ts":1700000000000})");
+    const StoredSecurityContext caller = generateSecurityContext(QStringLiteral("Couchwave"));
+    const QString certificatePath = dir.path() + QStringLiteral("/server.crt");
+    const QString keyPath = dir.path() + QStringLiteral("/server.key");
+    for (const auto& [path, pem] : {std::pair{certificatePath, sslCertificate(server).toPem()},
+                                    std::pair{keyPath, sslPrivateKey(server).toPem()}}) {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(pem);
+    }
 
-    std::printf("HTTPS layer on loopback (%d pooled, %d fresh requests each)\n", pooledCount, freshCount);
-    print("GET media/state, pooled", co_await measure(client, get, pooledCount, false));
-    print("POST media/play-pause, pooled", co_await measure(client, post, pooledCount, false));
-    print("GET media/state, new TLS each", co_await measure(client, get, freshCount, true));
-    print("POST media/play-pause, new TLS each", co_await measure(client, post, freshCount, true));
+    int ourPort = 0;
+    int nginxPort = 0;
+    const auto ours = startOurs(program, certificatePath, keyPath, &ourPort);
+    if (!ours) {
+        std::fprintf(stderr, "our server did not start\n");
+        return 1;
+    }
+    const auto nginx = startNginx(dir, &nginxPort);
+    if (!nginx)
+        std::printf("nginx not found or not started: only our own figures (scripts/setup installs nginx)\n");
+    const bench::TlsLoadClient client(sslCertificate(caller).toPem().toStdString(),
+                                      sslPrivateKey(caller).toPem().toStdString());
+
+    std::printf("HTTPS on loopback, %d rounds, medians; ratio = ours / nginx\n", kRounds);
+    Series p50;
+    Series p99;
+    Series throughput;
+    Series handshakes;
+    for (int round = 0; round < kRounds; ++round) {
+        const bench::Latency o = keepAliveLatency(client, ourPort, 2'000);
+        const bench::Latency a = nginx ? keepAliveLatency(client, nginxPort, 2'000) : bench::Latency{};
+        p50.add(o.p50Ms, a.p50Ms);
+        p99.add(o.p99Ms, a.p99Ms);
+        throughput.add(perSecond(client, ourPort, 8, false), nginx ? perSecond(client, nginxPort, 8, false) : 0);
+        handshakes.add(perSecond(client, ourPort, 8, true), nginx ? perSecond(client, nginxPort, 8, true) : 0);
+    }
+    printSeries("keep-alive GET p50", "ms   ", p50, bool(nginx), "target <= 1.5");
+    printSeries("keep-alive GET p99", "ms   ", p99, bool(nginx), "for reading");
+    printSeries("8 keep-alive connections", "req/s", throughput, bool(nginx), "target >= 0.8");
+    printSeries("full handshakes, 8 at a time", "/s   ", handshakes, bool(nginx), "target >= 0.8");
+
+    perAddressFlood(client, ourPort);
+    pressure(client, ourPort);
+    return 0;
 }
 
 } // namespace
@@ -131,7 +404,7 @@ QCoro::Task<void> run(int pooledCount, int freshCount)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int pooled = argc > 1 ? std::clamp(std::atoi(argv[1]), 1, 100'000) : 2'000;
-    const int fresh = argc > 2 ? std::clamp(std::atoi(argv[2]), 1, 10'000) : 300;
-    return bench::runToEnd(app, run(pooled, fresh));
+    if (argc == 4 && QByteArray(argv[1]) == "--serve")
+        return serve(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    return run(QCoreApplication::applicationFilePath());
 }
