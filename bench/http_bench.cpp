@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -66,6 +67,8 @@ HttpRouter benchRoutes(QList<FavoriteDevice> paired)
 
 int serve(const QString& certificatePath, const QString& keyPath)
 {
+    // As the application runs without --verbose: a refusal is worth no line.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
     QFile certificateFile(certificatePath);
     QFile keyFile(keyPath);
     if (!certificateFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly))
@@ -107,6 +110,7 @@ bool waitListening(int port)
 std::unique_ptr<QProcess> startOurs(const QString& program, const QString& certificate, const QString& key, int* port)
 {
     auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start(program, {QStringLiteral("--serve"), certificate, key});
     if (!process->waitForReadyRead(10'000))
         return nullptr;
@@ -404,6 +408,7 @@ int run(const QString& program)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc == 4 && QByteArray(argv[1]) == "--serve")
         return serve(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     return run(QCoreApplication::applicationFilePath());

@@ -7,23 +7,34 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 
-#include <optional>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace couchwave {
 
+namespace {
+
+// Connections taken from the listening socket in one pass of the event loop; the rest wait
+// for the next pass, after the connections already accepted have had their turn.
+constexpr int kAcceptsPerPass = 32;
+
+} // namespace
+
 HttpServer::HttpServer(HttpRouter router, const QSslCertificate& certificate, const QSslKey& privateKey,
                        HttpServerLimits limits, QObject* parent)
-    : QSslServer(parent)
+    : QObject(parent)
     , m_router(std::make_shared<const HttpRouter>(std::move(router)))
     , m_limits(limits)
 {
     QSslConfiguration tls = baseTlsConfiguration({certificate, privateKey});
     tls.setPeerVerifyMode(QSslSocket::QueryPeer);
-    setSslConfiguration(tls);
+    m_tls = tls;
 }
 
 HttpServer::~HttpServer()
@@ -33,13 +44,52 @@ HttpServer::~HttpServer()
 
 void HttpServer::bind(quint16 port)
 {
-    if (!listen(QHostAddress::AnyIPv4, port))
-        throw std::runtime_error(errorString().toStdString());
+    stopListening();
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        throw std::runtime_error(std::strerror(errno));
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    socklen_t length = sizeof(address);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || ::listen(fd, SOMAXCONN) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        const std::string error = std::strerror(errno);
+        ::close(fd);
+        throw std::runtime_error(error);
+    }
+    m_listener = fd;
+    m_port = ntohs(address.sin_port);
+    m_acceptable = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    connect(m_acceptable.get(), &QSocketNotifier::activated, this, &HttpServer::acceptPending);
+}
+
+void HttpServer::stopListening()
+{
+    m_acceptable.reset();
+    if (m_listener >= 0)
+        ::close(m_listener);
+    m_listener = -1;
+}
+
+void HttpServer::acceptPending()
+{
+    for (int i = 0; i < kAcceptsPerPass && m_listener >= 0; ++i) {
+        sockaddr_in peer{};
+        socklen_t length = sizeof(peer);
+        const int descriptor = ::accept4(m_listener, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
+        if (descriptor < 0)
+            return;
+        incomingConnection(descriptor, QHostAddress(reinterpret_cast<const sockaddr*>(&peer)));
+    }
 }
 
 void HttpServer::closeForcibly()
 {
-    close();
+    stopListening();
     const auto connections = m_connections;
     for (HttpServerConnection* connection : connections)
         connection->abort();
@@ -48,43 +98,27 @@ void HttpServer::closeForcibly()
     m_perAddress.clear();
 }
 
-namespace {
-
-// The peer of an accepted descriptor, read without any socket object around it.
-std::optional<QHostAddress> peerOf(qintptr descriptor)
-{
-    sockaddr_storage address{};
-    socklen_t length = sizeof(address);
-    if (::getpeername(int(descriptor), reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return std::nullopt;
-    return QHostAddress(reinterpret_cast<const sockaddr*>(&address));
-}
-
-} // namespace
-
-void HttpServer::incomingConnection(qintptr descriptor)
+void HttpServer::incomingConnection(int descriptor, const QHostAddress& peer)
 {
     // Counted before the handshake, so that half-open handshakes are bounded too. A refusal
     // costs no TLS work: the descriptor is closed before any socket object exists.
-    const std::optional<QHostAddress> peer = peerOf(descriptor);
-    if (!peer || m_perAddress.value(*peer) >= m_limits.maxConnectionsPerAddress || !makeRoom()) {
-        if (peer)
-            qCDebug(lcServer) << "Refused connection from" << peer->toString() << ": too many connections";
-        ::close(int(descriptor));
+    if (m_perAddress.value(peer) >= m_limits.maxConnectionsPerAddress || !makeRoom()) {
+        qCDebug(lcServer) << "Refused connection from" << peer.toString() << ": too many connections";
+        ::close(descriptor);
         return;
     }
     auto* socket = new QSslSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
         delete socket;
-        ::close(int(descriptor));
+        ::close(descriptor);
         return;
     }
     socket->setReadBufferSize(m_limits.readBufferBytes);
-    socket->setSslConfiguration(sslConfiguration());
+    socket->setSslConfiguration(m_tls);
     auto* connection = new HttpServerConnection(socket, m_router, m_limits, this);
     m_connections.insert(connection);
     m_withoutHead.append(connection);
-    m_perAddress[*peer] += 1;
+    m_perAddress[peer] += 1;
     socket->startServerEncryption();
 }
 

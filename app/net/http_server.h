@@ -3,7 +3,11 @@
 #include "net/http_router.h"
 
 #include <QHash>
-#include <QSslServer>
+#include <QHostAddress>
+#include <QObject>
+#include <QSet>
+#include <QSocketNotifier>
+#include <QSslConfiguration>
 
 #include <chrono>
 #include <memory>
@@ -37,7 +41,11 @@ struct HttpServerLimits
 // connection, routes from an HttpRouter. A client certificate is asked for but not
 // required; routes see its fingerprint. Closing aborts every connection, and an answer
 // that a handler finishes afterwards is dropped.
-class HttpServer : public QSslServer
+//
+// It accepts on a listening socket of its own rather than QTcpServer's, whose accept loop
+// runs for as long as new connections keep coming: a peer that reconnects without pause
+// would hold the event loop there. Here each pass of the loop takes a bounded number.
+class HttpServer : public QObject
 {
     Q_OBJECT
 public:
@@ -47,24 +55,28 @@ public:
 
     // Listens on all IPv4 interfaces; port 0 picks a free one. Throws on failure.
     void bind(quint16 port);
-    quint16 port() const { return serverPort(); }
+    quint16 port() const { return m_port; }
 
     // Stops listening and aborts every open connection.
     void closeForcibly();
 
     int connectionCount() const { return int(m_connections.size()); }
 
-protected:
-    void incomingConnection(qintptr descriptor) override;
-
 private:
     friend class HttpServerConnection;
+    void stopListening();
+    void acceptPending();
+    void incomingConnection(int descriptor, const QHostAddress& peer);
     void connectionClosed(HttpServerConnection* connection);
     void headFinished(HttpServerConnection* connection);
     bool makeRoom();
 
     std::shared_ptr<const HttpRouter> m_router;
     HttpServerLimits m_limits;
+    QSslConfiguration m_tls;
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::unique_ptr<QSocketNotifier> m_acceptable;
     QSet<HttpServerConnection*> m_connections;
     // Connections that have not finished a request head yet, oldest first.
     QList<HttpServerConnection*> m_withoutHead;
