@@ -201,8 +201,10 @@ void HttpServerConnection::respond(const HttpResponse& response, bool withBody, 
     m_parser.nextMessage();
     m_continueSent = false;
     arm(Phase::Idle);
-    // Bytes of the next request may already wait in the buffers; readyRead will not repeat.
-    QMetaObject::invokeMethod(this, &HttpServerConnection::processInput, Qt::QueuedConnection);
+    // Bytes of the next request may already wait in the buffers; readyRead will not repeat
+    // for them. Anything later comes with a readyRead of its own.
+    if (!m_pending.isEmpty() || m_socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, &HttpServerConnection::processInput, Qt::QueuedConnection);
 }
 
 void HttpServerConnection::failAndClose(int status, const QString& text)
