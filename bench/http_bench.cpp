@@ -310,7 +310,8 @@ private:
     std::thread m_thread;
 };
 
-// A paired caller's requests, each on a new connection, while the flood holds its slots.
+// A paired caller's requests, each on a new connection, while the flood holds its slots. It
+// lasts longer than the server's handshake limit, so the flood is also dropped and reconnects.
 void pressure(const bench::TlsLoadClient& client, int port)
 {
     constexpr int kAddresses = 20;
@@ -330,7 +331,7 @@ void pressure(const bench::TlsLoadClient& client, int port)
             nanos.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
         else
             ++refused;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
     const bench::Latency latency = bench::latencyOf(std::move(nanos));
     std::printf("pressure: %d sockets from %d addresses (%ld opened), a paired caller's %d requests:\n"

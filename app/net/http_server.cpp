@@ -83,7 +83,7 @@ void HttpServer::acceptPending()
         const int descriptor = ::accept4(m_listener, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
         if (descriptor < 0)
             return;
-        incomingConnection(descriptor, QHostAddress(reinterpret_cast<const sockaddr*>(&peer)));
+        incomingConnection(descriptor, QHostAddress(reinterpret_cast<const sockaddr*>(&peer)), ntohs(peer.sin_port));
     }
 }
 
@@ -98,28 +98,20 @@ void HttpServer::closeForcibly()
     m_perAddress.clear();
 }
 
-void HttpServer::incomingConnection(int descriptor, const QHostAddress& peer)
+void HttpServer::incomingConnection(int descriptor, const QHostAddress& peer, quint16 peerPort)
 {
     // Counted before the handshake, so that half-open handshakes are bounded too. A refusal
-    // costs no TLS work: the descriptor is closed before any socket object exists.
+    // costs no TLS work: the descriptor is closed before any socket object exists, and an
+    // accepted connection has none until its peer speaks.
     if (m_perAddress.value(peer) >= m_limits.maxConnectionsPerAddress || !makeRoom()) {
         qCDebug(lcServer) << "Refused connection from" << peer.toString() << ": too many connections";
         ::close(descriptor);
         return;
     }
-    auto* socket = new QSslSocket(this);
-    if (!socket->setSocketDescriptor(descriptor)) {
-        delete socket;
-        ::close(descriptor);
-        return;
-    }
-    socket->setReadBufferSize(m_limits.readBufferBytes);
-    socket->setSslConfiguration(m_tls);
-    auto* connection = new HttpServerConnection(socket, m_router, m_limits, this);
+    auto* connection = new HttpServerConnection(descriptor, peer, peerPort, m_tls, m_router, m_limits, this);
     m_connections.insert(connection);
     m_withoutHead.append(connection);
     m_perAddress[peer] += 1;
-    socket->startServerEncryption();
 }
 
 bool HttpServer::makeRoom()

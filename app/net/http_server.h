@@ -66,7 +66,7 @@ private:
     friend class HttpServerConnection;
     void stopListening();
     void acceptPending();
-    void incomingConnection(int descriptor, const QHostAddress& peer);
+    void incomingConnection(int descriptor, const QHostAddress& peer, quint16 peerPort);
     void connectionClosed(HttpServerConnection* connection);
     void headFinished(HttpServerConnection* connection);
     bool makeRoom();

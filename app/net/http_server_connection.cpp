@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace couchwave {
 
@@ -31,20 +32,39 @@ std::optional<std::pair<QString, QUrlQuery>> splitTarget(const QByteArray& targe
 
 } // namespace
 
-HttpServerConnection::HttpServerConnection(QSslSocket* socket, std::shared_ptr<const HttpRouter> router,
+HttpServerConnection::HttpServerConnection(int descriptor, const QHostAddress& peerAddress, quint16 peerPort,
+                                           const QSslConfiguration& tls, std::shared_ptr<const HttpRouter> router,
                                            const HttpServerLimits& limits, HttpServer* server)
     : QObject(server)
-    , m_socket(socket)
+    , m_descriptor(descriptor)
+    , m_tls(tls)
+    , m_firstBytes(std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read))
     , m_router(std::move(router))
     , m_limits(limits)
     , m_server(server)
-    , m_peerAddress(socket->peerAddress())
-    , m_peerPort(socket->peerPort())
+    , m_peerAddress(peerAddress)
+    , m_peerPort(peerPort)
     , m_parser(HTTP_REQUEST, parserLimits(limits))
 {
-    m_socket->setParent(this);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &HttpServerConnection::onTimeout);
+    connect(m_firstBytes.get(), &QSocketNotifier::activated, this, &HttpServerConnection::startTls);
+    arm(Phase::Handshake);
+}
+
+void HttpServerConnection::startTls()
+{
+    // Called from the notifier's own signal: it goes at the next pass of the loop.
+    m_firstBytes->setEnabled(false);
+    m_firstBytes.release()->deleteLater();
+    auto* socket = new QSslSocket(this);
+    if (!socket->setSocketDescriptor(m_descriptor)) {
+        delete socket;
+        return finish();
+    }
+    m_socket = socket;
+    m_socket->setReadBufferSize(m_limits.readBufferBytes);
+    m_socket->setSslConfiguration(m_tls);
     connect(m_socket, &QSslSocket::encrypted, this, &HttpServerConnection::onEncrypted);
     connect(m_socket, &QSslSocket::readyRead, this, &HttpServerConnection::onReadyRead);
     connect(m_socket, &QSslSocket::encryptedBytesWritten, this, &HttpServerConnection::onWritten);
@@ -56,18 +76,21 @@ HttpServerConnection::HttpServerConnection(QSslSocket* socket, std::shared_ptr<c
             qCDebug(lcServer) << "Connection from" << m_peerAddress.toString() << "failed:" << m_socket->errorString();
         QMetaObject::invokeMethod(this, &HttpServerConnection::finish, Qt::QueuedConnection);
     });
-    arm(Phase::Handshake);
+    m_socket->startServerEncryption();
 }
 
 HttpServerConnection::~HttpServerConnection()
 {
+    if (!m_socket && m_descriptor >= 0)
+        ::close(m_descriptor);
     if (!m_finished && m_server)
         m_server->connectionClosed(this);
 }
 
 void HttpServerConnection::abort()
 {
-    m_socket->abort();
+    if (m_socket)
+        m_socket->abort();
     finish();
 }
 
@@ -262,8 +285,13 @@ void HttpServerConnection::finish()
         return;
     m_finished = true;
     m_timer.stop();
-    if (m_socket->state() != QAbstractSocket::UnconnectedState)
+    m_firstBytes.reset();
+    if (!m_socket) {
+        ::close(m_descriptor);
+        m_descriptor = -1;
+    } else if (m_socket->state() != QAbstractSocket::UnconnectedState) {
         m_socket->abort();
+    }
     if (m_server)
         m_server->connectionClosed(this);
     deleteLater();

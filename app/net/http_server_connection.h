@@ -6,18 +6,24 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QSslSocket>
 #include <QTimer>
+
+#include <memory>
 
 namespace couchwave {
 
 // One accepted connection: the TLS handshake, then requests one at a time. While a handler
 // runs nothing more is read (the socket's read buffer is bounded) and no timer runs.
+// Until the peer sends its first bytes the connection is a bare descriptor: a peer that
+// only holds connections open costs no TLS set-up.
 class HttpServerConnection : public QObject
 {
     Q_OBJECT
 public:
-    HttpServerConnection(QSslSocket* socket, std::shared_ptr<const HttpRouter> router,
+    HttpServerConnection(int descriptor, const QHostAddress& peerAddress, quint16 peerPort,
+                         const QSslConfiguration& tls, std::shared_ptr<const HttpRouter> router,
                          const HttpServerLimits& limits, HttpServer* server);
     ~HttpServerConnection() override;
 
@@ -29,6 +35,7 @@ private:
     // comes is dropped, so that closing does not reset the connection under the answer.
     enum class Phase { Handshake, Head, Body, Handling, Idle, Closing, Lingering };
 
+    void startTls();
     void onEncrypted();
     void onReadyRead();
     void processInput();
@@ -46,7 +53,11 @@ private:
                                         std::shared_ptr<const HttpRouter> router, HttpRequest request,
                                         bool head, After after);
 
-    QSslSocket* m_socket;
+    int m_descriptor;
+    QSslConfiguration m_tls;
+    // Watches the bare descriptor for the peer's first bytes; gone once TLS has begun.
+    std::unique_ptr<QSocketNotifier> m_firstBytes;
+    QSslSocket* m_socket = nullptr;
     std::shared_ptr<const HttpRouter> m_router;
     HttpServerLimits m_limits;
     QPointer<HttpServer> m_server;
