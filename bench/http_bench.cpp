@@ -107,9 +107,23 @@ bool waitListening(int port)
     return false;
 }
 
-std::unique_ptr<QProcess> startOurs(const QString& program, const QString& certificate, const QString& key, int* port)
+// Ends a server gently: nginx's master stops its workers on SIGTERM, not on SIGKILL.
+struct StopGently
 {
-    auto process = std::make_unique<QProcess>();
+    void operator()(QProcess* process) const
+    {
+        process->terminate();
+        if (!process->waitForFinished(5'000))
+            process->kill();
+        process->waitForFinished(1'000);
+        delete process;
+    }
+};
+using ServerProcess = std::unique_ptr<QProcess, StopGently>;
+
+ServerProcess startOurs(const QString& program, const QString& certificate, const QString& key, int* port)
+{
+    ServerProcess process(new QProcess);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start(program, {QStringLiteral("--serve"), certificate, key});
     if (!process->waitForReadyRead(10'000))
@@ -118,7 +132,7 @@ std::unique_ptr<QProcess> startOurs(const QString& program, const QString& certi
     return *port > 0 ? std::move(process) : nullptr;
 }
 
-std::unique_ptr<QProcess> startNginx(const QTemporaryDir& dir, int* port)
+ServerProcess startNginx(const QTemporaryDir& dir, int* port)
 {
     const QString nginx = QStandardPaths::findExecutable(QStringLiteral("nginx"), {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")});
     if (nginx.isEmpty())
@@ -150,7 +164,7 @@ http {
 }
 )").arg(d).arg(*port).arg(QString::fromLatin1(kAnswer)).toUtf8());
     conf.close();
-    auto process = std::make_unique<QProcess>();
+    ServerProcess process(new QProcess);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start(nginx, {QStringLiteral("-p"), d, QStringLiteral("-e"), d + QStringLiteral("/error.log"),
                            QStringLiteral("-c"), conf.fileName()});

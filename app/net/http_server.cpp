@@ -7,6 +7,7 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -121,8 +122,11 @@ bool HttpServer::makeRoom()
     if (m_withoutHead.isEmpty())
         return false;
     // Holding a slot without ever sending a request is what a flood does; a caller that
-    // has sent a request head keeps its connection.
-    HttpServerConnection* oldest = m_withoutHead.first();
+    // has sent a request head keeps its connection. Of the others, one that has not said a
+    // word goes before one in the middle of its handshake.
+    const auto silent = std::find_if(m_withoutHead.cbegin(), m_withoutHead.cend(),
+        [](const HttpServerConnection* connection) { return !connection->hasSpoken(); });
+    HttpServerConnection* oldest = silent != m_withoutHead.cend() ? *silent : m_withoutHead.first();
     qCDebug(lcServer) << "Dropped connection from" << oldest->peerAddress().toString() << "for a new one: too many connections";
     oldest->abort();
     return int(m_connections.size()) < m_limits.maxConnections;

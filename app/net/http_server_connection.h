@@ -28,6 +28,8 @@ public:
     ~HttpServerConnection() override;
 
     QHostAddress peerAddress() const { return m_peerAddress; }
+    // Whether the peer has sent anything yet (its TLS handshake has begun).
+    bool hasSpoken() const { return m_socket != nullptr; }
     void abort();
 
 private:

@@ -370,15 +370,18 @@ bool waitUntil(const std::function<bool()>& condition)
 TEST_F(HttpLayer, AtTheCapTheOldestConnectionWithoutARequestGivesWay)
 {
     server.reset();
-    startServer(HttpServerLimits{.handshake = 60s, .maxConnections = 4, .maxConnectionsPerAddress = 2});
+    startServer(HttpServerLimits{.handshake = 60s, .maxConnections = 5, .maxConnectionsPerAddress = 2});
     auto request = ApiRequest::get(url(QStringLiteral("/hang")));
     request.receiveLimit = 10s;
     auto held = client->send(request); // its head is in: it keeps its place
     ASSERT_TRUE(waitUntil([&] { return hangsEntered == 1; }));
+    // The oldest without a request has at least begun TLS; the others have never spoken.
+    test::RawTlsConnection speaking;
+    ASSERT_TRUE(runTask(speaking.open(port, QHostAddress(QStringLiteral("127.0.0.4")))));
     std::vector<std::unique_ptr<QTcpSocket>> flood;
     for (const char* from : {"127.0.0.2", "127.0.0.2", "127.0.0.3"}) {
         flood.push_back(silentSocket(QString::fromLatin1(from), port));
-        const int expected = int(flood.size()) + 1;
+        const int expected = int(flood.size()) + 2;
         ASSERT_TRUE(waitUntil([&] { return server->connectionCount() == expected; }));
     }
 
@@ -386,6 +389,7 @@ TEST_F(HttpLayer, AtTheCapTheOldestConnectionWithoutARequestGivesWay)
     EXPECT_TRUE(waitUntil([&] { return flood[0]->state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_EQ(flood[1]->state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(flood[2]->state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(speaking.socket()->state(), QAbstractSocket::ConnectedState);
     hang.set(true);
     EXPECT_EQ(runTask(std::move(held)).status, 200);
 }
