@@ -67,3 +67,13 @@ add_custom_command(OUTPUT ${i18n_stamp}
 
 add_custom_target(couchwave_i18n_parts ALL DEPENDS ${i18n_parts} ${i18n_stamp})
 add_dependencies(couchwave_app_i18n couchwave_i18n_parts)
+
+# `Tr` and its topics as the QML module `Couchwave.I18n`, so tools see every text. The
+# generated type registrations include their headers by their bare names.
+qt_add_qml_module(couchwave_app_i18n
+  URI Couchwave.I18n
+  VERSION 1.0
+  RESOURCE_PREFIX /qt/qml
+  OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/Couchwave/I18n
+  NO_PLUGIN)
+target_include_directories(couchwave_app_i18n PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/i18n ${i18n_generated}/i18n/generated)

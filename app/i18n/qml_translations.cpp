@@ -2,6 +2,7 @@
 
 #include "i18n/translation_settings.h"
 
+#include <QLocale>
 #include <QQmlEngine>
 
 namespace couchwave {
@@ -19,6 +20,16 @@ QmlTranslations::QmlTranslations(TranslationSettings& settings, QObject* parent)
 QString QmlTranslations::localeTag() const
 {
     return couchwave::localeTag(m_settings.currentTranslations().locale());
+}
+
+bool QmlTranslations::rightToLeft() const
+{
+    return QLocale(localeTag()).textDirection() == Qt::RightToLeft;
+}
+
+QmlTranslations* QmlTranslations::create(QQmlEngine* engine, QJSEngine*)
+{
+    return new QmlTranslations(TranslationSettings::instance(), engine);
 }
 
 void QmlTranslations::registerSingleton(QmlTranslations* translations, const char* uri)

@@ -11,9 +11,9 @@
 
 namespace couchwave {
 
-HomeModel::HomeModel(QObject* parent)
+HomeModel::HomeModel(AppServices* services, QObject* parent)
     : QObject(parent)
-    , m_services(AppServices::current())
+    , m_services(services)
 {
     if (m_services) {
         connect(m_services, &AppServices::serverStateChanged, this, &HomeModel::serverWarningChanged);
@@ -55,6 +55,11 @@ QString HomeModel::action() const
     case HomeTabIndex::about: return {};
     }
     return {};
+}
+
+void HomeModel::triggerAction()
+{
+    // Nothing to open yet (actionEnabled is false for every tab).
 }
 
 bool HomeModel::serverWarning() const
@@ -128,7 +133,8 @@ void HomeModel::afterFirstFrame()
     if (m_firstFrameDone)
         return;
     m_firstFrameDone = true;
-    runAfterFirstFrame();
+    // The page calls it as it is completed: the first frame is drawn before this runs.
+    QTimer::singleShot(0, this, [this] { runAfterFirstFrame(); });
 }
 
 QCoro::Task<void> HomeModel::runAfterFirstFrame()

@@ -20,18 +20,22 @@ class HomeModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
+    QML_UNCREATABLE("The wiring makes the home page's model.")
     Q_PROPERTY(int tab READ tab NOTIFY tabChanged)
     Q_PROPERTY(int bottomBarIndex READ bottomBarIndex NOTIFY tabChanged)
     Q_PROPERTY(bool compact READ compact WRITE setCompact NOTIFY compactChanged)
     Q_PROPERTY(bool historySelectionMode READ historySelectionMode WRITE setHistorySelectionMode NOTIFY actionChanged)
     Q_PROPERTY(QString action READ action NOTIFY actionChanged)
+    Q_PROPERTY(bool actionEnabled READ actionEnabled NOTIFY actionChanged)
     Q_PROPERTY(bool servicesStarted READ servicesStarted NOTIFY serverWarningChanged)
     Q_PROPERTY(bool serverWarning READ serverWarning NOTIFY serverWarningChanged)
 public:
     static constexpr int kTabCount = 5;
     static constexpr int kWarningDestination = 5;
 
-    explicit HomeModel(QObject* parent = nullptr);
+    // `services` may be null (nothing is started, the server counts as running); it must
+    // outlive the model otherwise.
+    explicit HomeModel(AppServices* services, QObject* parent = nullptr);
 
     int tab() const { return int(m_tab); }
         // The bottom bar shows the first three tabs only.
@@ -42,6 +46,11 @@ public:
     void setHistorySelectionMode(bool mode);
     // "quickOptions", "clear", "add" or empty: the current tab's action button.
     QString action() const;
+    // Whether the action button's screen exists yet: the quick options sheet, the clear
+    // confirmation and the nearby-device picker are still to come, so none does.
+    bool actionEnabled() const { return false; }
+    // The action button was pressed.
+    Q_INVOKABLE void triggerAction();
     bool servicesStarted() const { return m_servicesStarted; }
     bool serverWarning() const;
 

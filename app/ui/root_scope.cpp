@@ -10,6 +10,7 @@
 #include "protocol/device_controller.h"
 #include "protocol/server_events_notifier.h"
 #include "ui/app_services.h"
+#include "ui/home_model.h"
 #include "ui/navigator.h"
 #include "ui/root_view.h"
 #include "ui/server_event_notices.h"
@@ -36,17 +37,15 @@ RootScope::RootScope(StateContainer& container, std::unique_ptr<AppServices> ser
     , m_services(std::move(services))
 {
     runningContainer = &m_container;
-    // The home page picks the services up when it is created.
-    AppServices::setCurrent(m_services.get());
 }
 
 RootScope::~RootScope()
 {
     // The window and its pages go first: they hold on to the services.
     m_view.reset();
+    m_home.reset();
     m_serverEvents.reset();
     m_themeBinding.reset();
-    AppServices::setCurrent(nullptr);
     m_services.reset();
     if (runningContainer == &m_container)
         runningContainer = nullptr;
@@ -75,8 +74,9 @@ bool RootScope::start(bool hidden)
     ThemeController::instance().setDynamicColors(m_container.read(dynamicColorsProvider));
     m_colorScheme->start();
     m_serverEvents = std::make_unique<ServerEventNotices>(m_container.read(serverEventsProvider), PlatformChannel::shared());
+    m_home = std::make_unique<HomeModel>(m_services.get());
     m_view = std::make_unique<RootView>(TranslationSettings::instance());
-    if (!m_view->load())
+    if (!m_view->load(*m_home))
         return false;
     QQuickWindow* window = m_view->window();
     AppExit::shared().setWindow(window);

@@ -9,6 +9,7 @@ namespace couchwave {
 
 class AppServices;
 class ColorSchemePortal;
+class HomeModel;
 class RootView;
 class ServerEventNotices;
 class StateContainer;
@@ -48,6 +49,7 @@ private:
     std::unique_ptr<ColorSchemePortal> m_colorScheme;
     std::unique_ptr<ThemeBinding> m_themeBinding;
     std::unique_ptr<ServerEventNotices> m_serverEvents;
+    std::unique_ptr<HomeModel> m_home;
     std::unique_ptr<RootView> m_view;
 };
 

@@ -1,8 +1,10 @@
 #include "ui/root_view.h"
 
-#include "i18n/qml_translations.h"
 #include "i18n/translation_settings.h"
+#include "ui/home_model.h"
+#include "ui/icons.h"
 
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -14,7 +16,6 @@ namespace couchwave {
 
 RootView::RootView(TranslationSettings& translations, QObject* parent)
     : QObject(parent)
-    , m_texts(std::make_unique<QmlTranslations>(translations))
 {
     // The style can be chosen only once per process, before any Controls import.
     static const bool styled = [] {
@@ -22,19 +23,23 @@ RootView::RootView(TranslationSettings& translations, QObject* parent)
         return true;
     }();
     Q_UNUSED(styled)
-    QmlTranslations::registerSingleton(m_texts.get());
+    loadIconFont();
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    // Widgets and platform dialogs follow the language's direction as the screens do.
+    auto applyDirection = [&translations] {
+        QGuiApplication::setLayoutDirection(
+            QLocale(localeTag(translations.currentTranslations().locale())).textDirection());
+    };
+    connect(&translations, &TranslationSettings::translationsChanged, this, applyDirection);
+    applyDirection();
 }
 
-RootView::~RootView()
-{
-    // The engine's objects read the texts object: they go first.
-    m_engine.reset();
-}
+RootView::~RootView() = default;
 
-bool RootView::load()
+bool RootView::load(HomeModel& home)
 {
+    m_engine->setInitialProperties({{QStringLiteral("homeModel"), QVariant::fromValue(&home)}});
     m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Couchwave/Ui/RootApp.qml")));
     if (!window()) {
         qCWarning(lcRootView) << "The window could not be loaded";

@@ -10,11 +10,11 @@ class QQuickWindow;
 
 namespace couchwave {
 
-class QmlTranslations;
+class HomeModel;
 class TranslationSettings;
 
-// The window of the application: a QML engine with the texts object and the module
-// `Couchwave.Ui`, running RootApp.
+// The window of the application: a QML engine with the module `Couchwave.Ui` and the
+// icon font, running RootApp over the home page's model.
 class RootView : public QObject
 {
     Q_OBJECT
@@ -22,13 +22,13 @@ public:
     explicit RootView(TranslationSettings& translations, QObject* parent = nullptr);
     ~RootView() override;
 
-    // Creates the window (hidden); false with the errors logged when it cannot be loaded.
-    bool load();
+    // Creates the window (hidden) over `home`, which must outlive the view; false with the
+    // errors logged when it cannot be loaded.
+    bool load(HomeModel& home);
     QQuickWindow* window() const;
     QQmlApplicationEngine& engine() { return *m_engine; }
 
 private:
-    std::unique_ptr<QmlTranslations> m_texts;
     std::unique_ptr<QQmlApplicationEngine> m_engine;
 };
 

@@ -9,6 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
+#include <vector>
 
 class QQmlEngine;
 class QJSEngine;
@@ -46,6 +47,59 @@ struct ColorScheme
 };
 
 ColorScheme seedColorScheme(QColor seed, Brightness brightness);
+
+// The bottom bar's translucent colour over the page.
+QColor bottomBarColor(const ColorScheme& scheme, Brightness brightness);
+
+// The contrast ratio of two opaque colours (1 to 21), by relative luminance.
+qreal contrastRatio(const QColor& a, const QColor& b);
+// `top` drawn at its alpha over the opaque `bottom`.
+QColor blend(const QColor& top, const QColor& bottom);
+
+// A text colour over the background it is drawn on, by where the screens use the pair.
+struct TextOnBackground
+{
+    const char* use;
+    QColor text;
+    QColor background;
+};
+// Every pair of colours the screens draw text (and icon glyphs) with.
+std::vector<TextOnBackground> textColorPairs(const ColorScheme& scheme, Brightness brightness);
+
+// The named sizes of the screens, in logical pixels: spacing, the type scale and the
+// sizes of the shared parts. QML reads them as `Theme.<name>`.
+struct ThemeMetrics
+{
+    // Spacing.
+    qreal spacingXs = 4;
+    qreal spacingS = 8;
+    qreal spacingM = 12;
+    qreal spacingL = 16;
+    qreal spacingXl = 24;
+    // Type scale.
+    qreal fontHeadline = 22;
+    qreal fontTitle = 20;
+    qreal fontTitleSmall = 18;
+    qreal fontBody = 14;
+    qreal fontLabel = 12;
+    // Icons.
+    qreal iconSize = 24;
+    qreal iconSizeSmall = 20;
+    // Shared parts.
+    qreal sidePanelWidth = 220;
+    qreal drawerMaxWidth = 300;
+    qreal bottomBarHeight = 80;
+    qreal navIndicatorWidth = 56;
+    qreal navIndicatorHeight = 30;
+    qreal actionButtonSize = 56;
+    qreal dialogContentWidth = 372;
+    qreal sheetMaxWidth = 440;
+    qreal sheetRadius = 24;
+    qreal noticeMaxWidth = 500;
+    qreal noticeRadius = 5;
+    qreal focusRingWidth = 2;
+};
+inline constexpr ThemeMetrics kThemeMetrics{};
 
 struct Theme
 {
@@ -109,6 +163,34 @@ class ThemeController : public QObject
     Q_PROPERTY(QColor onErrorContainer READ onErrorContainer NOTIFY changed)
     Q_PROPERTY(QColor noticeBackground READ noticeBackground NOTIFY changed)
     Q_PROPERTY(QColor noticeForeground READ noticeForeground NOTIFY changed)
+    Q_PROPERTY(QColor onPrimaryContainer READ onPrimaryContainer NOTIFY changed)
+    Q_PROPERTY(QColor bottomBarBackground READ bottomBarBackground NOTIFY changed)
+#define COUCHWAVE_THEME_METRIC(name) Q_PROPERTY(qreal name READ name CONSTANT)
+    COUCHWAVE_THEME_METRIC(spacingXs)
+    COUCHWAVE_THEME_METRIC(spacingS)
+    COUCHWAVE_THEME_METRIC(spacingM)
+    COUCHWAVE_THEME_METRIC(spacingL)
+    COUCHWAVE_THEME_METRIC(spacingXl)
+    COUCHWAVE_THEME_METRIC(fontHeadline)
+    COUCHWAVE_THEME_METRIC(fontTitle)
+    COUCHWAVE_THEME_METRIC(fontTitleSmall)
+    COUCHWAVE_THEME_METRIC(fontBody)
+    COUCHWAVE_THEME_METRIC(fontLabel)
+    COUCHWAVE_THEME_METRIC(iconSize)
+    COUCHWAVE_THEME_METRIC(iconSizeSmall)
+    COUCHWAVE_THEME_METRIC(sidePanelWidth)
+    COUCHWAVE_THEME_METRIC(drawerMaxWidth)
+    COUCHWAVE_THEME_METRIC(bottomBarHeight)
+    COUCHWAVE_THEME_METRIC(navIndicatorWidth)
+    COUCHWAVE_THEME_METRIC(navIndicatorHeight)
+    COUCHWAVE_THEME_METRIC(actionButtonSize)
+    COUCHWAVE_THEME_METRIC(dialogContentWidth)
+    COUCHWAVE_THEME_METRIC(sheetMaxWidth)
+    COUCHWAVE_THEME_METRIC(sheetRadius)
+    COUCHWAVE_THEME_METRIC(noticeMaxWidth)
+    COUCHWAVE_THEME_METRIC(noticeRadius)
+    COUCHWAVE_THEME_METRIC(focusRingWidth)
+#undef COUCHWAVE_THEME_METRIC
 public:
     static ThemeController& instance();
     static ThemeController* create(QQmlEngine*, QJSEngine*);
@@ -143,6 +225,33 @@ public:
     QColor onErrorContainer() const { return m_theme.colors.onErrorContainer; }
     QColor noticeBackground() const { return m_theme.colors.inverseSurface; }
     QColor noticeForeground() const { return m_theme.colors.onInverseSurface; }
+    QColor onPrimaryContainer() const { return m_theme.colors.onPrimaryContainer; }
+    QColor bottomBarBackground() const;
+
+    qreal spacingXs() const { return kThemeMetrics.spacingXs; }
+    qreal spacingS() const { return kThemeMetrics.spacingS; }
+    qreal spacingM() const { return kThemeMetrics.spacingM; }
+    qreal spacingL() const { return kThemeMetrics.spacingL; }
+    qreal spacingXl() const { return kThemeMetrics.spacingXl; }
+    qreal fontHeadline() const { return kThemeMetrics.fontHeadline; }
+    qreal fontTitle() const { return kThemeMetrics.fontTitle; }
+    qreal fontTitleSmall() const { return kThemeMetrics.fontTitleSmall; }
+    qreal fontBody() const { return kThemeMetrics.fontBody; }
+    qreal fontLabel() const { return kThemeMetrics.fontLabel; }
+    qreal iconSize() const { return kThemeMetrics.iconSize; }
+    qreal iconSizeSmall() const { return kThemeMetrics.iconSizeSmall; }
+    qreal sidePanelWidth() const { return kThemeMetrics.sidePanelWidth; }
+    qreal drawerMaxWidth() const { return kThemeMetrics.drawerMaxWidth; }
+    qreal bottomBarHeight() const { return kThemeMetrics.bottomBarHeight; }
+    qreal navIndicatorWidth() const { return kThemeMetrics.navIndicatorWidth; }
+    qreal navIndicatorHeight() const { return kThemeMetrics.navIndicatorHeight; }
+    qreal actionButtonSize() const { return kThemeMetrics.actionButtonSize; }
+    qreal dialogContentWidth() const { return kThemeMetrics.dialogContentWidth; }
+    qreal sheetMaxWidth() const { return kThemeMetrics.sheetMaxWidth; }
+    qreal sheetRadius() const { return kThemeMetrics.sheetRadius; }
+    qreal noticeMaxWidth() const { return kThemeMetrics.noticeMaxWidth; }
+    qreal noticeRadius() const { return kThemeMetrics.noticeRadius; }
+    qreal focusRingWidth() const { return kThemeMetrics.focusRingWidth; }
 
 Q_SIGNALS:
     void changed();

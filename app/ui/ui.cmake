@@ -13,6 +13,7 @@ qt_add_qml_module(couchwave_app_ui
   RESOURCE_PREFIX /qt/qml
   OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/qml/Couchwave/Ui
   NO_PLUGIN
+  DEPENDENCIES QtQuick QtQuick.Controls QtQuick.Layouts Couchwave.I18n
   QML_FILES ${ui_qml_files})
 # The generated type registrations include the headers by their bare names.
 target_include_directories(couchwave_app_ui PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/ui)
@@ -22,3 +23,18 @@ foreach(qml IN LISTS ui_qml_files)
   set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/.rcc/qmlcache/couchwave_app_ui_ui/qml/${qml_base}_qml.cpp
     PROPERTIES COMPILE_OPTIONS "-Wno-shadow;-Wno-shadow=local;-Wno-shadow=compatible-local;-Wno-unused-parameter;-Wno-unused-variable")
 endforeach()
+
+# The icon font, embedded from the installed Debian package (fonts-material-design-icons-iconfont).
+find_file(COUCHWAVE_ICON_FONT MaterialIcons-Regular.ttf
+  PATHS /usr/share/fonts/truetype/material-design-icons-iconfont
+  NO_DEFAULT_PATH REQUIRED)
+set_source_files_properties(${COUCHWAVE_ICON_FONT} PROPERTIES QT_RESOURCE_ALIAS MaterialIcons-Regular.ttf)
+qt_add_resources(couchwave_app_ui couchwave_icon_font
+  PREFIX /fonts
+  FILES ${COUCHWAVE_ICON_FONT})
+
+# qmllint checks every QML file on every build; a warning fails the build.
+add_custom_target(couchwave_ui_qmllint ALL)
+add_dependencies(couchwave_ui_qmllint couchwave_app_ui_qmllint)
+# It reads the type information the libraries' builds write.
+add_dependencies(couchwave_app_ui_qmllint couchwave_app_ui)

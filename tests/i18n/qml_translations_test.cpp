@@ -17,13 +17,13 @@ TEST(QmlTranslations, BindingsFollowTheCurrentLanguage)
 {
     TranslationSettings settings(std::make_unique<LocaleParts>(QStringLiteral(COUCHWAVE_I18N_FIXTURE_PARTS)));
     QmlTranslations translations(settings);
-    QmlTranslations::registerSingleton(&translations, "Couchwave.I18n");
+    QmlTranslations::registerSingleton(&translations, "Couchwave.TestTexts");
 
     QQmlEngine engine;
     QQmlComponent component(&engine);
     component.setData(R"(
         import QtQml
-        import Couchwave.I18n
+        import Couchwave.TestTexts
         QtObject {
             property string cancel: Tr.common.cancel
             property string failed: Tr.pairing.failedWithError(3, "Office Mac")

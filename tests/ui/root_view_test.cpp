@@ -15,12 +15,6 @@ using test::clickItem;
 using test::findItem;
 using test::waitFor;
 
-QObject* homeModel(QQuickWindow* window)
-{
-    QQuickItem* page = findItem(window, QStringLiteral("homePage"));
-    return page ? page->findChild<QObject*>(QStringLiteral("homeModel")) : nullptr;
-}
-
 bool shown(QQuickWindow* window, const char* name)
 {
     QQuickItem* item = findItem(window, QString::fromLatin1(name));
@@ -49,8 +43,7 @@ TEST(RootView, TabsSwitchAndSettingsFallBackToMediaWhenNarrowed)
     test::QmlWarningGuard guard;
     auto root = test::loadRoot(1000);
     ASSERT_TRUE(root.window);
-    QObject* home = homeModel(root.window);
-    ASSERT_TRUE(home);
+    HomeModel* home = root.home.get();
 
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("side_history")));
     EXPECT_TRUE(waitFor([&] { return home->property("tab").toInt() == 1; }));
@@ -77,7 +70,7 @@ TEST(RootView, DrawerOpensSettingsAsAPageOnTop)
     test::QmlWarningGuard guard;
     auto root = test::loadRoot(600);
     ASSERT_TRUE(root.window);
-    QObject* home = homeModel(root.window);
+    HomeModel* home = root.home.get();
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("menuButton")));
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("drawer_settings")));
     EXPECT_TRUE(waitFor([&] { return Navigator::instance().openRoutes() == 1; }));

@@ -1,5 +1,7 @@
 #include "ui_fixture.h"
 
+#include "i18n/translation_settings.h"
+#include "support/run_task.h"
 #include "support/x11_session.h"
 #include "ui/theme.h"
 
@@ -14,9 +16,30 @@ namespace {
 
 const QString kShotsDir = QStringLiteral(COUCHWAVE_BINARY_DIR "/screenshots");
 
-// Pictures of the home page for people to look at, in both layouts and both brightnesses,
-// under Xvfb with the default renderer (the software one drops Material backgrounds).
-TEST(UiScreenshots, HomePageInBothLayoutsLightAndDark)
+struct Shot
+{
+    const char* name;
+    int width;
+    bool dark;
+    AppLocale locale;
+};
+
+// Both layouts in both brightnesses, and a long-worded, a right-to-left and a CJK language.
+const Shot kShots[] = {
+    {"home-compact-light", 420, false, AppLocale::en},
+    {"home-compact-dark", 420, true, AppLocale::en},
+    {"home-wide-light", 1000, false, AppLocale::en},
+    {"home-wide-dark", 1000, true, AppLocale::en},
+    {"home-wide-de", 1000, false, AppLocale::de},
+    {"home-wide-ar", 1000, false, AppLocale::ar},
+    {"home-compact-ar", 420, false, AppLocale::ar},
+    {"home-wide-ja", 1000, true, AppLocale::ja},
+    {"home-compact-ja", 420, false, AppLocale::ja},
+};
+
+// Pictures of the home page for people to look at, under Xvfb with the default renderer
+// (the software one drops Material backgrounds).
+TEST(UiScreenshots, HomePageInBothLayoutsThemesAndLanguages)
 {
     auto session = test::X11Session::start();
     if (!session)
@@ -25,26 +48,25 @@ TEST(UiScreenshots, HomePageInBothLayoutsLightAndDark)
     QString output;
     const int code = session->runChild(QStringLiteral("UiScreenshots.DISABLED_Capture"), {}, &output);
     ASSERT_EQ(code, 0) << output.toStdString();
-    for (const char* name : {"home-compact-light", "home-compact-dark", "home-wide-light", "home-wide-dark"})
-        EXPECT_FALSE(QImage(kShotsDir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")).isNull()) << name;
+    for (const Shot& shot : kShots)
+        EXPECT_FALSE(QImage(kShotsDir + QLatin1Char('/') + QLatin1String(shot.name) + QStringLiteral(".png")).isNull())
+            << shot.name;
 }
 
 TEST(UiScreenshots, DISABLED_Capture)
 {
     qunsetenv("QT_QUICK_BACKEND");
-    for (const bool dark : {false, true}) {
-        ThemeController::instance().setThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
-        for (const int width : {420, 1000}) {
-            auto root = test::loadRoot(width, 720);
-            ASSERT_TRUE(root.window);
-            QTest::qWait(600);
-            const QImage shot = root.window->grabWindow();
-            const QString name = QStringLiteral("home-%1-%2.png")
-                                     .arg(width < 700 ? QStringLiteral("compact") : QStringLiteral("wide"),
-                                         dark ? QStringLiteral("dark") : QStringLiteral("light"));
-            ASSERT_TRUE(shot.save(kShotsDir + QLatin1Char('/') + name)) << name.toStdString();
-        }
+    for (const Shot& shot : kShots) {
+        test::runTask(TranslationSettings::instance().applyLocale(shot.locale));
+        ThemeController::instance().setThemeMode(shot.dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        auto root = test::loadRoot(shot.width, 720);
+        ASSERT_TRUE(root.window);
+        QTest::qWait(600);
+        const QImage image = root.window->grabWindow();
+        ASSERT_TRUE(image.save(kShotsDir + QLatin1Char('/') + QLatin1String(shot.name) + QStringLiteral(".png")))
+            << shot.name;
     }
+    test::runTask(TranslationSettings::instance().applyLocale(AppLocale::en));
 }
 
 } // namespace

@@ -107,7 +107,7 @@ LoadedRoot loadRoot(int width, int height)
 {
     LoadedRoot root;
     root.view = std::make_unique<RootView>(TranslationSettings::instance());
-    if (!root.view->load())
+    if (!root.view->load(*root.home))
         return root;
     root.window = root.view->window();
     root.window->resize(width, height);

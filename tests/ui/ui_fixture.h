@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/home_model.h"
 #include "ui/navigator.h"
 #include "ui/root_view.h"
 
@@ -29,9 +30,10 @@ QQuickItem* findItem(QQuickWindow* window, const QString& objectName);
 bool clickItem(QQuickWindow* window, const QString& objectName);
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 3'000);
 
-// The root view, loaded and shown at the given size.
+// The root view, loaded and shown at the given size, over a home model without services.
 struct LoadedRoot
 {
+    std::unique_ptr<HomeModel> home = std::make_unique<HomeModel>(nullptr);
     std::unique_ptr<RootView> view;
     QQuickWindow* window = nullptr;
 };

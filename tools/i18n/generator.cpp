@@ -195,11 +195,13 @@ QString groupsHeader(const Model& model, const QSet<QString>& integers)
 QString qmlHeader(const Model& model, const QSet<QString>& integers)
 {
     QString out = kBanner;
-    out += QStringLiteral("#pragma once\n\n#include <QObject>\n#include <QString>\n#include <QStringList>\n\n"
+    out += QStringLiteral("#pragma once\n\n#include <QObject>\n#include <QString>\n#include <QStringList>\n"
+                          "#include <QtQml/qqmlregistration.h>\n\n"
                           "namespace couchwave {\n\nclass TranslationSettings;\n\n");
     for (const QString& topic : model.topics) {
         const QString cls = QStringLiteral("Qml") + className(topic);
-        out += QStringLiteral("class %1 : public QObject\n{\n    Q_OBJECT\n").arg(cls);
+        // Anonymous QML types, so tools know every text a topic holds.
+        out += QStringLiteral("class %1 : public QObject\n{\n    Q_OBJECT\n    QML_ANONYMOUS\n").arg(cls);
         for (const Key* key : model.byTopic.at(topic)) {
             if (key->entry->kind != EntryKind::Message) {
                 out += QStringLiteral("    Q_PROPERTY(%1 %2 READ %2 NOTIFY changed)\n")
@@ -217,12 +219,12 @@ QString qmlHeader(const Model& model, const QSet<QString>& integers)
                               "    const TranslationSettings& m_settings;\n};\n\n");
     }
     out += QStringLiteral("// One property per topic; `changed` re-evaluates every binding that reads a text.\n"
-                          "class QmlTranslationGroups : public QObject\n{\n    Q_OBJECT\n");
+                          "class QmlTranslationGroups : public QObject\n{\n    Q_OBJECT\n    QML_ANONYMOUS\n");
     for (const QString& topic : model.topics)
-        out += QStringLiteral("    Q_PROPERTY(QObject* %1 READ %1 NOTIFY changed)\n").arg(memberName(topic));
+        out += QStringLiteral("    Q_PROPERTY(couchwave::Qml%1* %2 READ %2 NOTIFY changed)\n").arg(className(topic), memberName(topic));
     out += QStringLiteral("public:\n    explicit QmlTranslationGroups(const TranslationSettings& settings, QObject* parent = nullptr);\n\n");
     for (const QString& topic : model.topics)
-        out += QStringLiteral("    QObject* %1() const;\n").arg(memberName(topic));
+        out += QStringLiteral("    Qml%1* %2() const;\n").arg(className(topic), memberName(topic));
     out += QStringLiteral("\nQ_SIGNALS:\n    void changed();\n\nprivate:\n");
     for (const QString& topic : model.topics)
         out += QStringLiteral("    Qml%1* m_%2;\n").arg(className(topic), topic);
@@ -258,7 +260,7 @@ QString qmlSource(const Model& model, const QSet<QString>& integers)
         out += QStringLiteral("    connect(this, &QmlTranslationGroups::changed, m_%1, &Qml%2::changed);\n").arg(topic, className(topic));
     out += QStringLiteral("}\n\n");
     for (const QString& topic : model.topics)
-        out += QStringLiteral("QObject* QmlTranslationGroups::%1() const\n{\n    return m_%2;\n}\n\n").arg(memberName(topic), topic);
+        out += QStringLiteral("Qml%1* QmlTranslationGroups::%2() const\n{\n    return m_%3;\n}\n\n").arg(className(topic), memberName(topic), topic);
     out += QStringLiteral("} // namespace couchwave\n");
     return out;
 }

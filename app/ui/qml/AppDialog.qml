@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Couchwave.I18n
 import Couchwave.Ui
 
 // The centred dialog frame: a title and a content at most 372 wide, the actions below.
@@ -8,26 +9,29 @@ Dialog {
     id: dialog
     objectName: "appDialog"
 
-    readonly property real maxContentWidth: 372
+    readonly property real maxContentWidth: Theme.dialogContentWidth
 
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape
     anchors.centerIn: parent
-    width: Math.min(dialog.maxContentWidth + leftPadding + rightPadding, parent ? parent.width - 32 : 404)
-    height: Math.min(implicitHeight, parent ? parent.height - 32 : implicitHeight)
+    width: Math.min(dialog.maxContentWidth + leftPadding + rightPadding, parent ? parent.width - 2 * Theme.spacingL : maxContentWidth + 2 * Theme.spacingL)
+    height: Math.min(implicitHeight, parent ? parent.height - 2 * Theme.spacingL : implicitHeight)
 
     // Titles may carry another device's name: never read as markup.
-    header: Label {
+    header: PlainLabel {
         objectName: "dialogTitle"
         visible: dialog.title.length > 0
         text: dialog.title
-        textFormat: Text.PlainText
         wrapMode: Text.Wrap
         font.bold: true
-        font.pixelSize: 20
-        padding: 24
+        font.pixelSize: Theme.fontTitle
+        padding: Theme.spacingXl
         bottomPadding: 0
+        color: Theme.onSurface
+        // Dialogs live in the window's overlay, outside the pages' mirroring: each part
+        // mirrors itself.
+        LayoutMirroring.enabled: Tr.rightToLeft
     }
 
     function answer(result) {

@@ -11,27 +11,32 @@ AppDialog {
     property string message
 
     contentItem: ScrollView {
+        LayoutMirroring.enabled: Tr.rightToLeft
+        LayoutMirroring.childrenInherit: true
         contentWidth: availableWidth
-        Label {
+        PlainLabel {
             objectName: "confirmMessage"
             width: parent.width
             text: dialog.message
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
+            color: Theme.onSurface
         }
     }
 
     footer: DialogButtonBox {
-        Button {
+        LayoutMirroring.enabled: Tr.rightToLeft
+        LayoutMirroring.childrenInherit: true
+        AppButton {
             objectName: "cancelButton"
             text: Tr.common.cancel
             flat: true
             onClicked: dialog.answer(false)
         }
-        Button {
+        AppButton {
             objectName: "okButton"
             text: Tr.common.ok
-            highlighted: true
+            filled: true
+            focus: true
             onClicked: dialog.answer(true)
         }
     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -6,30 +7,32 @@ import Couchwave.I18n
 import Couchwave.Ui
 
 // The home screen: five tabs, a bottom bar and a drawer below 700 pixels, a side panel
-// from 700 on.
+// from 700 on. Right-to-left languages mirror all of it.
 Page {
     id: page
     objectName: "homePage"
 
+    required property HomeModel model
+
     readonly property real windowWidth: ApplicationWindow.window ? ApplicationWindow.window.width : width
     readonly property bool compact: LayoutRules.isCompact(windowWidth)
     readonly property var labels: [Tr.home.media, Tr.home.history, Tr.home.devices, Tr.home.settings, Tr.home.about]
-    readonly property var icons: ["\u25B6", "\u21BA", "\u25A3", "\u2699", "\u2139"]
+    readonly property var icons: [Icons.tabMedia, Icons.tabHistory, Icons.tabDevices, Icons.tabSettings, Icons.tabAbout]
     readonly property var tabNames: ["media", "history", "devices", "settings", "about"]
-    property alias model: home
+    readonly property string actionLabel: page.model.action === "add" ? Tr.common.add
+        : page.model.action === "clear" ? Tr.history.clear : Tr.remote.quickOptions
+    readonly property string actionGlyph: page.model.action === "add" ? Icons.add
+        : page.model.action === "clear" ? Icons.clearHistory : Icons.quickOptions
 
-    signal actionTriggered(string action)
+    focus: true
 
-    LayoutMirroring.enabled: Qt.application.layoutDirection === Qt.RightToLeft
-    LayoutMirroring.childrenInherit: true
-
-    HomeModel {
-        id: home
-        objectName: "homeModel"
-        compact: page.compact
+    Binding {
+        target: page.model
+        property: "compact"
+        value: page.compact
     }
 
-    Component.onCompleted: Qt.callLater(home.afterFirstFrame)
+    Component.onCompleted: page.model.afterFirstFrame()
 
     background: PageBackdrop {}
 
@@ -42,27 +45,26 @@ Page {
         Material.foreground: Theme.onSurface
         RowLayout {
             anchors.fill: parent
-            ToolButton {
+            IconButton {
                 objectName: "menuButton"
-                text: "\u2630"
-                ToolTip.text: Tr.common.navigationBar
-                ToolTip.visible: hovered
+                glyph: Icons.menu
+                text: Tr.common.navigationBar
                 onClicked: drawer.open()
             }
-            Label {
+            PlainLabel {
                 objectName: "appBarTitle"
                 Layout.fillWidth: true
-                text: page.labels[home.tab]
-                font.pixelSize: 20
+                text: page.labels[page.model.tab]
+                font.pixelSize: Theme.fontTitle
                 elide: Text.ElideRight
+                color: Theme.onSurface
             }
-            ToolButton {
-                objectName: home.serverWarning ? "warningButton" : "settingsButton"
-                text: home.serverWarning ? "\u26A0" : "\u2699"
-                Material.foreground: home.serverWarning ? Theme.error : Theme.onSurface
-                ToolTip.text: home.serverWarning ? Tr.server.failure : Tr.home.settings
-                ToolTip.visible: hovered
-                onClicked: home.serverWarning ? home.confirmRestartServices() : home.onDestinationSelected(3, true)
+            IconButton {
+                objectName: page.model.serverWarning ? "warningButton" : "settingsButton"
+                glyph: page.model.serverWarning ? Icons.warning : Icons.settings
+                contentColor: page.model.serverWarning ? Theme.error : Theme.onSurface
+                text: page.model.serverWarning ? Tr.server.failure : Tr.home.settings
+                onClicked: page.model.serverWarning ? page.model.confirmRestartServices() : page.model.onDestinationSelected(3, true)
             }
         }
     }
@@ -70,45 +72,24 @@ Page {
     footer: Pane {
         objectName: "bottomBar"
         visible: page.compact
-        height: visible ? 80 : 0
+        height: visible ? Theme.bottomBarHeight : 0
         padding: 0
         Material.elevation: 2
-        background: Rectangle { color: Qt.alpha(Theme.surfaceVariant, Theme.dark ? 0.5 : 0.6) }
+        background: Rectangle { color: Theme.bottomBarBackground }
         RowLayout {
             anchors.fill: parent
             spacing: 0
             Repeater {
                 model: 3
-                delegate: ItemDelegate {
-                    id: barItem
+                delegate: BottomBarEntry {
                     required property int index
                     objectName: "bottomBar_" + page.tabNames[index]
-                    readonly property bool selected: home.bottomBarIndex === index
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    onClicked: home.selectTab(index)
-                    contentItem: Column {
-                        spacing: 4
-                        Rectangle {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            width: 56
-                            height: 30
-                            radius: 15
-                            color: barItem.selected ? Theme.primaryContainer : "transparent"
-                            Label {
-                                anchors.centerIn: parent
-                                text: page.icons[barItem.index]
-                                font.pixelSize: 18
-                                color: barItem.selected ? Theme.primary : Theme.onSurface
-                            }
-                        }
-                        Label {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            text: page.labels[barItem.index]
-                            font.weight: barItem.selected ? Font.DemiBold : Font.Normal
-                            color: Theme.onSurface
-                        }
-                    }
+                    glyph: page.icons[index]
+                    text: page.labels[index]
+                    selected: page.model.bottomBarIndex === index
+                    onClicked: page.model.selectTab(index)
                 }
             }
         }
@@ -117,42 +98,50 @@ Page {
     Drawer {
         id: drawer
         objectName: "drawer"
-        width: Math.min(300, page.width * 0.8)
+        width: Math.min(Theme.drawerMaxWidth, page.width * 0.8)
         height: page.height
-        edge: page.LayoutMirroring.enabled ? Qt.RightEdge : Qt.LeftEdge
-        ColumnLayout {
+        edge: Tr.rightToLeft ? Qt.RightEdge : Qt.LeftEdge
+        // The drawer lives in the window's overlay, outside the page's mirroring.
+        FocusScope {
             anchors.fill: parent
-            spacing: 0
-            Label {
-                Layout.margins: 20
-                text: "Couchwave"
-                font.pixelSize: 22
-                font.weight: Font.Medium
-            }
-            Repeater {
-                model: 5
-                delegate: ColumnLayout {
-                    id: drawerRow
-                    required property int index
-                    Layout.fillWidth: true
-                    spacing: 0
-                    MenuSeparator {
-                        visible: drawerRow.index === 3
+            LayoutMirroring.enabled: Tr.rightToLeft
+            LayoutMirroring.childrenInherit: true
+            ColumnLayout {
+                anchors.fill: parent
+                spacing: 0
+                PlainLabel {
+                    Layout.margins: Theme.spacingL + Theme.spacingXs
+                    text: "Couchwave"
+                    font.pixelSize: Theme.fontHeadline
+                    font.weight: Font.Medium
+                    color: Theme.onSurface
+                }
+                Repeater {
+                    model: 5
+                    delegate: ColumnLayout {
+                        id: drawerRow
+                        required property int index
                         Layout.fillWidth: true
-                    }
-                    NavigationEntry {
-                        objectName: "drawer_" + page.tabNames[drawerRow.index]
-                        glyph: page.icons[drawerRow.index]
-                        text: page.labels[drawerRow.index]
-                        selected: home.tab === drawerRow.index
-                        onClicked: {
-                            drawer.close();
-                            home.onDestinationSelected(drawerRow.index, true);
+                        spacing: 0
+                        MenuSeparator {
+                            visible: drawerRow.index === 3
+                            Layout.fillWidth: true
+                        }
+                        NavigationEntry {
+                            objectName: "drawer_" + page.tabNames[drawerRow.index]
+                            focus: drawerRow.index === 0
+                            glyph: page.icons[drawerRow.index]
+                            text: page.labels[drawerRow.index]
+                            selected: page.model.tab === drawerRow.index
+                            onClicked: {
+                                drawer.close();
+                                page.model.onDestinationSelected(drawerRow.index, true);
+                            }
                         }
                     }
                 }
+                Item { Layout.fillHeight: true }
             }
-            Item { Layout.fillHeight: true }
         }
     }
 
@@ -164,11 +153,11 @@ Page {
             objectName: "sidePanel"
             visible: !page.compact
             Layout.fillHeight: true
-            Layout.preferredWidth: 220
+            Layout.preferredWidth: Theme.sidePanelWidth
             ColumnLayout {
                 anchors.fill: parent
                 spacing: 0
-                Item { Layout.preferredHeight: 12 }
+                Item { Layout.preferredHeight: Theme.spacingM }
                 Repeater {
                     model: 5
                     delegate: NavigationEntry {
@@ -176,21 +165,21 @@ Page {
                         objectName: "side_" + page.tabNames[index]
                         glyph: page.icons[index]
                         text: page.labels[index]
-                        selected: home.tab === index
-                        onClicked: home.onDestinationSelected(index, false)
+                        selected: page.model.tab === index
+                        onClicked: page.model.onDestinationSelected(index, false)
                     }
                 }
                 MenuSeparator {
-                    visible: home.serverWarning
+                    visible: page.model.serverWarning
                     Layout.fillWidth: true
                 }
                 NavigationEntry {
                     objectName: "side_warning"
-                    visible: home.serverWarning
-                    glyph: "\u26A0"
+                    visible: page.model.serverWarning
+                    glyph: Icons.warning
                     text: Tr.server.failure
                     warning: true
-                    onClicked: home.onDestinationSelected(5, false)
+                    onClicked: page.model.onDestinationSelected(5, false)
                 }
                 Item { Layout.fillHeight: true }
             }
@@ -201,7 +190,7 @@ Page {
             objectName: "tabPages"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            currentIndex: home.tab
+            currentIndex: page.model.tab
             Repeater {
                 model: 5
                 delegate: TabPlaceholder {
@@ -213,19 +202,16 @@ Page {
         }
     }
 
-    RoundButton {
+    // The screens these buttons open are not built yet: they stay visible but disabled.
+    ActionButton {
         objectName: "actionButton"
-        visible: home.action !== ""
+        visible: page.model.action !== ""
+        enabled: page.model.actionEnabled
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.margins: 16
-        width: 56
-        height: 56
-        highlighted: true
-        text: home.action === "add" ? "+" : home.action === "clear" ? "\u2715" : "\u2630"
-        font.pixelSize: 22
-        ToolTip.text: home.action === "add" ? Tr.common.add : home.action === "clear" ? Tr.history.clear : Tr.remote.quickOptions
-        ToolTip.visible: hovered
-        onClicked: page.actionTriggered(home.action)
+        anchors.margins: Theme.spacingL
+        glyph: page.actionGlyph
+        text: page.actionLabel
+        onClicked: page.model.triggerAction()
     }
 }

@@ -1,14 +1,16 @@
 import QtQuick
+import Couchwave.I18n
 import Couchwave.Ui
 
-// The wide layout's side panel: the page gradient showing through (so it lines up with
-// the page) and a faint line on its inner edge.
+// The wide layout's side panel: the page gradient showing through, lined up with the
+// page's own (on the right for right-to-left text, so no seam shows), and a faint line on
+// its inner edge.
 Item {
     id: panel
     clip: true
 
     PageBackdrop {
-        x: panel.LayoutMirroring.enabled ? -(panel.Window.width - panel.width) : 0
+        x: Tr.rightToLeft ? -(panel.Window.width - panel.width) : 0
         width: panel.Window.width
         height: panel.height
         opacity: Theme.dark ? 0.93 : 0.95
@@ -17,8 +19,8 @@ Item {
     Rectangle {
         width: 1
         height: parent.height
-        anchors.right: panel.LayoutMirroring.enabled ? undefined : parent.right
-        anchors.left: panel.LayoutMirroring.enabled ? parent.left : undefined
+        // Anchors follow the mirroring: the inner edge is the right one, or the left one.
+        anchors.right: parent.right
         color: Qt.alpha(Theme.outline, 0.5)
     }
 }

@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
 import Couchwave.Ui
 
 // A sheet with a title, a message and one button that answers true.
@@ -10,15 +8,15 @@ PopupPanel {
 
     property string buttonLabel
 
-    bottomPadding_: 26
+    bottomPadding_: Theme.spacingXl + 2
 
-    Button {
+    AppButton {
         objectName: "messageButton"
         width: parent.width
         text: panel.buttonLabel
-        highlighted: true
-        Material.accent: panel.alert ? Theme.error : Theme.primary
-        Material.foreground: panel.alert ? Theme.onError : Theme.onPrimary
+        filled: true
+        alert: panel.alert
+        focus: true
         onClicked: panel.answer(true)
     }
 }

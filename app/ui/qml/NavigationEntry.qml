@@ -1,33 +1,35 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Couchwave.Ui
 
 // One destination of the drawer or the side panel.
-ItemDelegate {
+AppDelegate {
     id: entry
-    property string glyph: ""
+    property string glyph
     property bool selected: false
     property bool warning: false
 
+    readonly property color contentColor: warning ? Theme.error : selected ? Theme.primary : Theme.onSurface
+
     Layout.fillWidth: true
     highlighted: selected
-    leftPadding: 20
+    leftPadding: Theme.spacingL + Theme.spacingXs
+    rightPadding: Theme.spacingL
+    Accessible.selected: selected
     contentItem: RowLayout {
-        spacing: 14
-        Label {
-            text: entry.glyph
-            font.pixelSize: 18
-            color: entry.warning ? Theme.error : entry.selected ? Theme.primary : Theme.onSurface
+        spacing: Theme.spacingM
+        IconGlyph {
+            glyph: entry.glyph
+            size: Theme.iconSizeSmall
+            color: entry.contentColor
         }
-        Label {
+        PlainLabel {
             Layout.fillWidth: true
             text: entry.text
-            textFormat: Text.PlainText
             elide: Text.ElideRight
+            font.pixelSize: Theme.fontBody
             font.weight: entry.selected ? Font.DemiBold : Font.Normal
-            color: entry.warning ? Theme.error : entry.selected ? Theme.primary : Theme.onSurface
+            color: entry.contentColor
         }
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Couchwave.I18n
 import Couchwave.Ui
 
 // The page gradient over the surface colour: three scheme colours, faint, rotated by 15
@@ -19,7 +20,7 @@ Item {
         anchors.centerIn: parent
         width: diagonal
         height: diagonal
-        rotation: Qt.application.layoutDirection === Qt.RightToLeft ? -15 : 15
+        rotation: Tr.rightToLeft ? -15 : 15
         opacity: backdrop.layerOpacity
         gradient: Gradient {
             GradientStop { position: 0.0; color: Qt.alpha(Theme.primary, 0.10) }

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
+import Couchwave.I18n
 import Couchwave.Ui
 
 // The bottom-sheet frame: a card at most 440 wide at the bottom of the window, with an
@@ -13,7 +13,7 @@ Popup {
     property string title
     property string message
     property bool alert: false
-    property real panelPadding: 16
+    property real panelPadding: Theme.spacingL
     property real bottomPadding_: panelPadding
     default property alias child: body.data
 
@@ -35,7 +35,12 @@ Popup {
 
     onClosed: Navigator.cancel(panel)
 
-    contentItem: Item {
+    FocusScope {
+        anchors.fill: parent
+        // Sheets live in the window's overlay, outside the pages' mirroring.
+        LayoutMirroring.enabled: Tr.rightToLeft
+        LayoutMirroring.childrenInherit: true
+
         MouseArea {
             objectName: "popupBackdrop"
             anchors.fill: parent
@@ -47,9 +52,9 @@ Popup {
             objectName: "popupCard"
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.bottom: parent.bottom
-            width: Math.min(parent.width, 440)
+            width: Math.min(parent.width, Theme.sheetMaxWidth)
             height: Math.min(column.implicitHeight, parent.height * 0.5625)
-            radius: 24
+            radius: Theme.sheetRadius
             color: panel.alert ? Theme.errorContainer : Theme.surface
             Behavior on height {
                 NumberAnimation { duration: 200 }
@@ -59,7 +64,7 @@ Popup {
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
-                height: 24
+                height: Theme.sheetRadius
                 color: parent.color
             }
             MouseArea {
@@ -79,36 +84,35 @@ Popup {
                     Layout.rightMargin: panel.panelPadding
                     Layout.topMargin: panel.panelPadding
                     spacing: 0
-                    Label {
+                    PlainLabel {
                         objectName: "popupTitle"
                         visible: panel.title !== ""
                         Layout.fillWidth: true
                         text: panel.title
-                        textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
                         font.weight: Font.Bold
-                        font.pixelSize: 18
+                        font.pixelSize: Theme.fontTitleSmall
                         color: panel.alert ? Theme.onErrorContainer : Theme.onSurface
                     }
-                    Label {
+                    PlainLabel {
                         objectName: "popupMessage"
                         visible: panel.message !== ""
                         Layout.fillWidth: true
-                        Layout.leftMargin: 10
-                        Layout.rightMargin: 10
-                        Layout.topMargin: 16
-                        Layout.bottomMargin: 20
+                        Layout.leftMargin: Theme.spacingS + 2
+                        Layout.rightMargin: Theme.spacingS + 2
+                        Layout.topMargin: Theme.spacingL
+                        Layout.bottomMargin: Theme.spacingXl - Theme.spacingXs
                         text: panel.message
-                        textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignHCenter
                         wrapMode: Text.Wrap
                         color: panel.alert ? Theme.onErrorContainer : Theme.onSurface
                     }
                 }
-                Item {
+                FocusScope {
                     id: body
                     objectName: "popupBody"
+                    focus: true
                     Layout.fillWidth: true
                     Layout.leftMargin: panel.panelPadding
                     Layout.rightMargin: panel.panelPadding

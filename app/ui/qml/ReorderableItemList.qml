@@ -1,5 +1,5 @@
+pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import Couchwave.Ui
 
 // A vertical list whose rows can be dragged into a new order. It keeps its own copy of

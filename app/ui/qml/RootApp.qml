@@ -1,17 +1,27 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Window
+import Couchwave.I18n
 import Couchwave.Ui
 
 // The window: theme, the one navigator and the notice host over every page and dialog.
 ApplicationWindow {
     id: window
     objectName: "rootApp"
+
+    // The home page's view model, made by the wiring.
+    required property HomeModel homeModel
+
+    readonly property size preferredSize: Qt.size(1000, 700)
+    readonly property size smallestSize: Qt.size(360, 480)
+
     title: "Couchwave"
-    width: 1000
-    height: 700
-    minimumWidth: 360
-    minimumHeight: 480
+    // Never larger than the screen, so every part of a page stays reachable.
+    width: Math.min(preferredSize.width, Screen.desktopAvailableWidth)
+    height: Math.min(preferredSize.height, Screen.desktopAvailableHeight)
+    minimumWidth: Math.min(smallestSize.width, Screen.desktopAvailableWidth)
+    minimumHeight: Math.min(smallestSize.height, Screen.desktopAvailableHeight)
 
     Material.theme: Theme.dark ? Material.Dark : Material.Light
     Material.primary: Theme.primary
@@ -27,7 +37,12 @@ ApplicationWindow {
         id: stack
         objectName: "navigator"
         anchors.fill: parent
-        initialItem: HomePage {}
+        focus: true
+        LayoutMirroring.enabled: Tr.rightToLeft
+        LayoutMirroring.childrenInherit: true
+        initialItem: HomePage {
+            model: window.homeModel
+        }
         Component.onCompleted: Navigator.attach(stack)
         Component.onDestruction: Navigator.detach(stack)
     }

@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Couchwave.I18n
 import Couchwave.Ui
@@ -19,7 +18,7 @@ Popup {
     focus: false
     closePolicy: Popup.NoAutoClose
     padding: 0
-    width: Math.min(parent ? parent.width - 24 : 500, 500)
+    width: Math.min(parent ? parent.width - 2 * Theme.spacingM : Theme.noticeMaxWidth, Theme.noticeMaxWidth)
     x: parent ? (parent.width - width) / 2 : 0
     y: !parent ? 0 : Snackbar.atTop ? (compact ? 48 : 12) : parent.height - height - (compact ? 40 : 12)
     visible: Snackbar.shown
@@ -49,15 +48,18 @@ Popup {
 
     background: Rectangle {
         objectName: "snackbarCard"
-        radius: 5
+        radius: Theme.noticeRadius
         color: Snackbar.isError ? Theme.errorContainer : Theme.noticeBackground
         Behavior on color {
             ColorAnimation { duration: 200 }
         }
     }
 
-    contentItem: RowLayout {
+    RowLayout {
+        anchors.fill: parent
         spacing: 0
+        LayoutMirroring.enabled: Tr.rightToLeft
+        LayoutMirroring.childrenInherit: true
         DragHandler {
             id: swipe
             target: null
@@ -67,30 +69,28 @@ Popup {
                     Snackbar.dismiss(host.shownId);
             }
         }
-        Item { Layout.preferredWidth: 16 }
-        Label {
+        Item { Layout.preferredWidth: Theme.spacingL }
+        IconGlyph {
             objectName: "snackbarIcon"
             visible: Snackbar.isError
-            text: "\u26A0"
+            glyph: Icons.error
             color: Snackbar.isError ? Theme.onErrorContainer : Theme.noticeForeground
-            Layout.rightMargin: 10
+            Layout.rightMargin: Theme.spacingS + 2
         }
-        Label {
+        PlainLabel {
             objectName: "snackbarText"
             Layout.fillWidth: true
-            Layout.topMargin: 14
-            Layout.bottomMargin: 14
+            Layout.topMargin: Theme.spacingM + 2
+            Layout.bottomMargin: Theme.spacingM + 2
             text: Snackbar.message
-            textFormat: Text.PlainText
             wrapMode: Text.Wrap
             color: Snackbar.isError ? Theme.onErrorContainer : Theme.noticeForeground
         }
-        ToolButton {
+        IconButton {
             objectName: "snackbarClose"
-            text: "\u2715"
-            Material.foreground: Snackbar.isError ? Theme.onErrorContainer : Theme.noticeForeground
-            ToolTip.text: Tr.common.close
-            ToolTip.visible: hovered
+            glyph: Icons.close
+            contentColor: Snackbar.isError ? Theme.onErrorContainer : Theme.noticeForeground
+            text: Tr.common.close
             onClicked: Snackbar.dismiss(host.shownId)
         }
     }

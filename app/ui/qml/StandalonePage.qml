@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Layouts
 import Couchwave.I18n
 import Couchwave.Ui
 
@@ -12,21 +13,27 @@ Page {
 
     readonly property var labels: [Tr.home.media, Tr.home.history, Tr.home.devices, Tr.home.settings, Tr.home.about]
 
+    focus: true
     background: PageBackdrop {}
     header: ToolBar {
         Material.background: "transparent"
         Material.elevation: 0
-        Row {
-            anchors.verticalCenter: parent.verticalCenter
-            ToolButton {
+        RowLayout {
+            anchors.fill: parent
+            IconButton {
                 objectName: "backButton"
-                text: "\u2190"
+                focus: true
+                glyph: Icons.back
+                // The arrow points the way the page came from.
+                flipped: Tr.rightToLeft
+                text: Tr.common.close
                 onClicked: Navigator.cancel(page)
             }
-            Label {
-                anchors.verticalCenter: parent.verticalCenter
+            PlainLabel {
+                Layout.fillWidth: true
                 text: page.labels[page.tab]
-                font.pixelSize: 20
+                font.pixelSize: Theme.fontTitle
+                color: Theme.onSurface
             }
         }
     }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Couchwave.Ui
 
 // Stands in for a tab's screen until that screen exists.
@@ -7,12 +6,10 @@ Item {
     id: placeholder
     property string label
 
-    Label {
+    PlainLabel {
         anchors.centerIn: parent
         text: placeholder.label
-        textFormat: Text.PlainText
-        font.pixelSize: 22
+        font.pixelSize: Theme.fontHeadline
         color: Theme.onSurface
-        opacity: 0.6
     }
 }

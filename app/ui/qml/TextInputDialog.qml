@@ -12,6 +12,8 @@ AppDialog {
     property string hint
     property bool digitsOnly: false
     property bool multiline: false
+    // A multi-line field grows to this many lines, then scrolls.
+    readonly property int maxLines: 10
 
     readonly property string text: multiline ? area.text : field.text
 
@@ -22,7 +24,10 @@ AppDialog {
 
     onOpened: (multiline ? area : field).forceActiveFocus()
 
-    contentItem: Item {
+    Item {
+        anchors.fill: parent
+        LayoutMirroring.enabled: Tr.rightToLeft
+        LayoutMirroring.childrenInherit: true
         implicitWidth: dialog.maxContentWidth
         implicitHeight: dialog.multiline ? area.implicitHeight : field.implicitHeight
         TextField {
@@ -33,6 +38,7 @@ AppDialog {
             text: dialog.initialText
             placeholderText: dialog.hint
             focus: !dialog.multiline
+            Accessible.name: dialog.hint !== "" ? dialog.hint : dialog.title
             inputMethodHints: dialog.digitsOnly ? Qt.ImhDigitsOnly : Qt.ImhNone
             validator: dialog.digitsOnly ? digits : null
             onAccepted: dialog.submit()
@@ -40,13 +46,14 @@ AppDialog {
         ScrollView {
             visible: dialog.multiline
             width: parent.width
-            height: Math.min(area.implicitHeight, area.font.pixelSize * 1.5 * 10 + area.topPadding + area.bottomPadding)
+            height: Math.min(area.implicitHeight, area.font.pixelSize * 1.5 * dialog.maxLines + area.topPadding + area.bottomPadding)
             TextArea {
                 id: area
                 objectName: "textArea"
                 text: dialog.initialText
                 placeholderText: dialog.hint
                 wrapMode: TextEdit.Wrap
+                Accessible.name: dialog.hint !== "" ? dialog.hint : dialog.title
                 inputMethodHints: dialog.digitsOnly ? Qt.ImhDigitsOnly : Qt.ImhNone
                 onTextChanged: {
                     if (dialog.digitsOnly && /[^0-9]/.test(text))
@@ -61,16 +68,18 @@ AppDialog {
     }
 
     footer: DialogButtonBox {
-        Button {
+        LayoutMirroring.enabled: Tr.rightToLeft
+        LayoutMirroring.childrenInherit: true
+        AppButton {
             objectName: "cancelButton"
             text: Tr.common.cancel
             flat: true
             onClicked: dialog.close()
         }
-        Button {
+        AppButton {
             objectName: "okButton"
             text: Tr.common.ok
-            highlighted: true
+            filled: true
             onClicked: dialog.submit()
         }
     }

@@ -1,0 +1,90 @@
+#include "ui/icons.h"
+
+#include <QFontDatabase>
+#include <QJSEngine>
+#include <QLoggingCategory>
+#include <QQmlEngine>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+Q_LOGGING_CATEGORY(lcIcons, "Icons")
+
+namespace couchwave {
+namespace {
+
+// Code points of the Material Icons font (its names in the comments).
+constexpr std::array kGlyphs{
+    IconGlyph{"menu", 0xe5d2},              // menu
+    IconGlyph{"settings", 0xe8b8},          // settings
+    IconGlyph{"warning", 0xe002},           // warning
+    IconGlyph{"error", 0xe000},             // error
+    IconGlyph{"close", 0xe5cd},             // close
+    IconGlyph{"back", 0xe5c4},              // arrow_back
+    IconGlyph{"add", 0xe145},               // add
+    IconGlyph{"clearHistory", 0xe16c},      // delete_sweep
+    IconGlyph{"quickOptions", 0xe429},      // tune
+    IconGlyph{"refresh", 0xe5d5},           // refresh
+    IconGlyph{"filter", 0xe152},            // filter_list
+    IconGlyph{"expandMore", 0xe5cf},        // expand_more
+    IconGlyph{"expandLess", 0xe5ce},        // expand_less
+    IconGlyph{"hint", 0xe88e},              // info
+    IconGlyph{"tabMedia", 0xe1c4},          // play_circle
+    IconGlyph{"tabHistory", 0xe889},        // history
+    IconGlyph{"tabDevices", 0xe1b1},        // devices
+    IconGlyph{"tabSettings", 0xe8b8},       // settings
+    IconGlyph{"tabAbout", 0xe88e},          // info
+    IconGlyph{"deviceAndroid", 0xe859},     // android
+    IconGlyph{"deviceIos", 0xe325},         // phone_iphone
+    IconGlyph{"deviceMac", 0xe320},         // laptop_mac
+    IconGlyph{"deviceWindows", 0xe30c},     // desktop_windows
+    IconGlyph{"deviceLinux", 0xe30a},       // computer
+    IconGlyph{"deviceUnknown", 0xe337},     // devices_other
+    IconGlyph{"deviceThis", 0xe326},        // phonelink
+    IconGlyph{"actionPrevious", 0xe045},    // skip_previous
+    IconGlyph{"actionPlay", 0xe037},        // play_arrow
+    IconGlyph{"actionPause", 0xe034},       // pause
+    IconGlyph{"actionNext", 0xe044},        // skip_next
+    IconGlyph{"actionVolumeDown", 0xe04d},  // volume_down
+    IconGlyph{"actionMute", 0xe04f},        // volume_off
+    IconGlyph{"actionUnmute", 0xe050},      // volume_up
+    IconGlyph{"actionVolumeUp", 0xe050},    // volume_up
+    IconGlyph{"actionOpenUrl", 0xe157},     // link
+    IconGlyph{"actionOpenFile", 0xe2c8},    // folder_open
+    IconGlyph{"actionFullScreen", 0xe5d0},  // fullscreen
+};
+
+} // namespace
+
+std::span<const IconGlyph> iconGlyphs()
+{
+    return kGlyphs;
+}
+
+bool loadIconFont()
+{
+    static const bool loaded = [] {
+        if (QFontDatabase::addApplicationFont(QString::fromLatin1(kIconFontResource)) < 0) {
+            qCWarning(lcIcons) << "The icon font could not be loaded";
+            return false;
+        }
+        return true;
+    }();
+    return loaded;
+}
+
+QString IconSet::glyph(const char* name)
+{
+    const auto found = std::find_if(kGlyphs.begin(), kGlyphs.end(),
+        [name](const IconGlyph& g) { return std::strcmp(g.name, name) == 0; });
+    return found == kGlyphs.end() ? QString() : QString(QChar(found->codePoint));
+}
+
+IconSet* IconSet::create(QQmlEngine* engine, QJSEngine*)
+{
+    loadIconFont();
+    return new IconSet(engine);
+}
+
+} // namespace couchwave

@@ -1,0 +1,18 @@
+import QtQuick
+import QtQuick.Controls
+import Couchwave.Ui
+
+// A tooltip in the notice colours, which read clearly on either theme.
+ToolTip {
+    id: tip
+    contentItem: PlainLabel {
+        text: tip.text
+        font.pixelSize: Theme.fontLabel
+        color: Theme.noticeForeground
+        wrapMode: Text.Wrap
+    }
+    background: Rectangle {
+        radius: Theme.spacingXs
+        color: Theme.noticeBackground
+    }
+}

@@ -1,0 +1,16 @@
+import QtQuick
+import Couchwave.Ui
+
+// The keyboard focus mark of a control: a ring in the primary colour while the control
+// has focus from the keyboard.
+Rectangle {
+    property bool shown: false
+    property real ringRadius: 4
+
+    anchors.fill: parent
+    visible: shown
+    color: "transparent"
+    radius: ringRadius
+    border.width: Theme.focusRingWidth
+    border.color: Theme.primary
+}
