@@ -2,8 +2,9 @@
 
 #include "i18n/translation_settings.h"
 #include "ui/app_services.h"
+#include "ui/message_panel.h"
 #include "ui/navigator.h"
-#include "ui/snackbar_service.h"
+#include "ui/notices.h"
 
 #include <QTimer>
 
@@ -11,9 +12,13 @@
 
 namespace couchwave {
 
-HomeModel::HomeModel(AppServices* services, QObject* parent)
+HomeModel::HomeModel(AppServices* services, Navigator& navigator, Notices& notices, const TranslationSettings& texts,
+    QObject* parent)
     : QObject(parent)
     , m_services(services)
+    , m_navigator(navigator)
+    , m_notices(notices)
+    , m_texts(texts)
 {
     if (m_services) {
         connect(m_services, &AppServices::serverStateChanged, this, &HomeModel::serverWarningChanged);
@@ -92,7 +97,7 @@ void HomeModel::onDestinationSelected(int index, bool drawer)
         return;
     }
     // In the drawer, settings and about open as pages of their own.
-    Navigator::instance().pushPage(QStringLiteral("StandalonePage"), {{QStringLiteral("tab"), index}});
+    m_navigator.open<bool>(Route::page(QStringLiteral("StandalonePage")).with(QStringLiteral("tab"), index));
 }
 
 void HomeModel::confirmRestartServices()
@@ -103,28 +108,26 @@ void HomeModel::confirmRestartServices()
 QCoro::Task<void> HomeModel::confirmRestart()
 {
     QPointer<HomeModel> self(this);
-    const auto texts = TranslationSettings::instance().currentTranslations();
-    // (Built step by step: GCC 12 cannot take an initializer list inside a coroutine.)
-    QVariantMap panel;
-    panel.insert(QStringLiteral("title"), texts.server().failure());
-    panel.insert(QStringLiteral("message"), texts.server().failureHint());
-    panel.insert(QStringLiteral("buttonLabel"), texts.server().restart());
-    panel.insert(QStringLiteral("alert"), true);
-    auto showing = Navigator::instance().showSheet(QStringLiteral("MessagePanel"), panel);
-    const RouteResult answer = co_await showing;
-    if (!self || !answer || answer->toBool() != true)
+    const auto texts = m_texts.currentTranslations();
+    auto panel = m_navigator.open<bool>(
+        messagePanel(texts.server().failure(), texts.server().failureHint(), texts.server().restart(), true));
+    const std::optional<bool> answer = co_await std::move(panel.result);
+    if (!self || answer != true)
         co_return;
     AppServices* services = m_services;
     if (!services)
         co_return;
+    // These outlive the model, which may go while the restart runs.
+    Notices& notices = m_notices;
+    const TranslationSettings& translations = m_texts;
     try {
         auto restarting = services->restartServer();
         co_await restarting;
-        SnackbarService::instance().show(TranslationSettings::instance().currentTranslations().server().restarted());
+        notices.show(translations.currentTranslations().server().restarted());
         auto scanning = services->quickScan();
         co_await scanning;
     } catch (const std::exception& e) {
-        SnackbarService::instance().showError(QString::fromUtf8(e.what()));
+        notices.showError(QString::fromUtf8(e.what()));
     }
 }
 

@@ -9,6 +9,9 @@
 namespace couchwave {
 
 class AppServices;
+class Navigator;
+class Notices;
+class TranslationSettings;
 
 // The tabs in HomeTab order (core/enums.h is kept out of moc's sight: moc cannot parse it).
 enum class HomeTabIndex { media, history, devices, settings, about };
@@ -33,9 +36,10 @@ public:
     static constexpr int kTabCount = 5;
     static constexpr int kWarningDestination = 5;
 
-    // `services` may be null (nothing is started, the server counts as running); it must
-    // outlive the model otherwise.
-    explicit HomeModel(AppServices* services, QObject* parent = nullptr);
+    // `services` may be null (nothing is started, the server counts as running). Everything
+    // given must outlive the model.
+    HomeModel(AppServices* services, Navigator& navigator, Notices& notices, const TranslationSettings& texts,
+        QObject* parent = nullptr);
 
     int tab() const { return int(m_tab); }
         // The bottom bar shows the first three tabs only.
@@ -79,6 +83,9 @@ private:
     bool m_servicesStarted = false;
     bool m_firstFrameDone = false;
     QPointer<AppServices> m_services;
+    Navigator& m_navigator;
+    Notices& m_notices;
+    const TranslationSettings& m_texts;
 };
 
 } // namespace couchwave

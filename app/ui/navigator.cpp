@@ -10,18 +10,11 @@
 
 #include <QCoroSignal>
 
-#include <memory>
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcNavigator, "Navigator")
 
 namespace couchwave {
-
-struct Navigator::Route
-{
-    bool popup = false;
-    RouteToken* token = nullptr;
-    std::shared_ptr<RouteResult> result = std::make_shared<RouteResult>();
-};
 
 namespace {
 
@@ -32,7 +25,27 @@ QUrl routeUrl(const QString& type)
     return type.contains(QLatin1Char(':')) ? QUrl(type) : QUrl(kModuleBase + type + QStringLiteral(".qml"));
 }
 
+// Resumes the caller of a route once it has closed.
+class RouteToken : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+Q_SIGNALS:
+    void done();
+};
+
 } // namespace
+
+struct Navigator::Entry
+{
+    quint64 id = 0;
+    RouteKind kind = RouteKind::page;
+    RouteStyle style = RouteStyle::standard;
+    QPointer<QObject> item;
+    QPointer<RouteToken> token;
+    std::shared_ptr<RouteResult> result = std::make_shared<RouteResult>();
+};
 
 QString routeStyleName(RouteStyle style)
 {
@@ -46,6 +59,32 @@ QString routeStyleName(RouteStyle style)
     return QStringLiteral("standard");
 }
 
+bool RouteHandle::isOpen() const
+{
+    return m_navigator && m_navigator->entryById(m_id);
+}
+
+QObject* RouteHandle::item() const
+{
+    Navigator::Entry* entry = m_navigator ? m_navigator->entryById(m_id) : nullptr;
+    return entry ? entry->item.data() : nullptr;
+}
+
+void RouteHandle::close() const
+{
+    if (m_navigator)
+        m_navigator->close(m_id, std::nullopt);
+}
+
+void RouteHandle::close(const QVariant& result) const
+{
+    if (m_navigator)
+        m_navigator->close(m_id, result);
+}
+
+Navigator::Navigator() = default;
+Navigator::~Navigator() = default;
+
 Navigator& Navigator::instance()
 {
     static Navigator* navigator = new Navigator;
@@ -58,183 +97,222 @@ Navigator* Navigator::create(QQmlEngine*, QJSEngine*)
     return &instance();
 }
 
-void Navigator::attach(QQuickItem* stackView)
+bool Navigator::isNumber(const QVariant& value)
 {
-    if (m_stack == stackView)
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Navigator::attach(QQuickItem* routeStack)
+{
+    if (m_stack == routeStack)
         return;
-    m_stack = stackView;
+    m_stack = routeStack;
     Q_EMIT mountedChanged();
 }
 
-void Navigator::detach(QQuickItem* stackView)
+void Navigator::detach(QQuickItem* routeStack)
 {
-    if (m_stack != stackView)
+    if (m_stack != routeStack)
         return;
-    m_stack = nullptr;
     // Nothing can answer any more: every caller gets no result.
-    const auto open = m_order;
-    for (QObject* item : open)
-        complete(item);
+    popToRoot();
+    m_stack = nullptr;
     Q_EMIT mountedChanged();
 }
 
 QObject* Navigator::topRoute() const
 {
-    return m_order.isEmpty() ? nullptr : m_order.last();
+    return m_routes.empty() ? nullptr : m_routes.back()->item.data();
 }
 
-Navigator::Route* Navigator::routeOf(QObject* item) const
+Navigator::Entry* Navigator::entryById(quint64 id) const
 {
+    const auto found = std::find_if(m_routes.begin(), m_routes.end(), [id](const auto& e) { return e->id == id; });
+    return found == m_routes.end() ? nullptr : found->get();
+}
+
+Navigator::Entry* Navigator::entryOf(QObject* item) const
+{
+    const auto find = [this](QObject* o) -> Entry* {
+        const auto found = std::find_if(m_routes.begin(), m_routes.end(), [o](const auto& e) { return e->item == o; });
+        return found == m_routes.end() ? nullptr : found->get();
+    };
     for (QObject* o = item; o; o = o->parent()) {
-        if (Route* r = m_routes.value(o))
-            return r;
+        if (Entry* e = find(o))
+            return e;
     }
     if (auto* quickItem = qobject_cast<QQuickItem*>(item)) {
         for (QQuickItem* i = quickItem; i; i = i->parentItem()) {
-            if (Route* r = m_routes.value(i))
-                return r;
+            if (Entry* e = find(i))
+                return e;
         }
     }
     return nullptr;
 }
 
-QObject* Navigator::createRoute(const QString& type, const QVariantMap& properties, bool popup, QString* error)
+QObject* Navigator::createItem(Route& route, RouteStyle style, QString* error)
 {
     if (!m_stack) {
         *error = QStringLiteral("no window");
         return nullptr;
     }
     QQmlEngine* engine = qmlEngine(m_stack);
-    auto* component = new QQmlComponent(engine, routeUrl(type), QQmlComponent::PreferSynchronous, m_stack);
-    if (component->isError()) {
-        *error = component->errorString();
-        component->deleteLater();
+    QQmlComponent component(engine, routeUrl(route.m_type), QQmlComponent::PreferSynchronous);
+    if (component.isError()) {
+        *error = component.errorString();
         return nullptr;
     }
-    QObject* item = nullptr;
-    if (popup) {
-        QVariantMap initial = properties;
-        initial.insert(QStringLiteral("parent"), QVariant::fromValue<QObject*>(m_stack->window()->contentItem()));
-        item = component->createWithInitialProperties(initial, qmlContext(m_stack));
-        component->deleteLater();
-        if (!item) {
-            *error = component->errorString();
-            return nullptr;
-        }
-        QJSEngine::setObjectOwnership(item, QJSEngine::CppOwnership);
-    } else {
-        // The StackView creates the page from the component and destroys it when popped.
-        QVariant pushed;
-        QMetaObject::invokeMethod(m_stack, "pushRoute", Q_RETURN_ARG(QVariant, pushed),
-            Q_ARG(QVariant, QVariant::fromValue<QObject*>(component)), Q_ARG(QVariant, properties),
-            Q_ARG(QVariant, routeStyleName(m_defaultStyle)));
-        item = pushed.value<QObject*>();
-        if (!item) {
-            *error = component->errorString();
-            component->deleteLater();
-            return nullptr;
-        }
-        connect(item, &QObject::destroyed, component, &QObject::deleteLater);
+    QVariantMap initial = route.m_properties;
+    if (route.m_model) {
+        QJSEngine::setObjectOwnership(route.m_model.get(), QJSEngine::CppOwnership);
+        initial.insert(QStringLiteral("model"), QVariant::fromValue(route.m_model.get()));
     }
-    auto* route = new Route;
-    route->popup = popup;
-    route->token = new RouteToken(this);
-    m_routes.insert(item, route);
-    m_order.append(item);
-    connect(item, &QObject::destroyed, this, [this, item] { complete(item, false); });
-    Q_EMIT routesChanged();
-    Q_EMIT routeOpened(item);
+    QObject* item = nullptr;
+    if (route.m_kind == RouteKind::page) {
+        item = component.createWithInitialProperties(initial, qmlContext(m_stack));
+        if (item) {
+            QVariant pushed;
+            QMetaObject::invokeMethod(m_stack, "pushRoute", Q_RETURN_ARG(QVariant, pushed),
+                Q_ARG(QVariant, QVariant::fromValue(item)), Q_ARG(QVariant, routeStyleName(style)));
+        }
+    } else {
+        initial.insert(QStringLiteral("parent"), QVariant::fromValue<QObject*>(m_stack->window()->contentItem()));
+        item = component.createWithInitialProperties(initial, qmlContext(m_stack));
+    }
+    if (!item) {
+        *error = component.errorString();
+        return nullptr;
+    }
+    if (route.m_kind == RouteKind::page) {
+        // The stack destroys a page once it has left; its QObject parent keeps it from
+        // the collector until then.
+        item->setParent(m_stack);
+        QJSEngine::setObjectOwnership(item, QJSEngine::JavaScriptOwnership);
+    } else {
+        QJSEngine::setObjectOwnership(item, QJSEngine::CppOwnership);
+    }
+    // The view model lives as long as its view, exit transition included.
+    if (route.m_model)
+        route.m_model.release()->setParent(item);
     return item;
 }
 
-QCoro::Task<RouteResult> Navigator::await(QObject* item)
+std::pair<RouteHandle, QCoro::Task<RouteResult>> Navigator::openRoute(Route route)
 {
-    Route* route = m_routes.value(item);
-    if (!route)
-        co_return std::nullopt;
-    const std::shared_ptr<RouteResult> result = route->result;
-    QPointer<RouteToken> token(route->token);
-    co_await qCoro(token.data(), &RouteToken::done);
+    const RouteStyle style = route.m_style.value_or(m_defaultStyle);
+    QString error;
+    QObject* item = createItem(route, style, &error);
+    if (!item) {
+        qCWarning(lcNavigator).noquote() << "Cannot open" << route.m_type << error;
+        auto nothing = []() -> QCoro::Task<RouteResult> { co_return std::nullopt; };
+        return {RouteHandle(), nothing()};
+    }
+    auto entry = std::make_unique<Entry>();
+    entry->id = m_nextId++;
+    entry->kind = route.m_kind;
+    entry->style = style;
+    entry->item = item;
+    entry->token = new RouteToken(this);
+    Entry* raw = entry.get();
+    m_routes.push_back(std::move(entry));
+    const quint64 id = raw->id;
+    // A view that goes away by itself answers nothing.
+    connect(item, &QObject::destroyed, this, [this, id] { complete(id); });
+    if (route.m_kind != RouteKind::page)
+        QMetaObject::invokeMethod(item, "open");
+    Q_EMIT routesChanged();
+    Q_EMIT routeOpened(item);
+    return {RouteHandle(this, id), awaitEntry(raw)};
+}
+
+std::pair<RouteHandle, QCoro::Task<RouteResult>> Navigator::replaceRoute(const RouteHandle& old, Route route)
+{
+    auto opened = openRoute(std::move(route));
+    if (old.m_navigator == this)
+        close(old.m_id, std::nullopt, false);
+    return opened;
+}
+
+QCoro::Task<RouteResult> Navigator::awaitEntry(Entry* entry)
+{
+    const std::shared_ptr<RouteResult> result = entry->result;
+    QPointer<RouteToken> token = entry->token;
     if (token)
-        token->deleteLater();
+        co_await qCoro(token.data(), &RouteToken::done);
     // A copy: QCoro's co_return moves from an lvalue, and the route's result is shared.
     RouteResult value = *result;
     co_return value;
 }
 
-QCoro::Task<RouteResult> Navigator::pushPage(QString type, QVariantMap properties, std::optional<RouteStyle> style)
+void Navigator::popToRoot()
 {
-    const RouteStyle saved = m_defaultStyle;
-    if (style)
-        m_defaultStyle = *style;
-    QString error;
-    QObject* item = createRoute(type, properties, false, &error);
-    m_defaultStyle = saved;
-    if (!item) {
-        qCWarning(lcNavigator).noquote() << "Cannot open page" << type << error;
-        co_return std::nullopt;
-    }
-    co_return co_await await(item);
-}
-
-QCoro::Task<RouteResult> Navigator::showDialog(QString type, QVariantMap properties)
-{
-    QString error;
-    QObject* item = createRoute(type, properties, true, &error);
-    if (!item) {
-        qCWarning(lcNavigator).noquote() << "Cannot open dialog" << type << error;
-        co_return std::nullopt;
-    }
-    QMetaObject::invokeMethod(item, "open");
-    co_return co_await await(item);
-}
-
-QCoro::Task<RouteResult> Navigator::showSheet(QString type, QVariantMap properties)
-{
-    co_return co_await showDialog(std::move(type), std::move(properties));
+    while (!m_routes.empty())
+        close(m_routes.back()->id, std::nullopt);
 }
 
 void Navigator::finish(QObject* routeItem, const QVariant& result)
 {
-    Route* route = routeOf(routeItem);
-    if (!route)
-        return;
-    QObject* item = m_routes.key(route);
-    *route->result = result;
-    if (route->popup) {
-        // Its closed handler cancels, which completes with the result set here.
-        QMetaObject::invokeMethod(item, "close");
-        complete(item);
-    } else {
-        QMetaObject::invokeMethod(m_stack, "popRoute", Q_ARG(QVariant, QVariant::fromValue(item)));
-        complete(item);
-    }
+    if (Entry* entry = entryOf(routeItem))
+        close(entry->id, result);
 }
 
 void Navigator::cancel(QObject* routeItem)
 {
-    Route* route = routeOf(routeItem);
-    if (!route)
-        return;
-    QObject* item = m_routes.key(route);
-    if (!route->popup && m_stack)
-        QMetaObject::invokeMethod(m_stack, "popRoute", Q_ARG(QVariant, QVariant::fromValue(item)));
-    complete(item);
+    if (Entry* entry = entryOf(routeItem))
+        close(entry->id, std::nullopt);
 }
 
-void Navigator::complete(QObject* item, bool alive)
+void Navigator::close(quint64 id, RouteResult result, bool animated)
 {
-    Route* route = m_routes.take(item);
-    if (!route)
+    Entry* entry = entryById(id);
+    if (!entry)
         return;
-    m_order.removeAll(item);
-    if (route->popup && alive) {
-        QMetaObject::invokeMethod(item, "close");
-        item->deleteLater();
+    *entry->result = std::move(result);
+    const RouteKind kind = entry->kind;
+    const QPointer<QObject> item = entry->item;
+    complete(id);
+    if (!item)
+        return;
+    if (kind == RouteKind::page) {
+        // The stack runs the page's own exit transition, then destroys it.
+        if (m_stack) {
+            QMetaObject::invokeMethod(m_stack, "removeRoute", Q_ARG(QVariant, QVariant::fromValue(item.data())),
+                Q_ARG(QVariant, animated));
+        } else {
+            item->deleteLater();
+        }
+        return;
     }
-    Q_EMIT route->token->done(); // resumes the caller
-    delete route;
+    // A dialog or sheet closes with its exit transition and goes once it is closed.
+    connect(item, SIGNAL(closed()), item, SLOT(deleteLater()));
+    QMetaObject::invokeMethod(item, "close");
+    if (!animated || !item->property("visible").toBool())
+        item->deleteLater();
+}
+
+void Navigator::complete(quint64 id)
+{
+    const auto found = std::find_if(m_routes.begin(), m_routes.end(), [id](const auto& e) { return e->id == id; });
+    if (found == m_routes.end())
+        return;
+    std::unique_ptr<Entry> entry = std::move(*found);
+    m_routes.erase(found);
+    if (entry->token) {
+        Q_EMIT entry->token->done(); // resumes the caller
+        entry->token->deleteLater();
+    }
     Q_EMIT routesChanged();
 }
 
 } // namespace couchwave
+
+#include "navigator.moc"

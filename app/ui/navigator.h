@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -9,33 +8,108 @@
 
 #include <QCoroTask>
 
+#include <memory>
 #include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 class QQmlEngine;
 class QJSEngine;
 
-
 namespace couchwave {
 
-// How a pushed page comes in; the desktop style is the default on the desktop.
+// How a pushed page comes in and goes out; the desktop style is the default on the desktop.
 enum class RouteStyle { standard, desktop, none, fade, slideUp };
 
+// A page on the stack, a centred dialog, or a bottom sheet.
+enum class RouteKind { page, dialog, sheet };
+
+// What a route answered: nothing when it was closed without an answer (Escape, a tap
+// beside a sheet, the window going away).
 using RouteResult = std::optional<QVariant>;
 
-// What a caller of the navigator awaits: done() when its route closes.
-class RouteToken : public QObject
+// What to open: a QML type of the module `Couchwave.Ui`, the view model it shows (the
+// route owns it from then on and hands it to the view as its `model`), and any further
+// properties of the view.
+class Route
 {
-    Q_OBJECT
 public:
-    using QObject::QObject;
-Q_SIGNALS:
-    void done();
+    static Route page(QString type) { return Route(RouteKind::page, std::move(type)); }
+    static Route dialog(QString type) { return Route(RouteKind::dialog, std::move(type)); }
+    static Route sheet(QString type) { return Route(RouteKind::sheet, std::move(type)); }
+
+    Route withModel(std::unique_ptr<QObject> model) &&
+    {
+        m_model = std::move(model);
+        return std::move(*this);
+    }
+    Route with(const QString& property, const QVariant& value) &&
+    {
+        m_properties.insert(property, value);
+        return std::move(*this);
+    }
+    Route styled(RouteStyle style) &&
+    {
+        m_style = style;
+        return std::move(*this);
+    }
+
+private:
+    friend class Navigator;
+    Route(RouteKind kind, QString type)
+        : m_kind(kind)
+        , m_type(std::move(type))
+    {
+    }
+
+    RouteKind m_kind;
+    QString m_type;
+    std::unique_ptr<QObject> m_model;
+    QVariantMap m_properties;
+    std::optional<RouteStyle> m_style;
 };
 
-// The one navigator of the window (`Navigator` in QML), over the root view's StackView.
-// Pages, dialogs and sheets are created from the QML module by type name; each call
-// completes with the route's result, or no result when it was closed any other way
-// (Escape, a tap beside a sheet, the window going away).
+class Navigator;
+
+// Lets the code that opened a route close it; does nothing once the route has closed.
+class RouteHandle
+{
+public:
+    RouteHandle() = default;
+
+    bool isOpen() const;
+    // The route's view item while it is open.
+    QObject* item() const;
+    // Closes the route with no result, or with `result`, by the route's own transition,
+    // whether it is on top or not.
+    void close() const;
+    void close(const QVariant& result) const;
+
+private:
+    friend class Navigator;
+    RouteHandle(Navigator* navigator, quint64 id)
+        : m_navigator(navigator)
+        , m_id(id)
+    {
+    }
+
+    QPointer<Navigator> m_navigator;
+    quint64 m_id = 0;
+};
+
+// A route just opened: its handle, and the result it will answer, of the type asked for
+// (no result when it answered nothing or a value of another type).
+template<typename T>
+struct OpenedRoute
+{
+    RouteHandle handle;
+    QCoro::Task<std::optional<T>> result;
+};
+
+// The one navigator of the window (`Navigator` in QML), over the root view's route stack.
+// Pages, dialogs and sheets are created from the QML module by type name; each route
+// completes with its result when it closes.
 class Navigator : public QObject
 {
     Q_OBJECT
@@ -47,18 +121,29 @@ public:
     static Navigator& instance();
     static Navigator* create(QQmlEngine*, QJSEngine*);
 
-    // The root view hands over its StackView; its window shows dialogs and sheets.
-    Q_INVOKABLE void attach(QQuickItem* stackView);
-    Q_INVOKABLE void detach(QQuickItem* stackView);
+    // The root view hands over its route stack; its window shows dialogs and sheets.
+    Q_INVOKABLE void attach(QQuickItem* routeStack);
+    Q_INVOKABLE void detach(QQuickItem* routeStack);
     bool isMounted() const { return !m_stack.isNull(); }
 
     void setDefaultRouteStyle(RouteStyle style) { m_defaultStyle = style; }
 
-    QCoro::Task<RouteResult> pushPage(QString type, QVariantMap properties = {},
-        std::optional<RouteStyle> style = std::nullopt);
-    QCoro::Task<RouteResult> showDialog(QString type, QVariantMap properties = {});
-    // A bottom sheet: a PopupPanel (or a type built on it) at the bottom of the window.
-    QCoro::Task<RouteResult> showSheet(QString type, QVariantMap properties = {});
+    // Opens the route now; its result is typed as T.
+    template<typename T>
+    OpenedRoute<T> open(Route route)
+    {
+        auto [handle, result] = openRoute(std::move(route));
+        return {handle, typedResult<T>(std::move(result))};
+    }
+    // Opens `route` in place of `old`, which closes at once with no result.
+    template<typename T>
+    OpenedRoute<T> replace(const RouteHandle& old, Route route)
+    {
+        auto [handle, result] = replaceRoute(old, std::move(route));
+        return {handle, typedResult<T>(std::move(result))};
+    }
+    // Closes every open route, newest first, each by its own transition, with no result.
+    void popToRoot();
 
     // Called by a route's own item (or any item inside it) to close it with a result.
     Q_INVOKABLE void finish(QObject* routeItem, const QVariant& result);
@@ -69,24 +154,50 @@ public:
     // The item of the most recently opened route still open (for tests and services).
     QObject* topRoute() const;
 
+    // The untyped form of open(), for callers that take the answer as it comes.
+    std::pair<RouteHandle, QCoro::Task<RouteResult>> openRoute(Route route);
+    std::pair<RouteHandle, QCoro::Task<RouteResult>> replaceRoute(const RouteHandle& old, Route route);
+
 Q_SIGNALS:
     void mountedChanged();
     void routesChanged();
     void routeOpened(QObject* routeItem);
 
 private:
-    struct Route;
-    Navigator() = default;
+    friend class RouteHandle;
+    struct Entry;
+    Navigator();
+    ~Navigator() override;
 
-    QObject* createRoute(const QString& type, const QVariantMap& properties, bool popup, QString* error);
-    QCoro::Task<RouteResult> await(QObject* item);
-    Route* routeOf(QObject* item) const;
-    void complete(QObject* item, bool alive = true);
+    template<typename T>
+    static QCoro::Task<std::optional<T>> typedResult(QCoro::Task<RouteResult> raw)
+    {
+        const RouteResult answer = co_await std::move(raw);
+        if (!answer)
+            co_return std::nullopt;
+        QVariant value = *answer;
+        if (value.metaType() != QMetaType::fromType<T>()) {
+            // QML hands numbers over as it likes (int or double); nothing else converts.
+            if (!std::is_arithmetic_v<T> || std::is_same_v<T, bool> || !isNumber(value)
+                || !value.convert(QMetaType::fromType<T>()))
+                co_return std::nullopt;
+        }
+        T typed = value.template value<T>();
+        co_return typed;
+    }
+
+    static bool isNumber(const QVariant& value);
+    QObject* createItem(Route& route, RouteStyle style, QString* error);
+    QCoro::Task<RouteResult> awaitEntry(Entry* entry);
+    Entry* entryOf(QObject* item) const;
+    Entry* entryById(quint64 id) const;
+    void close(quint64 id, RouteResult result, bool animated = true);
+    void complete(quint64 id);
 
     QPointer<QQuickItem> m_stack;
     RouteStyle m_defaultStyle = RouteStyle::standard;
-    QHash<QObject*, Route*> m_routes;
-    QList<QObject*> m_order;
+    std::vector<std::unique_ptr<Entry>> m_routes;
+    quint64 m_nextId = 1;
 };
 
 QString routeStyleName(RouteStyle style);

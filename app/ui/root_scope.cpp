@@ -13,6 +13,7 @@
 #include "ui/home_model.h"
 #include "ui/navigator.h"
 #include "ui/root_view.h"
+#include "ui/snackbar_service.h"
 #include "ui/server_event_notices.h"
 #include "ui/theme.h"
 #include "ui/theme_binding.h"
@@ -74,7 +75,8 @@ bool RootScope::start(bool hidden)
     ThemeController::instance().setDynamicColors(m_container.read(dynamicColorsProvider));
     m_colorScheme->start();
     m_serverEvents = std::make_unique<ServerEventNotices>(m_container.read(serverEventsProvider), PlatformChannel::shared());
-    m_home = std::make_unique<HomeModel>(m_services.get());
+    m_home = std::make_unique<HomeModel>(
+        m_services.get(), Navigator::instance(), SnackbarService::instance(), TranslationSettings::instance());
     m_view = std::make_unique<RootView>(TranslationSettings::instance());
     if (!m_view->load(*m_home))
         return false;

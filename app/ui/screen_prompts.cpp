@@ -1,5 +1,6 @@
 #include "ui/screen_prompts.h"
 
+#include "ui/message_panel.h"
 #include "ui/navigator.h"
 #include "ui/snackbar_service.h"
 
@@ -19,15 +20,9 @@ QCoro::Task<std::optional<bool>> askInSheet(QString title, QString message, QStr
 {
     if (!Navigator::instance().isMounted())
         co_return std::nullopt;
-    // Built step by step: GCC 12 cannot take an initializer list inside a coroutine.
-    QVariantMap panel;
-    panel.insert(QStringLiteral("title"), title);
-    panel.insert(QStringLiteral("message"), message);
-    panel.insert(QStringLiteral("buttonLabel"), buttonLabel);
-    panel.insert(QStringLiteral("alert"), alert);
-    auto shown = Navigator::instance().showSheet(QStringLiteral("MessagePanel"), panel);
-    const RouteResult answer = co_await shown;
-    co_return answer && answer->toBool();
+    auto shown = Navigator::instance().open<bool>(messagePanel(title, message, buttonLabel, alert));
+    const std::optional<bool> answer = co_await std::move(shown.result);
+    co_return answer.value_or(false);
 }
 
 } // namespace couchwave

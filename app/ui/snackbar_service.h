@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/notice_kinds.h"
+#include "ui/notices.h"
 
 #include <QObject>
 #include <QString>
@@ -30,7 +31,7 @@ struct SnackbarMessage
 
 // The one notice on screen, for the whole process (`Snackbar` in QML). A new notice
 // replaces the shown one at once; there is no queue.
-class SnackbarService : public QObject
+class SnackbarService : public QObject, public Notices
 {
     Q_OBJECT
     QML_NAMED_ELEMENT(Snackbar)
@@ -46,11 +47,7 @@ public:
     static SnackbarService* create(QQmlEngine*, QJSEngine*);
 
     void show(const QString& message, SnackbarPosition position = SnackbarPosition::bottom,
-        SnackbarType type = SnackbarType::info);
-    void showError(const QString& message, SnackbarPosition position = SnackbarPosition::bottom)
-    {
-        show(message, position, SnackbarType::error);
-    }
+        SnackbarType type = SnackbarType::info) override;
     // Removes the notice only while it is the one with this id.
     Q_INVOKABLE void dismiss(int id);
 

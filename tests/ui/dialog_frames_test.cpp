@@ -44,21 +44,21 @@ protected:
 
 TEST_F(DialogFrames, ConfirmDialogAnswersTrueFalseOrNothingOnEscape)
 {
-    auto ok = test::startRoute(Navigator::instance().showDialog(QStringLiteral("ConfirmDialog"), confirmProperties()));
+    auto ok = test::startRoute(Route::dialog(QStringLiteral("ConfirmDialog")), confirmProperties());
     ASSERT_TRUE(opened());
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("okButton")));
     ASSERT_TRUE(waitFor([&] { return ok->done; }));
     ASSERT_TRUE(ok->result);
     EXPECT_EQ(*ok->result, QVariant(true));
 
-    auto cancel = test::startRoute(Navigator::instance().showDialog(QStringLiteral("ConfirmDialog"), confirmProperties()));
+    auto cancel = test::startRoute(Route::dialog(QStringLiteral("ConfirmDialog")), confirmProperties());
     ASSERT_TRUE(opened());
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("cancelButton")));
     ASSERT_TRUE(waitFor([&] { return cancel->done; }));
     ASSERT_TRUE(cancel->result);
     EXPECT_EQ(*cancel->result, QVariant(false));
 
-    auto escape = test::startRoute(Navigator::instance().showDialog(QStringLiteral("ConfirmDialog"), confirmProperties()));
+    auto escape = test::startRoute(Route::dialog(QStringLiteral("ConfirmDialog")), confirmProperties());
     ASSERT_TRUE(opened());
     QTest::keyClick(root.window, Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return escape->done; }));
@@ -70,14 +70,14 @@ TEST_F(DialogFrames, MessagePanelAnswersTrueAndABackdropTapAnswersNothing)
     const QVariantMap panel{{QStringLiteral("title"), QStringLiteral("Server Failure")},
         {QStringLiteral("message"), QStringLiteral("Other devices cannot connect.")},
         {QStringLiteral("buttonLabel"), QStringLiteral("Restart Server")}, {QStringLiteral("alert"), true}};
-    auto pressed = test::startRoute(Navigator::instance().showSheet(QStringLiteral("MessagePanel"), panel));
+    auto pressed = test::startRoute(Route::sheet(QStringLiteral("MessagePanel")), panel);
     ASSERT_TRUE(opened());
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("messageButton")));
     ASSERT_TRUE(waitFor([&] { return pressed->done; }));
     ASSERT_TRUE(pressed->result);
     EXPECT_EQ(*pressed->result, QVariant(true));
 
-    auto tapped = test::startRoute(Navigator::instance().showSheet(QStringLiteral("MessagePanel"), panel));
+    auto tapped = test::startRoute(Route::sheet(QStringLiteral("MessagePanel")), panel);
     ASSERT_TRUE(opened());
     QTest::qWait(300);
     QTest::mouseClick(root.window, Qt::LeftButton, {}, QPoint(20, 20));
@@ -87,7 +87,7 @@ TEST_F(DialogFrames, MessagePanelAnswersTrueAndABackdropTapAnswersNothing)
 
 TEST_F(DialogFrames, PopupPanelWithoutTitleOrMessageShowsTheChildAlone)
 {
-    auto sheet = test::startRoute(Navigator::instance().showSheet(QStringLiteral("PopupPanel")));
+    auto sheet = test::startRoute(Route::sheet(QStringLiteral("PopupPanel")));
     ASSERT_TRUE(opened());
     QQuickItem* header = findItem(root.window, QStringLiteral("popupHeader"));
     ASSERT_TRUE(header);
@@ -99,16 +99,16 @@ TEST_F(DialogFrames, PopupPanelWithoutTitleOrMessageShowsTheChildAlone)
 
 TEST_F(DialogFrames, TextInputDialogAnswersTheTrimmedText)
 {
-    auto typed = test::startRoute(Navigator::instance().showDialog(QStringLiteral("TextInputDialog"),
-        {{QStringLiteral("title"), QStringLiteral("Device name")}, {QStringLiteral("initialText"), QStringLiteral("  Den  ")}}));
+    auto typed = test::startRoute(Route::dialog(QStringLiteral("TextInputDialog")),
+        {{QStringLiteral("title"), QStringLiteral("Device name")}, {QStringLiteral("initialText"), QStringLiteral("  Den  ")}});
     ASSERT_TRUE(opened());
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("okButton")));
     ASSERT_TRUE(waitFor([&] { return typed->done; }));
     ASSERT_TRUE(typed->result);
     EXPECT_EQ(typed->result->toString(), QStringLiteral("Den"));
 
-    auto digits = test::startRoute(Navigator::instance().showDialog(QStringLiteral("TextInputDialog"),
-        {{QStringLiteral("title"), QStringLiteral("Items")}, {QStringLiteral("digitsOnly"), true}}));
+    auto digits = test::startRoute(Route::dialog(QStringLiteral("TextInputDialog")),
+        {{QStringLiteral("title"), QStringLiteral("Items")}, {QStringLiteral("digitsOnly"), true}});
     ASSERT_TRUE(opened());
     QQuickItem* field = findItem(root.window, QStringLiteral("textField"));
     ASSERT_TRUE(field);
@@ -120,8 +120,8 @@ TEST_F(DialogFrames, TextInputDialogAnswersTheTrimmedText)
     ASSERT_TRUE(digits->result);
     EXPECT_EQ(digits->result->toString(), QStringLiteral("12"));
 
-    auto cancelled = test::startRoute(Navigator::instance().showDialog(QStringLiteral("TextInputDialog"),
-        {{QStringLiteral("title"), QStringLiteral("URL")}}));
+    auto cancelled = test::startRoute(Route::dialog(QStringLiteral("TextInputDialog")),
+        {{QStringLiteral("title"), QStringLiteral("URL")}});
     ASSERT_TRUE(opened());
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("cancelButton")));
     ASSERT_TRUE(waitFor([&] { return cancelled->done; }));
@@ -139,14 +139,14 @@ TEST_F(DialogFrames, TitlesAndMessagesShowTheirTextAsPlainText)
         return item && item->property("textFormat").toInt() == Qt::PlainText && item->property("text").toString() == marked;
     };
 
-    auto confirm = test::startRoute(Navigator::instance().showDialog(QStringLiteral("ConfirmDialog"), texts));
+    auto confirm = test::startRoute(Route::dialog(QStringLiteral("ConfirmDialog")), texts);
     ASSERT_TRUE(opened());
     EXPECT_TRUE(plain("dialogTitle"));
     EXPECT_TRUE(plain("confirmMessage"));
     QTest::keyClick(root.window, Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return confirm->done; }));
 
-    auto sheet = test::startRoute(Navigator::instance().showSheet(QStringLiteral("MessagePanel"), texts));
+    auto sheet = test::startRoute(Route::sheet(QStringLiteral("MessagePanel")), texts);
     ASSERT_TRUE(opened());
     EXPECT_TRUE(plain("popupTitle"));
     EXPECT_TRUE(plain("popupMessage"));

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QPointer>
 #include <QTest>
 
 namespace couchwave::test {
@@ -97,7 +98,10 @@ bool clickItem(QQuickWindow* window, const QString& objectName)
     if (!shown)
         return false;
     // Let enter transitions settle before the click lands.
+    const QPointer<QQuickItem> target(item);
     QTest::qWait(250);
+    if (!target)
+        return false;
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
     return true;
@@ -124,6 +128,13 @@ std::shared_ptr<PendingRoute> startRoute(QCoro::Task<RouteResult> route)
     auto pending = std::make_shared<PendingRoute>();
     pending->task = settle(std::move(route), pending);
     return pending;
+}
+
+std::shared_ptr<PendingRoute> startRoute(Route route, const QVariantMap& properties)
+{
+    for (auto it = properties.begin(); it != properties.end(); ++it)
+        route = std::move(route).with(it.key(), it.value());
+    return startRoute(Navigator::instance().openRoute(std::move(route)).second);
 }
 
 } // namespace couchwave::test

@@ -2,6 +2,8 @@
 
 #include "ui/home_model.h"
 #include "ui/navigator.h"
+#include "ui/snackbar_service.h"
+#include "i18n/translation_settings.h"
 #include "ui/root_view.h"
 
 #include <QQuickItem>
@@ -33,7 +35,8 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = 3'000);
 // The root view, loaded and shown at the given size, over a home model without services.
 struct LoadedRoot
 {
-    std::unique_ptr<HomeModel> home = std::make_unique<HomeModel>(nullptr);
+    std::unique_ptr<HomeModel> home = std::make_unique<HomeModel>(
+        nullptr, Navigator::instance(), SnackbarService::instance(), TranslationSettings::instance());
     std::unique_ptr<RootView> view;
     QQuickWindow* window = nullptr;
 };
@@ -47,5 +50,7 @@ struct PendingRoute
     QCoro::Task<void> task;
 };
 std::shared_ptr<PendingRoute> startRoute(QCoro::Task<RouteResult> route);
+// Opens `route` through the window's navigator, with `properties` on its view.
+std::shared_ptr<PendingRoute> startRoute(Route route, const QVariantMap& properties = {});
 
 } // namespace couchwave::test

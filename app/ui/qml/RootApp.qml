@@ -40,7 +40,7 @@ ApplicationWindow {
         focus: true
         LayoutMirroring.enabled: Tr.rightToLeft
         LayoutMirroring.childrenInherit: true
-        initialItem: HomePage {
+        rootItem: HomePage {
             model: window.homeModel
         }
         Component.onCompleted: Navigator.attach(stack)

@@ -1,63 +1,125 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 
-// The StackView the navigator drives: it creates each page from its component and picks
-// the transition of the page's route style.
-StackView {
+// The pages the navigator opens, over the root page. Each page comes in and goes out by
+// its own route style, whichever page it is; only the top page is shown and has focus.
+FocusScope {
     id: stack
 
-    property string routeStyle: "standard"
+    // The page under every route (the home page).
+    property Item rootItem
+    property var pages: []
+    // The route style of each page, by its place in `pages`.
+    property var styles: []
+    property int running: 0
+    readonly property bool busy: running > 0
+    readonly property Item currentItem: pages.length > 0 ? pages[pages.length - 1] : rootItem
 
-    function pushRoute(component, properties, style) {
-        stack.routeStyle = style;
-        return stack.push(component, properties, style === "none" ? StackView.Immediate : StackView.PushTransition);
+    onRootItemChanged: {
+        if (rootItem) {
+            rootItem.parent = stack;
+            rootItem.anchors.fill = stack;
+            rootItem.forceActiveFocus();
+        }
     }
 
-    function popRoute(item) {
-        if (stack.depth > 1 && stack.currentItem === item)
-            stack.pop(stack.routeStyle === "none" ? StackView.Immediate : StackView.PopTransition);
+    function below(item) {
+        const index = pages.indexOf(item);
+        return index > 0 ? pages[index - 1] : rootItem;
     }
 
-    Transition {
+    function animate(component, item, done) {
+        if (!component) {
+            done();
+            return;
+        }
+        const animation = component.createObject(stack, { target: item });
+        stack.running += 1;
+        animation.finished.connect(() => {
+            stack.running -= 1;
+            animation.destroy();
+            done();
+        });
+        animation.start();
+    }
+
+    // Shows `item` on top, entering by `style`.
+    function pushRoute(item, style) {
+        const covered = currentItem;
+        item.parent = stack;
+        item.anchors.fill = stack;
+        pages = pages.concat([item]);
+        styles = styles.concat([style]);
+        item.forceActiveFocus();
+        animate(enterTransitions[style], item, () => {
+            // Once covered, a page is out of sight, of Tab and of screen readers.
+            if (covered && stack.pages.indexOf(item) >= 0)
+                covered.visible = false;
+        });
+        return item;
+    }
+
+    // Takes `item` off the stack, by its own exit transition when `animated`, and destroys it.
+    function removeRoute(item, animated) {
+        const index = pages.indexOf(item);
+        if (index < 0)
+            return;
+        const wasTop = item === currentItem;
+        const under = below(item);
+        const style = styles[index];
+        pages = pages.filter((p, i) => i !== index);
+        styles = styles.filter((p, i) => i !== index);
+        if (wasTop && under) {
+            under.visible = true;
+            under.forceActiveFocus();
+        }
+        animate(animated ? exitTransitions[style] : null, item, () => item.destroy());
+    }
+
+    readonly property var enterTransitions: ({ standard: standardIn, desktop: desktopIn, fade: fadeIn, slideUp: slideUp })
+    readonly property var exitTransitions: ({ standard: standardOut, desktop: desktopOut, fade: fadeOut, slideUp: slideDown })
+
+    Component {
         id: fadeIn
         NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 300 }
     }
-    Transition {
+    Component {
         id: fadeOut
         NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 300 }
     }
-    Transition {
+    Component {
         id: slideUp
         NumberAnimation { property: "y"; from: stack.height; to: 0; duration: 300; easing.type: Easing.OutCubic }
     }
-    Transition {
+    Component {
         id: slideDown
         NumberAnimation { property: "y"; from: 0; to: stack.height; duration: 300; easing.type: Easing.InCubic }
     }
-    Transition {
+    Component {
         id: desktopIn
-        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150 }
-        NumberAnimation { property: "scale"; from: 0.97; to: 1; duration: 150; easing.type: Easing.OutCubic }
+        ParallelAnimation {
+            id: desktopEnter
+            property Item target
+            NumberAnimation { target: desktopEnter.target; property: "opacity"; from: 0; to: 1; duration: 150 }
+            NumberAnimation { target: desktopEnter.target; property: "scale"; from: 0.97; to: 1; duration: 150; easing.type: Easing.OutCubic }
+        }
     }
-    Transition {
+    Component {
         id: desktopOut
         NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 150 }
     }
-    Transition {
+    Component {
         id: standardIn
-        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 200 }
-        NumberAnimation { property: "x"; from: stack.width * 0.1; to: 0; duration: 200; easing.type: Easing.OutCubic }
+        ParallelAnimation {
+            id: standardEnter
+            property Item target
+            NumberAnimation { target: standardEnter.target; property: "opacity"; from: 0; to: 1; duration: 200 }
+            NumberAnimation { target: standardEnter.target; property: "x"; from: stack.width * 0.1; to: 0; duration: 200; easing.type: Easing.OutCubic }
+        }
     }
-    Transition {
+    Component {
         id: standardOut
         NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 200 }
     }
-    Transition {
-        id: stay
-    }
-
-    pushEnter: routeStyle === "fade" ? fadeIn : routeStyle === "slideUp" ? slideUp : routeStyle === "desktop" ? desktopIn : standardIn
-    pushExit: stay
-    popEnter: stay
-    popExit: routeStyle === "fade" ? fadeOut : routeStyle === "slideUp" ? slideDown : routeStyle === "desktop" ? desktopOut : standardOut
 }
