@@ -111,6 +111,90 @@ TEST_P(KeyboardAndAccess, EveryControlHasANameAndAPressAction)
     EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
 }
 
+// The controls of `scope` reached by Tab from inside it; every one has a name and "Press".
+void expectReachableAndNamed(QQuickWindow* window, QQuickItem* scope, const char* what)
+{
+    const QList<QQuickItem*> controls = pressableControls(scope);
+    ASSERT_FALSE(controls.isEmpty()) << what;
+    const QStringList forward = tabCycle(window, false);
+    const QStringList backward = tabCycle(window, true);
+    for (QQuickItem* item : controls) {
+        const std::string name = item->objectName().toStdString();
+        EXPECT_TRUE(forward.contains(item->objectName())) << what << ": Tab misses " << name;
+        EXPECT_TRUE(backward.contains(item->objectName())) << what << ": Shift+Tab misses " << name;
+        QAccessibleInterface* access = QAccessible::queryAccessibleInterface(item);
+        ASSERT_TRUE(access && access->actionInterface()) << what << ": " << name;
+        EXPECT_FALSE(access->text(QAccessible::Name).isEmpty()) << what << ": " << name;
+        EXPECT_TRUE(access->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()))
+            << what << ": " << name;
+    }
+}
+
+QQuickItem* topRouteItem()
+{
+    QObject* top = Navigator::instance().topRoute();
+    if (auto* item = qobject_cast<QQuickItem*>(top))
+        return item;
+    // A dialog or sheet: its controls sit in its popup item.
+    return top ? top->property("contentItem").value<QQuickItem*>()->parentItem() : nullptr;
+}
+
+bool routeOpened()
+{
+    return waitFor([] {
+        QObject* top = Navigator::instance().topRoute();
+        return top && (qobject_cast<QQuickItem*>(top) || top->property("opened").toBool());
+    });
+}
+
+// The drawer, a pushed page, a dialog and a sheet each keep Tab inside themselves, name
+// every control, and press the focused one on Return or Space.
+TEST(KeyboardAndAccessInRoutes, DrawerPagesDialogsAndSheets)
+{
+    test::QmlWarningGuard guard;
+    auto root = test::loadRoot(600);
+    ASSERT_TRUE(root.window);
+    QTest::qWait(100);
+
+    ASSERT_TRUE(test::clickItem(root.window, QStringLiteral("menuButton")));
+    QQuickItem* drawerEntry = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        drawerEntry = findItem(root.window, QStringLiteral("drawer_history"));
+        QObject* drawer = root.window->findChild<QObject*>(QStringLiteral("drawer"));
+        return drawerEntry && drawerEntry->isVisible() && drawer && drawer->property("position").toReal() > 0.99;
+    }));
+    expectReachableAndNamed(root.window, drawerEntry->parentItem()->parentItem(), "drawer");
+    drawerEntry->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(root.window, Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return root.home->tab() == 1; }));
+
+    auto page = test::startRoute(Route::page(QStringLiteral("StandalonePage")).styled(RouteStyle::none));
+    ASSERT_TRUE(routeOpened());
+    expectReachableAndNamed(root.window, topRouteItem(), "page");
+    findItem(root.window, QStringLiteral("backButton"))->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(root.window, Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return page->done; }));
+
+    auto dialog = test::startRoute(Route::dialog(QStringLiteral("ConfirmDialog")), {{QStringLiteral("title"), QStringLiteral("Delete?")}});
+    ASSERT_TRUE(routeOpened());
+    expectReachableAndNamed(root.window, topRouteItem(), "dialog");
+    findItem(root.window, QStringLiteral("cancelButton"))->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(root.window, Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return dialog->done; }));
+    EXPECT_EQ(dialog->result, RouteResult(QVariant(false)));
+    ASSERT_TRUE(waitFor([&] { return !findItem(root.window, QStringLiteral("cancelButton")); }));
+
+    auto sheet = test::startRoute(Route::sheet(QStringLiteral("MessagePanel")),
+        {{QStringLiteral("title"), QStringLiteral("Server Failure")}, {QStringLiteral("buttonLabel"), QStringLiteral("Restart Server")}});
+    ASSERT_TRUE(routeOpened());
+    expectReachableAndNamed(root.window, topRouteItem(), "sheet");
+    findItem(root.window, QStringLiteral("messageButton"))->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(root.window, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return sheet->done; }));
+    EXPECT_EQ(sheet->result, RouteResult(QVariant(true)));
+    EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, KeyboardAndAccess, ::testing::Values(600, 1000),
     [](const auto& info) { return info.param < 700 ? std::string("Compact") : std::string("Wide"); });
 
