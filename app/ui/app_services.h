@@ -17,10 +17,6 @@ class AppServices : public QObject
 public:
     using QObject::QObject;
 
-    static AppServices* current();
-    // Not owned; null removes them.
-    static void setCurrent(AppServices* services);
-
     // The post-start sequence for the home page `page`; it stops early when the page goes
     // away. Failures are shown as notices inside, never thrown.
     virtual QCoro::Task<void> startAppServices(QPointer<QObject> page) = 0;

@@ -23,9 +23,6 @@
 #include <QQuickWindow>
 
 namespace couchwave {
-namespace {
-StateContainer* runningContainer = nullptr;
-}
 
 bool startsHidden(const QStringList& arguments)
 {
@@ -37,7 +34,6 @@ RootScope::RootScope(StateContainer& container, std::unique_ptr<AppServices> ser
     , m_container(container)
     , m_services(std::move(services))
 {
-    runningContainer = &m_container;
 }
 
 RootScope::~RootScope()
@@ -48,8 +44,6 @@ RootScope::~RootScope()
     m_serverEvents.reset();
     m_themeBinding.reset();
     m_services.reset();
-    if (runningContainer == &m_container)
-        runningContainer = nullptr;
 }
 
 bool RootScope::eventFilter(QObject* watched, QEvent* event)
@@ -57,11 +51,6 @@ bool RootScope::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::Close && m_view && watched == m_view->window())
         AppExit::shared().exitApp(true);
     return QObject::eventFilter(watched, event);
-}
-
-StateContainer* RootScope::currentContainer()
-{
-    return runningContainer;
 }
 
 bool RootScope::start(bool hidden)

@@ -19,9 +19,8 @@ class ThemeBinding;
 // entry passes it, or "-startup"); only exact elements count.
 bool startsHidden(const QStringList& arguments);
 
-// The running view tree of the application: it publishes the state container to code
-// outside the views for as long as it lives, provides the services the home page starts,
-// and runs the root view. One per process; it must go before the container does.
+// The running view tree of the application: it makes the home page's model with the
+// services it starts, and runs the root view. One per process; it must go before the container does.
 class RootScope : public QObject
 {
     Q_OBJECT
@@ -29,9 +28,6 @@ public:
     // `services` may be null (nothing is started after the first frame).
     RootScope(StateContainer& container, std::unique_ptr<AppServices> services, QObject* parent = nullptr);
     ~RootScope() override;
-
-    // The container of the running root scope; null when none runs.
-    static StateContainer* currentContainer();
 
     // Loads the root view and shows its window unless `hidden`. The home page starts the
     // services either way. False, with the reason logged, when the view cannot be loaded.
