@@ -4,6 +4,7 @@
 #include "ui/snackbar_service.h"
 #include "ui/theme.h"
 
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -36,6 +37,23 @@ TEST(RootView, LoadsTheHomePageWithoutWarningsInBothLayouts)
         EXPECT_EQ(shown(root.window, "sidePanel"), !compact) << width;
         EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
     }
+}
+
+// On a screen smaller than the window's preferred size the window opens at the screen's
+// size, so no control starts out of reach.
+TEST(RootView, TheWindowNeverOpensLargerThanItsScreen)
+{
+    test::QmlWarningGuard guard;
+    HomeModel home(nullptr, Navigator::instance(), SnackbarService::instance(), TranslationSettings::instance());
+    RootView view(TranslationSettings::instance());
+    ASSERT_TRUE(view.load(home));
+    QQuickWindow* window = view.window();
+    const QRect screen = window->screen()->availableGeometry();
+    EXPECT_LE(window->width(), screen.width());
+    EXPECT_LE(window->height(), screen.height());
+    EXPECT_LE(window->minimumWidth(), screen.width());
+    EXPECT_LE(window->minimumHeight(), screen.height());
+    EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(RootView, TabsSwitchAndSettingsFallBackToMediaWhenNarrowed)

@@ -22,6 +22,9 @@ struct Shot
     int width;
     bool dark;
     AppLocale locale;
+    // Opens the drawer, or moves the keyboard focus to the second destination, first.
+    bool drawerOpen = false;
+    bool keyboardFocus = false;
 };
 
 // Both layouts in both brightnesses, and a long-worded, a right-to-left and a CJK language.
@@ -35,6 +38,8 @@ const Shot kShots[] = {
     {"home-compact-ar", 420, false, AppLocale::ar},
     {"home-wide-ja", 1000, true, AppLocale::ja},
     {"home-compact-ja", 420, false, AppLocale::ja},
+    {"home-compact-ar-drawer", 420, false, AppLocale::ar, true},
+    {"home-wide-focus", 1000, false, AppLocale::en, false, true},
 };
 
 // Pictures of the home page for people to look at, under Xvfb with the default renderer
@@ -61,6 +66,12 @@ TEST(UiScreenshots, DISABLED_Capture)
         ThemeController::instance().setThemeMode(shot.dark ? QStringLiteral("dark") : QStringLiteral("light"));
         auto root = test::loadRoot(shot.width, 720);
         ASSERT_TRUE(root.window);
+        if (shot.drawerOpen)
+            ASSERT_TRUE(test::clickItem(root.window, QStringLiteral("menuButton")));
+        if (shot.keyboardFocus) {
+            QTest::keyClick(root.window, Qt::Key_Tab);
+            QTest::keyClick(root.window, Qt::Key_Tab);
+        }
         QTest::qWait(600);
         const QImage image = root.window->grabWindow();
         ASSERT_TRUE(image.save(kShotsDir + QLatin1Char('/') + QLatin1String(shot.name) + QStringLiteral(".png")))
