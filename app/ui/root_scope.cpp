@@ -13,8 +13,8 @@
 #include "ui/home_model.h"
 #include "ui/navigator.h"
 #include "ui/root_view.h"
-#include "ui/snackbar_service.h"
 #include "ui/server_event_notices.h"
+#include "ui/snackbar_service.h"
 #include "ui/theme.h"
 #include "ui/theme_binding.h"
 
