@@ -20,7 +20,5 @@ foreach(walk IN ITEMS en de ar ja en:dark)
   add_test(NAME robot.home_walk.${name}
     COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/home_walk_test.py --app $<TARGET_FILE:couchwave>
       --language ${language} --theme ${theme} --screenshots ${robot_screenshots})
-  set_tests_properties(robot.home_walk.${name} PROPERTIES TIMEOUT 600 LABELS robot
-    # Off until the home page's controls carry names and press actions and ar mirrors.
-    DISABLED TRUE)
+  set_tests_properties(robot.home_walk.${name} PROPERTIES TIMEOUT 600 LABELS robot)
 endforeach()
