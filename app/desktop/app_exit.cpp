@@ -1,30 +1,19 @@
 #include "desktop/app_exit.h"
 
-#include "core/one_shot.h"
+#include "desktop/shell_window.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
 
-#include <exception>
-
 Q_LOGGING_CATEGORY(lcTrayHelper, "TrayHelper")
 
 namespace couchwave {
-namespace {
 
-QCoro::Task<void> cleanUp(AppExit::Cleanup cleanup, OneShot<bool> done)
+AppExit::AppExit(TimerSource& timers, std::function<void()> end)
+    : m_timers(timers)
+    , m_end(end ? std::move(end) : std::function<void()>([] { QCoreApplication::quit(); }))
 {
-    try {
-        auto running = cleanup();
-        co_await running;
-        done.set(true);
-    } catch (const std::exception& e) {
-        qCWarning(lcTrayHelper).noquote() << "Exit cleanup did not complete" << e.what();
-        done.set(false);
-    }
 }
-
-} // namespace
 
 AppExit& AppExit::shared()
 {
@@ -34,14 +23,15 @@ AppExit& AppExit::shared()
 
 QCoro::Task<void> AppExit::runCleanup()
 {
+    // Removing the icon cannot hang; the announcement is bounded.
+    if (m_removeTray)
+        m_removeTray();
     if (!m_cleanup)
         co_return;
-    OneShot<bool> done;
-    cleanUp(m_cleanup, done);
-    auto waiting = done.wait(kCleanupLimit);
-    const std::optional<bool> finished = co_await waiting;
-    if (!finished)
-        qCWarning(lcTrayHelper) << "Exit cleanup did not complete";
+    auto running = runWithin(m_timers, kCleanupLimit, m_cleanup);
+    const QString failure = co_await running;
+    if (!failure.isEmpty())
+        qCWarning(lcTrayHelper).noquote() << "Exit cleanup did not complete" << failure;
 }
 
 QCoro::Task<void> AppExit::exitApp(bool alreadyHidden)
@@ -49,11 +39,11 @@ QCoro::Task<void> AppExit::exitApp(bool alreadyHidden)
     if (m_exiting)
         co_return;
     m_exiting = true;
-    if (!alreadyHidden && m_window)
-        m_window->hide();
+    if (!alreadyHidden && m_window && !m_window->hide())
+        qCWarning(lcTrayHelper) << "Failed to hide window while exiting";
     auto cleaning = runCleanup();
     co_await cleaning;
-    QCoreApplication::quit();
+    m_end();
 }
 
 } // namespace couchwave

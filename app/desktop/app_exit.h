@@ -1,37 +1,48 @@
 #pragma once
 
+#include "desktop/timer_source.h"
+
 #include <QCoroTask>
-#include <QPointer>
-#include <QWindow>
 
 #include <chrono>
 #include <functional>
 
 namespace couchwave {
 
-// The orderly exit of the application, run at most once per process: hide the window, let
-// the clean-up (the exit announcement to nearby devices) run for at most 400 ms, then end
-// the event loop.
+class ShellWindow;
+
+// The orderly exit of the application, run at most once per process: hide the window,
+// remove the tray icon and send the exit announcement to nearby devices, waiting at most
+// 400 ms for them, then end the event loop.
 class AppExit
 {
 public:
-    using Cleanup = std::function<QCoro::Task<void>()>;
+    using Cleanup = ShellStep;
     static constexpr std::chrono::milliseconds kCleanupLimit{400};
 
+    // `end` ends the application (QCoreApplication::quit when none is given).
+    explicit AppExit(TimerSource& timers = TimerSource::system(), std::function<void()> end = {});
+
+    // The application's own exit.
     static AppExit& shared();
 
-    // What runs before the end; none does nothing.
+    // The exit announcement; none sends nothing.
     void setCleanup(Cleanup cleanup) { m_cleanup = std::move(cleanup); }
-    void setWindow(QWindow* window) { m_window = window; }
+    void setRemoveTray(std::function<void()> removeTray) { m_removeTray = std::move(removeTray); }
+    void setWindow(ShellWindow* window) { m_window = window; }
 
-    // A second call while an exit runs returns at once.
+    // A second call, while an exit runs or after it, returns at once.
     QCoro::Task<void> exitApp(bool alreadyHidden = false);
-    // The clean-up alone, bounded; a system quit runs it before letting the host end.
-    QCoro::Task<void> runCleanup();
 
 private:
+    // Removes the tray icon and sends the announcement, waiting for it at most 400 ms.
+    QCoro::Task<void> runCleanup();
+
+    TimerSource& m_timers;
+    std::function<void()> m_end;
     Cleanup m_cleanup;
-    QPointer<QWindow> m_window;
+    std::function<void()> m_removeTray;
+    ShellWindow* m_window = nullptr;
     bool m_exiting = false;
 };
 

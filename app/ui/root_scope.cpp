@@ -5,9 +5,7 @@
 #include "core/platform_channel.h"
 #include "core/settings_notifier.h"
 #include "desktop/color_scheme_portal.h"
-#include "desktop/app_exit.h"
 #include "i18n/translation_settings.h"
-#include "protocol/device_controller.h"
 #include "protocol/server_events_notifier.h"
 #include "ui/app_services.h"
 #include "ui/home_model.h"
@@ -18,8 +16,6 @@
 #include "ui/theme.h"
 #include "ui/theme_binding.h"
 
-#include <QEvent>
-#include <QPointer>
 #include <QQuickWindow>
 
 namespace couchwave {
@@ -46,14 +42,7 @@ RootScope::~RootScope()
     m_services.reset();
 }
 
-bool RootScope::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Close && m_view && watched == m_view->window())
-        AppExit::shared().exitApp(true);
-    return QObject::eventFilter(watched, event);
-}
-
-bool RootScope::start(bool hidden)
+bool RootScope::start(bool hidden, const std::function<void(QQuickWindow&)>& beforeShow)
 {
     // Pages slide in the desktop way unless they ask for another style.
     Navigator::instance().setDefaultRouteStyle(RouteStyle::desktop);
@@ -70,17 +59,8 @@ bool RootScope::start(bool hidden)
     if (!m_view->load(*m_home))
         return false;
     QQuickWindow* window = m_view->window();
-    AppExit::shared().setWindow(window);
-    // Until the application has a tray to live in, closing the window ends it.
-    window->installEventFilter(this);
-    // A second start and an approved pairing bring this window forward.
-    m_container.read(deviceControllerProvider).setShowMainWindow([window = QPointer<QQuickWindow>(window)] {
-        if (!window)
-            return;
-        window->show();
-        window->raise();
-        window->requestActivate();
-    });
+    if (beforeShow)
+        beforeShow(*window);
     if (hidden) {
         qCDebug(lcInit) << "The root view runs with its window hidden";
         return true;

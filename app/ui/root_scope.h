@@ -3,7 +3,10 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+
+class QQuickWindow;
 
 namespace couchwave {
 
@@ -29,15 +32,13 @@ public:
     RootScope(StateContainer& container, std::unique_ptr<AppServices> services, QObject* parent = nullptr);
     ~RootScope() override;
 
-    // Loads the root view and shows its window unless `hidden`. The home page starts the
-    // services either way. False, with the reason logged, when the view cannot be loaded.
-    bool start(bool hidden);
+    // Loads the root view, lets `beforeShow` set up the window (its shell, its place), and
+    // shows it unless `hidden`. The home page starts the services either way. False, with
+    // the reason logged, when the view cannot be loaded.
+    bool start(bool hidden, const std::function<void(QQuickWindow&)>& beforeShow = {});
 
     RootView* view() const { return m_view.get(); }
     AppServices* services() const { return m_services.get(); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     StateContainer& m_container;

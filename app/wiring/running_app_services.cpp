@@ -145,9 +145,11 @@ QCoro::Task<void> RunningAppServices::onSleepEvent(QString event)
         auto scanning = runStep(m_hooks.quickScan, "Quick scan");
         co_await scanning;
     } else if (event == QLatin1String("terminate_app")) {
-        // The system quits: the same bounded clean-up as any exit, then the host may end.
-        auto cleaning = AppExit::shared().runCleanup();
-        co_await cleaning;
+        // The system quits: the same single exit as the tray's Quit, then the host may end.
+        if (m_hooks.exitApp) {
+            auto exiting = m_hooks.exitApp();
+            co_await exiting;
+        }
         SystemEvents::shared().terminateWindow();
     }
 }
@@ -172,6 +174,7 @@ std::unique_ptr<RunningAppServices> createAppServices(StateContainer& container)
     hooks.quickScan = [&container] { return container.read(discoveryCoordinatorProvider).quickScan(); };
     hooks.restartDiscovery = [&container] { return container.read(discoveryCoordinatorProvider).restartServices(); };
     hooks.sendExit = [&container] { return container.read(multicastServiceProvider).sendExit(); };
+    hooks.exitApp = [] { return AppExit::shared().exitApp(); };
     AppExit::shared().setCleanup(hooks.sendExit);
     auto services = std::make_unique<RunningAppServices>(container.read(serverProvider),
         container.read(settingsProvider), std::move(hooks), PlatformChannel::shared(),

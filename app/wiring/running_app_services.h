@@ -32,6 +32,8 @@ struct ServiceHooks
     Step restartDiscovery;
     // The exit announcement to nearby devices.
     Step sendExit;
+    // The application's one orderly exit (a system quit goes through it).
+    Step exitApp;
     // The home page showed this tab (HomeTab order).
     std::function<void(int)> selectHomeTab;
 };

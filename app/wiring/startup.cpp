@@ -11,7 +11,10 @@
 #include "protocol/single_instance.h"
 #include "ui/app_services.h"
 #include "ui/root_scope.h"
+#include "desktop/app_exit.h"
+#include "desktop/timer_source.h"
 #include "wiring/app_providers.h"
+#include "wiring/desktop_shell.h"
 #include "wiring/running_app_services.h"
 
 #include <QCoreApplication>
@@ -24,11 +27,19 @@ namespace {
 
 constexpr int kImageCacheKiB = 128 * 1024;
 
-// Runs start-up, keeps the container in `container` and the view tree in `root` for the
-// life of the loop, and ends the process when start-up fails.
-QCoro::Task<void> startApplication(QStringList arguments, std::unique_ptr<StateContainer>* container,
-    std::unique_ptr<RootScope>* root)
+struct RunningApplication
 {
+    std::unique_ptr<StateContainer> container;
+    std::unique_ptr<RootScope> root;
+    std::unique_ptr<DesktopShell> shell;
+};
+
+// Runs start-up, keeps the container, the view tree and the window's shell in `app` for the
+// life of the loop, and ends the process when start-up fails.
+QCoro::Task<void> startApplication(QStringList arguments, RunningApplication* app)
+{
+    std::unique_ptr<StateContainer>* container = &app->container;
+    std::unique_ptr<RootScope>* root = &app->root;
     try {
         auto startup = runStartup(arguments);
         *container = co_await startup;
@@ -42,7 +53,12 @@ QCoro::Task<void> startApplication(QStringList arguments, std::unique_ptr<StateC
         co_return;
     }
     *root = std::make_unique<RootScope>(**container, createAppServices(**container));
-    if (!(*root)->start(startsHidden(arguments))) {
+    // The shell places the window before it is first shown.
+    const auto makeShell = [app](QQuickWindow& window) {
+        app->shell = std::make_unique<DesktopShell>(
+            *app->container, window, TranslationSettings::instance(), AppExit::shared(), TimerSource::system());
+    };
+    if (!(*root)->start(startsHidden(arguments), makeShell)) {
         qCCritical(lcInit).noquote() << "Start-up failed: the window cannot be shown";
         QCoreApplication::exit(1);
     }
@@ -92,14 +108,15 @@ QCoro::Task<std::unique_ptr<StateContainer>> runStartup(QStringList arguments)
 
 int runApplication(const QStringList& arguments)
 {
-    std::unique_ptr<StateContainer> container;
-    std::unique_ptr<RootScope> root;
+    RunningApplication app;
     // Started from the loop, so a failure's exit() reaches the running loop.
-    QTimer::singleShot(0, [&arguments, &container, &root] { startApplication(arguments, &container, &root); });
+    QTimer::singleShot(0, [&arguments, &app] { startApplication(arguments, &app); });
     const int code = QCoreApplication::exec();
-    // The views read the container; everything it holds goes before the application object.
-    root.reset();
-    container.reset();
+    // The shell and the views read the container; everything it holds goes before the
+    // application object.
+    app.shell.reset();
+    app.root.reset();
+    app.container.reset();
     return code;
 }
 

@@ -20,9 +20,9 @@ inline constexpr const char* kApplicationName = "Couchwave";
 //   5. the decoded-image cache limit;
 //   6. the state container with the start-up values (the store, the raw device
 //      information, the arguments, the dynamic colours), initialised.
-// The tray and the window's geometry join between 4 and 5; the window itself belongs to
-// the root view, which needs the container (its brightness follows the theme setting
-// there). Throws what a step throws; start-up then ends without a view.
+// The window belongs to the root view, which needs the container (its brightness follows
+// the theme setting there); its shell (the tray, the saved geometry, the close button and
+// the keys) is set up once the window exists, before it is first shown. Throws what a step throws; start-up then ends without a view.
 QCoro::Task<std::unique_ptr<StateContainer>> runStartup(QStringList arguments);
 
 // The App's entry point, called by the host's main() once the QApplication exists, with

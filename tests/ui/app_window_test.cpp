@@ -1,10 +1,7 @@
+#include "support/couchwave_on_display.h"
 #include "support/x11_session.h"
 
-#include <QDir>
-#include <QFile>
 #include <QProcess>
-#include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -14,83 +11,7 @@ namespace {
 
 constexpr int kStartLimitMs = 60'000;
 
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::AnyIPv4, 0);
-    return probe.serverPort();
-}
-
-// The real executable on a private X display, in a configuration folder of its own whose
-// port is free, so that its server can start.
-class CouchwaveOnDisplay
-{
-public:
-    // With `sameConfigAs`, it starts from that instance's configuration folder, as a second
-    // start by the same user does.
-    CouchwaveOnDisplay(const test::X11Session& session, const QStringList& arguments,
-        const CouchwaveOnDisplay* sameConfigAs = nullptr)
-        : m_session(session)
-        , m_port(sameConfigAs ? sameConfigAs->m_port : freePort())
-        , m_configPath(sameConfigAs ? sameConfigAs->m_configPath : m_config.path())
-    {
-        if (!sameConfigAs) {
-            QDir().mkpath(m_configPath + QStringLiteral("/couchwave"));
-            QFile preferences(m_configPath + QStringLiteral("/couchwave/preferences.json"));
-            if (preferences.open(QIODevice::WriteOnly))
-                preferences.write(QStringLiteral(R"({"port": %1})").arg(m_port).toUtf8());
-            preferences.close();
-        }
-        QProcessEnvironment env = session.environment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_configPath);
-        env.remove(QStringLiteral("QT_LOGGING_RULES"));
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(QStringLiteral(COUCHWAVE_BINARY_DIR "/bin/couchwave"), arguments);
-    }
-
-    ~CouchwaveOnDisplay()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-
-    QProcess& process() { return m_process; }
-
-    // Whether the server came up on the stored port, as its log line says.
-    bool serverStarted()
-    {
-        return output().contains(QStringLiteral("[Server] Server started. (Port: %1, HTTPS only)").arg(m_port));
-    }
-
-    QString output()
-    {
-        m_output += QString::fromUtf8(m_process.readAll());
-        return m_output;
-    }
-
-    // The visible top-level windows of this process titled "Couchwave", as X sees them.
-    QStringList visibleWindows() const
-    {
-        QProcess search;
-        search.setProcessEnvironment(m_session.environment());
-        search.start(QStringLiteral("xdotool"),
-            {QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                QString::number(m_process.processId()), QStringLiteral("--name"), QStringLiteral("^Couchwave$")});
-        search.waitForFinished(5000);
-        return QString::fromUtf8(search.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    }
-
-private:
-    const test::X11Session& m_session;
-    int m_port;
-    QTemporaryDir m_config;
-    QString m_configPath;
-    QProcess m_process;
-    QString m_output;
-};
+using test::CouchwaveOnDisplay;
 
 TEST(AppWindow, CouchwaveShowsItsWindowAndEndsOnASystemQuit)
 {

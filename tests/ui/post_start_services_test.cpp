@@ -202,15 +202,26 @@ TEST_F(PostStartServices, SleepAnnouncesTheExitAndWakingRestartsDiscoveryThenSca
     EXPECT_TRUE(steps.isEmpty());
 }
 
-TEST_F(PostStartServices, ASystemQuitAnnouncesTheExitBeforeTheHostMayEnd)
+TEST_F(PostStartServices, ASystemQuitRunsTheOneExitBeforeTheHostMayEnd)
 {
-    RunningAppServices& running = make();
-    AppExit::shared().setCleanup(recordingHooks().sendExit);
+    ServiceHooks hooks = recordingHooks();
+    AppExit exit(TimerSource::system(), [this] { steps.append(QStringLiteral("end")); });
+    exit.setCleanup(hooks.sendExit);
+    hooks.exitApp = [&exit] { return exit.exitApp(); };
+    services = std::make_unique<RunningAppServices>(*server, *settings, hooks, channel, false);
     QStringList order;
-    QObject::connect(&SystemEvents::shared(), &SystemEvents::terminateWindowRequested, &running,
+    QObject::connect(&SystemEvents::shared(), &SystemEvents::terminateWindowRequested, services.get(),
         [&] { order = steps; order.append(QStringLiteral("terminateWindow")); });
-    runTask(running.onSleepEvent(QStringLiteral("terminate_app")));
-    EXPECT_EQ(order, (QStringList{QStringLiteral("exit announcement"), QStringLiteral("terminateWindow")}));
+    runTask(services->onSleepEvent(QStringLiteral("terminate_app")));
+    EXPECT_EQ(order,
+        (QStringList{QStringLiteral("exit announcement"), QStringLiteral("end"), QStringLiteral("terminateWindow")}));
+
+    // A quit already under way (the tray's Quit) is not run again.
+    order.clear();
+    runTask(services->onSleepEvent(QStringLiteral("terminate_app")));
+    EXPECT_EQ(order,
+        (QStringList{QStringLiteral("exit announcement"), QStringLiteral("end"), QStringLiteral("terminateWindow")}));
+    services.reset();
 }
 
 TEST(AppServicesOverTheContainer, TheHomePagesTabReachesTheApplicationsTabState)

@@ -1,0 +1,137 @@
+#include "desktop/shell_window.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
+
+namespace couchwave {
+
+QtShellWindow::QtShellWindow(QWindow& window, QObject* parent)
+    : QObject(parent)
+    , m_window(&window)
+{
+    window.installEventFilter(this);
+}
+
+bool QtShellWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_window)
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Move:
+        Q_EMIT moved();
+        break;
+    case QEvent::Resize:
+        Q_EMIT resized();
+        break;
+    case QEvent::Close:
+        // The window stays; the shell decides between the tray and the exit.
+        event->ignore();
+        Q_EMIT closeRequested();
+        return true;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool QtShellWindow::show()
+{
+    if (!m_window)
+        return false;
+    m_window->setWindowStates(m_window->windowStates() & ~Qt::WindowMinimized);
+    m_window->show();
+    m_window->raise();
+    m_window->requestActivate();
+    return true;
+}
+
+bool QtShellWindow::hide()
+{
+    if (!m_window)
+        return false;
+    m_window->hide();
+    return true;
+}
+
+bool QtShellWindow::minimize()
+{
+    if (!m_window)
+        return false;
+    m_window->showMinimized();
+    return true;
+}
+
+bool QtShellWindow::isInFront() const
+{
+    return m_window && m_window->isVisible() && !(m_window->windowStates() & Qt::WindowMinimized)
+        && m_window->isActive();
+}
+
+bool QtShellWindow::positionsKnown() const
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+// position() and setPosition() both mean the window's content without the title bar, so a
+// saved place comes back as it was instead of moving by the frame at each start.
+QPointF QtShellWindow::position() const
+{
+    return m_window ? QPointF(m_window->position()) : QPointF();
+}
+
+QSizeF QtShellWindow::size() const
+{
+    return m_window ? QSizeF(m_window->size()) : QSizeF();
+}
+
+void QtShellWindow::setMinimumSize(const QSizeF& size)
+{
+    if (m_window)
+        m_window->setMinimumSize(size.toSize());
+}
+
+void QtShellWindow::resize(const QSizeF& size)
+{
+    if (m_window)
+        m_window->resize(size.toSize());
+}
+
+void QtShellWindow::setPosition(const QPointF& position)
+{
+    if (m_window)
+        m_window->setPosition(position.toPoint());
+}
+
+void QtShellWindow::centre()
+{
+    if (!m_window)
+        return;
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame(QPoint(), m_window->size());
+    frame.moveCenter(screen->availableGeometry().center());
+    m_window->setScreen(screen);
+    m_window->setPosition(frame.topLeft());
+}
+
+QList<QRectF> QtShellWindow::visibleFrames() const
+{
+    QList<QRectF> frames;
+    for (const QScreen* screen : QGuiApplication::screens())
+        frames.append(QRectF(screen->availableGeometry()));
+    return frames;
+}
+
+QSizeF QtShellWindow::primaryVisibleSize() const
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? QSizeF(screen->availableSize()) : QSizeF();
+}
+
+} // namespace couchwave

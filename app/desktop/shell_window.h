@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QRectF>
+#include <QSizeF>
+#include <QWindow>
+
+namespace couchwave {
+
+// What the shell asks of the window manager and of the displays. Calls that can fail
+// return false; the shell logs and goes on.
+class ShellWindow
+{
+public:
+    virtual ~ShellWindow() = default;
+
+    // Shown, un-minimized, raised and activated.
+    virtual bool show() = 0;
+    virtual bool hide() = 0;
+    virtual bool minimize() = 0;
+    // Visible, not minimized and the active window.
+    virtual bool isInFront() const = 0;
+    // False where the window manager neither tells nor takes positions (Wayland).
+    virtual bool positionsKnown() const = 0;
+    virtual QPointF position() const = 0;
+    virtual QSizeF size() const = 0;
+    virtual void setMinimumSize(const QSizeF& size) = 0;
+    virtual void resize(const QSizeF& size) = 0;
+    virtual void setPosition(const QPointF& position) = 0;
+    // Centres the window on the display under the pointer, else the primary display.
+    virtual void centre() = 0;
+
+    // The visible frames of all displays, and the primary display's visible size.
+    virtual QList<QRectF> visibleFrames() const = 0;
+    virtual QSizeF primaryVisibleSize() const = 0;
+};
+
+// A QWindow as the shell sees it. It keeps the window manager's close button from closing
+// the window and reports moves, resizes and close requests instead.
+class QtShellWindow final : public QObject, public ShellWindow
+{
+    Q_OBJECT
+public:
+    explicit QtShellWindow(QWindow& window, QObject* parent = nullptr);
+
+    bool show() override;
+    bool hide() override;
+    bool minimize() override;
+    bool isInFront() const override;
+    bool positionsKnown() const override;
+    QPointF position() const override;
+    QSizeF size() const override;
+    void setMinimumSize(const QSizeF& size) override;
+    void resize(const QSizeF& size) override;
+    void setPosition(const QPointF& position) override;
+    void centre() override;
+    QList<QRectF> visibleFrames() const override;
+    QSizeF primaryVisibleSize() const override;
+
+    QWindow* window() const { return m_window; }
+
+Q_SIGNALS:
+    void moved();
+    void resized();
+    void closeRequested();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPointer<QWindow> m_window;
+};
+
+} // namespace couchwave
