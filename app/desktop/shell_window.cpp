@@ -19,6 +19,10 @@ bool QtShellWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != m_window)
         return QObject::eventFilter(watched, event);
+    if (!m_framed && !m_window->frameMargins().isNull()) {
+        m_framed = true;
+        Q_EMIT framed();
+    }
     switch (event->type()) {
     case QEvent::Move:
         Q_EMIT moved();
@@ -118,6 +122,17 @@ void QtShellWindow::centre()
     frame.moveCenter(screen->availableGeometry().center());
     m_window->setScreen(screen);
     m_window->setPosition(frame.topLeft());
+}
+
+QMarginsF QtShellWindow::frameMargins() const
+{
+    return m_window ? QMarginsF(m_window->frameMargins()) : QMarginsF();
+}
+
+QRectF QtShellWindow::currentVisibleFrame() const
+{
+    const QScreen* screen = m_window ? m_window->screen() : nullptr;
+    return screen ? QRectF(screen->availableGeometry()) : QRectF();
 }
 
 QList<QRectF> QtShellWindow::visibleFrames() const

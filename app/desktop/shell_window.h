@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMarginsF>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -32,6 +33,10 @@ public:
     virtual void setPosition(const QPointF& position) = 0;
     // Centres the window on the display under the pointer, else the primary display.
     virtual void centre() = 0;
+    // The window manager's frame around the window (none until it has framed it), and the
+    // visible frame of the display the window is on.
+    virtual QMarginsF frameMargins() const = 0;
+    virtual QRectF currentVisibleFrame() const = 0;
 
     // The visible frames of all displays, and the primary display's visible size.
     virtual QList<QRectF> visibleFrames() const = 0;
@@ -57,6 +62,8 @@ public:
     void resize(const QSizeF& size) override;
     void setPosition(const QPointF& position) override;
     void centre() override;
+    QMarginsF frameMargins() const override;
+    QRectF currentVisibleFrame() const override;
     QList<QRectF> visibleFrames() const override;
     QSizeF primaryVisibleSize() const override;
 
@@ -66,12 +73,15 @@ Q_SIGNALS:
     void moved();
     void resized();
     void closeRequested();
+    // The window manager has put its frame around the window for the first time.
+    void framed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QPointer<QWindow> m_window;
+    bool m_framed = false;
 };
 
 } // namespace couchwave

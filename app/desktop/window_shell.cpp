@@ -6,6 +6,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
+#include <algorithm>
 #include <exception>
 
 Q_LOGGING_CATEGORY(lcWindowWatcher, "WindowWatcher")
@@ -59,6 +60,28 @@ void WindowShell::restoreWindowGeometry(const WindowGeometry& saved)
         m_window.setPosition(*placement.position);
     else
         m_window.centre();
+}
+
+void WindowShell::fitOnDisplay()
+{
+    const QRectF area = m_window.currentVisibleFrame();
+    if (!m_window.positionsKnown() || area.isEmpty())
+        return;
+    const QMarginsF frame = m_window.frameMargins();
+    const QSizeF size = m_window.size();
+    const QSizeF room(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
+    const QSizeF fitted(std::max(kMinimumWindowWidth, std::min(size.width(), room.width())),
+        std::max(kMinimumWindowHeight, std::min(size.height(), room.height())));
+    // The frame's top-left corner stays on the display even when the minimum does not fit.
+    const auto within = [](double value, double low, double high) { return std::max(low, std::min(value, high)); };
+    const QPointF place = m_window.position();
+    const QPointF fittedPlace(
+        within(place.x(), area.left() + frame.left(), area.left() + area.width() - frame.right() - fitted.width()),
+        within(place.y(), area.top() + frame.top(), area.top() + area.height() - frame.bottom() - fitted.height()));
+    if (fitted != size)
+        m_window.resize(fitted);
+    if (fittedPlace != place)
+        m_window.setPosition(fittedPlace);
 }
 
 void WindowShell::onMoved()

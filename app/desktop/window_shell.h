@@ -53,6 +53,10 @@ public:
     // saved size and place, or the default size centred.
     void restoreWindowGeometry(const WindowGeometry& saved);
 
+    // Once the window manager has framed the window: a window whose frame would reach past
+    // its display shrinks (not below the minimum) and moves so that it fits.
+    void fitOnDisplay();
+
     // The window manager's events.
     void onMoved();
     void onResized();

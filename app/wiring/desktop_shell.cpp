@@ -35,6 +35,7 @@ DesktopShell::DesktopShell(StateContainer& container, QQuickWindow& window, Tran
 
     connect(m_window.get(), &QtShellWindow::moved, m_shell.get(), &WindowShell::onMoved);
     connect(m_window.get(), &QtShellWindow::resized, m_shell.get(), &WindowShell::onResized);
+    connect(m_window.get(), &QtShellWindow::framed, m_shell.get(), &WindowShell::fitOnDisplay);
     connect(m_window.get(), &QtShellWindow::closeRequested, m_shell.get(), [this] { m_shell->onWindowClose(); });
 
     initTray();

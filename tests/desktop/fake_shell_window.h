@@ -19,6 +19,7 @@ public:
     QSizeF extent{820, 680};
     QSizeF minimum;
     QList<QRectF> frames{QRectF(0, 0, 1280, 720)};
+    QMarginsF margins;
 
     bool show() override
     {
@@ -56,6 +57,8 @@ public:
         place = position;
     }
     void centre() override { calls.append(QStringLiteral("centre")); }
+    QMarginsF frameMargins() const override { return margins; }
+    QRectF currentVisibleFrame() const override { return frames.isEmpty() ? QRectF() : frames.first(); }
     QList<QRectF> visibleFrames() const override { return frames; }
     QSizeF primaryVisibleSize() const override { return frames.isEmpty() ? QSizeF() : frames.first().size(); }
 };

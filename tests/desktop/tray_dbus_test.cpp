@@ -72,7 +72,8 @@ public:
     {
     }
 
-    QDBusArgument property(const QString& name) const
+    // A property of the item's interface, as it came.
+    QVariant get(const QString& name) const
     {
         QDBusMessage get = QDBusMessage::createMethodCall(
             m_service, kItemPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
@@ -80,21 +81,16 @@ public:
         const QDBusMessage reply = m_bus.call(get);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             return {};
-        return reply.arguments().constFirst().value<QDBusVariant>().variant().value<QDBusArgument>();
+        return reply.arguments().constFirst().value<QDBusVariant>().variant();
     }
+
+    QDBusArgument property(const QString& name) const { return get(name).value<QDBusArgument>(); }
 
     QString textProperty(const QString& name) const
     {
-        QDBusMessage get = QDBusMessage::createMethodCall(
-            m_service, kItemPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-        get << kItemInterface << name;
-        const QDBusMessage reply = m_bus.call(get);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-            return {};
-        const QVariant value = reply.arguments().constFirst().value<QDBusVariant>().variant();
-        return value.canConvert<QDBusObjectPath>() && value.userType() == qMetaTypeId<QDBusObjectPath>()
-            ? value.value<QDBusObjectPath>().path()
-            : value.toString();
+        const QVariant value = get(name);
+        return value.userType() == qMetaTypeId<QDBusObjectPath>() ? value.value<QDBusObjectPath>().path()
+                                                                   : value.toString();
     }
 
     QList<MenuEntry> menu() const

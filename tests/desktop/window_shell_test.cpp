@@ -110,6 +110,40 @@ TEST_F(WindowShellTest, RestoringSetsTheMinimumThenTheSizeAndThePlace)
     EXPECT_EQ(window.calls, QStringList{QStringLiteral("resize 900x600")});
 }
 
+// (display, frame, window place and size) -> what the shell asked once the window was framed
+TEST_F(WindowShellTest, AFramedWindowThatWouldReachPastItsDisplayShrinksAndMovesToFit)
+{
+    struct Case
+    {
+        QRectF display;
+        QMarginsF frame;
+        QPointF place;
+        QSizeF size;
+        QStringList calls;
+    };
+    const QMarginsF titleBar(1, 24, 1, 1);
+    const Case cases[] = {
+        {QRectF(0, 0, 800, 600), titleBar, QPointF(0, 0), QSizeF(800, 600),
+            {QStringLiteral("resize 798x575"), QStringLiteral("move 1,24")}},
+        {QRectF(0, 0, 480, 800), titleBar, QPointF(0, 60), QSizeF(480, 680),
+            {QStringLiteral("resize 478x680"), QStringLiteral("move 1,60")}},
+        {QRectF(0, 0, 1280, 720), titleBar, QPointF(230, 30), QSizeF(820, 680), {}},
+        // The minimum stays; the title bar stays on the display.
+        {QRectF(0, 0, 700, 450), titleBar, QPointF(0, -30), QSizeF(700, 500),
+            {QStringLiteral("resize 698x500"), QStringLiteral("move 1,24")}},
+    };
+    for (const Case& c : cases) {
+        window = test::FakeShellWindow();
+        window.frames = {c.display};
+        window.margins = c.frame;
+        window.place = c.place;
+        window.extent = c.size;
+        WindowShell& s = make(true, true);
+        s.fitOnDisplay();
+        EXPECT_EQ(window.calls, c.calls) << c.display.width() << "x" << c.display.height();
+    }
+}
+
 // (close to tray, tray there, hiding works) -> what the window manager saw, whether the
 // application ended, whether the shell is idle again
 TEST_F(WindowShellTest, TheCloseButtonClosesToTheTrayOrExitsAsTheSettingsSay)

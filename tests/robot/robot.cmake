@@ -22,3 +22,13 @@ foreach(walk IN ITEMS en de ar ja en:dark)
       --language ${language} --theme ${theme} --screenshots ${robot_screenshots})
   set_tests_properties(robot.home_walk.${name} PROPERTIES TIMEOUT 600 LABELS robot)
 endforeach()
+
+# One process per flow: the accessibility bus is bound once per process.
+foreach(flow IN ITEMS closing_keeps_the_app_in_the_tray_which_brings_the_window_back_at_its_place
+    without_a_tray_closing_minimizes control_q_exits_at_once_with_the_exit_announcement
+    the_window_fits_an_800x600_screen the_window_fits_a_480x800_screen)
+  add_test(NAME robot.shell.${flow}
+    COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/shell_flows_test.py --app $<TARGET_FILE:couchwave>
+      ShellFlows.test_${flow})
+  set_tests_properties(robot.shell.${flow} PROPERTIES TIMEOUT 300 LABELS robot)
+endforeach()

@@ -56,11 +56,11 @@ QString CouchwaveOnDisplay::output()
     return m_output;
 }
 
-QString CouchwaveOnDisplay::xdotool(const QStringList& arguments) const
+QString CouchwaveOnDisplay::runTool(const QString& program, const QStringList& arguments) const
 {
     QProcess tool;
     tool.setProcessEnvironment(m_session.environment());
-    tool.start(QStringLiteral("xdotool"), arguments);
+    tool.start(program, arguments);
     tool.waitForFinished(5000);
     return QString::fromUtf8(tool.readAllStandardOutput());
 }
@@ -76,6 +76,15 @@ QStringList CouchwaveOnDisplay::visibleWindows() const
 QString CouchwaveOnDisplay::activeWindow() const
 {
     return xdotool({QStringLiteral("getactivewindow")}).trimmed();
+}
+
+QString CouchwaveOnDisplay::windowPosition(const QString& window) const
+{
+    const QString geometry = xdotool({QStringLiteral("getwindowgeometry"), window});
+    const qsizetype start = geometry.indexOf(QStringLiteral("Position: "));
+    if (start < 0)
+        return {};
+    return geometry.mid(start + 10).section(u' ', 0, 0);
 }
 
 } // namespace couchwave::test

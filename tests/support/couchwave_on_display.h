@@ -31,9 +31,13 @@ public:
     QStringList visibleWindows() const;
     // The active window's id, as xdotool prints it.
     QString activeWindow() const;
+    // A window's place as xdotool reports it ("x,y").
+    QString windowPosition(const QString& window) const;
+    // Runs a tool (xdotool, wmctrl) on the display; its standard output.
+    QString runTool(const QString& program, const QStringList& arguments) const;
 
 private:
-    QString xdotool(const QStringList& arguments) const;
+    QString xdotool(const QStringList& arguments) const { return runTool(QStringLiteral("xdotool"), arguments); }
 
     const X11Session& m_session;
     int m_port;

@@ -1,6 +1,7 @@
 #include "support/couchwave_on_display.h"
 #include "support/x11_session.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 
@@ -69,6 +70,45 @@ TEST(AppWindow, ASecondStartBringsTheRunningWindowForwardAndEnds)
     EXPECT_TRUE(second.output().contains(QStringLiteral("Another instance is running"))) << second.output().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !first.visibleWindows().isEmpty(); }, kStartLimitMs))
         << first.output().toStdString();
+}
+
+TEST(AppWindow, ClosingWithoutATrayMinimizesAndTheNextStartIsAtTheSamePlace)
+{
+    auto session = test::X11Session::start();
+    if (!session)
+        GTEST_SKIP() << "No X display: " << test::X11Session::lastError().toStdString();
+    CouchwaveOnDisplay first(*session, {QStringLiteral("--verbose")});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.serverStarted() && !first.visibleWindows().isEmpty(); }, kStartLimitMs))
+        << first.output().toStdString();
+    const QString window = first.visibleWindows().constFirst();
+    first.runTool(QStringLiteral("xdotool"), {QStringLiteral("windowmove"), window, QStringLiteral("140"), QStringLiteral("90")});
+    QFile preferences(first.configPath() + QStringLiteral("/couchwave/preferences.json"));
+    const auto saved = [&] {
+        preferences.open(QIODevice::ReadOnly);
+        const QByteArray text = preferences.readAll();
+        preferences.close();
+        return text;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saved().contains("window_dimensions"); }, kStartLimitMs));
+    const QString place = first.windowPosition(window);
+    ASSERT_FALSE(place.isEmpty());
+
+    // The window manager's close button: no tray here, so the window is minimized.
+    first.runTool(QStringLiteral("wmctrl"), {QStringLiteral("-i"), QStringLiteral("-c"), window});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.visibleWindows().isEmpty(); }, kStartLimitMs));
+    QTest::qWait(300);
+    EXPECT_EQ(first.process().state(), QProcess::Running) << first.output().toStdString();
+    first.process().terminate();
+    ASSERT_TRUE(first.process().waitForFinished(10'000)) << first.output().toStdString();
+    EXPECT_EQ(first.process().exitCode(), 0) << first.output().toStdString();
+
+    // No drift by the title bar: the next start puts the window where it was.
+    CouchwaveOnDisplay second(*session, {QStringLiteral("--verbose")}, &first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !second.visibleWindows().isEmpty(); }, kStartLimitMs))
+        << second.output().toStdString();
+    const QString again = second.visibleWindows().constFirst();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second.windowPosition(again) == place; }, 5'000))
+        << second.windowPosition(again).toStdString() << " != " << place.toStdString() << " " << saved().toStdString();
 }
 
 } // namespace
