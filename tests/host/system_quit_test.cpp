@@ -1,6 +1,7 @@
 #include "system_quit.h"
 
 #include "support/desktop_harness.h"
+#include "support/temp_config_home.h"
 
 #include <QDBusMessage>
 #include <QFile>
@@ -15,6 +16,7 @@
 namespace couchwave {
 namespace {
 
+using test::busRoundTrip;
 using test::DesktopHarness;
 using test::waitUntil;
 
@@ -76,7 +78,7 @@ TEST(SystemQuit, LogindShutdownIsASystemQuit)
         events.terminateWindow();
     });
     QSignalSpy finished(&quit, &SystemQuit::finished);
-    waitUntil([] { return false; }, 200); // the match rule reaches the bus
+    ASSERT_TRUE(busRoundTrip(DesktopHarness::instance().bus())); // the match rule is in place
 
     auto announce = [&](bool starting) {
         QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
@@ -85,7 +87,7 @@ TEST(SystemQuit, LogindShutdownIsASystemQuit)
         logind.send(signal);
     };
     announce(false); // a cancelled shutdown is no quit
-    waitUntil([] { return false; }, 200);
+    ASSERT_TRUE(busRoundTrip(logind, DesktopHarness::instance().bus().baseService()));
     EXPECT_EQ(finished.count(), 0);
     announce(true);
     EXPECT_TRUE(finished.wait(2'000));
@@ -111,7 +113,10 @@ TEST(HostProgram, EndsInOrderOnSigterm)
     ASSERT_TRUE(DesktopHarness::instance().start(DesktopHarness::SessionBus | DesktopHarness::Audio, &error))
         << error.toStdString();
     QProcess host;
+    // A real first start: its preferences (a new identity) go to a home of its own.
+    const test::TempConfigHome home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    home.giveHomeTo(env);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     host.setProcessEnvironment(env);
     host.setProcessChannelMode(QProcess::ForwardedChannels);
