@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -113,16 +114,26 @@ TEST(HostProgram, EndsInOrderOnSigterm)
     ASSERT_TRUE(DesktopHarness::instance().start(DesktopHarness::SessionBus | DesktopHarness::Audio, &error))
         << error.toStdString();
     QProcess host;
-    // A real first start: its preferences (a new identity) go to a home of its own.
+    // A first start (a new identity) in a home of its own, on a port of its own.
     const test::TempConfigHome home;
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::AnyIPv4, 0));
+    home.writePreferences(QStringLiteral(R"({"port": %1})").arg(probe.serverPort()).toUtf8());
+    probe.close();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     home.giveHomeTo(env);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     host.setProcessEnvironment(env);
-    host.setProcessChannelMode(QProcess::ForwardedChannels);
+    host.setProcessChannelMode(QProcess::MergedChannels);
     host.start(QStringLiteral(COUCHWAVE_BINARY_DIR "/bin/couchwave"), {});
     ASSERT_TRUE(host.waitForStarted());
     ASSERT_TRUE(waitUntil([&] { return catchesSigterm(host.processId()); }, 10'000));
+    // Started in full: the quit meets the running app, not a start-up cut short.
+    QByteArray output;
+    ASSERT_TRUE(waitUntil([&] {
+        output += host.readAll();
+        return output.contains("Server started.");
+    }, 60'000)) << output.constData();
 
     ::kill(pid_t(host.processId()), SIGTERM);
     ASSERT_TRUE(host.waitForFinished(10'000));
