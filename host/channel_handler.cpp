@@ -31,8 +31,16 @@ QCoro::Task<ChannelResult> LinuxChannelHandler::handle(QString method, QVariantM
 
 QCoro::Task<QVariantMap> LinuxChannelHandler::getMediaState()
 {
-    const std::optional<QVariantMap> nowPlaying = co_await m_parts.nowPlaying.currentState();
-    const std::optional<PulseOutput::Reading> output = co_await m_parts.output.readDefaultOutput();
+    // The handler and its parts may be gone when a reading resumes (the program is ending).
+    const std::weak_ptr<const bool> alive = m_alive;
+    auto readingNowPlaying = m_parts.nowPlaying.currentState();
+    const std::optional<QVariantMap> nowPlaying = co_await readingNowPlaying;
+    if (alive.expired())
+        co_return QVariantMap();
+    auto readingOutput = m_parts.output.readDefaultOutput();
+    const std::optional<PulseOutput::Reading> output = co_await readingOutput;
+    if (alive.expired())
+        co_return QVariantMap();
     co_return buildMediaState(nowPlaying, output, m_parts.clock.now());
 }
 
@@ -59,17 +67,20 @@ QCoro::Task<ChannelResult> LinuxChannelHandler::mediaState(const QVariantMap&)
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::mediaPlayPause(const QVariantMap&)
 {
-    co_return ChannelResult::value(co_await m_parts.players.callChosen(QStringLiteral("PlayPause")));
+    auto calling = m_parts.players.callChosen(QStringLiteral("PlayPause"));
+    co_return ChannelResult::value(co_await calling);
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::mediaNext(const QVariantMap&)
 {
-    co_return ChannelResult::value(co_await m_parts.players.callChosen(QStringLiteral("Next")));
+    auto calling = m_parts.players.callChosen(QStringLiteral("Next"));
+    co_return ChannelResult::value(co_await calling);
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::mediaPrevious(const QVariantMap&)
 {
-    co_return ChannelResult::value(co_await m_parts.players.callChosen(QStringLiteral("Previous")));
+    auto calling = m_parts.players.callChosen(QStringLiteral("Previous"));
+    co_return ChannelResult::value(co_await calling);
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::mediaVolumeUp(const QVariantMap&)
@@ -97,7 +108,8 @@ QCoro::Task<ChannelResult> LinuxChannelHandler::openFile(const QVariantMap& args
     const QVariant path = args.value(QStringLiteral("path"));
     if (path.typeId() != QMetaType::QString || path.toString().isEmpty())
         co_return ChannelResult::error(QString::fromLatin1(kBadArguments), QString::fromLatin1(kOpenFileNeedsPath));
-    co_return ChannelResult::value(co_await m_parts.desktop.openFile(path.toString()));
+    auto opening = m_parts.desktop.openFile(path.toString());
+    co_return ChannelResult::value(co_await opening);
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::launchAtLoginIsEnabled(const QVariantMap&)

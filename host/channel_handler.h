@@ -8,6 +8,8 @@
 #include "now_playing_reader.h"
 #include "pulse_output.h"
 
+#include <memory>
+
 namespace couchwave {
 
 // The Linux host's answers to the App's channel calls. Media keys go to the chosen MPRIS
@@ -61,6 +63,8 @@ private:
     QCoro::Task<ChannelResult> launchAtLoginEnable(const QVariantMap& args);
 
     Parts m_parts;
+    // Expires with the handler, so that a call resuming after it is gone can tell.
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };
 
 } // namespace couchwave

@@ -149,7 +149,8 @@ QCoro::Task<bool> FullScreenControl::dispatch()
     if (!isBrowserApp(*app))
         co_return m_desktop.sendFullScreenShortcut(app);
 
-    co_return co_await toggleBrowser(*app);
+    auto toggling = toggleBrowser(*app);
+    co_return co_await toggling;
 }
 
 QCoro::Task<bool> FullScreenControl::toggleBrowser(FrontmostApp app)

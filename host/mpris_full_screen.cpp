@@ -40,8 +40,8 @@ QCoro::Task<std::optional<bool>> MprisFullScreen::toggle(qint64 pid)
 {
     if (pid <= 0 || !m_bus.isConnected())
         co_return std::nullopt;
-    const QDBusMessage names = co_await m_bus.asyncCall(busCall(QStringLiteral("ListNames")),
-                                                        kCallTimeoutMs);
+    QDBusPendingCall listing = m_bus.asyncCall(busCall(QStringLiteral("ListNames")), kCallTimeoutMs);
+    const QDBusMessage names = co_await listing;
     if (names.type() != QDBusMessage::ReplyMessage || names.arguments().isEmpty())
         co_return std::nullopt;
 

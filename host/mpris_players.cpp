@@ -102,7 +102,8 @@ QCoro::Task<QString> MprisPlayers::choosePlayer()
     for (const QString& name : names) {
         if (!self)
             co_return QString();
-        const QString owner = co_await nameOwner(name);
+        auto asking = nameOwner(name);
+        const QString owner = co_await asking;
         if (!self)
             co_return QString();
         if (owner.isEmpty())

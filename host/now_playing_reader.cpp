@@ -1,14 +1,15 @@
 #include "now_playing_reader.h"
 
 #include <QCoreApplication>
-#include <QCoroTimer>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 
+#include <algorithm>
 #include <chrono>
+#include <utility>
 
 namespace couchwave {
 
@@ -22,6 +23,7 @@ NowPlayingReader::NowPlayingReader(QString helperPath, const Clock& clock, QObje
 
 NowPlayingReader::~NowPlayingReader()
 {
+    m_nextReading.close();
     // The program is ending: the helper goes with it, reaped right after its SIGKILL.
     if (QProcess* process = m_process) {
         stop();
@@ -53,15 +55,20 @@ QCoro::Task<std::optional<QVariantMap>> NowPlayingReader::currentState()
     if (auto reading = cached(kMaxAgeMs))
         co_return reading;
 
-    // Poll for a first reading, up to the limit.
+    // Wait for a first reading, up to the limit; the reader's end wakes the wait too.
     QPointer<NowPlayingReader> self(this);
     const QDeadlineTimer deadline(kFirstReadingWaitMs);
     while (!deadline.hasExpired()) {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(kPollStepMs));
+        OneShot<bool> next = m_nextReading;
+        auto waiting = next.wait(std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime())));
+        co_await waiting;
         if (!self)
             co_return std::nullopt;
         if (auto reading = cached(kMaxAgeMs))
             co_return reading;
+        // A wait that ran out of time closed the one-shot for every waiter.
+        if (!m_nextReading.isOpen())
+            m_nextReading = OneShot<bool>();
     }
     co_return cached(kMaxAgeMs);
 }
@@ -140,8 +147,10 @@ void NowPlayingReader::ingest(const QByteArray& chunk, qint64 generation)
         m_lastLineAtMs = m_cachedAtMs;
         accepted = true;
     }
-    if (accepted)
+    if (accepted) {
+        std::exchange(m_nextReading, OneShot<bool>()).set(true);
         Q_EMIT readingAccepted();
+    }
 }
 
 void NowPlayingReader::monitorTick()

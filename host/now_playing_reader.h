@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/clock.h"
+#include "core/one_shot.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -24,7 +25,6 @@ class NowPlayingReader : public QObject
 public:
     static constexpr qint64 kMaxAgeMs = 15'000;
     static constexpr qint64 kFirstReadingWaitMs = 800;
-    static constexpr int kPollStepMs = 25;
     static constexpr qint64 kIdleMs = 10'000;
     static constexpr qint64 kSilenceMs = 5'000;
     static constexpr int kMonitorIntervalMs = 1'000;
@@ -80,6 +80,8 @@ private:
     QByteArray m_stdoutBuffer;
     qint64 m_generation = 0;
     QTimer m_monitorTimer;
+    // Set by the next accepted reading (then replaced), closed when the reader ends.
+    OneShot<bool> m_nextReading;
 };
 
 } // namespace couchwave

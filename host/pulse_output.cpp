@@ -211,9 +211,10 @@ QCoro::Task<bool> PulseOutput::stepVolume(int direction)
         m_context, sink->name.constData(), &volume, &SuccessResult::callback, &result));
     if (!done || !result.success || !self)
         co_return false;
-    if (sink->muted)
-        co_return co_await setMute(sink->name, false);
-    co_return true;
+    if (!sink->muted)
+        co_return true;
+    auto unmuting = setMute(sink->name, false);
+    co_return co_await unmuting;
 }
 
 QCoro::Task<bool> PulseOutput::toggleMute()
@@ -222,7 +223,8 @@ QCoro::Task<bool> PulseOutput::toggleMute()
     const std::optional<Sink> sink = co_await readDefaultSink();
     if (!sink || !self)
         co_return false;
-    co_return co_await setMute(sink->name, !sink->muted);
+    auto toggling = setMute(sink->name, !sink->muted);
+    co_return co_await toggling;
 }
 
 } // namespace couchwave

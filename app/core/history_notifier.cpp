@@ -76,7 +76,8 @@ QCoro::Task<void> HistoryNotifier::record(MediaHistoryEntry entry)
     entry.id = newUuid().remove(u'-');
     entry.timestamp = m_clock.now().toUTC();
     entry.count = 1;
-    co_await addEntry(std::move(entry));
+    auto adding = addEntry(std::move(entry));
+    co_await adding;
 }
 
 QCoro::Task<void> HistoryNotifier::addEntry(MediaHistoryEntry entry)

@@ -16,7 +16,8 @@ QCoro::Task<ChannelResult> PlatformChannel::invoke(QString method, QVariantMap a
     if (!handler)
         co_return ChannelResult::notImplemented();
     try {
-        co_return co_await handler->handle(std::move(method), std::move(args));
+        auto handling = handler->handle(std::move(method), std::move(args));
+        co_return co_await handling;
     } catch (const std::exception& e) {
         co_return ChannelResult::error(QStringLiteral("hostFailure"), QString::fromUtf8(e.what()));
     }

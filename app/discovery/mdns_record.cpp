@@ -2,6 +2,9 @@
 
 #include "discovery/announcement.h"
 
+#include <avahi-common/malloc.h>
+#include <avahi-common/strlst.h>
+
 #include <algorithm>
 
 namespace couchwave {
@@ -50,6 +53,22 @@ std::optional<quint32> tryIpv4ToInt(const QString& text)
         value = (value << 8) | byte;
     }
     return value;
+}
+
+QMap<QString, QString> mdnsTextAttributes(AvahiStringList* txt)
+{
+    QMap<QString, QString> attributes;
+    for (AvahiStringList* item = txt; item; item = avahi_string_list_get_next(item)) {
+        char* key = nullptr;
+        char* value = nullptr;
+        size_t size = 0;
+        if (avahi_string_list_get_pair(item, &key, &value, &size) == 0) {
+            attributes.insert(QString::fromUtf8(key), value ? QString::fromUtf8(value, qsizetype(size)) : QString());
+            avahi_free(key);
+            avahi_free(value);
+        }
+    }
+    return attributes;
 }
 
 bool isIpv4Text(const QString& text)

@@ -2,10 +2,13 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+
+struct AvahiStringList;
 
 namespace couchwave {
 
@@ -22,6 +25,10 @@ std::optional<QString> advertisedAddresses(const QStringList& addresses);
 
 // The text attributes in order: v, fp and (when there are addresses) ip4, each "key=value".
 QList<QByteArray> mdnsTextRecord(const QString& fingerprint, const QStringList& localIps);
+
+// The text attributes of a resolved record as key and value ("key" alone gives a null
+// value); of a key listed twice, the value listed last holds.
+QMap<QString, QString> mdnsTextAttributes(AvahiStringList* txt);
 
 // Exactly four dot-separated decimal parts of 0..255.
 bool isIpv4Text(const QString& text);

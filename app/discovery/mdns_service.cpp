@@ -40,18 +40,7 @@ void resolverCallback(AvahiServiceResolver* resolver, AvahiIfIndex, AvahiProtoco
     char text[AVAHI_ADDRESS_STR_MAX] = {};
     if (address)
         avahi_address_snprint(text, sizeof text, address);
-    QMap<QString, QString> attributes;
-    for (AvahiStringList* item = txt; item; item = avahi_string_list_get_next(item)) {
-        char* key = nullptr;
-        char* value = nullptr;
-        size_t size = 0;
-        if (avahi_string_list_get_pair(item, &key, &value, &size) == 0) {
-            attributes.insert(QString::fromUtf8(key), value ? QString::fromUtf8(value, qsizetype(size)) : QString());
-            avahi_free(key);
-            avahi_free(value);
-        }
-    }
-    static_cast<MdnsService*>(userdata)->onResolved(resolver, event, name, text, port, std::move(attributes));
+    static_cast<MdnsService*>(userdata)->onResolved(resolver, event, name, text, port, mdnsTextAttributes(txt));
 }
 
 QString text(const char* s)

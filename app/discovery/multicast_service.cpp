@@ -160,15 +160,17 @@ QCoro::Task<void> MulticastService::announce(bool exit, bool force, bool repeat)
 
 QCoro::Task<void> MulticastService::startListener()
 {
-    co_await m_operations.run([this]() -> QCoro::Task<void> {
+    auto starting = m_operations.run([this]() -> QCoro::Task<void> {
         startListenerNow();
         co_return;
     });
+    co_await starting;
 }
 
 QCoro::Task<bool> MulticastService::stopListener()
 {
-    co_return co_await m_operations.run([this]() -> QCoro::Task<bool> { co_return stopListenerNow(); });
+    auto stopping = m_operations.run([this]() -> QCoro::Task<bool> { co_return stopListenerNow(); });
+    co_return co_await stopping;
 }
 
 bool MulticastService::stopListenerNow()
@@ -275,12 +277,14 @@ QCoro::Task<void> MulticastService::onDatagram(QByteArray payload, QString ip)
                 log(QStringLiteral("[UDP] Exit announcement from ") + ip);
             break;
         }
-        case Announcement::Kind::endpoint:
+        case Announcement::Kind::endpoint: {
             log(QStringLiteral("[UDP] Announcement from ") + ip + QStringLiteral("; TCP endpoint ") + ip + u':'
                 + QString::number(announcement.port));
             m_context.markUdpSighting(announcement.fingerprint);
-            co_await m_context.verifyAnnouncer(ip, announcement.port, announcement.fingerprint);
+            auto verifying = m_context.verifyAnnouncer(ip, announcement.port, announcement.fingerprint);
+            co_await verifying;
             break;
+        }
         case Announcement::Kind::invalidFingerprint:
             log(QStringLiteral("[UDP] Announcement from ") + ip + QStringLiteral(" with invalid fingerprint ")
                 + announcement.fingerprint);

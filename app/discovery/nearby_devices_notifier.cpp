@@ -93,7 +93,8 @@ void NearbyDevicesNotifier::refreshFavorite(const Device& device)
     // Not waited for: a failed write is the paired list's to report.
     [](FavoriteDevicesNotifier* favorites, Device d) -> QCoro::Task<void> {
         try {
-            co_await favorites->refresh(std::move(d));
+            auto refreshing = favorites->refresh(std::move(d));
+            co_await refreshing;
         } catch (const std::exception& e) {
             qCWarning(lcNearbyDevices) << "Refreshing a paired device failed:" << e.what();
         }
@@ -102,8 +103,10 @@ void NearbyDevicesNotifier::refreshFavorite(const Device& device)
 
 QCoro::Task<void> NearbyDevicesNotifier::refreshFavoriteAndWait(Device device)
 {
-    if (m_favorites)
-        co_await m_favorites->refresh(std::move(device));
+    if (!m_favorites)
+        co_return;
+    auto refreshing = m_favorites->refresh(std::move(device));
+    co_await refreshing;
 }
 
 void NearbyDevicesNotifier::upsertDevice(const Device& d)
@@ -401,20 +404,20 @@ QCoro::Task<void> NearbyDevicesNotifier::heartbeatRound()
             if (!self)
                 co_return Result{d, std::nullopt};
             self->healthFor(d.fingerprint).lastCheck = passTime;
-            std::optional<Device> answer = co_await self->checkDevice(d);
+            auto checking = self->checkDevice(d);
+            std::optional<Device> answer = co_await checking;
             co_return Result{d, std::move(answer)};
         });
     }
     BoundedTaskRunner<Result> runner(cap, std::move(tasks));
-    // A named listener: a temporary inside the co_await expression is not safe with GCC 12.
-    BoundedTaskRunner<Result>::Listener listener = [self, &runner](Result result) {
+    auto running = runner.run([self, &runner](Result result) {
         if (!self || !self->state().discoverable) {
             runner.cancel();
             return;
         }
         self->onHeartbeatResult(result.first, result.first.ip, result.second);
-    };
-    co_await runner.run(std::move(listener));
+    });
+    co_await running;
 }
 
 QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::checkDevice(Device device)
@@ -423,7 +426,8 @@ QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::checkDevice(Device dev
         co_return std::nullopt;
     qCDebug(lcNearbyDevices).noquote() << QStringLiteral("Checking %1").arg(device.ip);
     QPointer<NearbyDevicesNotifier> self(this);
-    auto result = co_await m_prober.fetchInfo(device.ip, device.port, false, device.fingerprint);
+    auto fetching = m_prober.fetchInfo(device.ip, device.port, false, device.fingerprint);
+    auto result = co_await fetching;
     if (!self || !state().discoverable)
         co_return std::nullopt;
     co_return result;
@@ -526,10 +530,15 @@ QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::connectEndpoint(QStrin
     auto pending = std::make_shared<PendingHello>();
     m_pendingHello.insert(key, pending);
     m_lastHelloAt.insert(key, at);
-    pending->task = [](NearbyDevicesNotifier* owner, std::shared_ptr<PendingHello> p, QString host, int hostPort,
+    // The hello holds its record weakly: the record owns the hello's task, and a strong
+    // reference back would keep both alive for ever.
+    pending->task = [](NearbyDevicesNotifier* owner, std::weak_ptr<PendingHello> record, QString host, int hostPort,
                         std::optional<QString> pin) -> QCoro::Task<void> {
         try {
-            p->result = co_await owner->sendHello(std::move(host), hostPort, std::move(pin));
+            auto hello = owner->sendHello(std::move(host), hostPort, std::move(pin));
+            std::optional<Device> result = co_await hello;
+            if (const auto p = record.lock())
+                p->result = std::move(result);
         } catch (const std::exception& e) {
             qCWarning(lcNearbyDevices) << "Hello failed:" << e.what();
         }
@@ -611,12 +620,14 @@ QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::sendHello(QString ip, 
         co_return std::nullopt;
     qCDebug(lcNearbyDevices).noquote() << QStringLiteral("Sending /HELLO to %1").arg(ip);
     QPointer<NearbyDevicesNotifier> self(this);
-    auto device = co_await m_prober.hello(expected, ip, port);
+    auto greeting = m_prober.hello(expected, ip, port);
+    auto device = co_await greeting;
     if (!self)
         co_return std::nullopt;
     if (device && state().discoverable) {
         upsertDevice(*device);
-        co_await refreshFavoriteAndWait(*device);
+        auto refreshing = refreshFavoriteAndWait(*device);
+        co_await refreshing;
     }
     co_return device;
 }
@@ -628,11 +639,14 @@ QCoro::Task<std::optional<Device>> NearbyDevicesNotifier::probeEndpoint(QString 
         co_return std::nullopt;
     qCDebug(lcNearbyDevices).noquote() << QStringLiteral("Requesting %1").arg(ip);
     QPointer<NearbyDevicesNotifier> self(this);
-    auto device = co_await m_prober.fetchInfo(ip, port, false, fingerprint);
+    auto fetching = m_prober.fetchInfo(ip, port, false, fingerprint);
+    auto device = co_await fetching;
     if (!self)
         co_return std::nullopt;
-    if (device && state().discoverable)
-        co_await refreshFavoriteAndWait(*device);
+    if (device && state().discoverable) {
+        auto refreshing = refreshFavoriteAndWait(*device);
+        co_await refreshing;
+    }
     co_return device;
 }
 
@@ -645,7 +659,8 @@ QCoro::Task<void> NearbyDevicesNotifier::onInfoAnnounce(QString ip, int port, st
         && (!fingerprint || sameFingerprint(it->fingerprint, *fingerprint)))
         co_return;
     QPointer<NearbyDevicesNotifier> self(this);
-    auto device = co_await probeEndpoint(ip, port, fingerprint);
+    auto probing = probeEndpoint(ip, port, fingerprint);
+    auto device = co_await probing;
     if (self && device && state().discoverable)
         upsertDevice(*device);
 }

@@ -65,7 +65,8 @@ QCoro::Task<void> LocaleParts::load(AppLocale locale)
         co_return;
     // The state, not `this`, is what the coroutine touches after waiting, so an owner that
     // goes away meanwhile leaves nothing dangling.
-    co_await loadInto(m_state, locale);
+    auto loading = loadInto(m_state, locale);
+    co_await loading;
 }
 
 QCoro::Task<void> LocaleParts::loadInto(std::shared_ptr<State> state, AppLocale locale)

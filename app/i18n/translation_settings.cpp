@@ -45,7 +45,8 @@ QCoro::Task<void> TranslationSettings::loadLocale(AppLocale locale)
     QPointer<TranslationSettings> self(this);
     std::optional<Translations> built;
     try {
-        built = co_await buildTranslations(locale, *m_parts);
+        auto building = buildTranslations(locale, *m_parts);
+        built = co_await building;
     } catch (...) {
         if (self)
             m_loading.remove(locale);
@@ -100,7 +101,8 @@ QCoro::Task<void> TranslationSettings::preloadLocale(AppLocale locale)
         co_return;
     const auto stored = m_loaded.constFind(locale);
     TranslationOverrides overrides = stored != m_loaded.cend() ? stored->metadata().overrides : TranslationOverrides();
-    Translations rebuilt = co_await buildTranslations(locale, *m_parts, std::move(overrides));
+    auto building = buildTranslations(locale, *m_parts, std::move(overrides));
+    Translations rebuilt = co_await building;
     if (self)
         m_loaded.insert(locale, std::move(rebuilt));
 }

@@ -30,11 +30,25 @@ qint64 HttpMessageParser::feed(const char* data, qint64 size)
         return 0;
     if (HTTP_PARSER_ERRNO(&m_parser) == HPE_PAUSED)
         http_parser_pause(&m_parser, 0);
-    const size_t parsed = http_parser_execute(&m_parser, &m_settings, data, size_t(size));
+    const bool headWasComplete = m_headComplete;
+    size_t parsed = http_parser_execute(&m_parser, &m_settings, data, size_t(size));
+    // The parser stops at the end of a head, just before the head's last byte, so all it
+    // read before belongs to the head. Counted here, the limit holds however the head
+    // arrives; the parser's own count depends on where the pieces end.
+    if (!headWasComplete)
+        m_headRawBytes += qint64(parsed) + (m_headComplete ? 1 : 0);
+    // It stops before the head's last byte and reads it again when resumed. When that
+    // byte is the first one given, it is read now: a feed that completes a head always
+    // makes progress, so a head split just before its last byte is not taken for a
+    // stalled one.
+    if (parsed == 0 && m_headComplete && !headWasComplete && HTTP_PARSER_ERRNO(&m_parser) == HPE_PAUSED) {
+        http_parser_pause(&m_parser, 0);
+        parsed = http_parser_execute(&m_parser, &m_settings, data, 1);
+    }
     const auto err = HTTP_PARSER_ERRNO(&m_parser);
     if (m_error == Error::None && err != HPE_OK && err != HPE_PAUSED)
         m_error = err == HPE_HEADER_OVERFLOW ? Error::HeadTooLarge : Error::Malformed;
-    if (m_error == Error::None && !m_headComplete && headOverLimit())
+    if (m_error == Error::None && !headWasComplete && headOverLimit())
         m_error = Error::HeadTooLarge;
     if (m_parser.upgrade && m_error == Error::None) {
         // Protocol switches are not spoken here.
@@ -68,6 +82,7 @@ void HttpMessageParser::nextMessage()
     m_begun = m_headComplete = m_headReported = m_messageComplete = false;
     m_bodyTooLarge = m_keepAlive = m_lastWasValue = false;
     m_headBytes = 0;
+    m_headRawBytes = 0;
     m_method.clear();
     m_url.clear();
     m_status = 0;
@@ -79,7 +94,7 @@ void HttpMessageParser::nextMessage()
 
 bool HttpMessageParser::headOverLimit() const
 {
-    return qint64(m_parser.nread) > m_limits.maxHeadBytes || m_headBytes > m_limits.maxHeadBytes;
+    return m_headRawBytes > m_limits.maxHeadBytes || m_headBytes > m_limits.maxHeadBytes;
 }
 
 int HttpMessageParser::onMessageBegin(http_parser* parser)

@@ -27,7 +27,9 @@ public:
     HttpMessageParser& operator=(const HttpMessageParser&) = delete;
 
     // Parses from the bytes given; answers how many it consumed. It stops early once the
-    // head is complete (the first time) and once the message is complete.
+    // head is complete (the first time) and once the message is complete. Of bytes given
+    // it consumes at least one, unless it stopped at an error, a complete message or a
+    // body over the limit.
     qint64 feed(const char* data, qint64 size);
     // Tells the parser that the peer closed its side (ends a body delimited by the close).
     void feedEnd();
@@ -79,7 +81,9 @@ private:
     bool m_keepAlive = false;
     bool m_lastWasValue = false;
     Error m_error = Error::None;
+    // Of the URL, header names and values as they arrive, and of the whole head so far.
     qint64 m_headBytes = 0;
+    qint64 m_headRawBytes = 0;
 
     QByteArray m_method;
     QByteArray m_url;

@@ -190,7 +190,8 @@ QCoro::Task<void> HttpServerConnection::runHandler(QPointer<HttpServerConnection
         request.pathParameter = match->parameter;
         const QString what = QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path;
         try {
-            response = co_await (*match->handler)(std::move(request));
+            auto handling = (*match->handler)(std::move(request));
+            response = co_await handling;
         } catch (const std::exception& error) {
             qCWarning(lcServer).noquote() << "Request" << what << "failed:" << error.what();
             response = HttpResponse::plainText(500, QStringLiteral("Internal Server Error"));

@@ -133,7 +133,8 @@ QCoro::Task<HttpResponse> DeviceController::info(HttpRequest request, Run run)
             // The probe back verifies the caller; the answer does not wait for it.
             [](NearbyDevicesNotifier* nearby, QString ip, int at, std::optional<QString> fp) -> QCoro::Task<void> {
                 try {
-                    co_await nearby->onInfoAnnounce(std::move(ip), at, std::move(fp));
+                    auto probing = nearby->onInfoAnnounce(std::move(ip), at, std::move(fp));
+                    co_await probing;
                 } catch (const std::exception& e) {
                     qCWarning(lcNearbyDevices) << "Probing back an announced device failed:" << e.what();
                 }

@@ -31,7 +31,8 @@ UnsupportedOperationException notImplemented(const QString& method)
 QCoro::Task<void> forwardAnswer(const PlatformChannel& channel, QString method, QVariantMap args,
     std::shared_ptr<AnswerWaiter> waiter)
 {
-    ChannelResult answer = co_await channel.invoke(std::move(method), std::move(args));
+    auto invoking = channel.invoke(std::move(method), std::move(args));
+    ChannelResult answer = co_await invoking;
     waiter->answer(std::move(answer));
 }
 
@@ -64,7 +65,8 @@ std::optional<QString> NativeMediaBridge::nativeMethod(MediaAction action)
 QCoro::Task<MediaState> NativeMediaBridge::getMediaState() const
 {
     const QString method = QStringLiteral("getMediaState");
-    const ChannelResult answer = co_await m_channel.invoke(method);
+    auto invoking = m_channel.invoke(method);
+    const ChannelResult answer = co_await invoking;
     if (answer.isNotImplemented())
         throw notImplemented(method);
     if (answer.isError())
@@ -77,12 +79,14 @@ QCoro::Task<void> NativeMediaBridge::perform(MediaAction action) const
     const std::optional<QString> method = nativeMethod(action);
     if (!method)
         throw UnsupportedOperationException(wireName(action) + QStringLiteral(" is not a native action"));
-    co_await invoke(*method);
+    auto invoking = invoke(*method);
+    co_await invoking;
 }
 
 QCoro::Task<void> NativeMediaBridge::invoke(QString method) const
 {
-    const ChannelResult answer = co_await m_channel.invoke(method);
+    auto invoking = m_channel.invoke(method);
+    const ChannelResult answer = co_await invoking;
     if (answer.isNotImplemented())
         throw notImplemented(method);
     if (answer.isError())

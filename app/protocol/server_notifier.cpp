@@ -85,14 +85,16 @@ void ServerNotifier::endTurn()
 QCoro::Task<std::optional<ServerState>> ServerNotifier::start(QString alias, int port)
 {
     Turn turn = co_await takeTurn();
-    co_return co_await startNow(std::move(alias), port);
+    auto starting = startNow(std::move(alias), port);
+    co_return co_await starting;
 }
 
 QCoro::Task<std::optional<ServerState>> ServerNotifier::startFromSettings()
 {
     Turn turn = co_await takeTurn();
     const ServerSettings settings = m_environment.serverSettings();
-    co_return co_await startNow(settings.deviceName, settings.port);
+    auto starting = startNow(settings.deviceName, settings.port);
+    co_return co_await starting;
 }
 
 QCoro::Task<void> ServerNotifier::stop()
@@ -105,7 +107,8 @@ QCoro::Task<std::optional<ServerState>> ServerNotifier::restart(QString alias, i
 {
     Turn turn = co_await takeTurn();
     co_await stopNow();
-    co_return co_await startNow(std::move(alias), port);
+    auto starting = startNow(std::move(alias), port);
+    co_return co_await starting;
 }
 
 QCoro::Task<std::optional<ServerState>> ServerNotifier::restartFromSettings()
@@ -113,7 +116,8 @@ QCoro::Task<std::optional<ServerState>> ServerNotifier::restartFromSettings()
     Turn turn = co_await takeTurn();
     co_await stopNow();
     const ServerSettings settings = m_environment.serverSettings();
-    co_return co_await startNow(settings.deviceName, settings.port);
+    auto starting = startNow(settings.deviceName, settings.port);
+    co_return co_await starting;
 }
 
 QCoro::Task<std::optional<ServerState>> ServerNotifier::startNow(QString alias, int port)
@@ -206,7 +210,8 @@ QCoro::Task<void> awaitServerReady(const StoredSecurityContext& identity, int po
         ApiClient client(tlsCredentials(identity), std::make_shared<FingerprintRegistry>(),
                          ApiClientLimits{500ms, 2s, 2s});
         try {
-            const ApiResponse answer = co_await client.send(ApiRequest::get(target));
+            auto asking = client.send(ApiRequest::get(target));
+            const ApiResponse answer = co_await asking;
             failure = QStringLiteral("Unexpected HTTPS readiness response: %1").arg(answer.status);
         } catch (const RequestError& error) {
             if (error.answer() && error.answer()->status == kSelfDiscoveredStatus) {
@@ -227,7 +232,8 @@ QCoro::Task<void> awaitServerReady(const StoredSecurityContext& identity, int po
 QCoro::Task<bool> probeOwnServer(ApiClient& probeHttp, QString fingerprint, int port)
 {
     try {
-        const ApiResponse answer = co_await probeHttp.send(ApiRequest::get(ownInfoUrl(fingerprint, port)));
+        auto asking = probeHttp.send(ApiRequest::get(ownInfoUrl(fingerprint, port)));
+        const ApiResponse answer = co_await asking;
         co_return answer.status == kSelfDiscoveredStatus;
     } catch (const RequestError& error) {
         co_return error.answer() && error.answer()->status == kSelfDiscoveredStatus;

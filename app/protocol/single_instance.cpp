@@ -6,19 +6,10 @@
 
 namespace couchwave {
 
-namespace {
-using namespace std::chrono_literals;
-
-constexpr auto kConnectLimit = 100ms;
-constexpr auto kSendLimit = 100ms;
-// Keeps the whole hand-off within 2 s even when the other instance accepts and never answers.
-constexpr auto kReceiveLimit = 1'800ms;
-} // namespace
-
-QCoro::Task<bool> handOffToRunningInstance(StoredSecurityContext identity, int port)
+QCoro::Task<bool> handOffToRunningInstance(StoredSecurityContext identity, int port, ApiClientLimits limits)
 {
     auto registry = std::make_shared<FingerprintRegistry>();
-    ApiClient client(tlsCredentials(identity), registry, ApiClientLimits{kConnectLimit, kSendLimit, kReceiveLimit});
+    ApiClient client(tlsCredentials(identity), registry, limits);
     QUrl url = apiUrl(QString::fromLatin1(kShowRoutePath), QStringLiteral("127.0.0.1"), port);
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("token"), QString::fromLatin1(kSingleInstanceToken));
@@ -27,7 +18,8 @@ QCoro::Task<bool> handOffToRunningInstance(StoredSecurityContext identity, int p
     // running instance of ours.
     ApiRequest request{"POST", url, {}, {}, std::nullopt, identity.certificateHash};
     try {
-        co_await client.send(std::move(request));
+        auto sending = client.send(std::move(request));
+        co_await sending;
         co_return true;
     } catch (const std::exception&) {
         co_return false;

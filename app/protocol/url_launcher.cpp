@@ -12,7 +12,8 @@ constexpr qsizetype kMaxUrlLength = 4096;
 
 QCoro::Task<void> forwardLaunch(UrlLauncher& launcher, QUrl url, OneShot<bool> answer)
 {
-    const bool launched = co_await launcher.launch(std::move(url));
+    auto launching = launcher.launch(std::move(url));
+    const bool launched = co_await launching;
     answer.set(launched);
 }
 

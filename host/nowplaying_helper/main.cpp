@@ -90,8 +90,10 @@ QCoro::Task<OrderedObject> snapshot(MprisPlayers& players)
     QVariantMap root;
     QVariantMap player;
     if (!name.isEmpty()) {
-        root = co_await players.properties(name, QString::fromLatin1(MprisPlayers::kRootInterface));
-        player = co_await players.properties(name, QString::fromLatin1(MprisPlayers::kPlayerInterface));
+        auto readingRoot = players.properties(name, QString::fromLatin1(MprisPlayers::kRootInterface));
+        root = co_await readingRoot;
+        auto readingPlayer = players.properties(name, QString::fromLatin1(MprisPlayers::kPlayerInterface));
+        player = co_await readingPlayer;
     }
     if (name.isEmpty()) {
         object.setNull("appName").setNull("bundleId");

@@ -1,5 +1,7 @@
 #include "core/enums.h"
 
+#include "support/case_name.h"
+
 #include <gtest/gtest.h>
 
 namespace couchwave {
@@ -36,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(Enums, MediaActionNames, testing::Values(
     ActionCase{MediaAction::volumeUp, "volumeUp", "volume-up", MediaPermission::volume},
     ActionCase{MediaAction::openUrl, "openUrl", "open-url", MediaPermission::openUrl},
     ActionCase{MediaAction::openFile, "openFile", "open-file", MediaPermission::openFile},
-    ActionCase{MediaAction::fullScreen, "fullScreen", "full-screen", MediaPermission::fullScreen}));
+    ActionCase{MediaAction::fullScreen, "fullScreen", "full-screen", MediaPermission::fullScreen}),
+    test::NamedCase());
 
 TEST(EnumNamesTable, ValuesFollowTheStoredOrder)
 {

@@ -1,4 +1,5 @@
 #include "core/media_records.h"
+#include "support/case_name.h"
 #include "support/fake_clock.h"
 
 #include <QJsonDocument>
@@ -10,6 +11,7 @@ namespace {
 
 struct MediaStateCase
 {
+    const char* name;
     const char* json;
     MediaPlaybackState playbackState;
     std::optional<bool> systemMuted;
@@ -33,17 +35,19 @@ TEST_P(MediaStateReading, UsesWhatItCanAndFallsBackOnTheRest)
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, MediaStateReading, testing::Values(
-    MediaStateCase{R"({"playbackState":"Playing"})", MediaPlaybackState::unknown, {}, {}, {}},
-    MediaStateCase{R"({"playbackState":"paused","systemMuted":1,"systemVolume":1,"ts":5})",
+    MediaStateCase{"CapitalisedState", R"({"playbackState":"Playing"})", MediaPlaybackState::unknown, {}, {}, {}},
+    MediaStateCase{"NumberForMuted", R"({"playbackState":"paused","systemMuted":1,"systemVolume":1,"ts":5})",
         MediaPlaybackState::paused, {}, 1.0, 5},
-    MediaStateCase{R"({"playbackState":"playing","systemMuted":true,"systemVolume":0.35,)"
+    MediaStateCase{"Everything", R"({"playbackState":"playing","systemMuted":true,"systemVolume":0.35,)"
                    R"("ts":1700000000123,"title":"Song"})",
         MediaPlaybackState::playing, true, 0.35, 1700000000123},
-    MediaStateCase{R"({"playbackState":2,"systemMuted":"true","systemVolume":"0.5","ts":"5"})",
+    MediaStateCase{"WrongKinds", R"({"playbackState":2,"systemMuted":"true","systemVolume":"0.5","ts":"5"})",
         MediaPlaybackState::unknown, {}, {}, {}},
-    MediaStateCase{R"({"playbackState":null,"systemMuted":null,"systemVolume":null,"ts":5.5})",
+    MediaStateCase{"NullsAndAFractionalTime",
+        R"({"playbackState":null,"systemMuted":null,"systemVolume":null,"ts":5.5})",
         MediaPlaybackState::unknown, {}, {}, {}},
-    MediaStateCase{R"({})", MediaPlaybackState::unknown, {}, {}, {}}));
+    MediaStateCase{"Empty", R"({})", MediaPlaybackState::unknown, {}, {}, {}}),
+    test::NamedCase());
 
 TEST(MediaStateReading, FailsOnlyOnANonObject)
 {

@@ -32,6 +32,23 @@ struct PrivateCase
     bool isPrivate;
 };
 
+// Each text's own name: dots read '_', the few other characters their words.
+std::string addressName(const char* text)
+{
+    std::string name;
+    for (const char* c = text; *c; ++c) {
+        switch (*c) {
+        case '.': name += '_'; break;
+        case ':': name += "colon"; break;
+        case ' ': name += "space"; break;
+        case '+': name += "plus"; break;
+        case '-': name += "minus"; break;
+        default: name += *c;
+        }
+    }
+    return name.empty() ? std::string("Empty") : name;
+}
+
 class PrivateIpv4 : public testing::TestWithParam<PrivateCase>
 {
 };
@@ -55,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(Table, PrivateIpv4,
         PrivateCase{"010.0.0.1", false}, PrivateCase{"10.0.0.-1", false},
         PrivateCase{"10.0.0.+1", false}, PrivateCase{" 10.0.0.1", false},
         PrivateCase{"10.0.0.1 ", false}, PrivateCase{"10..0.1", false},
-        PrivateCase{"10.0.0.1a", false}, PrivateCase{"", false}));
+        PrivateCase{"10.0.0.1a", false}, PrivateCase{"", false}),
+    [](const auto& p) { return addressName(p.param.text); });
 
 struct MergeCase
 {

@@ -1,5 +1,6 @@
 #include "core/enums.h"
 #include "core/record.h"
+#include "support/case_name.h"
 
 #include <QJsonDocument>
 #include <QSet>
@@ -95,7 +96,8 @@ INSTANTIATE_TEST_SUITE_P(Records, LenientConversion, testing::Values(
     ConversionCase{R"({"time": "2023-11-15T00:13:20.123+02:00"})",
         with([](Sample& s) { s.time = utc(1700000000123); })},
     // Absent, null and unknown members leave the defaults.
-    ConversionCase{R"({"text": null, "flag": null, "other": 1})", Sample{}}));
+    ConversionCase{R"({"text": null, "flag": null, "other": 1})", Sample{}}),
+    [](const auto& p) { return test::caseName(p.param.json); });
 
 class UnconvertibleValue : public testing::TestWithParam<const char*>
 {};
@@ -116,10 +118,12 @@ INSTANTIATE_TEST_SUITE_P(Records, UnconvertibleValue, testing::Values(
     R"({"integer": "abc"})", R"({"integer": true})", R"({"integer": [1]})",
     R"({"integer": 1e300})", R"({"small": 3000000000})", R"({"real": "x"})",
     R"({"real": false})", R"({"flag": [true]})", R"({"flag": {}})",
-    R"({"time": "yesterday"})", R"({"time": true})"));
+    R"({"time": "yesterday"})", R"({"time": true})"),
+    test::TextCaseName());
 
 struct EnumCase
 {
+    const char* name;
     const char* json;
     std::optional<DeviceType> lenient;
 };
@@ -146,10 +150,11 @@ TEST_P(EnumDecoding, DeviceTypeFallsBackAndStrictEnumsFail)
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, EnumDecoding, testing::Values(
-    EnumCase{R"("Mac")", std::nullopt}, EnumCase{R"("")", std::nullopt},
-    EnumCase{R"(" mac")", std::nullopt}, EnumCase{"2", std::nullopt},
-    EnumCase{R"("mac")", DeviceType::mac}, EnumCase{R"("thisDevice")", DeviceType::thisDevice},
-    EnumCase{R"("linux")", DeviceType::linux}));
+    EnumCase{"Capitalised", R"("Mac")", std::nullopt}, EnumCase{"Empty", R"("")", std::nullopt},
+    EnumCase{"LeadingSpace", R"(" mac")", std::nullopt}, EnumCase{"Number", "2", std::nullopt},
+    EnumCase{"mac", R"("mac")", DeviceType::mac}, EnumCase{"thisDevice", R"("thisDevice")", DeviceType::thisDevice},
+    EnumCase{"linux", R"("linux")", DeviceType::linux}),
+    test::NamedCase());
 
 TEST(EnumDecoding, StrictEnumReadsExactNames)
 {

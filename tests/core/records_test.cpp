@@ -1,5 +1,6 @@
 #include "core/device_records.h"
 #include "core/media_records.h"
+#include "support/case_name.h"
 
 #include <QJsonDocument>
 #include <QSet>
@@ -208,7 +209,8 @@ INSTANTIATE_TEST_SUITE_P(Records, RegisterDtoFields, testing::Values(
     LenientFieldCase{R"(,"port":1,"deviceType":7,"allowPlayback":"true")", 1, DeviceType::unknown,
         true},
     LenientFieldCase{R"(,"port":1,"deviceType":"ios","allowPlayback":"yes")", 1, DeviceType::ios,
-        false}));
+        false}),
+    [](const auto& p) { return test::caseName(p.param.members); });
 
 TEST(PairDtoJson, NestedFailureFailsTheWholeRecordAndSaysWhere)
 {

@@ -1,5 +1,7 @@
 #include "discovery/mdns_record.h"
 
+#include <avahi-common/strlst.h>
+
 #include <gtest/gtest.h>
 
 namespace couchwave {
@@ -50,6 +52,22 @@ TEST(MdnsRecord, Ip4AttributeStaysWithinOneTxtStringAtWholeAddresses)
 
     EXPECT_FALSE(advertisedAddresses({}));
     EXPECT_FALSE(advertisedAddresses({QStringLiteral("fe80::1"), QStringLiteral("host")}));
+}
+
+TEST(MdnsRecord, TextAttributesReadFromTheWire)
+{
+    // Length-prefixed strings, as a responder sends them.
+    const QByteArray wire("\x05v=Q10" "\x04" "flag" "\x04ip4=" "\x06=alone");
+    AvahiStringList* txt = nullptr;
+    ASSERT_EQ(avahi_string_list_parse(wire.constData(), size_t(wire.size()), &txt), 0);
+    const QMap<QString, QString> attributes = mdnsTextAttributes(txt);
+    avahi_string_list_free(txt);
+    const QMap<QString, QString> expected{{QStringLiteral("v"), QStringLiteral("Q10")},
+        {QStringLiteral("flag"), QString()}, {QStringLiteral("ip4"), QStringLiteral("")},
+        {QString(), QStringLiteral("alone")}};
+    EXPECT_EQ(attributes, expected);
+    EXPECT_TRUE(attributes.value(QStringLiteral("flag")).isNull());
+    EXPECT_FALSE(attributes.value(QStringLiteral("ip4")).isNull());
 }
 
 TEST(MdnsRecord, CandidatesRankedByNearness)

@@ -1,4 +1,5 @@
 #include "autostart_entry.h"
+#include "support/case_name.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,7 +80,8 @@ TEST_P(Autostart, WritesAValidEntryReadsItBackAndRemovesIt)
 INSTANTIATE_TEST_SUITE_P(Paths, Autostart,
                          ::testing::Values("/usr/bin/couchwave", "/opt/Couch Wave/bin/couchwave",
                                            "/home/me/it's \"here\"/couchwave",
-                                           "/home/me/$HOME `x` back\\slash/100%/couchwave"));
+                                           "/home/me/$HOME `x` back\\slash/100%/couchwave"),
+                         test::TextCaseName());
 
 TEST_F(Autostart, WritesTheQuotedExecutableAndStartupFlag)
 {

@@ -3,6 +3,8 @@
 namespace couchwave {
 namespace {
 
+using test::busRoundTrip;
+using test::DesktopHarness;
 using test::TestPlayer;
 using test::waitUntil;
 
@@ -53,8 +55,9 @@ TEST_F(MediaKeys, WithNothingPlayingTheMostRecentlyActivePlayerIsControlled)
     // The later of the two changes decides; the name order would pick "first".
     first.setPlaybackStatus(QStringLiteral("Paused"));
     second.setPlaybackStatus(QStringLiteral("Paused"));
-    // Let the status changes reach the watcher before the key is pressed.
-    waitUntil([] { return false; }, 200);
+    // The status changes have reached the watcher before the key is pressed.
+    ASSERT_TRUE(busRoundTrip(DesktopHarness::instance().bus(), first.busName()));
+    ASSERT_TRUE(busRoundTrip(DesktopHarness::instance().bus(), second.busName()));
 
     EXPECT_EQ(call(QStringLiteral("mediaPrevious")), ChannelResult::value(true));
     EXPECT_EQ(second.callCount(QStringLiteral("Previous")), 1);

@@ -110,5 +110,16 @@ TEST_F(MediaState, WithoutAPlayerTheStateIsUnknown)
     EXPECT_TRUE(map.contains(QStringLiteral("systemMuted")));
 }
 
+TEST_F(MediaState, AReadingThatEndsAfterTheHandlerIsGoneTouchesNothingOfIt)
+{
+    // The reader is still waiting for its helper's first line when the program ends.
+    auto reading = handler->handle(QStringLiteral("getMediaState"), {});
+    handler.reset();
+    nowPlaying.reset();
+    output.reset();
+    players.reset();
+    EXPECT_EQ(test::runTask(std::move(reading)), ChannelResult::value(QVariantMap()));
+}
+
 } // namespace
 } // namespace couchwave

@@ -1,11 +1,13 @@
 #include "system_quit.h"
 
 #include "support/desktop_harness.h"
+#include "support/temp_config_home.h"
 
 #include <QDBusMessage>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 namespace couchwave {
 namespace {
 
+using test::busRoundTrip;
 using test::DesktopHarness;
 using test::waitUntil;
 
@@ -76,7 +79,7 @@ TEST(SystemQuit, LogindShutdownIsASystemQuit)
         events.terminateWindow();
     });
     QSignalSpy finished(&quit, &SystemQuit::finished);
-    waitUntil([] { return false; }, 200); // the match rule reaches the bus
+    ASSERT_TRUE(busRoundTrip(DesktopHarness::instance().bus())); // the match rule is in place
 
     auto announce = [&](bool starting) {
         QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
@@ -85,7 +88,7 @@ TEST(SystemQuit, LogindShutdownIsASystemQuit)
         logind.send(signal);
     };
     announce(false); // a cancelled shutdown is no quit
-    waitUntil([] { return false; }, 200);
+    ASSERT_TRUE(busRoundTrip(logind, DesktopHarness::instance().bus().baseService()));
     EXPECT_EQ(finished.count(), 0);
     announce(true);
     EXPECT_TRUE(finished.wait(2'000));
@@ -111,13 +114,26 @@ TEST(HostProgram, EndsInOrderOnSigterm)
     ASSERT_TRUE(DesktopHarness::instance().start(DesktopHarness::SessionBus | DesktopHarness::Audio, &error))
         << error.toStdString();
     QProcess host;
+    // A first start (a new identity) in a home of its own, on a port of its own.
+    const test::TempConfigHome home;
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::AnyIPv4, 0));
+    home.writePreferences(QStringLiteral(R"({"port": %1})").arg(probe.serverPort()).toUtf8());
+    probe.close();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    home.giveHomeTo(env);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     host.setProcessEnvironment(env);
-    host.setProcessChannelMode(QProcess::ForwardedChannels);
+    host.setProcessChannelMode(QProcess::MergedChannels);
     host.start(QStringLiteral(COUCHWAVE_BINARY_DIR "/bin/couchwave"), {});
     ASSERT_TRUE(host.waitForStarted());
     ASSERT_TRUE(waitUntil([&] { return catchesSigterm(host.processId()); }, 10'000));
+    // Started in full: the quit meets the running app, not a start-up cut short.
+    QByteArray output;
+    ASSERT_TRUE(waitUntil([&] {
+        output += host.readAll();
+        return output.contains("Server started.");
+    }, 60'000)) << output.constData();
 
     ::kill(pid_t(host.processId()), SIGTERM);
     ASSERT_TRUE(host.waitForFinished(10'000));

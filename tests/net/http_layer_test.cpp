@@ -3,6 +3,7 @@
 #include "protocol/api_answers.h"
 
 #include "protocol/tls_test_peer.h"
+#include "support/case_name.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "support/test_identities.h"
@@ -162,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"POST", "/velkor/remote/media/play-pause?x=1", 200, "application/json", R"({"action":"play-pause"})"},
         RouteCase{"GET", "/velkor/remote/media/state", 200, "application/json", R"({"state":true})"},
         RouteCase{"HEAD", "/velkor/remote/media/state", 200, "application/json", ""},
-        RouteCase{"HEAD", "/velkor/remote/media/play-pause", 404, "text/plain; charset=utf-8", ""}));
+        RouteCase{"HEAD", "/velkor/remote/media/play-pause", 404, "text/plain; charset=utf-8", ""}),
+    [](const auto& p) { return test::caseName(std::string(p.param.method) + p.param.path); });
 
 TEST_F(HttpLayer, HeadKeepsTheGetAnswersLength)
 {
@@ -497,22 +499,44 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
-TEST_F(HttpLayer, SilentConnectionsAreClosedByTheServerTimers)
+// A client that falls silent at one step, and a server whose limit for that step is short.
+// Its other limits keep their defaults, far beyond what the steps before need on a loaded
+// machine.
+struct SilentCase
 {
+    const char* name;
+    HttpServerLimits limits;
+    enum class Step { Connected, Encrypted, Answered } silentAfter;
+};
+
+class SilentConnection : public HttpLayer, public ::testing::WithParamInterface<SilentCase>
+{
+};
+
+TEST_P(SilentConnection, IsClosedByTheServerTimerOfItsStep)
+{
+    const SilentCase& c = GetParam();
     server.reset();
-    startServer(HttpServerLimits{.handshake = 200ms, .head = 200ms, .idle = 300ms});
-    QTcpSocket plain; // never starts TLS
-    plain.connectToHost(QHostAddress::LocalHost, port);
-    test::RawTlsConnection quiet; // handshakes, never sends a request
-    ASSERT_TRUE(runTask(quiet.open(port)));
-    test::RawTlsConnection idle; // one request, then nothing
-    ASSERT_TRUE(runTask(idle.open(port)));
-    EXPECT_EQ(runTask(idle.exchange("GET /velkor/remote/info HTTP/1.1\r\nHost: x\r\n\r\n")).status, 200);
-    EXPECT_TRUE(runTask(quiet.waitClosed(2s)));
-    EXPECT_TRUE(runTask(idle.waitClosed(2s)));
-    runTask(QCoro::sleepFor(100ms));
+    startServer(c.limits);
+    test::RawTlsConnection connection;
+    if (c.silentAfter == SilentCase::Step::Connected) {
+        ASSERT_TRUE(runTask(connection.openWithoutTls(port)));
+    } else {
+        ASSERT_TRUE(runTask(connection.open(port)));
+        if (c.silentAfter == SilentCase::Step::Answered) {
+            EXPECT_EQ(runTask(connection.exchange("GET /velkor/remote/info HTTP/1.1\r\nHost: x\r\n\r\n")).status, 200);
+        }
+    }
+    EXPECT_TRUE(runTask(connection.waitClosed(20s)));
+    // The server lets go of a connection before the peer sees it closed.
     EXPECT_EQ(server->connectionCount(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Limits, SilentConnection,
+    ::testing::Values(SilentCase{"NeverStartsTls", {.handshake = 200ms}, SilentCase::Step::Connected},
+        SilentCase{"NeverSendsARequest", {.head = 200ms}, SilentCase::Step::Encrypted},
+        SilentCase{"StaysIdleAfterAnAnswer", {.idle = 300ms}, SilentCase::Step::Answered}),
+    test::NamedCase());
 
 TEST_F(HttpLayer, NoReadTimerRunsWhileAHandlerAwaits)
 {

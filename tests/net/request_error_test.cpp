@@ -1,5 +1,7 @@
 #include "net/request_error.h"
 
+#include "support/case_name.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -57,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         ClassifyCase{418, R"({"message":"fail"})", true, "request-failed"}, // shorter than "failed"
         ClassifyCase{400, R"({"message":"Sender port is invalid"})", true, "bad-request"},
         ClassifyCase{401, "{}", true, "unpaired"},
-        ClassifyCase{500, R"({"message":"x","code":""})", true, "server-error"}));
+        ClassifyCase{500, R"({"message":"x","code":""})", true, "server-error"}),
+    [](const auto& p) { return std::to_string(p.param.status) + '_' + test::caseName(p.param.body.toStdString()); });
 
 TEST(ClassifyRequestError, FailuresWithoutAnswerByKind)
 {

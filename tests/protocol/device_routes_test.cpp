@@ -237,7 +237,9 @@ TEST_F(DeviceRoutes, ProbesBackToUnverifiedCallersAreBoundedPerAddressAndInAll)
 
 TEST_F(DeviceRoutes, ShowAnswersOnlyThisInstanceOnLoopback)
 {
-    EXPECT_TRUE(runTask(handOffToRunningInstance(x.identity, x.port())));
+    // Limits a loaded machine cannot miss: what is shown here is who may ask, not how fast.
+    EXPECT_TRUE(runTask(handOffToRunningInstance(x.identity, x.port(),
+        ApiClientLimits{std::chrono::seconds(10), std::chrono::seconds(10), std::chrono::seconds(10)})));
     EXPECT_EQ(x.windowShown, 1);
 
     const auto show = [&](ApiClient& client, const char* token) {

@@ -22,6 +22,9 @@ namespace {
 using namespace std::chrono_literals;
 using test::runTask;
 
+// Hand-off limits a loaded machine cannot miss while the instance answers.
+constexpr ApiClientLimits kPatientHandOff{10s, 10s, 10s};
+
 const StoredSecurityContext& identityA()
 {
     static const StoredSecurityContext identity = generateSecurityContext(QStringLiteral("Couchwave"));
@@ -197,9 +200,9 @@ TEST_F(ServerLife, HandOffSucceedsOnlyWithTheRunningInstanceOfThisIdentity)
     const int port = freePort();
     EXPECT_FALSE(runTask(handOffToRunningInstance(identityA(), port))); // nobody there
     ASSERT_TRUE(runTask(notifier.start(QStringLiteral("Desk"), port)));
-    EXPECT_TRUE(runTask(handOffToRunningInstance(identityA(), port)));
+    EXPECT_TRUE(runTask(handOffToRunningInstance(identityA(), port, kPatientHandOff)));
     // A server with another identity is not this application's running instance.
-    EXPECT_FALSE(runTask(handOffToRunningInstance(identityB(), port)));
+    EXPECT_FALSE(runTask(handOffToRunningInstance(identityB(), port, kPatientHandOff)));
 }
 
 TEST_F(ServerLife, AStuckInstanceIsGivenUpAfterTheReceiveLimit)
@@ -209,7 +212,8 @@ TEST_F(ServerLife, AStuckInstanceIsGivenUpAfterTheReceiveLimit)
     stuckShow = true;
     QElapsedTimer timer;
     timer.start();
-    EXPECT_FALSE(runTask(handOffToRunningInstance(identityA(), port)));
+    EXPECT_FALSE(runTask(handOffToRunningInstance(identityA(), port,
+        ApiClientLimits{kPatientHandOff.connect, kPatientHandOff.send, kHandOffLimits.receive})));
     // It waited for the answer (1.8 s), then gave up instead of hanging; the upper bound
     // only tells a limit from none, so a loaded machine cannot fail it.
     EXPECT_GE(timer.elapsed(), 1'700);

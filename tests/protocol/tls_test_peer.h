@@ -57,6 +57,14 @@ public:
         co_return done.has_value();
     }
 
+    // A TCP connection that never starts TLS.
+    QCoro::Task<bool> openWithoutTls(quint16 port)
+    {
+        m_socket = std::make_unique<QSslSocket>();
+        m_socket->connectToHost(QStringLiteral("127.0.0.1"), port);
+        co_return co_await qCoro(m_socket.get()).waitForConnected(5'000);
+    }
+
     QSslSocket* socket() const { return m_socket.get(); }
 
     // Writes the bytes and reads one answer (head only for HEAD requests).

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QDir>
@@ -56,6 +58,19 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
         QThread::msleep(5);
     }
     return true;
+}
+
+bool busRoundTrip(const QDBusConnection& via, const QString& peer)
+{
+    const QDBusMessage call = QDBusMessage::createMethodCall(peer, QStringLiteral("/"),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    QDBusPendingCall pending = via.asyncCall(call);
+    // The watcher's signal comes through this thread's event queue, after whatever the
+    // peer's messages had queued here before its answer.
+    QDBusPendingCallWatcher watcher(pending);
+    bool answered = false;
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, [&answered] { answered = true; });
+    return waitUntil([&answered] { return answered; }, 10'000) && !pending.isError();
 }
 
 DesktopHarness& DesktopHarness::instance()
@@ -128,9 +143,14 @@ bool DesktopHarness::startAudio(QString* error)
             QStringLiteral("--disable-shm=true"), QStringLiteral("--log-target=stderr"),
             QStringLiteral("--load=module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socket),
             QStringLiteral("--load=module-null-sink sink_name=%1").arg(QString::fromLatin1(kNullSink))});
+    // Every client of the server (this process, pactl, the programs under test) reads and, the
+    // first time, writes the cookie here instead of in the user's configuration folder.
+    const QString cookie = QDir(runtime).filePath(QStringLiteral("cookie"));
+    qputenv("PULSE_COOKIE", cookie.toUtf8());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     // Its own folders: nothing of the machine's or the user's sound set-up is read or kept.
     env.insert(QStringLiteral("HOME"), runtime);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), runtime);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), runtime);
     env.insert(QStringLiteral("PULSE_STATE_PATH"), runtime);

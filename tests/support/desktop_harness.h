@@ -14,6 +14,13 @@ namespace couchwave::test {
 // Spins the event loop until the condition holds or the time is up; returns the condition.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5'000);
 
+// A call (Peer.Ping) from this connection to a peer, by default the bus daemon, and its
+// answer. The daemon keeps each sender's messages in order, so once the daemon answered,
+// every match rule the connection added before is in place; once another peer answered,
+// this process has read every message that peer sent the connection before. False when no
+// answer came.
+bool busRoundTrip(const QDBusConnection& via, const QString& peer = QStringLiteral("org.freedesktop.DBus"));
+
 // A private desktop session for tests, started on demand once per test process and torn
 // down when it ends: a D-Bus session bus of its own and a PulseAudio server whose only (and
 // default) output is a null sink. Starting a part points this process's environment at it

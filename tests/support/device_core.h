@@ -41,14 +41,18 @@ public:
     bool silent = false;
     QList<QUrl> launched;
 
+    // A silent launch ends with its launcher, so that it does not wait for ever.
+    ~FakeUrlLauncher() override { m_never.close(); }
+
     QCoro::Task<bool> launch(QUrl url) override
     {
         launched.append(url);
+        const bool given = answer;
         if (silent) {
             OneShot<bool> never = m_never;
             co_await never.wait();
         }
-        co_return answer;
+        co_return given;
     }
 
 private:

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -32,6 +33,17 @@ public:
     TempConfigHome& operator=(const TempConfigHome&) = delete;
 
     QString path() const { return m_dir.path(); }
+
+    // A program started with this environment keeps every file of its own here: this is
+    // its configuration folder and its home.
+    void giveHomeTo(QProcessEnvironment& env) const
+    {
+        env.insert(QStringLiteral("HOME"), path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), path() + QStringLiteral("/.local/share"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), path() + QStringLiteral("/.cache"));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), path() + QStringLiteral("/.local/state"));
+    }
     QString preferencesFolder() const { return m_dir.path() + QStringLiteral("/couchwave"); }
     QString preferencesPath() const { return preferencesFolder() + QStringLiteral("/preferences.json"); }
 

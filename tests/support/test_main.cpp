@@ -23,5 +23,9 @@ int main(int argc, char** argv)
     couchwave::bindAppProviders();
     couchwave::InterfaceLanguage::setShared(&couchwave::TranslationSettings::instance());
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Coroutines that the last test woke (a one-shot closed at its end) finish before the
+    // process does, rather than being left suspended.
+    QCoreApplication::sendPostedEvents();
+    return result;
 }

@@ -25,6 +25,7 @@
 namespace couchwave {
 namespace {
 
+using test::busRoundTrip;
 using test::DesktopHarness;
 using test::FakeLogind;
 using test::FakePortalSettings;
@@ -81,7 +82,7 @@ TEST_F(DesktopServices, ThePortalsColourSchemeDecidesTheSystemModeAndFollowsItsC
     EXPECT_TRUE(reader.prefersDark());
 
     QSignalSpy changed(&reader, &ColorSchemePortal::changed);
-    waitUntil([] { return false; }, 200); // the match rule reaches the bus
+    ASSERT_TRUE(busRoundTrip(DesktopHarness::instance().bus())); // the match rule is in place
     portal.emitSignal(QString::fromLatin1(ColorSchemePortal::kPath), QString::fromLatin1(ColorSchemePortal::kInterface),
         QStringLiteral("SettingChanged"),
         {QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
@@ -164,7 +165,7 @@ TEST_F(DesktopServices, SleepHoldsADelayUntilItsHandlerRanAndWakingTakesANewOne)
         logind.emitSignal(QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
             QStringLiteral("PrepareForSleep"), {starting});
     };
-    waitUntil([] { return false; }, 200); // the match rule reaches the bus
+    ASSERT_TRUE(busRoundTrip(DesktopHarness::instance().bus())); // the match rule is in place
     prepare(true);
     ASSERT_TRUE(handled.wait(2000));
     EXPECT_TRUE(delayedDuringSleep);

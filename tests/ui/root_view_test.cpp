@@ -5,9 +5,12 @@
 #include "ui/theme.h"
 
 #include <QScreen>
+#include <QQmlApplicationEngine>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace couchwave {
 namespace {
@@ -15,6 +18,15 @@ namespace {
 using test::clickItem;
 using test::findItem;
 using test::waitFor;
+
+QObject* snackbarTimer(const test::LoadedRoot& root)
+{
+    for (QObject* object : root.view->engine().rootObjects()) {
+        if (QObject* timer = object->findChild<QObject*>(QStringLiteral("snackbarTimer")))
+            return timer;
+    }
+    return nullptr;
+}
 
 bool shown(QQuickWindow* window, const char* name)
 {
@@ -124,24 +136,28 @@ TEST(RootView, NoticesShowAtTheirPlaceForTheirTime)
     };
     for (const Case& c : cases) {
         root.window->resize(c.width, 700);
-        QTest::qWait(50);
+        ASSERT_TRUE(waitFor([&] { return root.window->width() == c.width; }));
         notices.show(QStringLiteral("<b>Plain</b> text"), c.position, c.type);
         QQuickItem* card = nullptr;
         ASSERT_TRUE(waitFor([&] {
             card = findItem(root.window, QStringLiteral("snackbarText"));
             return card && card->isVisible();
         }));
-        QObject* timer = findItem(root.window, QStringLiteral("snackbarHost")) ? nullptr : nullptr;
-        (void)timer;
-        QQuickItem* host = findItem(root.window, QStringLiteral("snackbarClose"));
-        ASSERT_TRUE(host);
-        QTest::qWait(300); // the placement animates
+        ASSERT_TRUE(findItem(root.window, QStringLiteral("snackbarClose")));
+        // The notice's own timer runs for its time; it is held here, so that a slow machine
+        // cannot end the notice while its place is measured.
+        QObject* timer = snackbarTimer(root);
+        ASSERT_TRUE(timer);
+        EXPECT_EQ(timer->property("interval").toInt(), c.interval) << c.width;
+        EXPECT_TRUE(timer->property("running").toBool());
+        timer->setProperty("running", false);
         QQuickItem* popupItem = card->parentItem()->parentItem();
-        const QRectF box = popupItem->mapRectToScene(QRectF(0, 0, popupItem->width(), popupItem->height()));
-        if (c.position == SnackbarPosition::top)
-            EXPECT_NEAR(box.top(), c.gap, 1) << c.width;
-        else
-            EXPECT_NEAR(root.window->height() - box.bottom(), c.gap, 1) << c.width;
+        const auto gap = [&] {
+            const QRectF box = popupItem->mapRectToScene(QRectF(0, 0, popupItem->width(), popupItem->height()));
+            return c.position == SnackbarPosition::top ? box.top() : root.window->height() - box.bottom();
+        };
+        // The placement animates towards its place.
+        EXPECT_TRUE(waitFor([&] { return std::abs(gap() - c.gap) <= 1; })) << c.width << ": " << gap();
         EXPECT_EQ(shown(root.window, "snackbarIcon"), c.type == SnackbarType::error);
         EXPECT_EQ(notices.durationMs(), c.interval);
     }

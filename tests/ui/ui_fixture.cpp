@@ -39,10 +39,15 @@ QQuickItem* findIn(QQuickItem* item, const QString& name)
     return nullptr;
 }
 
-QCoro::Task<void> settle(QCoro::Task<RouteResult> route, std::shared_ptr<PendingRoute> pending)
+// Holds the pending route weakly: the route holds this coroutine's task, and a strong
+// reference back would keep both alive for ever.
+QCoro::Task<void> settle(QCoro::Task<RouteResult> route, std::weak_ptr<PendingRoute> pending)
 {
-    pending->result = co_await std::move(route);
-    pending->done = true;
+    RouteResult result = co_await std::move(route);
+    if (const auto p = pending.lock()) {
+        p->result = std::move(result);
+        p->done = true;
+    }
 }
 
 } // namespace

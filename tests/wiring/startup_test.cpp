@@ -1,6 +1,7 @@
 #include "i18n/translation_settings.h"
 #include "wiring/startup.h"
 
+#include "support/fresh_process.h"
 #include "support/run_task.h"
 #include "support/temp_config_home.h"
 
@@ -27,7 +28,7 @@ public:
     CouchwaveProcess(const test::TempConfigHome& home, const QStringList& arguments)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
+        home.giveHomeTo(env);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.remove(QStringLiteral("QT_LOGGING_RULES"));
         m_process.setProcessEnvironment(env);
@@ -122,19 +123,22 @@ TEST(Startup, AnUnreadableStoreEndsStartUpAndIsLeftAlone)
 
 TEST(Startup, TheFirstScreensLanguagesAreLoadedBeforeTheContainerIsMade)
 {
-    test::TempConfigHome home;
-    TranslationSettings& translations = TranslationSettings::instance();
-    ASSERT_FALSE(translations.isLoaded(AppLocale::ja));
+    // Which languages are loaded is the process's: only a start in a fresh one shows it.
+    test::inFreshProcess([] {
+        test::TempConfigHome home;
+        TranslationSettings& translations = TranslationSettings::instance();
+        ASSERT_FALSE(translations.isLoaded(AppLocale::ja));
 
-    auto startup = runStartup({});
-    std::unique_ptr<StateContainer> container = test::runTask(std::move(startup));
-    ASSERT_TRUE(container);
-    for (AppLocale locale : kStartupPreloadLocales)
-        EXPECT_TRUE(translations.isLoaded(locale)) << localeTag(locale).toStdString();
-    // The others wait until they are first needed.
-    for (AppLocale locale : {AppLocale::cs, AppLocale::de, AppLocale::es, AppLocale::fr, AppLocale::it,
-             AppLocale::ru, AppLocale::sv})
-        EXPECT_FALSE(translations.isLoaded(locale)) << localeTag(locale).toStdString();
+        auto startup = runStartup({});
+        std::unique_ptr<StateContainer> container = test::runTask(std::move(startup));
+        ASSERT_TRUE(container);
+        for (AppLocale locale : kStartupPreloadLocales)
+            EXPECT_TRUE(translations.isLoaded(locale)) << localeTag(locale).toStdString();
+        // The others wait until they are first needed.
+        for (AppLocale locale : {AppLocale::cs, AppLocale::de, AppLocale::es, AppLocale::fr, AppLocale::it,
+                 AppLocale::ru, AppLocale::sv})
+            EXPECT_FALSE(translations.isLoaded(locale)) << localeTag(locale).toStdString();
+    });
 }
 
 // A write killed between its last two steps leaves a full copy of the store (the private

@@ -1,0 +1,75 @@
+#include "net/http_message_parser.h"
+
+#include <gtest/gtest.h>
+
+namespace couchwave {
+namespace {
+
+struct Read
+{
+    QList<QByteArray> targets;
+    QList<QByteArray> bodies;
+    HttpMessageParser::Error error = HttpMessageParser::Error::None;
+};
+
+// Reads requests the way a server connection does: pieces fed as they arrive, each
+// consumed until the parser stops, one message after another. A feed that consumes
+// nothing of what it is given would stall the connection, which answers it with 400.
+Read readInPieces(const QList<QByteArray>& pieces, HttpMessageParser::Limits limits = {})
+{
+    Read out;
+    HttpMessageParser parser(HTTP_REQUEST, limits);
+    for (QByteArray pending : pieces) {
+        while (!pending.isEmpty()) {
+            const qint64 used = parser.feed(pending.constData(), pending.size());
+            pending.remove(0, used);
+            if (parser.error() != HttpMessageParser::Error::None) {
+                out.error = parser.error();
+                return out;
+            }
+            if (parser.messageComplete()) {
+                out.targets.append(parser.target());
+                out.bodies.append(parser.body());
+                parser.nextMessage();
+                continue;
+            }
+            EXPECT_GT(used, 0) << "stalled at " << pending.left(20).toStdString();
+            if (used == 0)
+                return out;
+        }
+    }
+    return out;
+}
+
+const QByteArray kTwoRequests = "POST /velkor/remote/hello HTTP/1.1\r\nHost: a\r\nContent-Length: 5\r\n\r\nhello"
+                                "GET /velkor/remote/info HTTP/1.1\r\nHost: a\r\n\r\n";
+
+TEST(HttpMessageParser, RequestsSplitAtAnyByteReadAsWhole)
+{
+    const Read whole = readInPieces({kTwoRequests});
+    ASSERT_EQ(whole.targets, (QList<QByteArray>{"/velkor/remote/hello", "/velkor/remote/info"}));
+    ASSERT_EQ(whole.bodies, (QList<QByteArray>{"hello", ""}));
+    // Among the splits, the one just before a head's last byte: the parser used to consume
+    // nothing of a piece that begins with it.
+    for (qsizetype at = 1; at < kTwoRequests.size(); ++at) {
+        const Read split = readInPieces({kTwoRequests.left(at), kTwoRequests.mid(at)});
+        EXPECT_EQ(split.targets, whole.targets) << "split at " << at;
+        EXPECT_EQ(split.bodies, whole.bodies) << "split at " << at;
+    }
+}
+
+TEST(HttpMessageParser, HeadLimitCountsEveryByteHoweverTheHeadArrives)
+{
+    const QByteArray head = "GET /velkor/remote/info HTTP/1.1\r\nX-Long: " + QByteArray(100, 'v') + "\r\n\r\n";
+    QList<QByteArray> bytes;
+    for (const char c : head)
+        bytes.append(QByteArray(1, c));
+    for (const auto& pieces : {QList<QByteArray>{head}, bytes}) {
+        EXPECT_EQ(readInPieces(pieces, {head.size(), 64, 0}).targets, QList<QByteArray>{"/velkor/remote/info"});
+        // All at once, the parser's own count missed most of a long header value.
+        EXPECT_EQ(readInPieces(pieces, {head.size() - 1, 64, 0}).error, HttpMessageParser::Error::HeadTooLarge);
+    }
+}
+
+} // namespace
+} // namespace couchwave
