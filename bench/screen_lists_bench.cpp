@@ -1,6 +1,7 @@
 // The screens' list rules at their largest inputs: the media tab's sort and build with 500
 // nearby devices (200 of them paired) and the file browser's sort of 2,000 files. Each
-// figure should stay below one frame (16 ms); the copy of the inputs is the anchor.
+// figure should stay below one frame (16 ms). The anchors: a deep copy of the devices, and
+// a sort of the files' 2,000 sizes.
 
 #include "bench_support.h"
 
@@ -10,7 +11,9 @@
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace couchwave;
 
@@ -32,7 +35,7 @@ bench::Latency measure(int runs, F&& run)
 
 void print(const char* what, const bench::Latency& figure, const bench::Latency& anchor)
 {
-    std::printf("%-40s p50 %7.3f ms  p99 %7.3f ms  (anchor copy p50 %.3f ms, ratio %.1f)\n", what, figure.p50Ms,
+    std::printf("%-40s p50 %7.3f ms  p99 %7.3f ms  (anchor p50 %.3f ms, ratio %.1f)\n", what, figure.p50Ms,
         figure.p99Ms, anchor.p50Ms, anchor.p50Ms > 0 ? figure.p50Ms / anchor.p50Ms : 0.0);
 }
 
@@ -75,11 +78,21 @@ int main(int argc, char** argv)
 
     const int runs = 200;
     volatile qsizetype sink = 0;
-    const bench::Latency mediaAnchor = measure(runs, [&] { sink = MediaTabInputs(inputs).nearby.size(); });
+    const bench::Latency mediaAnchor = measure(runs, [&] {
+        QList<Device> copy = inputs.nearby;
+        copy.detach();
+        sink = copy.size();
+    });
     const bench::Latency media = measure(runs, [&] { sink = sortMediaDevices(inputs).main.size(); });
     print("media tab, 500 devices", media, mediaAnchor);
 
-    const bench::Latency filesAnchor = measure(runs, [&] { sink = QList<MediaFileDto>(files).size(); });
+    const bench::Latency filesAnchor = measure(runs, [&] {
+        std::vector<qint64> sizes;
+        for (const MediaFileDto& f : files)
+            sizes.push_back(f.sizeBytes.value_or(-1));
+        std::sort(sizes.begin(), sizes.end());
+        sink = qsizetype(sizes.size());
+    });
     for (const auto& [name, field] : {std::pair{"file browser, 2000 files by name", FileSortField::name},
              std::pair{"file browser, 2000 files by size", FileSortField::size}}) {
         const bench::Latency sorted = measure(runs, [&, f = field] {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 namespace couchwave {
 
@@ -35,34 +36,57 @@ int sign(qint64 v)
     return v < 0 ? -1 : v > 0 ? 1 : 0;
 }
 
+// What the order reads of a file: its field's key and its lower-cased name.
+struct SortKey
+{
+    qint64 primary = 0;
+    QString lowered;
+};
+
+SortKey sortKeyOf(const MediaFileDto& f, FileSortField field)
+{
+    qint64 primary = 0;
+    switch (field) {
+    case FileSortField::name: break;
+    case FileSortField::size: primary = f.sizeBytes.value_or(-1); break;
+    case FileSortField::type: primary = qint64(mediaFileTypeOf(f.ext)); break;
+    case FileSortField::date: primary = f.modifiedMs.value_or(-1); break;
+    }
+    return {primary, f.name.toLower()};
+}
+
+int compareKeys(const SortKey& a, const SortKey& b, bool ascending)
+{
+    int result = sign(a.primary - b.primary);
+    if (result == 0)
+        result = sign(QString::compare(a.lowered, b.lowered, Qt::CaseSensitive));
+    return ascending ? result : -result;
+}
+
 } // namespace
 
 int compareFiles(const MediaFileDto& a, const MediaFileDto& b, FileSortField field, bool ascending)
 {
-    int result = 0;
-    switch (field) {
-    case FileSortField::name: break;
-    case FileSortField::size: result = sign(a.sizeBytes.value_or(-1) - b.sizeBytes.value_or(-1)); break;
-    case FileSortField::type: result = sign(int(mediaFileTypeOf(a.ext)) - int(mediaFileTypeOf(b.ext))); break;
-    case FileSortField::date: result = sign(a.modifiedMs.value_or(-1) - b.modifiedMs.value_or(-1)); break;
-    }
-    if (result == 0)
-        result = sign(QString::compare(a.name.toLower(), b.name.toLower(), Qt::CaseSensitive));
-    return ascending ? result : -result;
+    return compareKeys(sortKeyOf(a, field), sortKeyOf(b, field), ascending);
 }
 
 QList<MediaFileDto> visibleFiles(const QList<MediaFileDto>& files, std::optional<MediaFileType> type,
     FileSortField field, bool ascending)
 {
-    QList<MediaFileDto> shown;
-    shown.reserve(files.size());
-    for (const MediaFileDto& file : files) {
+    // Keys are made once per file, not once per comparison.
+    std::vector<std::pair<SortKey, qsizetype>> keyed;
+    keyed.reserve(size_t(files.size()));
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const MediaFileDto& file = files.at(i);
         if (!type || mediaFileTypeOf(file.ext) == *type)
-            shown.append(file);
+            keyed.emplace_back(sortKeyOf(file, field), i);
     }
-    std::stable_sort(shown.begin(), shown.end(), [&](const MediaFileDto& x, const MediaFileDto& y) {
-        return compareFiles(x, y, field, ascending) < 0;
-    });
+    std::stable_sort(keyed.begin(), keyed.end(),
+        [ascending](const auto& x, const auto& y) { return compareKeys(x.first, y.first, ascending) < 0; });
+    QList<MediaFileDto> shown;
+    shown.reserve(qsizetype(keyed.size()));
+    for (const auto& entry : keyed)
+        shown.append(files.at(entry.second));
     return shown;
 }
 
