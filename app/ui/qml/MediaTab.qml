@@ -19,7 +19,9 @@ Item {
         contentHeight: column.implicitHeight + 2 * Theme.spacingL
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar {
+            Accessible.name: Tr.devices.nearbyDevices
+        }
 
         ColumnLayout {
             id: column
