@@ -43,7 +43,14 @@ std::unique_ptr<ApiClients> createApiClients(StateContainer& container)
 
 QUrl apiUrl(const QString& path, const QString& host, int port)
 {
-    return QUrl(QStringLiteral("https://") + host + QLatin1Char(':') + QString::number(port) + path);
+    // Built by its parts: a host with a path or a query in it makes the URL invalid instead
+    // of sending the request elsewhere.
+    QUrl url;
+    url.setScheme(QStringLiteral("https"));
+    url.setHost(host, QUrl::StrictMode);
+    url.setPort(port);
+    url.setPath(path);
+    return url;
 }
 
 } // namespace couchwave

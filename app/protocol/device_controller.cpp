@@ -269,8 +269,7 @@ QCoro::Task<HttpResponse> DeviceController::pair(HttpRequest request, Run run)
         next->pairResponseHandler = answer;
         return next;
     });
-    if (m_showMainWindow)
-        m_showMainWindow();
+    showMainWindow();
 
     FavoriteDevice candidate;
     candidate.id = newUuid().remove(QLatin1Char('-'));
@@ -367,8 +366,7 @@ HttpResponse DeviceController::show(const HttpRequest& request, const Run& run)
     // Only this very instance, started a second time on this machine, may bring it forward.
     const bool ownInstance = request.peerAddress.isLoopback() && request.peerFingerprint == run.fingerprint;
     if (ownInstance && request.queryValue(QStringLiteral("token")) == QLatin1String(kSingleInstanceToken)) {
-        if (m_showMainWindow)
-            m_showMainWindow();
+        showMainWindow();
         return jsonResponse(200);
     }
     return jsonResponse(403);

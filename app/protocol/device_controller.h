@@ -59,6 +59,11 @@ public:
     void setPairingDecision(PairingDecision* decision) { m_decision = decision; }
     // Brings the main window forward; none does nothing.
     void setShowMainWindow(std::function<void()> show) { m_showMainWindow = std::move(show); }
+    void showMainWindow() const
+    {
+        if (m_showMainWindow)
+            m_showMainWindow();
+    }
 
     // The user's answer to that request; nothing when it was answered or gave up already.
     static void answerPairing(const PairingRequest& request, bool approved);

@@ -22,8 +22,8 @@ struct PairingRequest
 
 // Where the user approves or declines a pairing request: the screens' pairing dialog, or a
 // test. On approval it stores the candidate (as the user left its grants), then answers
-// through DeviceController::answerPairing; the task ends when the dialog has closed. A
-// dialog that closes without answering leaves the request to run out of time.
+// through DeviceController::answerPairing; the task ends when the dialog has closed, and a
+// dialog closed any other way has answered false by then.
 class PairingDecision
 {
 public:

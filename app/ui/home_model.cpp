@@ -2,6 +2,7 @@
 
 #include "i18n/translation_settings.h"
 #include "ui/app_services.h"
+#include "ui/media_tab_model.h"
 #include "ui/message_panel.h"
 #include "ui/navigator.h"
 #include "ui/notices.h"
@@ -62,9 +63,27 @@ QString HomeModel::action() const
     return {};
 }
 
+bool HomeModel::actionEnabled() const
+{
+    return action() == QLatin1String("add") && m_openAddDevice;
+}
+
+void HomeModel::setOpenAddDevice(std::function<void()> open)
+{
+    m_openAddDevice = std::move(open);
+    Q_EMIT actionChanged();
+}
+
+void HomeModel::setMediaTab(MediaTabModel* model)
+{
+    m_mediaTab = model;
+    Q_EMIT tabModelsChanged();
+}
+
 void HomeModel::triggerAction()
 {
-    // Nothing to open yet (actionEnabled is false for every tab).
+    if (actionEnabled())
+        m_openAddDevice();
 }
 
 bool HomeModel::serverWarning() const

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "ui/media_tab_model.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
+
+#include <functional>
 
 namespace couchwave {
 
@@ -32,6 +36,7 @@ class HomeModel : public QObject
     Q_PROPERTY(bool actionEnabled READ actionEnabled NOTIFY actionChanged)
     Q_PROPERTY(bool servicesStarted READ servicesStarted NOTIFY serverWarningChanged)
     Q_PROPERTY(bool serverWarning READ serverWarning NOTIFY serverWarningChanged)
+    Q_PROPERTY(couchwave::MediaTabModel* mediaTab READ mediaTab NOTIFY tabModelsChanged)
 public:
     static constexpr int kTabCount = 5;
     static constexpr int kWarningDestination = 5;
@@ -50,9 +55,14 @@ public:
     void setHistorySelectionMode(bool mode);
     // "quickOptions", "clear", "add" or empty: the current tab's action button.
     QString action() const;
-    // Whether the action button's screen exists yet: the quick options sheet, the clear
-    // confirmation and the nearby-device picker are still to come, so none does.
-    bool actionEnabled() const { return false; }
+    // Whether the action button's screen exists yet: the quick options sheet and the clear
+    // confirmation are still to come; "add" opens the picker once one is given.
+    bool actionEnabled() const;
+    // What "Add" on the devices tab opens (the nearby-device picker).
+    void setOpenAddDevice(std::function<void()> open);
+    // The media tab's model (none shows a placeholder); it must outlive the home page.
+    MediaTabModel* mediaTab() const { return m_mediaTab; }
+    void setMediaTab(MediaTabModel* model);
     // The action button was pressed.
     Q_INVOKABLE void triggerAction();
     bool servicesStarted() const { return m_servicesStarted; }
@@ -73,6 +83,7 @@ Q_SIGNALS:
     void compactChanged();
     void actionChanged();
     void serverWarningChanged();
+    void tabModelsChanged();
     // The page's tab was chosen (for the tab state of the application).
     void tabSelected(int tab);
 
@@ -82,6 +93,8 @@ private:
     bool m_historySelectionMode = false;
     bool m_servicesStarted = false;
     bool m_firstFrameDone = false;
+    std::function<void()> m_openAddDevice;
+    QPointer<MediaTabModel> m_mediaTab;
     QPointer<AppServices> m_services;
     Navigator& m_navigator;
     Notices& m_notices;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 
 Q_LOGGING_CATEGORY(lcIcons, "Icons")
 
@@ -53,9 +54,26 @@ constexpr std::array kGlyphs{
     IconGlyph{"actionOpenUrl", 0xe157},     // link
     IconGlyph{"actionOpenFile", 0xe2c8},    // folder_open
     IconGlyph{"actionFullScreen", 0xe5d0},  // fullscreen
+    IconGlyph{"approve", 0xe5ca},           // check
+    IconGlyph{"lookUpAddress", 0xe894},     // language
+    IconGlyph{"sortUp", 0xe5d8},            // arrow_upward
+    IconGlyph{"sortDown", 0xe5db},          // arrow_downward
+    IconGlyph{"video", 0xe04b},             // videocam
+    IconGlyph{"audio", 0xe405},             // music_note
+    IconGlyph{"gridView", 0xe8f0},          // view_module
+    IconGlyph{"listView", 0xe896},          // list
 };
 
 } // namespace
+
+QString IconSet::deviceType(int index) const
+{
+    static constexpr const char* kTypes[] = {
+        "deviceAndroid", "deviceIos", "deviceMac", "deviceWindows", "deviceLinux", "deviceUnknown", "deviceThis"};
+    if (index < 0 || index >= int(std::size(kTypes)))
+        return glyph("deviceUnknown");
+    return glyph(kTypes[index]);
+}
 
 std::span<const IconGlyph> iconGlyphs()
 {

@@ -66,7 +66,15 @@ bool loadIconFont();
     X(actionVolumeUp) \
     X(actionOpenUrl) \
     X(actionOpenFile) \
-    X(actionFullScreen)
+    X(actionFullScreen) \
+    X(approve) \
+    X(lookUpAddress) \
+    X(sortUp) \
+    X(sortDown) \
+    X(video) \
+    X(audio) \
+    X(gridView) \
+    X(listView)
 
 // The icons for QML (`Icons`): `Icons.menu` is the glyph to draw in `Icons.family`.
 class IconSet : public QObject
@@ -85,6 +93,8 @@ public:
     QString family() const { return QString::fromLatin1(kIconFontFamily); }
     // The glyph of an icon of iconGlyphs(); empty for a name it does not hold.
     static QString glyph(const char* name);
+    // The icon of a device type, by its index in DeviceType order.
+    Q_INVOKABLE QString deviceType(int index) const;
 
 #define COUCHWAVE_ICON_READ(name) QString name() const { return glyph(#name); }
     COUCHWAVE_ICONS(COUCHWAVE_ICON_READ)

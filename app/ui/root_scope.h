@@ -10,7 +10,10 @@ class QQuickWindow;
 
 namespace couchwave {
 
+class AppPairingDecision;
 class AppServices;
+class MediaTabModel;
+class PairingScreens;
 class ColorSchemePortal;
 class HomeModel;
 class RootView;
@@ -41,12 +44,17 @@ public:
     AppServices* services() const { return m_services.get(); }
 
 private:
+    std::unique_ptr<MediaTabModel> makeMediaTab();
+
     StateContainer& m_container;
     std::unique_ptr<AppServices> m_services;
     std::unique_ptr<ColorSchemePortal> m_colorScheme;
     std::unique_ptr<ThemeBinding> m_themeBinding;
     std::unique_ptr<ServerEventNotices> m_serverEvents;
     std::unique_ptr<HomeModel> m_home;
+    std::unique_ptr<AppPairingDecision> m_pairing;
+    std::unique_ptr<PairingScreens> m_pairingScreens;
+    std::unique_ptr<MediaTabModel> m_mediaTab;
     std::unique_ptr<RootView> m_view;
 };
 

@@ -155,6 +155,7 @@ std::vector<TextOnBackground> textColorPairs(const ColorScheme& s, Brightness br
         {"alert sheet and error notice", s.onErrorContainer, s.errorContainer},
         {"notice and tooltip", s.onInverseSurface, s.inverseSurface},
         {"flat button", s.primary, s.surface},
+        {"approve button", QColor::fromRgba(kApproveColor), QColor::fromRgba(kOnApproveColor)},
     };
 }
 

@@ -66,6 +66,10 @@ struct TextOnBackground
 // Every pair of colours the screens draw text (and icon glyphs) with.
 std::vector<TextOnBackground> textColorPairs(const ColorScheme& scheme, Brightness brightness);
 
+// The approve button's fill and content, in both themes.
+inline constexpr QRgb kApproveColor = 0xff2e7d32;
+inline constexpr QRgb kOnApproveColor = 0xffffffff;
+
 // The named sizes of the screens, in logical pixels: spacing, the type scale and the
 // sizes of the shared parts. QML reads them as `Theme.<name>`.
 struct ThemeMetrics
@@ -98,6 +102,21 @@ struct ThemeMetrics
     qreal noticeMaxWidth = 500;
     qreal noticeRadius = 5;
     qreal focusRingWidth = 2;
+    // Screens.
+    qreal contentMaxWidth = 500;
+    qreal appBarHeight = 56;
+    qreal pairingCompactHeight = 550;
+    qreal pairingIcon = 140;
+    qreal pairingIconCompact = 80;
+    qreal pairingButtonWidth = 280;
+    qreal pairingButtonHeight = 100;
+    qreal pairingButtonWidthCompact = 200;
+    qreal pairingButtonHeightCompact = 70;
+    qreal pairingButtonIcon = 40;
+    qreal pairingButtonIconCompact = 28;
+    qreal pickerSideMargin = 40;
+    qreal pickerTallMargin = 80;
+    qreal pickerTallWindow = 500;
 };
 inline constexpr ThemeMetrics kThemeMetrics{};
 
@@ -161,6 +180,8 @@ class ThemeController : public QObject
     Q_PROPERTY(QColor onError READ onError NOTIFY changed)
     Q_PROPERTY(QColor errorContainer READ errorContainer NOTIFY changed)
     Q_PROPERTY(QColor onErrorContainer READ onErrorContainer NOTIFY changed)
+    Q_PROPERTY(QColor approve READ approve CONSTANT)
+    Q_PROPERTY(QColor onApprove READ onApprove CONSTANT)
     Q_PROPERTY(QColor noticeBackground READ noticeBackground NOTIFY changed)
     Q_PROPERTY(QColor noticeForeground READ noticeForeground NOTIFY changed)
     Q_PROPERTY(QColor onPrimaryContainer READ onPrimaryContainer NOTIFY changed)
@@ -190,6 +211,20 @@ class ThemeController : public QObject
     COUCHWAVE_THEME_METRIC(noticeMaxWidth)
     COUCHWAVE_THEME_METRIC(noticeRadius)
     COUCHWAVE_THEME_METRIC(focusRingWidth)
+    COUCHWAVE_THEME_METRIC(contentMaxWidth)
+    COUCHWAVE_THEME_METRIC(appBarHeight)
+    COUCHWAVE_THEME_METRIC(pairingCompactHeight)
+    COUCHWAVE_THEME_METRIC(pairingIcon)
+    COUCHWAVE_THEME_METRIC(pairingIconCompact)
+    COUCHWAVE_THEME_METRIC(pairingButtonWidth)
+    COUCHWAVE_THEME_METRIC(pairingButtonHeight)
+    COUCHWAVE_THEME_METRIC(pairingButtonWidthCompact)
+    COUCHWAVE_THEME_METRIC(pairingButtonHeightCompact)
+    COUCHWAVE_THEME_METRIC(pairingButtonIcon)
+    COUCHWAVE_THEME_METRIC(pairingButtonIconCompact)
+    COUCHWAVE_THEME_METRIC(pickerSideMargin)
+    COUCHWAVE_THEME_METRIC(pickerTallMargin)
+    COUCHWAVE_THEME_METRIC(pickerTallWindow)
 #undef COUCHWAVE_THEME_METRIC
 public:
     static ThemeController& instance();
@@ -223,6 +258,8 @@ public:
     QColor onError() const { return m_theme.colors.onError; }
     QColor errorContainer() const { return m_theme.colors.errorContainer; }
     QColor onErrorContainer() const { return m_theme.colors.onErrorContainer; }
+    QColor approve() const { return QColor::fromRgba(kApproveColor); }
+    QColor onApprove() const { return QColor::fromRgba(kOnApproveColor); }
     QColor noticeBackground() const { return m_theme.colors.inverseSurface; }
     QColor noticeForeground() const { return m_theme.colors.onInverseSurface; }
     QColor onPrimaryContainer() const { return m_theme.colors.onPrimaryContainer; }
@@ -252,6 +289,20 @@ public:
     qreal noticeMaxWidth() const { return kThemeMetrics.noticeMaxWidth; }
     qreal noticeRadius() const { return kThemeMetrics.noticeRadius; }
     qreal focusRingWidth() const { return kThemeMetrics.focusRingWidth; }
+    qreal contentMaxWidth() const { return kThemeMetrics.contentMaxWidth; }
+    qreal appBarHeight() const { return kThemeMetrics.appBarHeight; }
+    qreal pairingCompactHeight() const { return kThemeMetrics.pairingCompactHeight; }
+    qreal pairingIcon() const { return kThemeMetrics.pairingIcon; }
+    qreal pairingIconCompact() const { return kThemeMetrics.pairingIconCompact; }
+    qreal pairingButtonWidth() const { return kThemeMetrics.pairingButtonWidth; }
+    qreal pairingButtonHeight() const { return kThemeMetrics.pairingButtonHeight; }
+    qreal pairingButtonWidthCompact() const { return kThemeMetrics.pairingButtonWidthCompact; }
+    qreal pairingButtonHeightCompact() const { return kThemeMetrics.pairingButtonHeightCompact; }
+    qreal pairingButtonIcon() const { return kThemeMetrics.pairingButtonIcon; }
+    qreal pairingButtonIconCompact() const { return kThemeMetrics.pairingButtonIconCompact; }
+    qreal pickerSideMargin() const { return kThemeMetrics.pickerSideMargin; }
+    qreal pickerTallMargin() const { return kThemeMetrics.pickerTallMargin; }
+    qreal pickerTallWindow() const { return kThemeMetrics.pickerTallWindow; }
 
 Q_SIGNALS:
     void changed();

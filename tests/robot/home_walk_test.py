@@ -51,6 +51,8 @@ class Walk:
         self.app = app
         self.language = language
         self.labels = [texts["home"][tab] for tab in TABS]
+        # A built tab is told by a text of its own; the placeholders show their label.
+        self.page_marks = {self.labels[0]: texts["devices"]["nearbyDevices"]}
         self.menu_name = texts["common"]["navigationBar"]
         self.screenshots = screenshots
         self.layout = ""
@@ -114,7 +116,7 @@ class Walk:
         return shown
 
     def page_shows(self, label):
-        return self.app.text_showing(label) is not None
+        return self.app.text_showing(self.page_marks.get(label, label)) is not None
 
     def window_box(self):
         return robot.extents(self.app.window())

@@ -191,18 +191,34 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
             currentIndex: page.model.tab
+            Item {
+                objectName: "tabPage_media"
+                Repeater {
+                    model: page.model.mediaTab !== null ? [page.model.mediaTab] : []
+                    delegate: MediaTab {
+                        required property MediaTabModel modelData
+                        anchors.fill: parent
+                        model: modelData
+                    }
+                }
+                TabPlaceholder {
+                    anchors.fill: parent
+                    visible: page.model.mediaTab === null
+                    label: page.labels[0]
+                }
+            }
             Repeater {
-                model: 5
+                model: 4
                 delegate: TabPlaceholder {
                     required property int index
-                    objectName: "tabPage_" + page.tabNames[index]
-                    label: page.labels[index]
+                    objectName: "tabPage_" + page.tabNames[index + 1]
+                    label: page.labels[index + 1]
                 }
             }
         }
     }
 
-    // The screens these buttons open are not built yet: they stay visible but disabled.
+    // A button whose screen is not built yet stays visible but disabled.
     ActionButton {
         objectName: "actionButton"
         visible: page.model.action !== ""

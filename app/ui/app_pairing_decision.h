@@ -1,0 +1,33 @@
+#pragma once
+
+#include "protocol/pairing_decision.h"
+#include "ui/pairing_request_model.h"
+
+#include <functional>
+
+namespace couchwave {
+
+class Navigator;
+
+// Brings the pairing page up through the navigator for each request the pair route holds,
+// and answers false as soon as the page closes without an approval (Decline, back, Escape,
+// the window or the application going). Without a window showing the navigator the request
+// waits, as the route allows.
+class AppPairingDecision final : public PairingDecision
+{
+public:
+    // `showWindow` shows and raises the window the page is on.
+    AppPairingDecision(Navigator& navigator, PairingRequestModel::Save save, Notices& notices,
+        const TranslationSettings& texts, std::function<void()> showWindow = {});
+
+    QCoro::Task<void> decide(PairingRequest request) override;
+
+private:
+    Navigator& m_navigator;
+    PairingRequestModel::Save m_save;
+    Notices& m_notices;
+    const TranslationSettings& m_texts;
+    std::function<void()> m_showWindow;
+};
+
+} // namespace couchwave

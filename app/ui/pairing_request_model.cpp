@@ -1,0 +1,126 @@
+#include "ui/pairing_request_model.h"
+
+#include "core/device_records.h"
+#include "i18n/translation_settings.h"
+#include "protocol/device_controller.h"
+#include "ui/app_pairing_decision.h"
+#include "ui/navigator.h"
+#include "ui/notices.h"
+
+#include <QPointer>
+
+#include <exception>
+
+namespace couchwave {
+
+PairingRequestModel::PairingRequestModel(const FavoriteDevice& candidate, Save save, Answer answer, Notices& notices,
+    const TranslationSettings& texts, QObject* parent)
+    : QObject(parent)
+    , m_device(std::make_unique<FavoriteDevice>(candidate))
+    , m_save(std::move(save))
+    , m_answer(std::move(answer))
+    , m_notices(notices)
+    , m_texts(texts)
+{
+}
+
+PairingRequestModel::~PairingRequestModel()
+{
+    // However the page goes, a request still open is declined.
+    leave();
+}
+
+QString PairingRequestModel::name() const
+{
+    return m_device->editedAlias.value_or(m_device->alias);
+}
+
+QString PairingRequestModel::address() const
+{
+    return m_device->ip;
+}
+
+int PairingRequestModel::deviceType() const
+{
+    return int(m_device->deviceType);
+}
+
+void PairingRequestModel::approve()
+{
+    runApprove();
+}
+
+QCoro::Task<void> PairingRequestModel::runApprove()
+{
+    if (m_busy)
+        co_return;
+    m_busy = true;
+    Q_EMIT busyChanged();
+    QPointer<PairingRequestModel> self(this);
+    // The page may go while the record is stored: keep what the rest needs.
+    const FavoriteDevice device = *m_device;
+    const Answer answer = m_answer;
+    try {
+        if (m_save) {
+            auto saving = m_save(device);
+            co_await saving;
+        }
+    } catch (const std::exception& e) {
+        // Not stored: the requester is not told it was approved.
+        if (self) {
+            m_notices.showError(QString::fromUtf8(e.what()));
+            m_busy = false;
+            Q_EMIT busyChanged();
+        }
+        co_return;
+    }
+    answer(true);
+    if (!self)
+        co_return;
+    m_notices.show(m_texts.currentTranslations().pairing().pairedWith(name()));
+    Q_EMIT closeRequested();
+}
+
+void PairingRequestModel::decline()
+{
+    leave();
+    Q_EMIT closeRequested();
+}
+
+void PairingRequestModel::leave()
+{
+    if (m_answer)
+        m_answer(false);
+}
+
+AppPairingDecision::AppPairingDecision(Navigator& navigator, PairingRequestModel::Save save, Notices& notices,
+    const TranslationSettings& texts, std::function<void()> showWindow)
+    : m_navigator(navigator)
+    , m_save(std::move(save))
+    , m_notices(notices)
+    , m_texts(texts)
+    , m_showWindow(std::move(showWindow))
+{
+}
+
+QCoro::Task<void> AppPairingDecision::decide(PairingRequest request)
+{
+    if (!m_navigator.isMounted())
+        co_return;
+    if (m_showWindow)
+        m_showWindow();
+    auto model = std::make_unique<PairingRequestModel>(
+        request.candidate, m_save, [request](bool approved) { DeviceController::answerPairing(request, approved); },
+        m_notices, m_texts);
+    PairingRequestModel* shown = model.get();
+    auto opened = m_navigator.open<bool>(Route::page(QStringLiteral("PairingRequestPage"))
+                                             .withModel(std::move(model))
+                                             .styled(RouteStyle::fade));
+    const RouteHandle handle = opened.handle;
+    QObject::connect(shown, &PairingRequestModel::closeRequested, shown, [handle] { handle.close(true); });
+    co_await std::move(opened.result);
+    // The page has gone, and its model, which declined on the way if nothing was answered.
+    DeviceController::answerPairing(request, false);
+}
+
+} // namespace couchwave

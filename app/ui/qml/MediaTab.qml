@@ -1,0 +1,279 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Couchwave.I18n
+import Couchwave.Ui
+
+// The first tab: the devices to control, and "Show more" for the hidden ones.
+Item {
+    id: tab
+    objectName: "mediaTab"
+
+    required property MediaTabModel model
+
+    Flickable {
+        id: list
+        objectName: "mediaList"
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 2 * Theme.spacingL
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {
+            Accessible.name: Tr.devices.nearbyDevices
+        }
+
+        ColumnLayout {
+            id: column
+            x: (list.width - width) / 2
+            y: Theme.spacingL
+            width: Math.min(list.width - 2 * Theme.spacingL, Theme.contentMaxWidth)
+            spacing: Theme.spacingS
+
+            Pane {
+                objectName: "mediaHintCard"
+                Layout.fillWidth: true
+                padding: Theme.spacingL
+                background: Rectangle {
+                    radius: Theme.spacingL
+                    color: Theme.surface
+                    border.width: 2
+                    border.color: Theme.outline
+                }
+                RowLayout {
+                    anchors.fill: parent
+                    spacing: Theme.spacingM
+                    IconGlyph {
+                        glyph: Icons.hint
+                        color: Theme.primary
+                    }
+                    PlainLabel {
+                        Layout.fillWidth: true
+                        text: Tr.remote.selectDevice
+                        wrapMode: Text.Wrap
+                        color: Theme.onSurface
+                    }
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.topMargin: Theme.spacingS
+                PlainLabel {
+                    Layout.fillWidth: true
+                    text: Tr.devices.nearbyDevices
+                    font.pixelSize: Theme.fontTitleSmall
+                    font.weight: Font.Medium
+                    color: Theme.onSurface
+                }
+                Item {
+                    implicitWidth: scan.implicitWidth
+                    implicitHeight: scan.implicitHeight
+                    IconButton {
+                        id: scan
+                        objectName: "scanButton"
+                        visible: !tab.model.scanning
+                        glyph: Icons.refresh
+                        text: Tr.common.refresh
+                        onClicked: tab.model.scanNow()
+                    }
+                    BusyIndicator {
+                        anchors.centerIn: parent
+                        visible: tab.model.scanning
+                        running: visible
+                        width: Theme.iconSize
+                        height: Theme.iconSize
+                    }
+                }
+                IconButton {
+                    id: filterButton
+                    objectName: "filterButton"
+                    glyph: Icons.filter
+                    text: Tr.devices.filterDevices
+                    onClicked: filterMenu.open()
+                    Menu {
+                        id: filterMenu
+                        objectName: "filterMenu"
+                        y: filterButton.height
+                        Repeater {
+                            model: [2, 3, 4]
+                            delegate: MenuItem {
+                                required property int modelData
+                                objectName: "filter_" + modelData
+                                text: Tr.devices.deviceTypes[modelData]
+                                checkable: true
+                                checked: tab.model.hiddenTypes >= 0 && tab.model.typeShown(modelData)
+                                Accessible.name: text
+                                onTriggered: tab.model.setTypeShown(modelData, checked)
+                            }
+                        }
+                        MenuSeparator { visible: tab.model.showThisDevice }
+                        MenuItem {
+                            objectName: "filter_6"
+                            visible: tab.model.showThisDevice
+                            height: visible ? implicitHeight : 0
+                            text: Tr.devices.deviceTypes[6]
+                            checkable: true
+                            checked: tab.model.hiddenTypes >= 0 && tab.model.typeShown(6)
+                            Accessible.name: text
+                            onTriggered: tab.model.setTypeShown(6, checked)
+                        }
+                    }
+                }
+            }
+
+            Pane {
+                objectName: "deviceListSkeleton"
+                visible: tab.model.placeholderShown
+                Layout.fillWidth: true
+                padding: Theme.spacingM
+                background: Rectangle {
+                    radius: Theme.spacingM
+                    color: Theme.surfaceVariant
+                    opacity: tab.model.scanning ? 0.6 : 1
+                    SequentialAnimation on opacity {
+                        running: tab.model.scanning
+                        loops: Animation.Infinite
+                        NumberAnimation { to: 0.4; duration: 1500 }
+                        NumberAnimation { to: 1; duration: 1500 }
+                    }
+                }
+                ColumnLayout {
+                    anchors.fill: parent
+                    Rectangle {
+                        Layout.preferredWidth: Theme.sidePanelWidth * 0.7
+                        Layout.preferredHeight: Theme.fontTitleSmall
+                        radius: Theme.spacingXs
+                        color: Theme.outline
+                        opacity: 0.4
+                    }
+                    Rectangle {
+                        Layout.preferredWidth: Theme.sidePanelWidth * 0.5
+                        Layout.preferredHeight: Theme.fontLabel
+                        radius: Theme.spacingXs
+                        color: Theme.outline
+                        opacity: 0.4
+                    }
+                }
+            }
+
+            Repeater {
+                model: tab.model.mainDevices
+                delegate: MediaDeviceTile {
+                    required property int index
+                    required property string rowTitle
+                    required property string rowModel
+                    required property string rowAddress
+                    required property int rowType
+                    required property bool rowPaired
+                    objectName: "mainDevice_" + index
+                    text: rowTitle
+                    deviceModel: rowModel
+                    address: rowAddress
+                    deviceType: rowType
+                    paired: rowPaired
+                    onClicked: tab.model.openMain(index)
+                }
+            }
+            MediaDeviceTile {
+                objectName: "thisDeviceRow"
+                visible: tab.model.thisInMain
+                text: Tr.devices.deviceTypes[6]
+                deviceType: 6
+                deviceModel: tab.model.thisModel
+                address: tab.model.thisName
+                onClicked: tab.model.openThisDevice()
+            }
+
+            AppDelegate {
+                id: showMoreToggle
+                objectName: "showMoreToggle"
+                Layout.fillWidth: true
+                text: tab.model.showMore ? Tr.common.showLess : Tr.common.showMore
+                contentItem: RowLayout {
+                    PlainLabel {
+                        Layout.fillWidth: true
+                        text: showMoreToggle.text
+                        color: Theme.onSurface
+                    }
+                    IconGlyph {
+                        glyph: tab.model.showMore ? Icons.expandLess : Icons.expandMore
+                        color: Theme.onSurface
+                    }
+                }
+                onClicked: {
+                    const opening = !tab.model.showMore;
+                    tab.model.toggleShowMore();
+                    if (opening)
+                        scrollDown.restart();
+                }
+            }
+
+            ColumnLayout {
+                objectName: "moreSection"
+                Layout.fillWidth: true
+                visible: opacity > 0
+                opacity: tab.model.showMore ? 1 : 0
+                spacing: Theme.spacingS
+                Behavior on opacity {
+                    NumberAnimation { duration: 500 }
+                }
+                Repeater {
+                    model: tab.model.moreDevices
+                    delegate: MediaDeviceTile {
+                        required property int index
+                        required property string rowTitle
+                        required property string rowModel
+                        required property string rowAddress
+                        required property int rowType
+                        required property bool rowPaired
+                        objectName: "moreDevice_" + index
+                        text: rowTitle
+                        deviceModel: rowModel
+                        address: rowAddress
+                        deviceType: rowType
+                        paired: rowPaired
+                        onClicked: tab.model.openMore(index)
+                    }
+                }
+                MediaDeviceTile {
+                    objectName: "thisDeviceMoreRow"
+                    visible: tab.model.thisInMore
+                    text: Tr.devices.deviceTypes[6]
+                    deviceType: 6
+                    deviceModel: tab.model.thisModel
+                    address: tab.model.thisName
+                    onClicked: tab.model.openThisDevice()
+                }
+                PlainLabel {
+                    Layout.fillWidth: true
+                    text: Tr.devices.listHelp
+                    wrapMode: Text.Wrap
+                    lineHeight: 1.6
+                    horizontalAlignment: Text.AlignHCenter
+                    color: Theme.onSurface
+                }
+                AppButton {
+                    objectName: "needHelpButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: Tr.devices.needHelp
+                    flat: true
+                    onClicked: tab.model.openHelp()
+                }
+            }
+        }
+    }
+
+    // The opened section comes into view.
+    SequentialAnimation {
+        id: scrollDown
+        PauseAnimation { duration: 200 }
+        NumberAnimation {
+            target: list
+            property: "contentY"
+            to: Math.max(0, list.contentHeight - list.height)
+            duration: 700
+            easing.type: Easing.OutCubic
+        }
+    }
+}

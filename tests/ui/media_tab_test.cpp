@@ -1,0 +1,113 @@
+#include "ui_fixture.h"
+
+#include "ui/media_tab_model.h"
+#include "ui/media_tab_rules.h"
+
+#include <gtest/gtest.h>
+
+namespace couchwave {
+namespace {
+
+using test::clickItem;
+using test::findItem;
+using test::waitFor;
+
+Device nearby(const char* fingerprint, DeviceType type, const char* alias)
+{
+    Device d;
+    d.fingerprint = QString::fromLatin1(fingerprint);
+    d.alias = QString::fromLatin1(alias);
+    d.ip = QStringLiteral("10.0.0.7");
+    d.deviceType = type;
+    return d;
+}
+
+class MediaTab : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        inputs.nearby = {nearby("a", DeviceType::mac, "Studio"), nearby("b", DeviceType::windows, "<b>Den</b>"),
+            nearby("c", DeviceType::android, "Phone")};
+        FavoriteDevice den;
+        den.fingerprint = QStringLiteral("b");
+        den.alias = QStringLiteral("<b>Den</b>");
+        den.pairId = QStringLiteral("p");
+        inputs.paired = {den};
+        MediaTabModel::Parts parts;
+        parts.inputs = [this] { return inputs; };
+        parts.thisModel = [] { return QStringLiteral("Linux"); };
+        parts.thisName = [] { return QStringLiteral("Desk"); };
+        parts.setHiddenTypes = [this](int bits) {
+            inputs.hideDeviceTypes = bits;
+            model->refresh();
+        };
+        parts.openEntry = [this](const DeviceListEntry& entry) { opened.append(entry.device.fingerprint); };
+        parts.openThisDevice = [this] { opened.append(QStringLiteral("this")); };
+        model = std::make_unique<MediaTabModel>(std::move(parts), TranslationSettings::instance());
+        root = test::loadRoot(800);
+        ASSERT_TRUE(root.window);
+        root.home->setMediaTab(model.get());
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+    }
+    QString text(const char* name)
+    {
+        QQuickItem* item = findItem(root.window, QString::fromLatin1(name));
+        return item ? item->property("text").toString() : QStringLiteral("(none)");
+    }
+
+    test::QmlWarningGuard guard;
+    MediaTabInputs inputs;
+    QStringList opened;
+    std::unique_ptr<MediaTabModel> model;
+    test::LoadedRoot root;
+};
+
+TEST_F(MediaTab, ListsPairedDevicesFirstThenUnpairedOnesAndThisDevice)
+{
+    ASSERT_TRUE(waitFor([&] { return findItem(root.window, QStringLiteral("mainDevice_1")); }));
+    EXPECT_EQ(text("mainDevice_0"), QStringLiteral("<b>Den</b>"));
+    EXPECT_EQ(text("mainDevice_1"), QStringLiteral("Studio *"));
+    // Without a model the type's label stands in.
+    EXPECT_EQ(findItem(root.window, QStringLiteral("mainDevice_0"))->property("deviceModel").toString(), QStringLiteral("Windows"));
+    EXPECT_EQ(findItem(root.window, QStringLiteral("mainDevice_1"))->property("deviceType").toInt(), int(DeviceType::mac));
+    EXPECT_FALSE(findItem(root.window, QStringLiteral("mainDevice_2")));
+    EXPECT_TRUE(findItem(root.window, QStringLiteral("thisDeviceRow"))->isVisible());
+    EXPECT_FALSE(findItem(root.window, QStringLiteral("deviceListSkeleton"))->isVisible());
+
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("mainDevice_1")));
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("thisDeviceRow")));
+    EXPECT_EQ(opened, (QStringList{"a", "this"}));
+}
+
+TEST_F(MediaTab, HiddenTypesMoveIntoShowMore)
+{
+    model->setTypeShown(int(DeviceType::mac), false);
+    model->setTypeShown(int(DeviceType::thisDevice), false);
+    EXPECT_EQ(model->mainDevices()->rowCount(), 1);
+    EXPECT_EQ(model->moreDevices()->rowCount(), 1);
+    EXPECT_FALSE(model->thisInMain());
+    EXPECT_TRUE(model->thisInMore());
+    EXPECT_FALSE(model->typeShown(int(DeviceType::mac)));
+
+    EXPECT_FALSE(findItem(root.window, QStringLiteral("moreSection"))->isVisible());
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("showMoreToggle")));
+    ASSERT_TRUE(waitFor([&] { return findItem(root.window, QStringLiteral("moreDevice_0")); }));
+    EXPECT_EQ(text("moreDevice_0"), QStringLiteral("Studio *"));
+    EXPECT_EQ(text("showMoreToggle"), QStringLiteral("Show less"));
+}
+
+TEST_F(MediaTab, ThePlaceholderStandsInWhileNothingIsListed)
+{
+    inputs.nearby.clear();
+    inputs.thisDeviceType = DeviceType::android;
+    model->refresh();
+    EXPECT_EQ(model->mainCount(), 0);
+    EXPECT_TRUE(waitFor([&] { return findItem(root.window, QStringLiteral("deviceListSkeleton"))->isVisible(); }));
+}
+
+} // namespace
+} // namespace couchwave

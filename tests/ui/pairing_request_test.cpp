@@ -1,0 +1,119 @@
+#include "ui_fixture.h"
+
+#include "ui/app_pairing_decision.h"
+
+#include "support/device_core.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace couchwave {
+namespace {
+
+using Notice = test::FakePairingSurface::Notice;
+using test::clickItem;
+using test::findItem;
+using test::waitFor;
+
+QCoro::Task<void> storeIn(FavoriteDevicesNotifier* favorites, FavoriteDevice device)
+{
+    auto saving = favorites->save(std::move(device));
+    co_await saving;
+}
+
+QCoro::Task<void> settle(QCoro::Task<void> task, bool* done)
+{
+    co_await task;
+    *done = true;
+}
+
+// The phone asks the desk to pair over the real pair route; the desk's window shows the
+// pairing page through its navigator.
+class PairingRequestPage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = test::loadRoot(800, 760);
+        ASSERT_TRUE(root.window);
+        desk.devices.setPairingDecision(&decision);
+        desk.devices.setShowMainWindow({});
+    }
+    void TearDown() override
+    {
+        desk.devices.setPairingDecision(nullptr);
+        EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(Navigator::instance().openRoutes(), 0);
+    }
+
+    // Sends the request and waits for the page.
+    void ask()
+    {
+        request = settle(phone.commands.requestPairing(desk.asPeer(), false), &answered);
+        ASSERT_TRUE(waitFor([] {
+            QObject* top = Navigator::instance().topRoute();
+            // Faded in, so a click reaches it.
+            return top && top->objectName() == QLatin1String("pairingRequestPage")
+                && top->property("opacity").toDouble() == 1.0;
+        }, 10'000));
+    }
+
+    test::QmlWarningGuard guard;
+    test::LoadedRoot root;
+    test::DeviceCore desk{QStringLiteral("alpha"), QStringLiteral("Desk")};
+    test::DeviceCore phone{QStringLiteral("beta"), QStringLiteral("Phone")};
+    int windowShown = 0;
+    AppPairingDecision decision{Navigator::instance(),
+        [this](FavoriteDevice device) { return storeIn(&desk.favorites, std::move(device)); },
+        SnackbarService::instance(), TranslationSettings::instance(), [this] { ++windowShown; }};
+    QCoro::Task<void> request;
+    bool answered = false;
+};
+
+TEST_F(PairingRequestPage, ApprovingStoresTheRequesterAndPairsBothSides)
+{
+    ask();
+    EXPECT_EQ(windowShown, 1);
+    EXPECT_EQ(findItem(root.window, QStringLiteral("pairingHeading"))->property("text").toString(),
+        QStringLiteral("Pair with this device?"));
+    EXPECT_EQ(findItem(root.window, QStringLiteral("pairingName"))->property("text").toString(), QStringLiteral("Phone"));
+    EXPECT_EQ(findItem(root.window, QStringLiteral("pairingAddress"))->property("text").toString(),
+        QStringLiteral("127.0.0.1"));
+
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("approveButton")));
+    ASSERT_TRUE(waitFor([&] { return answered; }, 10'000));
+    ASSERT_TRUE(waitFor([] { return Navigator::instance().openRoutes() == 0; }));
+    EXPECT_EQ(phone.surface.notices.last(), (Notice{QStringLiteral("Paired with Desk"), false}));
+    const std::optional<FavoriteDevice> atDesk = desk.recordOf(phone);
+    const std::optional<FavoriteDevice> atPhone = phone.recordOf(desk);
+    ASSERT_TRUE(atDesk && atPhone);
+    EXPECT_EQ(atDesk->pairId, atPhone->id);
+    EXPECT_EQ(SnackbarService::instance().message(), QStringLiteral("Paired with Phone"));
+}
+
+// However the page goes, the phone hears "declined" at once, not when the route's
+// time runs out, and the desk keeps no record.
+TEST_F(PairingRequestPage, LeavingThePageAnyWayDeclinesAtOnce)
+{
+    const std::vector<std::pair<const char*, std::function<void(QQuickWindow*)>>> ways{
+        {"Decline", [](QQuickWindow* w) { ASSERT_TRUE(clickItem(w, QStringLiteral("declineButton"))); }},
+        {"back", [](QQuickWindow* w) { ASSERT_TRUE(clickItem(w, QStringLiteral("backButton"))); }},
+        {"Escape", [](QQuickWindow* w) { QTest::keyClick(w, Qt::Key_Escape); }},
+        {"the window going", [](QQuickWindow*) { Navigator::instance().popToRoot(); }},
+    };
+    for (const auto& [way, leave] : ways) {
+        SCOPED_TRACE(way);
+        answered = false;
+        phone.surface.notices.clear();
+        ask();
+        leave(root.window);
+        ASSERT_TRUE(waitFor([&] { return answered; }, 10'000));
+        EXPECT_EQ(phone.surface.notices.last(), (Notice{QStringLiteral("Desk: Pairing request declined"), true}));
+        EXPECT_FALSE(desk.recordOf(phone));
+        ASSERT_TRUE(waitFor([] { return Navigator::instance().openRoutes() == 0; }));
+    }
+}
+
+} // namespace
+} // namespace couchwave
