@@ -38,3 +38,18 @@ add_custom_target(couchwave_ui_qmllint ALL)
 add_dependencies(couchwave_ui_qmllint couchwave_app_ui_qmllint)
 # It reads the type information the libraries' builds write.
 add_dependencies(couchwave_app_ui_qmllint couchwave_app_ui)
+
+# The application icons and the tray icon, drawn by our own tool, served as :/img/<name>.png.
+set(ui_icons_dir ${CMAKE_BINARY_DIR}/generated/img)
+set(ui_icon_files ${ui_icons_dir}/app_icon-256.png ${ui_icons_dir}/app_icon-512.png
+  ${ui_icons_dir}/app_icon-1024.png ${ui_icons_dir}/menubar-36.png)
+add_custom_command(OUTPUT ${ui_icon_files}
+  COMMAND couchwave_icons --out ${ui_icons_dir}
+  DEPENDS couchwave_icons
+  COMMENT "Drawing the application icons"
+  VERBATIM)
+qt_add_resources(couchwave_app_ui couchwave_app_icons
+  PREFIX /img
+  BASE ${ui_icons_dir}
+  FILES ${ui_icon_files})
+
