@@ -6,8 +6,12 @@
 
 #include <QCoroTask>
 
+#include <functional>
+#include <memory>
+
 namespace couchwave {
 
+class AboutModel;
 class AppServices;
 class Navigator;
 class Notices;
@@ -32,6 +36,8 @@ class HomeModel : public QObject
     Q_PROPERTY(bool actionEnabled READ actionEnabled NOTIFY actionChanged)
     Q_PROPERTY(bool servicesStarted READ servicesStarted NOTIFY serverWarningChanged)
     Q_PROPERTY(bool serverWarning READ serverWarning NOTIFY serverWarningChanged)
+    // The about tab's model; null until the wiring gives the page one.
+    Q_PROPERTY(QObject* aboutModel READ aboutModel NOTIFY aboutModelChanged)
 public:
     static constexpr int kTabCount = 5;
     static constexpr int kWarningDestination = 5;
@@ -40,6 +46,13 @@ public:
     // given must outlive the model.
     HomeModel(AppServices* services, Navigator& navigator, Notices& notices, const TranslationSettings& texts,
         QObject* parent = nullptr);
+    ~HomeModel() override;
+
+    // Makes the about page's models: the tab's own, and one for each page pushed from
+    // the drawer.
+    using AboutFactory = std::function<std::unique_ptr<AboutModel>()>;
+    void setAboutFactory(AboutFactory make);
+    QObject* aboutModel() const;
 
     int tab() const { return int(m_tab); }
         // The bottom bar shows the first three tabs only.
@@ -73,6 +86,7 @@ Q_SIGNALS:
     void compactChanged();
     void actionChanged();
     void serverWarningChanged();
+    void aboutModelChanged();
     // The page's tab was chosen (for the tab state of the application).
     void tabSelected(int tab);
 
@@ -86,6 +100,8 @@ private:
     Navigator& m_navigator;
     Notices& m_notices;
     const TranslationSettings& m_texts;
+    AboutFactory m_makeAbout;
+    std::unique_ptr<AboutModel> m_about;
 };
 
 } // namespace couchwave

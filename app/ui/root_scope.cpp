@@ -2,6 +2,7 @@
 
 #include "core/core_providers.h"
 #include "core/logging.h"
+#include "core/persistence.h"
 #include "core/platform_channel.h"
 #include "core/settings_notifier.h"
 #include "desktop/color_scheme_portal.h"
@@ -9,9 +10,12 @@
 #include "i18n/translation_settings.h"
 #include "protocol/device_controller.h"
 #include "protocol/server_events_notifier.h"
+#include "protocol/url_launcher.h"
+#include "ui/about_model.h"
 #include "ui/app_services.h"
 #include "ui/home_model.h"
 #include "ui/navigator.h"
+#include "ui/onboarding_model.h"
 #include "ui/root_view.h"
 #include "ui/server_event_notices.h"
 #include "ui/snackbar_service.h"
@@ -40,6 +44,7 @@ RootScope::~RootScope()
 {
     // The window and its pages go first: they hold on to the services.
     m_view.reset();
+    m_welcome.reset();
     m_home.reset();
     m_serverEvents.reset();
     m_themeBinding.reset();
@@ -66,8 +71,15 @@ bool RootScope::start(bool hidden)
     m_serverEvents = std::make_unique<ServerEventNotices>(m_container.read(serverEventsProvider), PlatformChannel::shared());
     m_home = std::make_unique<HomeModel>(
         m_services.get(), Navigator::instance(), SnackbarService::instance(), TranslationSettings::instance());
+    m_home->setAboutFactory([this] {
+        return std::make_unique<AboutModel>(
+            m_container.read(appVersionProvider), m_container.read(urlLauncherProvider), Navigator::instance());
+    });
+    // The gate reads "welcome_completed" once, now.
+    m_welcome = std::make_unique<WelcomeGateModel>(*m_container.read(persistenceProvider).preferences,
+        &m_container.read(settingsProvider), &TranslationSettings::instance());
     m_view = std::make_unique<RootView>(TranslationSettings::instance());
-    if (!m_view->load(*m_home))
+    if (!m_view->load(*m_home, m_welcome.get()))
         return false;
     QQuickWindow* window = m_view->window();
     AppExit::shared().setWindow(window);

@@ -14,6 +14,7 @@ class RootView;
 class ServerEventNotices;
 class StateContainer;
 class ThemeBinding;
+class WelcomeGateModel;
 
 // True when the arguments ask for a start with the window hidden ("/startup", as a login
 // entry passes it, or "-startup"); only exact elements count.
@@ -46,6 +47,7 @@ private:
     std::unique_ptr<ThemeBinding> m_themeBinding;
     std::unique_ptr<ServerEventNotices> m_serverEvents;
     std::unique_ptr<HomeModel> m_home;
+    std::unique_ptr<WelcomeGateModel> m_welcome;
     std::unique_ptr<RootView> m_view;
 };
 

@@ -98,6 +98,13 @@ struct ThemeMetrics
     qreal noticeMaxWidth = 500;
     qreal noticeRadius = 5;
     qreal focusRingWidth = 2;
+    // Content columns, the about page and the onboarding.
+    qreal contentMaxWidth = 500;
+    qreal topBarHeight = 56;
+    qreal appIconSize = 256;
+    qreal stepDotSize = 8;
+    qreal stepDotActiveWidth = 24;
+    qreal buttonMinHeight = 48;
 };
 inline constexpr ThemeMetrics kThemeMetrics{};
 
@@ -190,6 +197,12 @@ class ThemeController : public QObject
     COUCHWAVE_THEME_METRIC(noticeMaxWidth)
     COUCHWAVE_THEME_METRIC(noticeRadius)
     COUCHWAVE_THEME_METRIC(focusRingWidth)
+    COUCHWAVE_THEME_METRIC(contentMaxWidth)
+    COUCHWAVE_THEME_METRIC(topBarHeight)
+    COUCHWAVE_THEME_METRIC(appIconSize)
+    COUCHWAVE_THEME_METRIC(stepDotSize)
+    COUCHWAVE_THEME_METRIC(stepDotActiveWidth)
+    COUCHWAVE_THEME_METRIC(buttonMinHeight)
 #undef COUCHWAVE_THEME_METRIC
 public:
     static ThemeController& instance();
@@ -252,6 +265,12 @@ public:
     qreal noticeMaxWidth() const { return kThemeMetrics.noticeMaxWidth; }
     qreal noticeRadius() const { return kThemeMetrics.noticeRadius; }
     qreal focusRingWidth() const { return kThemeMetrics.focusRingWidth; }
+    qreal contentMaxWidth() const { return kThemeMetrics.contentMaxWidth; }
+    qreal topBarHeight() const { return kThemeMetrics.topBarHeight; }
+    qreal appIconSize() const { return kThemeMetrics.appIconSize; }
+    qreal stepDotSize() const { return kThemeMetrics.stepDotSize; }
+    qreal stepDotActiveWidth() const { return kThemeMetrics.stepDotActiveWidth; }
+    qreal buttonMinHeight() const { return kThemeMetrics.buttonMinHeight; }
 
 Q_SIGNALS:
     void changed();

@@ -53,3 +53,29 @@ qt_add_resources(couchwave_app_ui couchwave_app_icons
   BASE ${ui_icons_dir}
   FILES ${ui_icon_files})
 
+# The licence texts of the included components, from the Debian packages they come in.
+set(ui_license_sources
+  LGPL-3 /usr/share/common-licenses/LGPL-3
+  GPL-3 /usr/share/common-licenses/GPL-3
+  LGPL-2.1 /usr/share/common-licenses/LGPL-2.1
+  Apache-2.0 /usr/share/common-licenses/Apache-2.0
+  qcoro /usr/share/doc/libqcoro6core0/copyright
+  openssl /usr/share/doc/libssl3/copyright
+  http-parser /usr/share/doc/libhttp-parser2.9/copyright
+  avahi /usr/share/doc/libavahi-client3/copyright
+  libpulse /usr/share/doc/libpulse0/copyright
+  icu /usr/share/doc/libicu72/copyright
+  material-icons /usr/share/doc/fonts-material-design-icons-iconfont/copyright
+  noto /usr/share/doc/fonts-noto-core/copyright)
+set(ui_license_files)
+while(ui_license_sources)
+  list(POP_FRONT ui_license_sources alias path)
+  if(NOT EXISTS ${path})
+    message(FATAL_ERROR "The licence text ${path} is missing (see scripts/packages.txt)")
+  endif()
+  set_source_files_properties(${path} PROPERTIES QT_RESOURCE_ALIAS ${alias})
+  list(APPEND ui_license_files ${path})
+endwhile()
+qt_add_resources(couchwave_app_ui couchwave_licenses
+  PREFIX /licenses
+  FILES ${ui_license_files})

@@ -192,12 +192,16 @@ Page {
             Layout.fillHeight: true
             currentIndex: page.model.tab
             Repeater {
-                model: 5
+                model: 4
                 delegate: TabPlaceholder {
                     required property int index
                     objectName: "tabPage_" + page.tabNames[index]
                     label: page.labels[index]
                 }
+            }
+            // Until the wiring gives it a model, the page shows the version as not known.
+            AboutPage {
+                model: page.model.aboutModel as AboutModel
             }
         }
     }
