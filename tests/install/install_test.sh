@@ -7,7 +7,10 @@ build=$1
 work=$(mktemp -d)
 app_pid=
 cleanup() {
-  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+  if [ -n "$app_pid" ]; then
+    kill -- "-$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -32,7 +35,7 @@ done
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run HOME=$work/home
 mkdir -p "$XDG_RUNTIME_DIR" "$HOME" && chmod 700 "$XDG_RUNTIME_DIR"
 export QT_QPA_PLATFORM=offscreen QT_QUICK_BACKEND=software
-dbus-run-session -- "$prefix/bin/couchwave" -startup >"$work/app.log" 2>&1 &
+setsid dbus-run-session -- "$prefix/bin/couchwave" -startup >"$work/app.log" 2>&1 &
 app_pid=$!
 
 # Launch at login is on by default: the entry appears once the start-up checks have run.
