@@ -219,7 +219,9 @@ def main():
     name = options.language if options.theme == "light" else "%s_%s" % (options.language, options.theme)
 
     with robot.Desktop() as desktop:
-        app = desktop.start_app(executable=options.app, language=options.language, theme=options.theme)
+        # The walk is of the home page: a store that completed the onboarding goes straight to it.
+        app = desktop.start_app(executable=options.app, language=options.language, theme=options.theme,
+                                preferences={"version": 2, "welcome_completed": True})
         walk = Walk(desktop, app, name, texts, options.screenshots)
         try:
             app.window()

@@ -22,3 +22,8 @@ foreach(walk IN ITEMS en de ar ja en:dark)
       --language ${language} --theme ${theme} --screenshots ${robot_screenshots})
   set_tests_properties(robot.home_walk.${name} PROPERTIES TIMEOUT 600 LABELS robot)
 endforeach()
+
+add_test(NAME robot.onboarding_walk
+  COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/onboarding_walk_test.py --app $<TARGET_FILE:couchwave>
+    --screenshots ${robot_screenshots})
+set_tests_properties(robot.onboarding_walk PROPERTIES TIMEOUT 600 LABELS robot)
