@@ -49,7 +49,6 @@ Page {
         contentHeight: column.implicitHeight + (page.standalone ? 0 : Theme.spacingL) + Theme.spacingL
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar {}
 
         ColumnLayout {
             id: column

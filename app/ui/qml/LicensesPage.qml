@@ -48,7 +48,9 @@ Page {
         anchors.rightMargin: anchors.leftMargin
         clip: true
         model: page.model
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar {
+            Accessible.name: Tr.about.licenses
+        }
         delegate: ColumnLayout {
             id: row
             required property int index

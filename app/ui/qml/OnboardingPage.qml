@@ -71,7 +71,6 @@ Page {
         contentHeight: Math.max(height, topBar.height + section.implicitHeight)
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar {}
 
         RowLayout {
             id: topBar

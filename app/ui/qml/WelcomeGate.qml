@@ -4,7 +4,7 @@ import Couchwave.Ui
 
 // The home route: the home page, and over it the onboarding until it is completed, which
 // then fades away over the home page that kept running underneath.
-Item {
+FocusScope {
     id: gate
     objectName: "welcomeGate"
 
@@ -21,7 +21,7 @@ Item {
     }
 
     // One onboarding page while it shows and while it fades out.
-    Item {
+    FocusScope {
         id: welcome
         anchors.fill: parent
         visible: opacity > 0
