@@ -1,6 +1,7 @@
 #include "ui/home_model.h"
 
 #include "i18n/translation_settings.h"
+#include "ui/about_model.h"
 #include "ui/app_services.h"
 #include "ui/media_tab_model.h"
 #include "ui/message_panel.h"
@@ -25,6 +26,20 @@ HomeModel::HomeModel(AppServices* services, Navigator& navigator, Notices& notic
         connect(m_services, &AppServices::serverStateChanged, this, &HomeModel::serverWarningChanged);
         connect(this, &HomeModel::tabSelected, m_services, &AppServices::onTabSelected);
     }
+}
+
+HomeModel::~HomeModel() = default;
+
+void HomeModel::setAboutFactory(AboutFactory make)
+{
+    m_makeAbout = std::move(make);
+    m_about = m_makeAbout ? m_makeAbout() : nullptr;
+    Q_EMIT aboutModelChanged();
+}
+
+QObject* HomeModel::aboutModel() const
+{
+    return m_about.get();
 }
 
 void HomeModel::setCompact(bool compact)
@@ -116,6 +131,12 @@ void HomeModel::onDestinationSelected(int index, bool drawer)
         return;
     }
     // In the drawer, settings and about open as pages of their own.
+    if (HomeTabIndex(index) == HomeTabIndex::about && m_makeAbout) {
+        m_navigator.open<bool>(Route::page(QStringLiteral("AboutPage"))
+                                   .withModel(m_makeAbout())
+                                   .with(QStringLiteral("standalone"), true));
+        return;
+    }
     m_navigator.open<bool>(Route::page(QStringLiteral("StandalonePage")).with(QStringLiteral("tab"), index));
 }
 

@@ -9,9 +9,11 @@
 #include <QCoroTask>
 
 #include <functional>
+#include <memory>
 
 namespace couchwave {
 
+class AboutModel;
 class AppServices;
 class Navigator;
 class Notices;
@@ -37,6 +39,8 @@ class HomeModel : public QObject
     Q_PROPERTY(bool servicesStarted READ servicesStarted NOTIFY serverWarningChanged)
     Q_PROPERTY(bool serverWarning READ serverWarning NOTIFY serverWarningChanged)
     Q_PROPERTY(couchwave::MediaTabModel* mediaTab READ mediaTab NOTIFY tabModelsChanged)
+    // The about tab's model; null until the wiring gives the page one.
+    Q_PROPERTY(QObject* aboutModel READ aboutModel NOTIFY aboutModelChanged)
 public:
     static constexpr int kTabCount = 5;
     static constexpr int kWarningDestination = 5;
@@ -45,6 +49,13 @@ public:
     // given must outlive the model.
     HomeModel(AppServices* services, Navigator& navigator, Notices& notices, const TranslationSettings& texts,
         QObject* parent = nullptr);
+    ~HomeModel() override;
+
+    // Makes the about page's models: the tab's own, and one for each page pushed from
+    // the drawer.
+    using AboutFactory = std::function<std::unique_ptr<AboutModel>()>;
+    void setAboutFactory(AboutFactory make);
+    QObject* aboutModel() const;
 
     int tab() const { return int(m_tab); }
         // The bottom bar shows the first three tabs only.
@@ -84,6 +95,7 @@ Q_SIGNALS:
     void actionChanged();
     void serverWarningChanged();
     void tabModelsChanged();
+    void aboutModelChanged();
     // The page's tab was chosen (for the tab state of the application).
     void tabSelected(int tab);
 
@@ -99,6 +111,8 @@ private:
     Navigator& m_navigator;
     Notices& m_notices;
     const TranslationSettings& m_texts;
+    AboutFactory m_makeAbout;
+    std::unique_ptr<AboutModel> m_about;
 };
 
 } // namespace couchwave

@@ -3,6 +3,7 @@
 #include "core/core_providers.h"
 #include "core/favorite_devices_notifier.h"
 #include "core/logging.h"
+#include "core/persistence.h"
 #include "core/platform_channel.h"
 #include "core/settings_notifier.h"
 #include "desktop/color_scheme_portal.h"
@@ -15,12 +16,15 @@
 #include "protocol/this_device_notifier.h"
 #include "protocol/server_events_notifier.h"
 #include "ui/app_pairing_decision.h"
+#include "protocol/url_launcher.h"
+#include "ui/about_model.h"
 #include "ui/app_services.h"
 #include "ui/home_model.h"
 #include "ui/media_tab_model.h"
 #include "ui/media_tab_rules.h"
 #include "ui/navigator.h"
 #include "ui/pairing_screens.h"
+#include "ui/onboarding_model.h"
 #include "ui/root_view.h"
 #include "ui/server_event_notices.h"
 #include "ui/snackbar_service.h"
@@ -64,6 +68,7 @@ RootScope::~RootScope()
     m_pairing.reset();
     m_mediaTab.reset();
     m_pairingScreens.reset();
+    m_welcome.reset();
     m_home.reset();
     m_serverEvents.reset();
     m_themeBinding.reset();
@@ -132,8 +137,15 @@ bool RootScope::start(bool hidden, const std::function<void(QQuickWindow&)>& bef
     m_home->setOpenAddDevice([screens = m_pairingScreens.get()] { screens->openPicker(); });
     m_mediaTab = makeMediaTab();
     m_home->setMediaTab(m_mediaTab.get());
+    m_home->setAboutFactory([this] {
+        return std::make_unique<AboutModel>(
+            m_container.read(appVersionProvider), m_container.read(urlLauncherProvider), Navigator::instance());
+    });
+    // The gate reads "welcome_completed" once, now.
+    m_welcome = std::make_unique<WelcomeGateModel>(*m_container.read(persistenceProvider).preferences,
+        &m_container.read(settingsProvider), &TranslationSettings::instance());
     m_view = std::make_unique<RootView>(TranslationSettings::instance());
-    if (!m_view->load(*m_home))
+    if (!m_view->load(*m_home, m_welcome.get()))
         return false;
     QQuickWindow* window = m_view->window();
     if (beforeShow)

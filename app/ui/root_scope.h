@@ -20,6 +20,7 @@ class RootView;
 class ServerEventNotices;
 class StateContainer;
 class ThemeBinding;
+class WelcomeGateModel;
 
 // True when the arguments ask for a start with the window hidden ("/startup", as a login
 // entry passes it, or "-startup"); only exact elements count.
@@ -55,6 +56,7 @@ private:
     std::unique_ptr<AppPairingDecision> m_pairing;
     std::unique_ptr<PairingScreens> m_pairingScreens;
     std::unique_ptr<MediaTabModel> m_mediaTab;
+    std::unique_ptr<WelcomeGateModel> m_welcome;
     std::unique_ptr<RootView> m_view;
 };
 

@@ -3,6 +3,7 @@
 #include "i18n/translation_settings.h"
 #include "ui/home_model.h"
 #include "ui/icons.h"
+#include "ui/onboarding_model.h"
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -37,9 +38,12 @@ RootView::RootView(TranslationSettings& translations, QObject* parent)
 
 RootView::~RootView() = default;
 
-bool RootView::load(HomeModel& home)
+bool RootView::load(HomeModel& home, WelcomeGateModel* welcome)
 {
-    m_engine->setInitialProperties({{QStringLiteral("homeModel"), QVariant::fromValue(&home)}});
+    QVariantMap properties{{QStringLiteral("homeModel"), QVariant::fromValue(&home)}};
+    if (welcome)
+        properties.insert(QStringLiteral("welcomeModel"), QVariant::fromValue(welcome));
+    m_engine->setInitialProperties(properties);
     m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Couchwave/Ui/RootApp.qml")));
     if (!window()) {
         qCWarning(lcRootView) << "The window could not be loaded";

@@ -11,6 +11,7 @@ class QQuickWindow;
 namespace couchwave {
 
 class HomeModel;
+class WelcomeGateModel;
 class TranslationSettings;
 
 // The window of the application: a QML engine with the module `Couchwave.Ui` and the
@@ -22,9 +23,9 @@ public:
     explicit RootView(TranslationSettings& translations, QObject* parent = nullptr);
     ~RootView() override;
 
-    // Creates the window (hidden) over `home`, which must outlive the view; false with the
-    // errors logged when it cannot be loaded.
-    bool load(HomeModel& home);
+    // Creates the window (hidden) over `home` and, when given, the onboarding's gate; both
+    // must outlive the view. False with the errors logged when it cannot be loaded.
+    bool load(HomeModel& home, WelcomeGateModel* welcome = nullptr);
     QQuickWindow* window() const;
     QQmlApplicationEngine& engine() { return *m_engine; }
 

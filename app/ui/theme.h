@@ -117,6 +117,12 @@ struct ThemeMetrics
     qreal pickerSideMargin = 40;
     qreal pickerTallMargin = 80;
     qreal pickerTallWindow = 500;
+    // The about page and the onboarding.
+    qreal topBarHeight = 56;
+    qreal appIconSize = 256;
+    qreal stepDotSize = 8;
+    qreal stepDotActiveWidth = 24;
+    qreal buttonMinHeight = 48;
 };
 inline constexpr ThemeMetrics kThemeMetrics{};
 
@@ -225,6 +231,11 @@ class ThemeController : public QObject
     COUCHWAVE_THEME_METRIC(pickerSideMargin)
     COUCHWAVE_THEME_METRIC(pickerTallMargin)
     COUCHWAVE_THEME_METRIC(pickerTallWindow)
+    COUCHWAVE_THEME_METRIC(topBarHeight)
+    COUCHWAVE_THEME_METRIC(appIconSize)
+    COUCHWAVE_THEME_METRIC(stepDotSize)
+    COUCHWAVE_THEME_METRIC(stepDotActiveWidth)
+    COUCHWAVE_THEME_METRIC(buttonMinHeight)
 #undef COUCHWAVE_THEME_METRIC
 public:
     static ThemeController& instance();
@@ -303,6 +314,11 @@ public:
     qreal pickerSideMargin() const { return kThemeMetrics.pickerSideMargin; }
     qreal pickerTallMargin() const { return kThemeMetrics.pickerTallMargin; }
     qreal pickerTallWindow() const { return kThemeMetrics.pickerTallWindow; }
+    qreal topBarHeight() const { return kThemeMetrics.topBarHeight; }
+    qreal appIconSize() const { return kThemeMetrics.appIconSize; }
+    qreal stepDotSize() const { return kThemeMetrics.stepDotSize; }
+    qreal stepDotActiveWidth() const { return kThemeMetrics.stepDotActiveWidth; }
+    qreal buttonMinHeight() const { return kThemeMetrics.buttonMinHeight; }
 
 Q_SIGNALS:
     void changed();

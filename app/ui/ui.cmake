@@ -38,3 +38,44 @@ add_custom_target(couchwave_ui_qmllint ALL)
 add_dependencies(couchwave_ui_qmllint couchwave_app_ui_qmllint)
 # It reads the type information the libraries' builds write.
 add_dependencies(couchwave_app_ui_qmllint couchwave_app_ui)
+
+# The application icons and the tray icon, drawn by our own tool, served as :/img/<name>.png.
+set(ui_icons_dir ${CMAKE_BINARY_DIR}/generated/img)
+set(ui_icon_files ${ui_icons_dir}/app_icon-256.png ${ui_icons_dir}/app_icon-512.png
+  ${ui_icons_dir}/app_icon-1024.png ${ui_icons_dir}/menubar-36.png)
+add_custom_command(OUTPUT ${ui_icon_files}
+  COMMAND couchwave_icons --out ${ui_icons_dir}
+  DEPENDS couchwave_icons
+  COMMENT "Drawing the application icons"
+  VERBATIM)
+qt_add_resources(couchwave_app_ui couchwave_app_icons
+  PREFIX /img
+  BASE ${ui_icons_dir}
+  FILES ${ui_icon_files})
+
+# The licence texts of the included components, from the Debian packages they come in.
+set(ui_license_sources
+  LGPL-3 /usr/share/common-licenses/LGPL-3
+  GPL-3 /usr/share/common-licenses/GPL-3
+  LGPL-2.1 /usr/share/common-licenses/LGPL-2.1
+  Apache-2.0 /usr/share/common-licenses/Apache-2.0
+  qcoro /usr/share/doc/libqcoro6core0/copyright
+  openssl /usr/share/doc/libssl3/copyright
+  http-parser /usr/share/doc/libhttp-parser2.9/copyright
+  avahi /usr/share/doc/libavahi-client3/copyright
+  libpulse /usr/share/doc/libpulse0/copyright
+  icu /usr/share/doc/libicu72/copyright
+  material-icons /usr/share/doc/fonts-material-design-icons-iconfont/copyright
+  noto /usr/share/doc/fonts-noto-core/copyright)
+set(ui_license_files)
+while(ui_license_sources)
+  list(POP_FRONT ui_license_sources alias path)
+  if(NOT EXISTS ${path})
+    message(FATAL_ERROR "The licence text ${path} is missing (see scripts/packages.txt)")
+  endif()
+  set_source_files_properties(${path} PROPERTIES QT_RESOURCE_ALIAS ${alias})
+  list(APPEND ui_license_files ${path})
+endwhile()
+qt_add_resources(couchwave_app_ui couchwave_licenses
+  PREFIX /licenses
+  FILES ${ui_license_files})

@@ -53,6 +53,8 @@ class Walk:
         self.labels = [texts["home"][tab] for tab in TABS]
         # A built tab is told by a text of its own; the placeholders show their label.
         self.page_marks = {self.labels[0]: texts["devices"]["nearbyDevices"]}
+        # What each tab's page shows: its label, or the about page's summary.
+        self.page_texts = self.labels[:-1] + [texts["about"]["summary"]]
         self.menu_name = texts["common"]["navigationBar"]
         self.screenshots = screenshots
         self.layout = ""
@@ -135,9 +137,9 @@ class Walk:
         self.app.resize(*size)
         robot.wait_until(lambda: all(self.entries(label) for label in self.labels),
                          lambda: "the side panel's destinations; showing: " + self.app.describe_showing())
-        for tab, label in zip(TABS, self.labels):
+        for tab, label, text in zip(TABS, self.labels, self.page_texts):
             entry = self.entries(label)[0]
-            self.press(entry, lambda: self.page_shows(label), "show the %s tab" % tab)
+            self.press(entry, lambda: self.page_shows(text), "show the %s tab" % tab)
             self.check_names()
             self.shot(tab)
         if self.language in RIGHT_TO_LEFT:
@@ -161,7 +163,7 @@ class Walk:
                 self.problem("the bottom bar runs left to right: %s" % ", ".join(robot.describe(e) for e in bar))
 
         in_bar = {self.identity(entry) for entry in bar}
-        for index, (tab, label) in enumerate(zip(TABS, self.labels)):
+        for index, (tab, label, text) in enumerate(zip(TABS, self.labels, self.page_texts)):
             self.open_drawer(first=index == 0)
             entry = next(e for e in self.entries(label) if self.identity(e) not in in_bar)
             if index < BAR_TABS:
@@ -169,9 +171,9 @@ class Walk:
                            "close the drawer and show the %s tab" % tab)
                 continue
             # Settings and about open as pages of their own, over the home page.
-            self.press(entry, lambda: not self.entries(self.labels[0]) and self.page_shows(label),
+            self.press(entry, lambda: not self.entries(self.labels[0]) and self.page_shows(text),
                        "open the %s page" % tab)
-            self.app.wait_until_still(self.app.text_showing(label))
+            self.app.wait_until_still(self.app.text_showing(text))
             self.check_names()
             self.shot("page-" + tab)
             self.go_back()
@@ -221,7 +223,9 @@ def main():
     name = options.language if options.theme == "light" else "%s_%s" % (options.language, options.theme)
 
     with robot.Desktop() as desktop:
-        app = desktop.start_app(executable=options.app, language=options.language, theme=options.theme)
+        # The walk is of the home page: a store that completed the onboarding goes straight to it.
+        app = desktop.start_app(executable=options.app, language=options.language, theme=options.theme,
+                                preferences={"version": 2, "welcome_completed": True})
         walk = Walk(desktop, app, name, texts, options.screenshots)
         try:
             app.window()

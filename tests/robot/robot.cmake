@@ -32,3 +32,7 @@ foreach(flow IN ITEMS closing_keeps_the_app_in_the_tray_which_brings_the_window_
       ShellFlows.test_${flow})
   set_tests_properties(robot.shell.${flow} PROPERTIES TIMEOUT 300 LABELS robot)
 endforeach()
+add_test(NAME robot.onboarding_walk
+  COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/onboarding_walk_test.py --app $<TARGET_FILE:couchwave>
+    --screenshots ${robot_screenshots})
+set_tests_properties(robot.onboarding_walk PROPERTIES TIMEOUT 600 LABELS robot)

@@ -112,11 +112,11 @@ bool clickItem(QQuickWindow* window, const QString& objectName)
     return true;
 }
 
-LoadedRoot loadRoot(int width, int height)
+LoadedRoot loadRoot(int width, int height, WelcomeGateModel* welcome)
 {
     LoadedRoot root;
     root.view = std::make_unique<RootView>(TranslationSettings::instance());
-    if (!root.view->load(*root.home))
+    if (!root.view->load(*root.home, welcome))
         return root;
     root.window = root.view->window();
     root.window->resize(width, height);

@@ -14,6 +14,10 @@
 
 #include <memory>
 
+namespace couchwave {
+class WelcomeGateModel;
+}
+
 namespace couchwave::test {
 
 // Collects every QML warning (and any other warning) while it lives; tests expect none.
@@ -40,7 +44,8 @@ struct LoadedRoot
     std::unique_ptr<RootView> view;
     QQuickWindow* window = nullptr;
 };
-LoadedRoot loadRoot(int width, int height = 700);
+// With `welcome`, the onboarding's gate stands over the home page.
+LoadedRoot loadRoot(int width, int height = 700, WelcomeGateModel* welcome = nullptr);
 
 // A route opened through the navigator whose result the test reads later.
 struct PendingRoute

@@ -215,6 +215,10 @@ Page {
                     label: page.labels[index + 1]
                 }
             }
+            // Until the wiring gives it a model, the page shows the version as not known.
+            AboutPage {
+                model: page.model.aboutModel as AboutModel
+            }
         }
     }
 

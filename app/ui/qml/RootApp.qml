@@ -12,6 +12,8 @@ ApplicationWindow {
 
     // The home page's view model, made by the wiring.
     required property HomeModel homeModel
+    // The onboarding's gate over the home page; null shows the home page alone.
+    property WelcomeGateModel welcomeModel: null
 
     readonly property size preferredSize: Qt.size(1000, 700)
     readonly property size smallestSize: Qt.size(360, 480)
@@ -40,8 +42,9 @@ ApplicationWindow {
         focus: true
         LayoutMirroring.enabled: Tr.rightToLeft
         LayoutMirroring.childrenInherit: true
-        rootItem: HomePage {
-            model: window.homeModel
+        rootItem: WelcomeGate {
+            homeModel: window.homeModel
+            model: window.welcomeModel
         }
         Component.onCompleted: Navigator.attach(stack)
         Component.onDestruction: Navigator.detach(stack)

@@ -1,0 +1,12 @@
+#pragma once
+
+// The maker's addresses: the about page shows and opens them, and the settings screen
+// opens the same ones.
+namespace couchwave {
+
+inline constexpr auto kMakerWebsiteLabel = "velkor.example";
+inline constexpr auto kMakerWebsite = "https://velkor.example";
+inline constexpr auto kMakerTermsOfUse = "https://velkor.example/terms";
+inline constexpr auto kMakerPrivacyPolicy = "https://velkor.example/privacy";
+
+} // namespace couchwave

@@ -1,0 +1,175 @@
+#include "core/persistence.h"
+#include "core/preferences_store.h"
+#include "ui/onboarding_model.h"
+
+#include "support/run_task.h"
+#include "support/temp_config_home.h"
+#include "ui/ui_fixture.h"
+
+#include <QCoroSignal>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace couchwave {
+namespace {
+
+using test::runTask;
+using test::waitFor;
+
+
+TEST(Onboarding, ASecondNextWhileMovingMovesNoFurther)
+{
+    OnboardingModel model(nullptr);
+    model.setPagerAttached(true);
+    QSignalSpy moves(&model, &OnboardingModel::stepAnimationRequested);
+    model.next();
+    model.next();
+    EXPECT_EQ(model.step(), 1);
+    EXPECT_TRUE(model.animating());
+    EXPECT_EQ(moves.size(), 1);
+    model.stepAnimationDone();
+    model.next();
+    EXPECT_EQ(model.step(), 2);
+    EXPECT_TRUE(model.lastStep());
+    ASSERT_EQ(moves.size(), 2);
+    // "Next" brings the page back to its top; other moves leave it.
+    EXPECT_TRUE(moves.at(1).at(1).toBool());
+}
+
+TEST(Onboarding, StepsMoveOnlyWithAPagerToAnotherValidStep)
+{
+    OnboardingModel model(nullptr);
+    EXPECT_FALSE(model.goToStep(1));
+    model.setPagerAttached(true);
+    EXPECT_FALSE(model.goToStep(-1));
+    EXPECT_FALSE(model.goToStep(3));
+    EXPECT_FALSE(model.goToStep(0));
+    EXPECT_TRUE(model.goToStep(2));
+    EXPECT_EQ(model.step(), 2);
+}
+
+struct WheelCase
+{
+    const char* name;
+    int step;
+    bool animating;
+    int dx;
+    int dy;
+    bool overPager;
+    bool scrolledDown;
+    bool claimed;
+    int stepAfter;
+};
+
+class OnboardingWheel : public testing::TestWithParam<WheelCase>
+{
+};
+
+// Qt's sign: a negative angle delta is a wheel turned towards the user (down, or right).
+TEST_P(OnboardingWheel, FollowsTheWheelRules)
+{
+    const WheelCase& c = GetParam();
+    OnboardingModel model(nullptr);
+    model.setPagerAttached(true);
+    if (c.step > 0) {
+        model.goToStep(c.step);
+        model.stepAnimationDone();
+    }
+    if (c.animating)
+        model.goToStep(c.step == 0 ? 1 : 0);
+    const int before = model.step();
+    EXPECT_EQ(model.wheel(c.dx, c.dy, c.overPager, c.scrolledDown), c.claimed);
+    EXPECT_EQ(model.step(), c.animating ? before : c.stepAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OnboardingWheel,
+    testing::Values(WheelCase{"downMovesOn", 0, false, 0, -120, true, false, true, 1},
+        WheelCase{"upOnTheFirstStepIsLeftToThePage", 0, false, 0, 120, true, false, false, 0},
+        WheelCase{"upMovesBack", 1, false, 0, 120, false, false, true, 0},
+        WheelCase{"downOnTheLastStepIsLeftToThePage", 2, false, 0, -120, true, false, false, 2},
+        WheelCase{"theLargerComponentDecides", 0, false, -120, 40, true, false, true, 1},
+        WheelCase{"besideThePagerAScrolledPageScrollsFirst", 0, false, 0, -120, false, true, false, 0},
+        WheelCase{"overThePagerTheStepMovesAnyway", 0, false, 0, -120, true, true, true, 1},
+        WheelCase{"nothingDoesNothing", 0, false, 0, 0, true, false, false, 0},
+        WheelCase{"whileMovingEverySignalIsSwallowed", 0, true, 0, 120, true, false, true, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Onboarding, FinishingRunsOnceAndAFailureLetsTheUserTryAgain)
+{
+    int calls = 0;
+    bool fail = true;
+    QObject release;
+    OnboardingModel model([&]() -> QCoro::Task<void> {
+        ++calls;
+        co_await qCoro(&release, &QObject::objectNameChanged);
+        if (fail)
+            throw std::runtime_error("No space left on device");
+    });
+    model.finish();
+    model.finish();
+    EXPECT_TRUE(model.finishing());
+    EXPECT_EQ(calls, 1);
+    release.setObjectName(QStringLiteral("failed"));
+    EXPECT_TRUE(waitFor([&] { return !model.finishing(); }));
+
+    fail = false;
+    model.finish();
+    EXPECT_EQ(calls, 2);
+    release.setObjectName(QStringLiteral("done"));
+    EXPECT_TRUE(waitFor([&] { return !model.finishing(); }));
+}
+
+TEST(WelcomeGate, AFreshStoreShowsTheOnboardingUntilItIsCompleted)
+{
+    test::TempConfigHome home;
+    {
+        auto store = PreferencesStore::open();
+        WelcomeGateModel gate(*store);
+        EXPECT_TRUE(gate.showWelcome());
+        runTask(gate.complete());
+        EXPECT_FALSE(gate.showWelcome());
+    }
+    auto reopened = PreferencesStore::open();
+    EXPECT_EQ(reopened->getBool(QString(kWelcomeCompletedKey)), true);
+    WelcomeGateModel again(*reopened);
+    EXPECT_FALSE(again.showWelcome());
+}
+
+TEST(WelcomeGate, AMigratedStoreGoesStraightHome)
+{
+    test::TempConfigHome home;
+    home.writePreferences(R"({"version": 1, "port": 41286, "alias": "Den"})");
+    auto service = runTask(loadPersistence());
+    WelcomeGateModel gate(*service.preferences);
+    EXPECT_FALSE(gate.showWelcome());
+}
+
+// The robot's path, in the window: Next, Next, Get started, and the home page underneath.
+TEST(WelcomeGate, NextNextGetStartedFadesToTheHomePage)
+{
+    test::QmlWarningGuard guard;
+    test::TempConfigHome home;
+    auto store = PreferencesStore::open();
+    WelcomeGateModel gate(*store);
+    auto root = test::loadRoot(900, 700, &gate);
+    ASSERT_TRUE(root.window);
+    OnboardingModel& onboarding = *gate.onboarding();
+    ASSERT_TRUE(test::clickItem(root.window, QStringLiteral("nextButton")));
+    EXPECT_TRUE(waitFor([&] { return onboarding.step() == 1 && !onboarding.animating(); }));
+    ASSERT_TRUE(test::clickItem(root.window, QStringLiteral("nextButton")));
+    EXPECT_TRUE(waitFor([&] { return onboarding.step() == 2 && !onboarding.animating(); }));
+    ASSERT_TRUE(test::clickItem(root.window, QStringLiteral("getStartedButton")));
+    EXPECT_TRUE(waitFor([&] { return !gate.showWelcome(); }));
+    EXPECT_TRUE(waitFor([&] { return !test::findItem(root.window, QStringLiteral("onboardingPage")); }));
+    QQuickItem* homePage = test::findItem(root.window, QStringLiteral("homePage"));
+    ASSERT_TRUE(homePage);
+    EXPECT_TRUE(homePage->isVisible());
+    EXPECT_EQ(store->getBool(QString(kWelcomeCompletedKey)), true);
+    EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
+} // namespace couchwave
