@@ -48,13 +48,13 @@ def main():
             app.press(app.find("push button", "Get started"))
             robot.wait_until(lambda: "Get started" not in buttons(app) and "Next" not in buttons(app),
                              lambda: "the onboarding to go; buttons: %s" % buttons(app))
-            app.wait_for_text("Media")
+            app.wait_for_text("Nearby devices")  # the media tab's heading
             app.stop()
             app._root = None
             app.start()
             app.window()
             robot.wait_until(app.server_started, "the home page to start the server", robot.START_LIMIT)
-            app.wait_for_text("Media")
+            app.wait_for_text("Nearby devices")  # the media tab's heading
             if "Next" in buttons(app) or "Get started" in buttons(app):
                 problems.append("after a restart the onboarding showed again")
         except robot.RobotError as error:

@@ -207,8 +207,9 @@ Page {
                     label: page.labels[0]
                 }
             }
+            // History, devices and settings.
             Repeater {
-                model: 4
+                model: 3
                 delegate: TabPlaceholder {
                     required property int index
                     objectName: "tabPage_" + page.tabNames[index + 1]
