@@ -80,13 +80,24 @@ QString HomeModel::action() const
 
 bool HomeModel::actionEnabled() const
 {
-    return action() == QLatin1String("add") && m_openAddDevice;
+    const QString current = action();
+    return !current.isEmpty() && m_actionHandlers.count(current) > 0;
 }
 
-void HomeModel::setOpenAddDevice(std::function<void()> open)
+void HomeModel::setActionHandler(const QString& action, std::function<void()> handler)
 {
-    m_openAddDevice = std::move(open);
+    if (handler)
+        m_actionHandlers[action] = std::move(handler);
+    else
+        m_actionHandlers.erase(action);
     Q_EMIT actionChanged();
+}
+
+void HomeModel::setTabModel(HomeTabIndex tab, QObject* model)
+{
+    Q_ASSERT(tab != HomeTabIndex::media && tab != HomeTabIndex::about);
+    m_tabModels[int(tab)] = model;
+    Q_EMIT tabModelsChanged();
 }
 
 void HomeModel::setMediaTab(MediaTabModel* model)
@@ -97,8 +108,9 @@ void HomeModel::setMediaTab(MediaTabModel* model)
 
 void HomeModel::triggerAction()
 {
+    // A copy: the handler may replace itself.
     if (actionEnabled())
-        m_openAddDevice();
+        std::function<void()>(m_actionHandlers.at(action()))();
 }
 
 bool HomeModel::serverWarning() const

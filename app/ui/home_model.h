@@ -8,7 +8,9 @@
 
 #include <QCoroTask>
 
+#include <array>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace couchwave {
@@ -39,6 +41,10 @@ class HomeModel : public QObject
     Q_PROPERTY(bool servicesStarted READ servicesStarted NOTIFY serverWarningChanged)
     Q_PROPERTY(bool serverWarning READ serverWarning NOTIFY serverWarningChanged)
     Q_PROPERTY(couchwave::MediaTabModel* mediaTab READ mediaTab NOTIFY tabModelsChanged)
+    // The other tabs' models; null shows a placeholder.
+    Q_PROPERTY(QObject* historyTab READ historyTab NOTIFY tabModelsChanged)
+    Q_PROPERTY(QObject* devicesTab READ devicesTab NOTIFY tabModelsChanged)
+    Q_PROPERTY(QObject* settingsTab READ settingsTab NOTIFY tabModelsChanged)
     // The about tab's model; null until the wiring gives the page one.
     Q_PROPERTY(QObject* aboutModel READ aboutModel NOTIFY aboutModelChanged)
 public:
@@ -66,14 +72,19 @@ public:
     void setHistorySelectionMode(bool mode);
     // "quickOptions", "clear", "add" or empty: the current tab's action button.
     QString action() const;
-    // Whether the action button's screen exists yet: the quick options sheet and the clear
-    // confirmation are still to come; "add" opens the picker once one is given.
+    // Whether the current action has a handler: a button with none stays disabled.
     bool actionEnabled() const;
-    // What "Add" on the devices tab opens (the nearby-device picker).
-    void setOpenAddDevice(std::function<void()> open);
-    // The media tab's model (none shows a placeholder); it must outlive the home page.
+    // What the action button does on the tab whose action is `action` ("quickOptions" opens
+    // the quick options sheet, "clear" the history's clear confirmation, "add" the picker).
+    void setActionHandler(const QString& action, std::function<void()> handler);
+    // The tabs' models (none shows a placeholder); each must outlive the home page.
     MediaTabModel* mediaTab() const { return m_mediaTab; }
     void setMediaTab(MediaTabModel* model);
+    QObject* historyTab() const { return m_tabModels[int(HomeTabIndex::history)]; }
+    QObject* devicesTab() const { return m_tabModels[int(HomeTabIndex::devices)]; }
+    QObject* settingsTab() const { return m_tabModels[int(HomeTabIndex::settings)]; }
+    // For the history, devices and settings tabs.
+    void setTabModel(HomeTabIndex tab, QObject* model);
     // The action button was pressed.
     Q_INVOKABLE void triggerAction();
     bool servicesStarted() const { return m_servicesStarted; }
@@ -105,8 +116,9 @@ private:
     bool m_historySelectionMode = false;
     bool m_servicesStarted = false;
     bool m_firstFrameDone = false;
-    std::function<void()> m_openAddDevice;
+    std::map<QString, std::function<void()>> m_actionHandlers;
     QPointer<MediaTabModel> m_mediaTab;
+    std::array<QPointer<QObject>, kTabCount> m_tabModels;
     QPointer<AppServices> m_services;
     Navigator& m_navigator;
     Notices& m_notices;

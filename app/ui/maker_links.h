@@ -8,5 +8,7 @@ inline constexpr auto kMakerWebsiteLabel = "velkor.example";
 inline constexpr auto kMakerWebsite = "https://velkor.example";
 inline constexpr auto kMakerTermsOfUse = "https://velkor.example/terms";
 inline constexpr auto kMakerPrivacyPolicy = "https://velkor.example/privacy";
+// The user guide the media tab's help button opens.
+inline constexpr auto kUserGuide = "https://couchwave.velkor.example/guide";
 
 } // namespace couchwave

@@ -12,10 +12,9 @@ namespace couchwave {
 
 class AppPairingDecision;
 class AppServices;
-class MediaTabModel;
-class PairingScreens;
 class ColorSchemePortal;
 class HomeModel;
+class HomeScreens;
 class RootView;
 class ServerEventNotices;
 class StateContainer;
@@ -32,8 +31,10 @@ class RootScope : public QObject
 {
     Q_OBJECT
 public:
-    // `services` may be null (nothing is started after the first frame).
-    RootScope(StateContainer& container, std::unique_ptr<AppServices> services, QObject* parent = nullptr);
+    // `services` may be null (nothing is started after the first frame); `screens` may be
+    // null (every tab shows its placeholder).
+    RootScope(StateContainer& container, std::unique_ptr<AppServices> services,
+        std::unique_ptr<HomeScreens> screens = {}, QObject* parent = nullptr);
     ~RootScope() override;
 
     // Loads the root view, lets `beforeShow` set up the window (its shell, its place), and
@@ -45,8 +46,6 @@ public:
     AppServices* services() const { return m_services.get(); }
 
 private:
-    std::unique_ptr<MediaTabModel> makeMediaTab();
-
     StateContainer& m_container;
     std::unique_ptr<AppServices> m_services;
     std::unique_ptr<ColorSchemePortal> m_colorScheme;
@@ -54,8 +53,7 @@ private:
     std::unique_ptr<ServerEventNotices> m_serverEvents;
     std::unique_ptr<HomeModel> m_home;
     std::unique_ptr<AppPairingDecision> m_pairing;
-    std::unique_ptr<PairingScreens> m_pairingScreens;
-    std::unique_ptr<MediaTabModel> m_mediaTab;
+    std::unique_ptr<HomeScreens> m_screens;
     std::unique_ptr<WelcomeGateModel> m_welcome;
     std::unique_ptr<RootView> m_view;
 };

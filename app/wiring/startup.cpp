@@ -13,6 +13,7 @@
 #include "ui/root_scope.h"
 #include "desktop/app_exit.h"
 #include "desktop/timer_source.h"
+#include "wiring/app_home_screens.h"
 #include "wiring/app_providers.h"
 #include "wiring/desktop_shell.h"
 #include "wiring/running_app_services.h"
@@ -52,7 +53,8 @@ QCoro::Task<void> startApplication(QStringList arguments, RunningApplication* ap
         QCoreApplication::exit(0);
         co_return;
     }
-    *root = std::make_unique<RootScope>(**container, createAppServices(**container));
+    *root = std::make_unique<RootScope>(
+        **container, createAppServices(**container), std::make_unique<AppHomeScreens>(**container));
     // The shell places the window before it is first shown.
     const auto makeShell = [app](QQuickWindow& window) {
         app->shell = std::make_unique<DesktopShell>(

@@ -126,7 +126,7 @@ protected:
 
 TEST_F(PairingDialogs, AddOnTheDevicesTabOpensThePickerWhichScansAndListsUnpairedDevices)
 {
-    root.home->setOpenAddDevice([this] { screens.openPicker(); });
+    root.home->setActionHandler(QStringLiteral("add"), [this] { screens.openPicker(); });
     root.home->selectTab(2);
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("actionButton")));
     ASSERT_TRUE(topIs("nearbyDevicePicker"));

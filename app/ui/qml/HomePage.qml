@@ -207,13 +207,28 @@ Page {
                     label: page.labels[0]
                 }
             }
-            // History, devices and settings.
-            Repeater {
-                model: 3
-                delegate: TabPlaceholder {
-                    required property int index
-                    objectName: "tabPage_" + page.tabNames[index + 1]
-                    label: page.labels[index + 1]
+            Item {
+                objectName: "tabPage_history"
+                TabPlaceholder {
+                    anchors.fill: parent
+                    visible: page.model.historyTab === null
+                    label: page.labels[1]
+                }
+            }
+            Item {
+                objectName: "tabPage_devices"
+                TabPlaceholder {
+                    anchors.fill: parent
+                    visible: page.model.devicesTab === null
+                    label: page.labels[2]
+                }
+            }
+            Item {
+                objectName: "tabPage_settings"
+                TabPlaceholder {
+                    anchors.fill: parent
+                    visible: page.model.settingsTab === null
+                    label: page.labels[3]
                 }
             }
             // Until the wiring gives it a model, the page shows the version as not known.
@@ -223,7 +238,7 @@ Page {
         }
     }
 
-    // A button whose screen is not built yet stays visible but disabled.
+    // A button with no handler stays visible but disabled.
     ActionButton {
         objectName: "actionButton"
         visible: page.model.action !== ""

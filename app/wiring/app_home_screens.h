@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ui/home_screens.h"
+
+#include <memory>
+
+namespace couchwave {
+
+class MediaTabModel;
+class PairingScreens;
+class StateContainer;
+
+// The home page's screens, made from the running application's container: each tab's model
+// and what the action buttons open.
+class AppHomeScreens final : public HomeScreens
+{
+public:
+    // `container` must outlive this.
+    explicit AppHomeScreens(StateContainer& container);
+    ~AppHomeScreens() override;
+
+    void attach(HomeModel& home) override;
+
+private:
+    StateContainer& m_container;
+    std::unique_ptr<PairingScreens> m_pairingScreens;
+    std::unique_ptr<MediaTabModel> m_mediaTab;
+};
+
+} // namespace couchwave
