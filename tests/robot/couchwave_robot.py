@@ -20,6 +20,7 @@ import signal
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 import unicodedata
 
@@ -235,6 +236,12 @@ class Desktop:
         subprocess.run(["xdotool", "mousemove", "--sync", str(int(x)), str(int(y)), "click", "1"],
                        env=self.env, check=True, capture_output=True)
 
+    def scroll(self, x, y, steps):
+        """Turns the wheel over screen coordinates: up for negative steps, down for positive ones."""
+        button = "5" if steps > 0 else "4"
+        subprocess.run(["xdotool", "mousemove", "--sync", str(int(x)), str(int(y)), "click", "--repeat",
+                        str(abs(steps)), "--delay", "30", button], env=self.env, check=True, capture_output=True)
+
     def park_pointer(self):
         """Moves the pointer off every window, so no control shows a hover."""
         width, height = self.size
@@ -246,6 +253,106 @@ class Desktop:
         self.apps.append(app)
         app.start()
         return app
+
+
+WATCHER_XML = """<node><interface name="org.kde.StatusNotifierWatcher">
+<method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
+<method name="RegisterStatusNotifierHost"><arg type="s" direction="in"/></method>
+<property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+<property name="ProtocolVersion" type="i" access="read"/>
+<property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+<signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
+</interface></node>"""
+
+
+class TrayPanel(threading.Thread):
+    """A desktop panel's tray host (a StatusNotifierWatcher) on the private session bus: items
+    register with it, and it reads and clicks their menus. Qt's tray exports its menu over D-Bus
+    (com.canonical.dbusmenu) and never shows it as a window of its own, so a menu is read here,
+    not over AT-SPI. Runs its own main loop, since the app asks it questions and waits."""
+
+    def __init__(self, address):
+        super().__init__(daemon=True)
+        self.address = address
+        self.items = []
+        self.ready = threading.Event()
+
+    def run(self):
+        from gi.repository import Gio, GLib
+        self.Gio, self.GLib = Gio, GLib
+        context = GLib.MainContext.new()
+        context.push_thread_default()
+        self.loop = GLib.MainLoop.new(context, False)
+        self.bus = Gio.DBusConnection.new_for_address_sync(
+            self.address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+            None, None)
+        info = Gio.DBusNodeInfo.new_for_xml(WATCHER_XML).interfaces[0]
+        self.bus.register_object("/StatusNotifierWatcher", info, self._call, self._get, None)
+        self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+                           GLib.Variant("(su)", ("org.kde.StatusNotifierWatcher", 4)), None, 0, 5000, None)
+        self.ready.set()
+        self.loop.run()
+
+    def _call(self, connection, sender, path, interface, method, parameters, invocation):
+        if method == "RegisterStatusNotifierItem":
+            self.items.append((sender, parameters.unpack()[0]))
+        invocation.return_value(None)
+
+    def _get(self, connection, sender, path, interface, name):
+        GLib = self.GLib
+        return {"IsStatusNotifierHostRegistered": GLib.Variant("b", True), "ProtocolVersion": GLib.Variant("i", 0),
+                "RegisteredStatusNotifierItems": GLib.Variant("as", [s for _, s in self.items])}[name]
+
+    def __enter__(self):
+        self.start()
+        if not self.ready.wait(START_LIMIT):
+            raise RobotError("the tray panel did not start")
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def stop(self):
+        if getattr(self, "loop", None):
+            self.loop.quit()
+
+    def _item_call(self, path, interface, method, signature, values):
+        sender, service = self.items[-1]
+        name = sender if service.startswith("/") else service
+        reply = self.bus.call_sync(name, path, interface, method, self.GLib.Variant(signature, values) if signature else None,
+                                   None, 0, 5000, None)
+        return reply.unpack() if reply is not None else None
+
+    def menu(self):
+        """The item's menu entries: (id, label) in order."""
+        path = self._item_call("/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get", "(ss)",
+                               ("org.kde.StatusNotifierItem", "Menu"))[0]
+        _, (_, _, children) = self._item_call(path, "com.canonical.dbusmenu", "GetLayout", "(iias)", (0, -1, []))
+        self.menu_path = path
+        return [(child[0], child[1].get("label", "")) for child in children]
+
+    def labels(self):
+        """The labels of the newest item's menu; None while it cannot be read (an item that
+        replaces itself is gone for a moment)."""
+        if not self.items:
+            return None
+        try:
+            return [label for _, label in self.menu()]
+        except Exception:
+            return None
+
+    def wait_for_labels(self, labels, timeout=WAIT_LIMIT):
+        """Waits until the tray's menu reads `labels`, in order."""
+        labels = list(labels)
+        wait_until(lambda: self.labels() == labels,
+                   lambda: "the tray menu to read %s; it reads %s" % (labels, self.labels()), timeout)
+
+    def choose(self, label):
+        entry = [i for i, text in self.menu() if text == label]
+        if not entry:
+            raise RobotError("no tray entry %r in %s" % (label, self.menu()))
+        self._item_call(self.menu_path, "com.canonical.dbusmenu", "Event", "(isvu)",
+                        (entry[0], "clicked", self.GLib.Variant("s", ""), 0))
 
 
 # Roles a user operates; each of them needs a name. A "page tab" is a control only in a tab bar

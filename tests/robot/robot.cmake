@@ -36,3 +36,6 @@ add_test(NAME robot.onboarding_walk
   COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/onboarding_walk_test.py --app $<TARGET_FILE:couchwave>
     --screenshots ${robot_screenshots})
 set_tests_properties(robot.onboarding_walk PROPERTIES TIMEOUT 600 LABELS robot)
+add_test(NAME robot.onboarding_language
+  COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/onboarding_language_test.py --app $<TARGET_FILE:couchwave>)
+set_tests_properties(robot.onboarding_language PROPERTIES TIMEOUT 300 LABELS robot)

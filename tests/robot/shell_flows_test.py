@@ -13,7 +13,6 @@ import os
 import ssl
 import subprocess
 import sys
-import threading
 import time
 import unittest
 import urllib.request
@@ -23,79 +22,6 @@ import couchwave_robot as robot  # noqa: E402
 
 APP = None
 EXIT_LIMIT = 1.0  # seconds from Control+Q to the end of the process
-
-WATCHER_XML = """<node><interface name="org.kde.StatusNotifierWatcher">
-<method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
-<method name="RegisterStatusNotifierHost"><arg type="s" direction="in"/></method>
-<property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
-<property name="ProtocolVersion" type="i" access="read"/>
-<property name="RegisteredStatusNotifierItems" type="as" access="read"/>
-<signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
-</interface></node>"""
-
-
-class TrayPanel(threading.Thread):
-    """A desktop panel's tray host on the session bus: items register with it, and it shows
-    their menus. Runs its own main loop, since the app asks it questions and waits."""
-
-    def __init__(self, address):
-        super().__init__(daemon=True)
-        self.address = address
-        self.items = []
-        self.ready = threading.Event()
-
-    def run(self):
-        from gi.repository import Gio, GLib
-        self.Gio, self.GLib = Gio, GLib
-        context = GLib.MainContext.new()
-        context.push_thread_default()
-        self.loop = GLib.MainLoop.new(context, False)
-        self.bus = Gio.DBusConnection.new_for_address_sync(
-            self.address, Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
-            None, None)
-        info = Gio.DBusNodeInfo.new_for_xml(WATCHER_XML).interfaces[0]
-        self.bus.register_object("/StatusNotifierWatcher", info, self._call, self._get, None)
-        self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-                           GLib.Variant("(su)", ("org.kde.StatusNotifierWatcher", 4)), None, 0, 5000, None)
-        self.ready.set()
-        self.loop.run()
-
-    def _call(self, connection, sender, path, interface, method, parameters, invocation):
-        if method == "RegisterStatusNotifierItem":
-            self.items.append((sender, parameters.unpack()[0]))
-        invocation.return_value(None)
-
-    def _get(self, connection, sender, path, interface, name):
-        GLib = self.GLib
-        return {"IsStatusNotifierHostRegistered": GLib.Variant("b", True), "ProtocolVersion": GLib.Variant("i", 0),
-                "RegisteredStatusNotifierItems": GLib.Variant("as", [s for _, s in self.items])}[name]
-
-    def stop(self):
-        if getattr(self, "loop", None):
-            self.loop.quit()
-
-    def _item_call(self, path, interface, method, signature, values):
-        sender, service = self.items[-1]
-        name = sender if service.startswith("/") else service
-        reply = self.bus.call_sync(name, path, interface, method, self.GLib.Variant(signature, values) if signature else None,
-                                   None, 0, 5000, None)
-        return reply.unpack() if reply is not None else None
-
-    def menu(self):
-        """The item's menu entries: (id, label) in order."""
-        path = self._item_call("/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get", "(ss)",
-                               ("org.kde.StatusNotifierItem", "Menu"))[0]
-        _, (_, _, children) = self._item_call(path, "com.canonical.dbusmenu", "GetLayout", "(iias)", (0, -1, []))
-        self.menu_path = path
-        return [(child[0], child[1].get("label", "")) for child in children]
-
-    def choose(self, label):
-        entry = [i for i, text in self.menu() if text == label]
-        if not entry:
-            raise robot.RobotError("no tray entry %r in %s" % (label, self.menu()))
-        self._item_call(self.menu_path, "com.canonical.dbusmenu", "Event", "(isvu)",
-                        (entry[0], "clicked", self.GLib.Variant("s", ""), 0))
-
 
 def x_windows(app, visible_only=True):
     argv = ["xdotool", "search", "--all"] + (["--onlyvisible"] if visible_only else []) + [
@@ -137,7 +63,7 @@ def started(desktop, **kwargs):
 class ShellFlows(unittest.TestCase):
     def test_closing_keeps_the_app_in_the_tray_which_brings_the_window_back_at_its_place(self):
         with robot.Desktop() as desktop:
-            panel = TrayPanel(desktop.env["DBUS_SESSION_BUS_ADDRESS"])
+            panel = robot.TrayPanel(desktop.env["DBUS_SESSION_BUS_ADDRESS"])
             panel.start()
             self.assertTrue(panel.ready.wait(robot.START_LIMIT))
             try:
