@@ -39,3 +39,9 @@ set_tests_properties(robot.onboarding_walk PROPERTIES TIMEOUT 600 LABELS robot)
 add_test(NAME robot.onboarding_language
   COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/onboarding_language_test.py --app $<TARGET_FILE:couchwave>)
 set_tests_properties(robot.onboarding_language PROPERTIES TIMEOUT 300 LABELS robot)
+# The README's screenshot walk, so it keeps working as screens land; scripts/screenshots runs it
+# into docs/screenshots.
+add_test(NAME robot.screenshot_walk
+  COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/screenshot_walk.py --app $<TARGET_FILE:couchwave>
+    --out ${PROJECT_BINARY_DIR}/screenshots/readme)
+set_tests_properties(robot.screenshot_walk PROPERTIES TIMEOUT 600 LABELS robot)
