@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """From a fresh store, with a desktop panel that hosts tray items: choosing German in the
-onboarding's first step relabels the page and the tray's menu at once, and choosing "System"
-again brings both back to the system's English.
+onboarding's first step relabels the page and the tray's menu at once; after a restart both
+start in German; choosing "System" brings both back to the system's English.
 
     onboarding_language_test.py --app build/bin/couchwave
 """
@@ -78,6 +78,16 @@ def main():
             robot.wait_until(lambda: page_reads(app, german),
                              lambda: "the page in German; showing: " + app.describe_showing())
             panel.wait_for_labels([german["tray"]["show"], german["tray"]["quit"]])
+
+            # The choice is stored: a restart shows the onboarding and the tray in German.
+            app.stop()
+            app._root = None
+            app.start()
+            app.window()
+            robot.wait_until(lambda: page_reads(app, german),
+                             lambda: "the page in German after a restart; showing: " + app.describe_showing(),
+                             robot.START_LIMIT)
+            panel.wait_for_labels([german["tray"]["show"], german["tray"]["quit"]], robot.START_LIMIT)
 
             combo = app.find("combo box", german["settings"]["language"])
             choose(app, combo, german["common"]["system"])
