@@ -12,6 +12,8 @@
 namespace couchwave {
 
 class Navigator;
+class SettingsNotifier;
+class TranslationSettings;
 
 // What the file browser shows, fixed for the life of the page.
 struct FileBrowserInput
@@ -23,7 +25,9 @@ struct FileBrowserInput
 };
 
 // Pushes the file browser, rising from the bottom, and answers the chosen file, or none when
-// the user closes the page.
-QCoro::Task<std::optional<MediaFileDto>> openFileBrowser(Navigator& navigator, FileBrowserInput input);
+// the page is closed any other way. The page follows and stores the list-or-grid setting
+// through `settings`, and writes dates in the language of `texts`; both must outlive it.
+QCoro::Task<std::optional<MediaFileDto>> openFileBrowser(
+    Navigator& navigator, SettingsNotifier& settings, const TranslationSettings& texts, FileBrowserInput input);
 
 } // namespace couchwave

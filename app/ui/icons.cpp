@@ -62,6 +62,8 @@ constexpr std::array kGlyphs{
     IconGlyph{"audio", 0xe405},             // music_note
     IconGlyph{"gridView", 0xe8f0},          // view_module
     IconGlyph{"listView", 0xe896},          // list
+    IconGlyph{"sort", 0xe164},              // sort
+    IconGlyph{"otherFile", 0xe24d},         // insert_drive_file
 };
 
 } // namespace

@@ -74,7 +74,9 @@ bool loadIconFont();
     X(video) \
     X(audio) \
     X(gridView) \
-    X(listView)
+    X(listView) \
+    X(sort) \
+    X(otherFile)
 
 // The icons for QML (`Icons`): `Icons.menu` is the glyph to draw in `Icons.family`.
 class IconSet : public QObject

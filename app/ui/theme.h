@@ -123,6 +123,8 @@ struct ThemeMetrics
     qreal stepDotSize = 8;
     qreal stepDotActiveWidth = 24;
     qreal buttonMinHeight = 48;
+    // The file browser.
+    qreal fileBadgeSize = 40;
 };
 inline constexpr ThemeMetrics kThemeMetrics{};
 
@@ -236,6 +238,7 @@ class ThemeController : public QObject
     COUCHWAVE_THEME_METRIC(stepDotSize)
     COUCHWAVE_THEME_METRIC(stepDotActiveWidth)
     COUCHWAVE_THEME_METRIC(buttonMinHeight)
+    COUCHWAVE_THEME_METRIC(fileBadgeSize)
 #undef COUCHWAVE_THEME_METRIC
 public:
     static ThemeController& instance();
@@ -319,6 +322,7 @@ public:
     qreal stepDotSize() const { return kThemeMetrics.stepDotSize; }
     qreal stepDotActiveWidth() const { return kThemeMetrics.stepDotActiveWidth; }
     qreal buttonMinHeight() const { return kThemeMetrics.buttonMinHeight; }
+    qreal fileBadgeSize() const { return kThemeMetrics.fileBadgeSize; }
 
 Q_SIGNALS:
     void changed();
