@@ -64,6 +64,10 @@ constexpr std::array kGlyphs{
     IconGlyph{"listView", 0xe896},          // list
     IconGlyph{"sort", 0xe164},              // sort
     IconGlyph{"otherFile", 0xe24d},         // insert_drive_file
+    IconGlyph{"checkBox", 0xe834},          // check_box
+    IconGlyph{"checkBoxBlank", 0xe835},     // check_box_outline_blank
+    IconGlyph{"tabLog", 0xe873},            // description
+    IconGlyph{"tabInfo", 0xe88e},           // info
 };
 
 } // namespace

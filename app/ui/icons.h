@@ -76,7 +76,11 @@ bool loadIconFont();
     X(gridView) \
     X(listView) \
     X(sort) \
-    X(otherFile)
+    X(otherFile) \
+    X(checkBox) \
+    X(checkBoxBlank) \
+    X(tabLog) \
+    X(tabInfo)
 
 // The icons for QML (`Icons`): `Icons.menu` is the glyph to draw in `Icons.family`.
 class IconSet : public QObject

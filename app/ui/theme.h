@@ -125,6 +125,12 @@ struct ThemeMetrics
     qreal buttonMinHeight = 48;
     // The file browser.
     qreal fileBadgeSize = 40;
+    // The accent colour dialog and the diagnostics page.
+    qreal colorPickerWidth = 258;
+    qreal colorSwatchSize = 30;
+    qreal colorShadeSize = 22;
+    qreal colorWheelSize = 200;
+    qreal diagnosticsMaxWidth = 540;
 };
 inline constexpr ThemeMetrics kThemeMetrics{};
 
@@ -239,6 +245,11 @@ class ThemeController : public QObject
     COUCHWAVE_THEME_METRIC(stepDotActiveWidth)
     COUCHWAVE_THEME_METRIC(buttonMinHeight)
     COUCHWAVE_THEME_METRIC(fileBadgeSize)
+    COUCHWAVE_THEME_METRIC(colorPickerWidth)
+    COUCHWAVE_THEME_METRIC(colorSwatchSize)
+    COUCHWAVE_THEME_METRIC(colorShadeSize)
+    COUCHWAVE_THEME_METRIC(colorWheelSize)
+    COUCHWAVE_THEME_METRIC(diagnosticsMaxWidth)
 #undef COUCHWAVE_THEME_METRIC
 public:
     static ThemeController& instance();
@@ -323,6 +334,11 @@ public:
     qreal stepDotActiveWidth() const { return kThemeMetrics.stepDotActiveWidth; }
     qreal buttonMinHeight() const { return kThemeMetrics.buttonMinHeight; }
     qreal fileBadgeSize() const { return kThemeMetrics.fileBadgeSize; }
+    qreal colorPickerWidth() const { return kThemeMetrics.colorPickerWidth; }
+    qreal colorSwatchSize() const { return kThemeMetrics.colorSwatchSize; }
+    qreal colorShadeSize() const { return kThemeMetrics.colorShadeSize; }
+    qreal colorWheelSize() const { return kThemeMetrics.colorWheelSize; }
+    qreal diagnosticsMaxWidth() const { return kThemeMetrics.diagnosticsMaxWidth; }
 
 Q_SIGNALS:
     void changed();
