@@ -248,8 +248,18 @@ TEST_F(AccentColorDialogFlow, OpeningWithDynamicColoursAndCancellingRemovesTheKe
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("customTab")));
     QQuickItem* wheel = nullptr;
     ASSERT_TRUE(waitFor([&] { return (wheel = findItem(root.window, QStringLiteral("colorWheel"))) && wheel->isVisible(); }));
-    // A drag across the wheel to its right rim: red at full saturation.
+    // The dialog takes the custom picker's height and centres itself again.
+    QQuickItem* custom = findItem(root.window, QStringLiteral("customPicker"));
+    ASSERT_TRUE(waitFor([&] {
+        if (custom->parentItem()->height() != custom->implicitHeight())
+            return false;
+        QObject* popup = Navigator::instance().topRoute();
+        const qreal height = popup->property("height").toReal();
+        return height == popup->property("implicitHeight").toReal()
+            && qAbs(popup->property("y").toReal() - (root.window->height() - height) / 2) < 1;
+    }));
     const QPointF centre = wheel->mapToScene(QPointF(wheel->width() / 2, wheel->height() / 2));
+    // A drag across the wheel to its right rim: red at full saturation.
     const QPointF rim = wheel->mapToScene(QPointF(wheel->width() - 1, wheel->height() / 2));
     QTest::mousePress(root.window, Qt::LeftButton, {}, centre.toPoint());
     for (int step = 1; step <= 10; ++step)
@@ -259,7 +269,7 @@ TEST_F(AccentColorDialogFlow, OpeningWithDynamicColoursAndCancellingRemovesTheKe
         const auto stored = storedColor();
         const QColor color = QColor::fromRgba(QRgb(stored.value_or(0)));
         return stored && (color.hsvHue() <= 3 || color.hsvHue() >= 357) && color.hsvSaturationF() > 0.95;
-    }));
+    })) << QString::number(storedColor().value_or(0), 16).toStdString();
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("cancelButton")));
     ASSERT_TRUE(waitFor([&] { return dialog->done; }));
     EXPECT_TRUE(waitFor([&] { return !store->contains(QString(kPrimaryColorKey)); }));

@@ -36,6 +36,8 @@ QString shotName(const char* screen, bool dark, AppLocale locale)
 
 void save(QQuickWindow* window, const QString& name)
 {
+    // No tooltip or hover mark of the control just pressed.
+    QTest::mouseMove(window, QPoint(window->width() - 2, window->height() / 2));
     QTest::qWait(600);
     ASSERT_TRUE(window->grabWindow().save(kShotsDir + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
 }

@@ -118,7 +118,10 @@ AppDialog {
             }
 
             StackLayout {
+                id: pickers
                 Layout.fillWidth: true
+                // As tall as the picker shown, not the tallest.
+                Layout.preferredHeight: pickers.children[kinds.currentIndex]?.implicitHeight ?? 0
                 currentIndex: kinds.currentIndex
 
                 ColumnLayout {
@@ -290,6 +293,9 @@ AppDialog {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: Theme.spacingS
+                // A colour code reads left to right in every language.
+                LayoutMirroring.enabled: false
+                LayoutMirroring.childrenInherit: true
                 Rectangle {
                     objectName: "shownColor"
                     implicitWidth: Theme.colorSwatchSize
@@ -302,8 +308,6 @@ AppDialog {
                 PlainLabel {
                     text: "#"
                     color: Theme.onSurface
-                    // A colour code reads left to right in every language.
-                    LayoutMirroring.enabled: false
                 }
                 TextField {
                     id: code
@@ -314,7 +318,6 @@ AppDialog {
                     font.family: "monospace"
                     inputMethodHints: Qt.ImhPreferUppercase | Qt.ImhNoPredictiveText
                     horizontalAlignment: Text.AlignLeft
-                    LayoutMirroring.enabled: false
                     onTextChanged: {
                         if (text.toUpperCase() !== dialog.model.hexCode)
                             dialog.model.pickHex(text);

@@ -121,6 +121,8 @@ Page {
                         objectName: "logLine"
                         Layout.fillWidth: true
                         text: line.modelData.text
+                        // The start side, whatever script the line is in.
+                        horizontalAlignment: Text.AlignLeft
                         wrapMode: Text.Wrap
                         color: Theme.onSurface
                     }
@@ -131,6 +133,7 @@ Page {
                 visible: page.model.logEmpty
                 Layout.fillWidth: true
                 text: Tr.common.empty
+                horizontalAlignment: Text.AlignLeft
                 opacity: 0.7
                 color: Theme.onSurface
             }
@@ -166,6 +169,7 @@ Page {
                     PlainLabel {
                         Layout.fillWidth: true
                         text: row.modelData.label
+                        horizontalAlignment: Text.AlignLeft
                         font.bold: true
                         color: Theme.onSurface
                     }
@@ -173,7 +177,8 @@ Page {
                         objectName: "infoValue_" + row.index
                         Layout.fillWidth: true
                         text: row.modelData.value
-                        wrapMode: Text.WrapAnywhere
+                        horizontalAlignment: Text.AlignLeft
+                        wrapMode: Text.Wrap
                         color: Theme.onSurface
                     }
                 }
