@@ -89,6 +89,28 @@ TEST(Diagnostics, TextForms)
 }
 
 // The page over a real store, a real log and a recorded clipboard.
+// Pressed as a screen reader does: the button may lie below the fold.
+bool press(QQuickWindow* window, const QString& name)
+{
+    QQuickItem* item = nullptr;
+    if (!waitFor([&] { return (item = findItem(window, name)) && item->isVisible() && item->isEnabled(); }))
+        return false;
+    return QMetaObject::invokeMethod(item, "clicked");
+}
+
+// Presses "Reset" on the information tab; true once the question is shown.
+bool askToReset(QQuickWindow* window)
+{
+    if (!clickItem(window, QStringLiteral("infoTab")) || !press(window, QStringLiteral("resetButton")))
+        return false;
+    return waitFor([&] {
+        QQuickItem* title = findItem(window, QStringLiteral("dialogTitle"));
+        QQuickItem* message = findItem(window, QStringLiteral("confirmMessage"));
+        return title && message && message->isVisible() && title->property("text").toString() == QStringLiteral("Reset settings?")
+            && message->property("text").toString().startsWith(QStringLiteral("Warning:"));
+    });
+}
+
 class DiagnosticsFlow : public testing::Test
 {
 protected:
@@ -174,14 +196,6 @@ QStringList shownLogLines(QQuickItem* item)
     return lines;
 }
 
-// Pressed as a screen reader does: the button may lie below the fold.
-bool press(QQuickWindow* window, const QString& name)
-{
-    QQuickItem* item = nullptr;
-    if (!waitFor([&] { return (item = findItem(window, name)) && item->isVisible() && item->isEnabled(); }))
-        return false;
-    return QMetaObject::invokeMethod(item, "clicked");
-}
 
 TEST_F(DiagnosticsFlow, TheLogShowsTheScanAndCopiesItsLines)
 {
@@ -256,12 +270,7 @@ TEST_F(DiagnosticsFlow, ResetAskedAndCancelledKeepsEveryKey)
     auto root = test::loadRoot(900);
     ASSERT_TRUE(root.window);
     auto page = open();
-    ASSERT_TRUE(clickItem(root.window, QStringLiteral("infoTab")));
-    ASSERT_TRUE(press(root.window, QStringLiteral("resetButton")));
-    ASSERT_TRUE(waitFor([&] {
-        QQuickItem* title = findItem(root.window, QStringLiteral("dialogTitle"));
-        return title && title->isVisible() && title->property("text").toString() == QStringLiteral("Reset settings?");
-    }));
+    ASSERT_TRUE(askToReset(root.window));
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("cancelButton")));
     ASSERT_TRUE(waitFor([&] { return Navigator::instance().openRoutes() == 1; }));
     EXPECT_TRUE(store->contains(QStringLiteral("welcome_completed")));
@@ -277,12 +286,7 @@ TEST_F(DiagnosticsFlow, ResetEmptiesTheStoreForGoodAndAsksForARestart)
     auto root = test::loadRoot(900);
     ASSERT_TRUE(root.window);
     auto page = open();
-    ASSERT_TRUE(clickItem(root.window, QStringLiteral("infoTab")));
-    ASSERT_TRUE(press(root.window, QStringLiteral("resetButton")));
-    ASSERT_TRUE(waitFor([&] {
-        QQuickItem* message = findItem(root.window, QStringLiteral("confirmMessage"));
-        return message && message->isVisible();
-    }));
+    ASSERT_TRUE(askToReset(root.window));
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("okButton")));
     QQuickItem* hint = nullptr;
     ASSERT_TRUE(waitFor([&] { return (hint = findItem(root.window, QStringLiteral("restartHint"))) && hint->isVisible(); }));
