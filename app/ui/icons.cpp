@@ -68,6 +68,10 @@ constexpr std::array kGlyphs{
     IconGlyph{"checkBoxBlank", 0xe835},     // check_box_outline_blank
     IconGlyph{"tabLog", 0xe873},            // description
     IconGlyph{"tabInfo", 0xe88e},           // info
+    IconGlyph{"edit", 0xe3c9},              // edit
+    IconGlyph{"remove", 0xe872},            // delete
+    IconGlyph{"dragHandle", 0xe25d},        // drag_handle
+    IconGlyph{"done", 0xe876},              // done
 };
 
 } // namespace

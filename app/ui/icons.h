@@ -80,7 +80,11 @@ bool loadIconFont();
     X(checkBox) \
     X(checkBoxBlank) \
     X(tabLog) \
-    X(tabInfo)
+    X(tabInfo) \
+    X(edit) \
+    X(remove) \
+    X(dragHandle) \
+    X(done)
 
 // The icons for QML (`Icons`): `Icons.menu` is the glyph to draw in `Icons.family`.
 class IconSet : public QObject

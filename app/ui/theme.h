@@ -117,6 +117,11 @@ struct ThemeMetrics
     qreal pickerSideMargin = 40;
     qreal pickerTallMargin = 80;
     qreal pickerTallWindow = 500;
+    // The devices tab.
+    qreal cardRadius = 16;
+    qreal deviceRowIcon = 40;
+    qreal dragHandleSize = 48;
+    qreal dragElevation = 6;
     // The about page and the onboarding.
     qreal topBarHeight = 56;
     qreal appIconSize = 256;
@@ -239,6 +244,10 @@ class ThemeController : public QObject
     COUCHWAVE_THEME_METRIC(pickerSideMargin)
     COUCHWAVE_THEME_METRIC(pickerTallMargin)
     COUCHWAVE_THEME_METRIC(pickerTallWindow)
+    COUCHWAVE_THEME_METRIC(cardRadius)
+    COUCHWAVE_THEME_METRIC(deviceRowIcon)
+    COUCHWAVE_THEME_METRIC(dragHandleSize)
+    COUCHWAVE_THEME_METRIC(dragElevation)
     COUCHWAVE_THEME_METRIC(topBarHeight)
     COUCHWAVE_THEME_METRIC(appIconSize)
     COUCHWAVE_THEME_METRIC(stepDotSize)
@@ -328,6 +337,10 @@ public:
     qreal pickerSideMargin() const { return kThemeMetrics.pickerSideMargin; }
     qreal pickerTallMargin() const { return kThemeMetrics.pickerTallMargin; }
     qreal pickerTallWindow() const { return kThemeMetrics.pickerTallWindow; }
+    qreal cardRadius() const { return kThemeMetrics.cardRadius; }
+    qreal deviceRowIcon() const { return kThemeMetrics.deviceRowIcon; }
+    qreal dragHandleSize() const { return kThemeMetrics.dragHandleSize; }
+    qreal dragElevation() const { return kThemeMetrics.dragElevation; }
     qreal topBarHeight() const { return kThemeMetrics.topBarHeight; }
     qreal appIconSize() const { return kThemeMetrics.appIconSize; }
     qreal stepDotSize() const { return kThemeMetrics.stepDotSize; }

@@ -9,10 +9,12 @@
 #include "protocol/command_client.h"
 #include "protocol/url_launcher.h"
 #include "ui/about_model.h"
+#include "ui/devices_tab_model.h"
 #include "ui/home_model.h"
 #include "ui/media_tab_model.h"
 #include "ui/navigator.h"
 #include "ui/pairing_screens.h"
+#include "wiring/devices_tab_factory.h"
 #include "wiring/media_tab_factory.h"
 
 namespace couchwave {
@@ -44,6 +46,9 @@ void AppHomeScreens::attach(HomeModel& home)
 
     m_mediaTab = makeMediaTab(m_container);
     home.setMediaTab(m_mediaTab.get());
+
+    m_devicesTab = makeDevicesTab(m_container);
+    home.setTabModel(HomeTabIndex::devices, m_devicesTab.get());
 
     home.setAboutFactory([container = &m_container] {
         return std::make_unique<AboutModel>(

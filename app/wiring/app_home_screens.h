@@ -6,6 +6,7 @@
 
 namespace couchwave {
 
+class DevicesTabModel;
 class MediaTabModel;
 class PairingScreens;
 class StateContainer;
@@ -25,6 +26,7 @@ private:
     StateContainer& m_container;
     std::unique_ptr<PairingScreens> m_pairingScreens;
     std::unique_ptr<MediaTabModel> m_mediaTab;
+    std::unique_ptr<DevicesTabModel> m_devicesTab;
 };
 
 } // namespace couchwave

@@ -45,3 +45,16 @@ add_test(NAME robot.screenshot_walk
   COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/screenshot_walk.py --app $<TARGET_FILE:couchwave>
     --out ${PROJECT_BINARY_DIR}/screenshots/readme)
 set_tests_properties(robot.screenshot_walk PROPERTIES TIMEOUT 600 LABELS robot)
+
+# The devices tab between real instances; the flows that take screenshots run in both themes.
+foreach(flow IN ITEMS rename_this_device:light a_grant_taken_away_refuses_the_peers_command:light
+    a_grant_taken_away_refuses_the_peers_command:dark delete_after_the_confirmation:light
+    delete_after_the_confirmation:dark reorder_by_dragging_a_handle:light reorder_by_dragging_a_handle:dark)
+  string(REPLACE ":" ";" parts ${flow})
+  list(GET parts 0 name)
+  list(GET parts 1 theme)
+  add_test(NAME robot.devices.${name}.${theme}
+    COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/devices_flows_test.py --app $<TARGET_FILE:couchwave>
+      --theme ${theme} --screenshots ${PROJECT_BINARY_DIR}/screenshots/devices DevicesFlows.test_${name})
+  set_tests_properties(robot.devices.${name}.${theme} PROPERTIES TIMEOUT 400 LABELS robot)
+endforeach()

@@ -217,6 +217,14 @@ Page {
             }
             Item {
                 objectName: "tabPage_devices"
+                Repeater {
+                    model: page.model.devicesTab !== null ? [page.model.devicesTab] : []
+                    delegate: DevicesTab {
+                        required property DevicesTabModel modelData
+                        anchors.fill: parent
+                        model: modelData
+                    }
+                }
                 TabPlaceholder {
                     anchors.fill: parent
                     visible: page.model.devicesTab === null

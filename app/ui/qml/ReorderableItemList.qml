@@ -1,10 +1,11 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQml.Models
 import Couchwave.Ui
 
 // A vertical list whose rows can be dragged into a new order. It keeps its own copy of
 // the items, taken again whenever the owner passes another list; rows draw their own
-// drag handles and start a drag with `list.startDrag(index)`.
+// drag handles, which move the row's ReorderableRow frame (the row's parent).
 ListView {
     id: list
     objectName: "reorderableList"
@@ -13,9 +14,12 @@ ListView {
     property var rows: []
     property Component itemDelegate
 
+    // (where the row was, where it is now) once a move has ended.
     signal reordered(int oldIndex, int newIndex)
 
     property var copiedFrom: null
+    // Where the dragged row shows now, or -1.
+    property int draggedIndex: -1
 
     // Passing the same list object again keeps the local order; another object replaces it.
     onItemsChanged: {
@@ -25,20 +29,77 @@ ListView {
         rows = items ? items.slice() : [];
     }
 
-    // A move as the list reports it: newIndex counts before the item is removed.
+    // A move as a list view reports it: newIndex counts before the item is removed.
     function moveRow(oldIndex, newIndex) {
         rows = ReorderRules.moved(rows, oldIndex, newIndex);
         reordered(oldIndex, ReorderRules.target(oldIndex, newIndex));
     }
 
+    // A drag has already placed the row among the others: finalIndex is where it is now,
+    // so nothing is adjusted.
+    function finishMove(oldIndex, finalIndex) {
+        if (oldIndex === finalIndex || oldIndex < 0 || finalIndex < 0 || finalIndex >= rows.length)
+            return;
+        const copy = rows.slice();
+        copy.splice(finalIndex, 0, copy.splice(oldIndex, 1)[0]);
+        rows = copy;
+        reordered(oldIndex, finalIndex);
+    }
+
     interactive: true
     clip: true
-    model: rows
-    delegate: Loader {
-        id: row
-        required property var modelData
-        required property int index
-        width: ListView.view.width
-        sourceComponent: list.itemDelegate
+    model: DelegateModel {
+        id: visual
+        model: list.rows
+        delegate: DropArea {
+            id: slot
+            required property var modelData
+            readonly property int visualIndex: DelegateModel.itemsIndex
+            property int dragStart: -1
+
+            width: list.width
+            height: frame.height
+            keys: ["reorderableRow"]
+            // The dragged row changes places with each row it passes over.
+            onEntered: {
+                if (list.draggedIndex >= 0 && list.draggedIndex !== slot.visualIndex)
+                    visual.items.move(list.draggedIndex, slot.visualIndex);
+            }
+            onVisualIndexChanged: {
+                if (frame.dragging)
+                    list.draggedIndex = slot.visualIndex;
+            }
+
+            ReorderableRow {
+                id: frame
+                width: slot.width
+                modelData: slot.modelData
+                index: slot.visualIndex
+                component: list.itemDelegate
+                Drag.active: frame.dragging
+                Drag.source: slot
+                Drag.keys: ["reorderableRow"]
+                Drag.hotSpot.x: frame.width / 2
+                Drag.hotSpot.y: frame.height / 2
+                onDraggingChanged: {
+                    if (frame.dragging)
+                        slot.dragStart = slot.visualIndex;
+                    list.draggedIndex = frame.dragging ? slot.visualIndex : -1;
+                }
+                onDragFinished: list.finishMove(slot.dragStart, slot.visualIndex)
+                onStepRequested: delta => list.finishMove(slot.visualIndex, slot.visualIndex + delta)
+                states: State {
+                    when: frame.dragging
+                    // Lifted out of its place, so it follows the pointer over the others.
+                    ParentChange {
+                        target: frame
+                        parent: list
+                    }
+                    PropertyChanges {
+                        frame.z: 2
+                    }
+                }
+            }
+        }
     }
 }
