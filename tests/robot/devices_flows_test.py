@@ -119,10 +119,11 @@ def press_named(app, name, within=None):
     return control
 
 
-def dialog(app):
-    """The showing dialog (Qt gives a Dialog the role "dialog")."""
-    return robot.wait_until(lambda: next((a for a in app.showing() if robot._role(a) == "dialog"), None),
-                            lambda: "a dialog; showing: %s" % app.describe_showing())
+def dialog(app, title):
+    """The showing dialog of that title (a notice is a dialog too, without a title)."""
+    return robot.wait_until(
+        lambda: next((a for a in app.showing() if robot._role(a) == "dialog" and a.name == title), None),
+        lambda: "the dialog %r; showing: %s" % (title, app.describe_showing()))
 
 
 def open_devices_tab(app):
@@ -131,7 +132,8 @@ def open_devices_tab(app):
 
 
 def row(app, name):
-    return app.find("push button", name)
+    """A paired device's row (a list item, pressed to edit it)."""
+    return app.find("list item", name)
 
 
 def shot(app, name):
@@ -142,8 +144,8 @@ def shot(app, name):
 
 
 class DevicesFlows(unittest.TestCase):
-    def tearDown(self):
-        for app in getattr(self, "apps", []):
+    def no_qml_warnings(self):
+        for app in self.apps:
             self.assertEqual(app.qml_warnings(), [])
 
     def test_rename_this_device(self):
@@ -154,10 +156,10 @@ class DevicesFlows(unittest.TestCase):
             open_devices_tab(a)
             shot(a, "devices_tab_one_device")
             press_named(a, "Edit device name")
-            field = robot.wait_until(lambda: next((x for x in a.showing(dialog(a))
+            field = robot.wait_until(lambda: next((x for x in a.showing(dialog(a, "Device name"))
                                                    if robot._role(x) in ("text", "entry")), None), "the name field")
             a.type_into(field, "Alpha Den")
-            press_named(a, "OK", within=dialog(a))
+            press_named(a, "OK", within=dialog(a, "Device name"))
 
             robot.wait_until(lambda: a.output().count("[Server] Server started. (Port: %d" % a.port) >= 2,
                              "the server to start again under the new name")
@@ -173,6 +175,7 @@ class DevicesFlows(unittest.TestCase):
             robot.wait_until(lambda: next((c for c in b.controls() if c.name == "Alpha Den"), None),
                              lambda: "B to list A as Alpha Den; showing: %s" % b.describe_showing())
             robot.wait_until(lambda: paired_records(b)[0]["alias"] == "Alpha Den", "B to store the new name")
+            self.no_qml_warnings()
 
     def test_a_grant_taken_away_refuses_the_peers_command(self):
         with robot.Desktop() as desktop:
@@ -186,7 +189,7 @@ class DevicesFlows(unittest.TestCase):
 
             open_devices_tab(a)
             press_named(a, "Beta")
-            editor = dialog(a)
+            editor = dialog(a, "Beta")
             a.wait_until_still(editor)
             shot(a, "permission_editor")
             volume = a.find("check box", "Volume", within=editor)
@@ -195,11 +198,12 @@ class DevicesFlows(unittest.TestCase):
             robot.wait_until(lambda: not robot._has_state(volume, robot.pyatspi.STATE_CHECKED), "Volume to be off")
             press_named(a, "OK", within=editor)
 
-            robot.wait_until(lambda: paired_records(a)[0]["allowVolume"] is False, "A to store the grant")
+            robot.wait_until(lambda: paired_records(a)[0].get("allowVolume", True) is False, "A to store the grant")
             self.assertEqual(https(a, "/velkor/remote/media/volume-up", volume_up, identity=b), 403)
             # A told B through a forced hello: B's record of A no longer offers volume.
-            robot.wait_until(lambda: paired_records(b)[0]["remoteAllowVolume"] is False,
+            robot.wait_until(lambda: paired_records(b)[0].get("remoteAllowVolume", True) is False,
                              "B to learn that A took the volume grant away")
+            self.no_qml_warnings()
 
     def test_delete_after_the_confirmation(self):
         with robot.Desktop() as desktop:
@@ -209,16 +213,16 @@ class DevicesFlows(unittest.TestCase):
             open_devices_tab(a)
             beta = row(a, "Beta")
             press_named(a, "Delete", within=beta)
-            confirm = dialog(a)
+            confirm = dialog(a, "Delete Beta?")
             a.wait_for_text("Delete Beta?", within=confirm)
             a.wait_for_text("This action cannot be undone.", within=confirm)
             press_named(a, "Cancel", within=confirm)
-            robot.wait_until(lambda: not any(robot._role(x) == "dialog" for x in a.showing()), "the dialog to close")
+            robot.wait_until(lambda: not any(x.name == "Delete Beta?" for x in a.showing()), "the dialog to close")
             self.assertEqual(len(paired_records(a)), 1)
             row(a, "Beta")
 
             press_named(a, "Delete", within=row(a, "Beta"))
-            press_named(a, "OK", within=dialog(a))
+            press_named(a, "OK", within=dialog(a, "Delete Beta?"))
             a.wait_for_text("No paired devices")
             self.assertEqual(paired_records(a), [])
             shot(a, "devices_tab_empty")
@@ -226,6 +230,7 @@ class DevicesFlows(unittest.TestCase):
             press_named(a, "Media")
             a.wait_for_text("Nearby devices")
             self.assertFalse([c for c in a.controls() if c.name == "Beta"])
+            self.no_qml_warnings()
 
     def test_reorder_by_dragging_a_handle(self):
         with robot.Desktop() as desktop:
@@ -240,7 +245,9 @@ class DevicesFlows(unittest.TestCase):
             shot(a, "devices_tab_three_devices")
 
             one, three = row(a, "One"), row(a, "Three")
-            handle = robot.wait_until(lambda: next((x for x in a.showing(one) if x.name == "One"), None),
+            # The handle is named after its row; Qt gives its grip role no AT-SPI name of its own.
+            handle = robot.wait_until(lambda: next((x for x in a.showing(one) if x.name == "One"
+                                                    and robot._role(x) not in ("label", "list item")), None),
                                       "the drag handle of One")
             hx, hy, hw, hh = robot.extents(handle)
             tx, ty, tw, th = robot.extents(three)
@@ -254,10 +261,11 @@ class DevicesFlows(unittest.TestCase):
             a.wait_for_text("Nearby devices")
             robot.wait_until(lambda: self.order(a, ("One", "Two", "Three")) == ["Two", "Three", "One"],
                              lambda: "the media tab to follow, not %s" % self.order(a, ("One", "Two", "Three")))
+            self.no_qml_warnings()
 
     @staticmethod
     def order(app, names):
-        rows = [c for c in app.controls() if c.name in names and robot._role(c) == "push button"]
+        rows = [c for c in app.controls() if c.name in names and robot._role(c) in ("push button", "list item")]
         return [c.name for c in sorted(rows, key=lambda c: robot.extents(c)[1])]
 
     @staticmethod

@@ -101,7 +101,11 @@ AppDialog {
                     checked: permissionRow.granted
                     text: dialog.model.desktop ? permissionRow.modelData.label : permissionRow.modelData.label + " *"
                     Accessible.name: text
-                    Accessible.onPressAction: box.toggle()
+                    // toggle() alone does not report a change, as a user's press does.
+                    Accessible.onPressAction: {
+                        box.toggle();
+                        box.toggled();
+                    }
                     // A box that reports neither on nor off counts as off.
                     onToggled: dialog.model[permissionRow.modelData.grant] = box.checkState === Qt.Checked
                     contentItem: PlainLabel {
@@ -139,7 +143,10 @@ AppDialog {
             text: Tr.devices.hideFromList
             checked: dialog.model.hideDevice
             Accessible.name: text
-            Accessible.onPressAction: hide.toggle()
+            Accessible.onPressAction: {
+                hide.toggle();
+                hide.toggled();
+            }
             onToggled: dialog.model.hideDevice = hide.checked
             contentItem: PlainLabel {
                 text: hide.text
