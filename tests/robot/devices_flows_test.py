@@ -186,6 +186,9 @@ class DevicesFlows(unittest.TestCase):
             # Allowed: not refused (the machine may have no sound server to carry it out).
             self.assertNotIn(https(a, "/velkor/remote/media/volume-up", volume_up, identity=b), (401, 403))
             robot.wait_until(lambda: paired_records(b)[0].get("remoteAllowVolume", True), "B's grants")
+            # A shows what became of the command (here without a sound server, a failure); closed
+            # so that it does not cover the editor.
+            press_named(a, "Close")
 
             open_devices_tab(a)
             press_named(a, "Beta")
@@ -251,7 +254,9 @@ class DevicesFlows(unittest.TestCase):
                                       "the drag handle of One")
             hx, hy, hw, hh = robot.extents(handle)
             tx, ty, tw, th = robot.extents(three)
-            self.drag(a, (hx + hw // 2, hy + hh // 2), (hx + hw // 2, ty + th - 4))
+            # Released once Three has made way (moved up), as a hand waits to see the row's place.
+            self.drag(a, (hx + hw // 2, hy + hh // 2), (hx + hw // 2, ty + th - 4),
+                      lambda: robot.extents(three)[1] < ty)
 
             robot.wait_until(lambda: [r["alias"] for r in paired_records(a)] == ["Two", "Three", "One"],
                              lambda: "the store to hold Two, Three, One, not %s"
@@ -269,8 +274,8 @@ class DevicesFlows(unittest.TestCase):
         return [c.name for c in sorted(rows, key=lambda c: robot.extents(c)[1])]
 
     @staticmethod
-    def drag(app, start, end, steps=12):
-        """A pointer drag, as a hand does it: press, move in steps, release."""
+    def drag(app, start, end, placed, steps=12):
+        """A pointer drag, as a hand does it: press, move in steps, release once `placed()`."""
         window = app.x_window()
         run = lambda *argv: subprocess.run(["xdotool"] + [str(a) for a in argv], env=app.env, check=True,
                                            capture_output=True)
@@ -280,6 +285,7 @@ class DevicesFlows(unittest.TestCase):
         for i in range(1, steps + 1):
             run("mousemove", "--sync", start[0] + (end[0] - start[0]) * i // steps,
                 start[1] + (end[1] - start[1]) * i // steps)
+        robot.wait_until(placed, "the dragged row to take its new place")
         run("mouseup", 1)
 
 

@@ -21,10 +21,22 @@ ListView {
     // Where the dragged row shows now, or -1.
     property int draggedIndex: -1
 
+    // A list passed while a row is dragged waits for the drag's end.
+    property bool itemsHeld: false
+
     // Passing the same list object again keeps the local order; another object replaces it.
     onItemsChanged: {
         if (items === copiedFrom)
             return;
+        if (draggedIndex >= 0) {
+            itemsHeld = true;
+            return;
+        }
+        takeItems();
+    }
+
+    function takeItems() {
+        itemsHeld = false;
         copiedFrom = items;
         rows = items ? items.slice() : [];
     }
@@ -38,8 +50,13 @@ ListView {
     // A drag has already placed the row among the others: finalIndex is where it is now,
     // so nothing is adjusted.
     function finishMove(oldIndex, finalIndex) {
-        if (oldIndex === finalIndex || oldIndex < 0 || finalIndex < 0 || finalIndex >= rows.length)
+        if (oldIndex === finalIndex || oldIndex < 0 || finalIndex < 0 || finalIndex >= rows.length) {
+            if (itemsHeld)
+                takeItems();
             return;
+        }
+        // A list held during the drag is older than this move; the owner passes the moved one.
+        itemsHeld = false;
         const copy = rows.slice();
         copy.splice(finalIndex, 0, copy.splice(oldIndex, 1)[0]);
         rows = copy;
