@@ -54,11 +54,20 @@ const FavoriteDevice* DevicesTabModel::recordAt(int row) const
     return row >= 0 && row < m_devices->size() ? &m_devices->at(row) : nullptr;
 }
 
-void DevicesTabModel::reportFailure(const char* what, const std::exception& error)
+QCoro::Task<bool> DevicesTabModel::attempt(const char* what, QCoro::Task<void> action)
 {
-    const QString reason = QString::fromUtf8(error.what());
+    QPointer<DevicesTabModel> self(this);
+    QString reason;
+    try {
+        co_await action;
+        co_return true;
+    } catch (const std::exception& e) {
+        reason = QString::fromUtf8(e.what());
+    }
     qCWarning(lcDevicesTab).noquote() << what << "failed:" << reason;
-    m_notices.showError(reason);
+    if (self)
+        m_notices.showError(reason);
+    co_return false;
 }
 
 void DevicesTabModel::renameThisDevice()
@@ -77,13 +86,8 @@ QCoro::Task<void> DevicesTabModel::runRename()
     const std::optional<QString> answer = co_await std::move(asked.result);
     if (!self || !answer || answer->isEmpty() || *answer == current || !m_parts.rename)
         co_return;
-    try {
-        auto renaming = m_parts.rename(*answer, port);
-        co_await renaming;
-    } catch (const std::exception& e) {
-        if (self)
-            reportFailure("Renaming this device", e);
-    }
+    auto renaming = attempt("Renaming this device", m_parts.rename(*answer, port));
+    co_await renaming;
 }
 
 void DevicesTabModel::reorder(int from, int to)
@@ -96,16 +100,11 @@ QCoro::Task<void> DevicesTabModel::runReorder(int from, int to)
     if (from == to || !m_parts.move)
         co_return;
     QPointer<DevicesTabModel> self(this);
-    try {
-        auto moving = m_parts.move(from, to);
-        co_await moving;
-    } catch (const std::exception& e) {
-        if (!self)
-            co_return;
-        reportFailure("Moving a paired device", e);
-        // The list takes the stored order again.
+    auto moving = attempt("Moving a paired device", m_parts.move(from, to));
+    const bool moved = co_await moving;
+    // The list takes the stored order again.
+    if (!moved && self)
         Q_EMIT changed();
-    }
 }
 
 void DevicesTabModel::confirmRemove(int row)
@@ -128,13 +127,8 @@ QCoro::Task<void> DevicesTabModel::runRemove(int row)
     const std::optional<bool> confirmed = co_await std::move(asked.result);
     if (!self || !confirmed.value_or(false))
         co_return;
-    try {
-        auto removing = m_parts.remove(fingerprint);
-        co_await removing;
-    } catch (const std::exception& e) {
-        if (self)
-            reportFailure("Removing a paired device", e);
-    }
+    auto removing = attempt("Removing a paired device", m_parts.remove(fingerprint));
+    co_await removing;
 }
 
 void DevicesTabModel::editPermissions(int row)
@@ -159,14 +153,9 @@ QCoro::Task<void> DevicesTabModel::runEditPermissions(int row)
     if (!self || !ok.value_or(false) || !*edited || !m_parts.save)
         co_return;
     const FavoriteDevice answer = **edited;
-    try {
-        auto saving = m_parts.save(answer);
-        co_await saving;
-    } catch (const std::exception& e) {
-        if (self)
-            reportFailure("Saving a paired device", e);
+    auto saving = attempt("Saving a paired device", m_parts.save(answer));
+    if (!co_await saving)
         co_return;
-    }
     // Only the grants concern the peer; a name or hiding it is this device's own business.
     if (answer.allow == before.allow || !m_parts.announceGrants)
         co_return;

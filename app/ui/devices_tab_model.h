@@ -84,7 +84,8 @@ Q_SIGNALS:
 
 private:
     const FavoriteDevice* recordAt(int row) const;
-    void reportFailure(const char* what, const std::exception& error);
+    // Runs a step that stores something; a failure is logged and shown, and gives false.
+    QCoro::Task<bool> attempt(const char* what, QCoro::Task<void> action);
 
     Parts m_parts;
     Navigator& m_navigator;

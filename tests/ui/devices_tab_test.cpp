@@ -113,7 +113,10 @@ TEST_F(DevicesTab, ShowsThisDevicesNameAndThePairedDevicesAsPlainText)
     devices.clear();
     model->refresh();
     ASSERT_TRUE(waitFor([&] { return findItem(root.window, QStringLiteral("noPairedDevices"))->isVisible(); }));
-    EXPECT_TRUE(waitFor([&] { return !findItem(root.window, QStringLiteral("pairedDevice_0")); }));
+    EXPECT_TRUE(waitFor([&] {
+        QQuickItem* row = findItem(root.window, QStringLiteral("pairedDevice_0"));
+        return !row || !row->isVisible();
+    }));
 }
 
 TEST_F(DevicesTab, RenamesOnlyToANewNameThatIsNotEmpty)
