@@ -1,12 +1,14 @@
-// The screens' list rules at their largest inputs: the media tab's sort and build with 500
-// nearby devices (200 of them paired) and the file browser's sort of 2,000 files. Each
+// The screens' list rules at their largest inputs: the media tab's sort, and its whole build
+// (sort and row models), with 500 nearby devices (200 of them paired) and the file browser's sort of 2,000 files. Each
 // figure should stay below one frame (16 ms). The anchors: a deep copy of the devices, and
 // a sort of the files' 2,000 sizes.
 
 #include "bench_support.h"
 
 #include "ui/file_browser_rules.h"
+#include "ui/media_tab_model.h"
 #include "ui/media_tab_rules.h"
+#include "i18n/translation_settings.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -85,6 +87,20 @@ int main(int argc, char** argv)
     });
     const bench::Latency media = measure(runs, [&] { sink = sortMediaDevices(inputs).main.size(); });
     print("media tab, 500 devices", media, mediaAnchor);
+
+    // The whole build of the tab's two row models, as a change of the lists runs it: the
+    // inputs alternate, so each run rebuilds the rows.
+    MediaTabInputs other = inputs;
+    other.hideUnpaired = true;
+    bool flip = false;
+    MediaTabModel::Parts parts;
+    parts.inputs = [&] { return (flip = !flip) ? other : inputs; };
+    MediaTabModel tab(std::move(parts), TranslationSettings::instance());
+    const bench::Latency built = measure(runs, [&] {
+        tab.refresh();
+        sink = tab.mainCount();
+    });
+    print("media tab build, 500 devices", built, mediaAnchor);
 
     const bench::Latency filesAnchor = measure(runs, [&] {
         std::vector<qint64> sizes;

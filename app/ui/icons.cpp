@@ -46,6 +46,7 @@ constexpr std::array kGlyphs{
     IconGlyph{"actionPrevious", 0xe045},    // skip_previous
     IconGlyph{"actionPlay", 0xe037},        // play_arrow
     IconGlyph{"actionPause", 0xe034},       // pause
+    IconGlyph{"actionPlayPause", 0xe039},   // play_circle_outline
     IconGlyph{"actionNext", 0xe044},        // skip_next
     IconGlyph{"actionVolumeDown", 0xe04d},  // volume_down
     IconGlyph{"actionMute", 0xe04f},        // volume_off

@@ -59,6 +59,7 @@ bool loadIconFont();
     X(actionPrevious) \
     X(actionPlay) \
     X(actionPause) \
+    X(actionPlayPause) \
     X(actionNext) \
     X(actionVolumeDown) \
     X(actionMute) \

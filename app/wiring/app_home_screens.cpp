@@ -46,6 +46,7 @@ void AppHomeScreens::attach(HomeModel& home)
 
     m_mediaTab = makeMediaTab(m_container);
     home.setMediaTab(m_mediaTab.get());
+    home.setActionHandler(QStringLiteral("quickOptions"), [container = &m_container] { openQuickOptions(*container); });
 
     m_devicesTab = makeDevicesTab(m_container);
     home.setTabModel(HomeTabIndex::devices, m_devicesTab.get());

@@ -11,6 +11,9 @@
 #include "ui/maker_links.h"
 #include "ui/media_tab_model.h"
 #include "ui/media_tab_rules.h"
+#include "ui/navigator.h"
+#include "ui/quick_options_model.h"
+#include "wiring/remote_panel_factory.h"
 
 #include <QDesktopServices>
 
@@ -35,10 +38,15 @@ std::unique_ptr<MediaTabModel> makeMediaTab(StateContainer& container)
     parts.scanning = [=] { return nearby->state().scanningNow; };
     parts.scanNow = [=] { discovery->scanNow(); };
     parts.setHiddenTypes = [=](int bits) { settings->setHideDeviceTypes(hiddenDeviceTypes(bits)); };
-    parts.openEntry = [=](const DeviceListEntry& entry) {
-        // A paired device's panel is still to come.
-        if (!entry.paired)
+    parts.openEntry = [=, &container](const DeviceListEntry& entry) {
+        if (entry.paired)
+            openRemotePanel(container, entry.favorite, entry.device, false);
+        else
             commands->requestPairing(entry.device, true);
+    };
+    parts.openThisDevice = [=, &container] {
+        const Device device = self->state();
+        openRemotePanel(container, thisDeviceEntry(device, texts->deviceTypeLabel(DeviceType::thisDevice)), device, true);
     };
     parts.openHelp = [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kUserGuide))); };
     auto model = std::make_unique<MediaTabModel>(std::move(parts), *texts);
@@ -46,6 +54,17 @@ std::unique_ptr<MediaTabModel> makeMediaTab(StateContainer& container)
         QObject::connect(source, &NotifierBase::stateChanged, model.get(), &MediaTabModel::refresh);
     QObject::connect(texts, &TranslationSettings::translationsChanged, model.get(), &MediaTabModel::refresh);
     return model;
+}
+
+void openQuickOptions(StateContainer& container)
+{
+    SettingsNotifier* settings = &container.read(settingsProvider);
+    auto model = std::make_unique<QuickOptionsModel>(QuickOptionsModel::Parts{
+        [settings] { return settings->state().saveHistory; },
+        [settings](bool enabled) { settings->setSaveHistory(enabled); },
+    });
+    QObject::connect(settings, &NotifierBase::stateChanged, model.get(), &QuickOptionsModel::refresh);
+    Navigator::instance().open<bool>(Route::sheet(QStringLiteral("QuickOptionsSheet")).withModel(std::move(model)));
 }
 
 } // namespace couchwave

@@ -11,4 +11,7 @@ class StateContainer;
 // and refreshed as any of them, the settings or the language change.
 std::unique_ptr<MediaTabModel> makeMediaTab(StateContainer& container);
 
+// The "Quick Options" sheet of the media tab's action button.
+void openQuickOptions(StateContainer& container);
+
 } // namespace couchwave

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+#include <memory>
+
+namespace couchwave {
+
+class Clock;
+class Notices;
+class TranslationSettings;
+struct RemotePanelParts;
+
+// One device's remote control: nine buttons enabled by the target's grants, its playback
+// and mute state polled every 2 s and predicted after a press, URLs and media files opened
+// on it, and every result told in a notice at the top of the window.
+class RemoteControlPanelModel : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The media tab opens the panel.")
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(bool offline READ offline NOTIFY changed)
+    Q_PROPERTY(bool loadingFiles READ loadingFiles NOTIFY changed)
+    // MediaPlaybackState's index; unknown until a state was read.
+    Q_PROPERTY(int playbackState READ playbackState NOTIFY changed)
+    // -1 while unknown, else 0 or 1.
+    Q_PROPERTY(int muted READ muted NOTIFY changed)
+    // One map per button in action order: label, glyph, enabled, busy.
+    Q_PROPERTY(QVariantList buttons READ buttons NOTIFY changed)
+public:
+    static constexpr qint64 kHoldMs = 3000;
+
+    // Everything given must outlive the model. Creating it starts the first read and the poll.
+    RemoteControlPanelModel(const RemotePanelParts& parts, Notices& notices, const TranslationSettings& texts,
+        const Clock& clock, QObject* parent = nullptr);
+    ~RemoteControlPanelModel() override;
+
+    QString title() const;
+    bool offline() const;
+    bool loadingFiles() const;
+    int playbackState() const;
+    int muted() const;
+    QVariantList buttons() const;
+
+    // Selects this panel's record and device again; tells QML only when they changed.
+    void refresh();
+
+    // A press on a button, by its action's index.
+    Q_INVOKABLE void press(int action);
+
+    QCoro::Task<void> refreshMediaState(bool initial = false);
+    // The six key buttons and full screen, by the action's index.
+    QCoro::Task<void> runAction(int action);
+    QCoro::Task<void> promptOpenUrl();
+    QCoro::Task<void> browseFiles();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace couchwave

@@ -1,0 +1,330 @@
+#!/usr/bin/env python3
+"""Pairing and remote control between two real couchwave processes, A and B, on one private
+desktop: A pairs with B by its address and B's user approves or declines; A's panel for B
+plays and pauses B's MPRIS test player, moves the volume and mute of B's PulseAudio null sink,
+opens a URL in B's stand-in browser, and says B is offline once B has stopped. A flow that
+reads the accessibility tree runs in a process of its own:
+
+    pair_and_control_test.py --app build/bin/couchwave --player build/bin/couchwave-test-player \
+        PairAndControl.test_pair_by_address
+"""
+
+import argparse
+import json
+import os
+import re
+import stat
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import couchwave_robot as robot  # noqa: E402
+
+APP = None
+PLAYER = None
+SCREENSHOTS = None
+THEME = "light"
+PLAYER_NAME = "couchwave_robot"
+NULL_SINK = "couchwave_robot_sink"
+POLL_INTERVAL = 2.0  # seconds between the panel's reads of the target's state
+# The panel's probe of a target that did not answer waits at most this long.
+PROBE_LIMIT = 2.0
+DESTINATION_ROLES = ("list item", "page tab", "radio button", "menu item", "toggle button")
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+with open(os.path.join(SOURCE_DIR, "assets/i18n/en.json"), encoding="utf-8") as f:
+    TEXTS = json.load(f)
+
+
+def text(path, **values):
+    node = TEXTS
+    for key in path.split("."):
+        node = node[key]
+    for name, value in values.items():
+        node = node.replace("{%s}" % name, value)
+    return node
+
+
+class Audio:
+    """A PulseAudio server of the desktop's own, with one null sink as its default output."""
+
+    def __init__(self, desktop):
+        self.folder = os.path.join(desktop.folder, "pulse")
+        os.makedirs(self.folder, mode=0o700, exist_ok=True)
+        socket = os.path.join(self.folder, "native")
+        env = dict(desktop.env)
+        for key in ("HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH"):
+            env[key] = self.folder
+        self.server = "unix:" + socket
+        self.env = {"PULSE_SERVER": self.server, "PULSE_COOKIE": os.path.join(self.folder, "cookie")}
+        env.update(self.env)
+        self._log = open(os.path.join(self.folder, "pulseaudio.log"), "wb")
+        self.process = subprocess.Popen(
+            ["pulseaudio", "--daemonize=no", "-n", "--system=false", "--use-pid-file=false", "--exit-idle-time=-1",
+             "--disallow-exit", "--disable-shm=true", "--log-target=stderr",
+             "--load=module-native-protocol-unix socket=%s auth-anonymous=1" % socket,
+             "--load=module-null-sink sink_name=%s" % NULL_SINK],
+            env=env, stdout=subprocess.DEVNULL, stderr=self._log)
+        self._pactl_env = env
+        robot.wait_until(lambda: self.pactl("get-default-sink") == NULL_SINK, "pulseaudio to start", robot.START_LIMIT)
+
+    def pactl(self, *args):
+        done = subprocess.run(["pactl", "--server=" + self.server] + list(args), env=self._pactl_env,
+                              capture_output=True, text=True)
+        return done.stdout.strip() if done.returncode == 0 else None
+
+    def volume(self):
+        """The sink's volume in percent (its first channel)."""
+        found = re.search(r"(\d+)%", self.pactl("get-sink-volume", NULL_SINK) or "")
+        return int(found.group(1)) if found else None
+
+    def muted(self):
+        return (self.pactl("get-sink-mute", NULL_SINK) or "").endswith("yes")
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        self._log.close()
+
+
+class TestPlayer:
+    """The project's MPRIS test player on the desktop's session bus."""
+
+    def __init__(self, desktop):
+        self.env = desktop.env
+        self.process = subprocess.Popen([PLAYER, PLAYER_NAME], env=desktop.env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        robot.wait_until(lambda: self.status() is not None, "the test player on the bus", robot.START_LIMIT)
+
+    def _call(self, *args):
+        done = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.mpris.MediaPlayer2." + PLAYER_NAME,
+                               "/org/mpris/MediaPlayer2"] + list(args), env=self.env, capture_output=True, text=True)
+        return done.stdout if done.returncode == 0 else None
+
+    def status(self):
+        reply = self._call("org.freedesktop.DBus.Properties.Get", "string:org.mpris.MediaPlayer2.Player",
+                           "string:PlaybackStatus")
+        found = re.search(r'string "(\w+)"', reply or "")
+        return found.group(1) if found else None
+
+    def set_status(self, status):
+        self._call("com.couchwave.TestPlayer.SetPlaybackStatus", "string:" + status)
+        robot.wait_until(lambda: self.status() == status, "the player to be %s" % status)
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(5)
+
+
+def stand_in_browser(app):
+    """Makes B's desktop open web addresses with a script that writes them to a file: the
+    desktop's default handler for http and https (what xdg-open asks), and $BROWSER."""
+    opened = os.path.join(app.folder, "opened-urls")
+    script = os.path.join(app.folder, "stand-in-browser")
+    with open(script, "w", encoding="utf-8") as f:
+        f.write('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % opened)
+    os.chmod(script, stat.S_IRWXU)
+    applications = os.path.join(app.env["XDG_DATA_HOME"], "applications")
+    os.makedirs(applications, exist_ok=True)
+    with open(os.path.join(applications, "stand-in-browser.desktop"), "w", encoding="utf-8") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Stand-in browser\nExec=%s %%u\n"
+                "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n" % script)
+    with open(os.path.join(app.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w", encoding="utf-8") as f:
+        f.write("[Default Applications]\nx-scheme-handler/http=stand-in-browser.desktop\n"
+                "x-scheme-handler/https=stand-in-browser.desktop\n")
+    app.env["BROWSER"] = script
+    return opened
+
+
+def read_lines(path):
+    try:
+        with open(path, encoding="utf-8") as f:
+            return f.read().split()
+    except FileNotFoundError:
+        return []
+
+
+def stored_devices(app):
+    with open(os.path.join(app.env["XDG_CONFIG_HOME"], "couchwave", "preferences.json"), encoding="utf-8") as f:
+        return [json.loads(entry) if isinstance(entry, str) else entry for entry in json.load(f).get("devices", [])]
+
+
+class PairAndControl(unittest.TestCase):
+    def setUp(self):
+        self.desktop = robot.Desktop()
+        self.desktop.start()
+        self.addCleanup(self.desktop.close)
+
+    def start(self, alias, **extra):
+        preferences = {"version": 2, "welcome_completed": True, "alias": alias, "theme_mode": THEME}
+        preferences.update(extra)
+        app = robot.App(self.desktop, executable=APP, preferences=preferences)
+        self.desktop.apps.append(app)
+        return app
+
+    def run_app(self, app):
+        app.start()
+        robot.wait_until(app.server_started, "%s's server to start" % app.folder, robot.START_LIMIT)
+        app.wait_for_text(text("devices.nearbyDevices"), timeout=robot.START_LIMIT)
+
+    def destination(self, app, name):
+        def found():
+            for node in app.showing():
+                if robot._role(node) in DESTINATION_ROLES and robot.is_control(node) and node.name == name:
+                    return node
+            return None
+        return robot.wait_until(found, "the destination %r" % name)
+
+    def request_pairing(self, a, b):
+        """On A: Devices, Add, "Look up IP address", B's address, Submit, "Send Pairing Request"."""
+        a.press(self.destination(a, text("home.devices")))
+        a.press(a.find("push button", text("common.add")))
+        a.press(a.find("push button", text("devices.lookUpAddress")))
+        a.type_into(a.find("text", text("devices.addressHint")), "127.0.0.1:%d" % b.port)
+        a.press(a.find("push button", text("common.submit")))
+        a.wait_for_text(text("pairing.confirm", device="Bravo"))
+        a.press(a.find("push button", text("pairing.sendRequest")))
+        b.wait_for_text(text("pairing.pairWithThisDevice"))
+
+    def pair(self, a, b):
+        self.request_pairing(a, b)
+        b.press(b.find("push button", text("pairing.approve")))
+        a.wait_for_text(text("pairing.pairedWith", device="Bravo"))
+
+    def open_panel(self, a):
+        a.press(self.destination(a, text("home.media")))
+        tile = robot.wait_until(
+            lambda: next((n for n in a.controls() if n.name.startswith("Bravo")), None), "B's row in A's media tab")
+        a.press(tile)
+        a.wait_for_text("Bravo")
+
+    def shot(self, app, name):
+        if SCREENSHOTS:
+            self.desktop.park_pointer()
+            app.screenshot(os.path.join(SCREENSHOTS, "%s-%s.png" % (name, THEME)))
+
+    def assert_no_qml_warnings(self, *apps):
+        for app in apps:
+            self.assertEqual(app.qml_warnings(), [])
+
+    def test_pair_by_address(self):
+        a, b = self.start("Alpha"), self.start("Bravo")
+        self.run_app(a)
+        self.run_app(b)
+        self.pair(a, b)
+        robot.wait_until(lambda: stored_devices(a) and stored_devices(b), "both stores to hold the pairing")
+        self.assertEqual(stored_devices(a)[0]["alias"], "Bravo")
+        self.assertEqual(stored_devices(b)[0]["alias"], "Alpha")
+        self.assert_no_qml_warnings(a, b)
+
+    def test_decline_and_escape_decline_at_once(self):
+        a, b = self.start("Alpha"), self.start("Bravo")
+        self.run_app(a)
+        self.run_app(b)
+        self.request_pairing(a, b)
+        b.press(b.find("push button", text("pairing.decline")))
+        a.wait_for_text(text("pairing.requestDeclined", device="Bravo"))
+
+        self.request_pairing(a, b)
+        started = time.monotonic()
+        subprocess.run(["xdotool", "windowactivate", "--sync", b.x_window(), "key", "Escape"], env=b.env, check=True,
+                       capture_output=True)
+        a.wait_for_text(text("pairing.requestDeclined", device="Bravo"))
+        self.assertLess(time.monotonic() - started, robot.WAIT_LIMIT)
+        self.assertEqual(stored_devices(a), [])
+        self.assert_no_qml_warnings(a, b)
+
+    def test_control_plays_pauses_and_moves_the_sink(self):
+        audio = Audio(self.desktop)
+        self.addCleanup(audio.close)
+        self.desktop.env.update(audio.env)
+        player = TestPlayer(self.desktop)
+        self.addCleanup(player.close)
+        player.set_status("Paused")
+        a, b = self.start("Alpha"), self.start("Bravo")
+        self.run_app(a)
+        self.run_app(b)
+        self.pair(a, b)
+        self.open_panel(a)
+
+        # The poll shows B's player paused: the button offers "Play".
+        play = a.find("push button", text("actions.play"))
+        self.shot(a, "remote-panel-paused")
+        a.press(play)
+        a.wait_for_text(text("commandSent.play", device="Bravo"))
+        robot.wait_until(lambda: player.status() == "Playing", "B's player to play")
+        a.find("push button", text("actions.pause"))
+        self.shot(a, "remote-panel-playing")
+        a.press(a.find("push button", text("actions.pause")))
+        a.wait_for_text(text("commandSent.pause", device="Bravo"))
+        robot.wait_until(lambda: player.status() == "Paused", "B's player to pause")
+
+        before = audio.volume()
+        a.press(a.find("push button", text("actions.volumeDown")))
+        robot.wait_until(lambda: audio.volume() < before, "B's sink to get quieter")
+        lowered = audio.volume()
+        a.press(a.find("push button", text("actions.volumeUp")))
+        robot.wait_until(lambda: audio.volume() > lowered, "B's sink to get louder")
+        self.assertFalse(audio.muted())
+        a.press(a.find("push button", text("actions.mute")))
+        robot.wait_until(audio.muted, "B's sink to be muted")
+        a.press(a.find("push button", text("actions.unmute")))
+        robot.wait_until(lambda: not audio.muted(), "B's sink to be unmuted")
+        self.assert_no_qml_warnings(a, b)
+
+    def test_open_url_reaches_the_stand_in_browser(self):
+        a, b = self.start("Alpha"), self.start("Bravo")
+        opened = stand_in_browser(b)
+        self.run_app(a)
+        self.run_app(b)
+        self.pair(a, b)
+        self.open_panel(a)
+
+        a.press(a.find("push button", text("actions.openUrl")))
+        a.type_into(a.find("text", "https://"), "http://example.test/page")
+        a.press(a.find("push button", text("common.ok")))
+        a.wait_for_text(text("commandSent.openUrl", url="example.test/page", device="Bravo"))
+        robot.wait_until(lambda: read_lines(opened) == ["http://example.test/page"], "B's browser to open the URL")
+
+        a.press(a.find("push button", text("actions.openUrl")))
+        a.type_into(a.find("text", "https://"), "ftp://x")
+        a.press(a.find("push button", text("common.ok")))
+        a.wait_for_text(text("remote.enterValidUrl"))
+        self.assertEqual(read_lines(opened), ["http://example.test/page"])
+        self.assert_no_qml_warnings(a, b)
+
+    def test_a_stopped_device_shows_offline_within_two_polls(self):
+        a, b = self.start("Alpha"), self.start("Bravo")
+        self.run_app(a)
+        self.run_app(b)
+        self.pair(a, b)
+        self.open_panel(a)
+        a.find("push button", text("actions.previousTrack"))
+        b.stop()
+        stopped = time.monotonic()
+        a.wait_for_text(text("devices.deviceOffline"))
+        # Two polls, and the probe of the first one that went unanswered.
+        self.assertLess(time.monotonic() - stopped, 2 * POLL_INTERVAL + 2 * PROBE_LIMIT + 1.0)
+        self.assert_no_qml_warnings(a)
+
+
+def main():
+    global APP, PLAYER, SCREENSHOTS, THEME
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--player", required=True)
+    parser.add_argument("--screenshots")
+    parser.add_argument("--theme", default="light")
+    options, rest = parser.parse_known_args()
+    APP, PLAYER, SCREENSHOTS, THEME = options.app, options.player, options.screenshots, options.theme
+    unittest.main(argv=[sys.argv[0]] + rest)
+
+
+if __name__ == "__main__":
+    main()

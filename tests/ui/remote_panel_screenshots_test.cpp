@@ -1,0 +1,104 @@
+#include "ui_fixture.h"
+
+#include "i18n/translation_settings.h"
+#include "support/fake_clock.h"
+#include "support/x11_session.h"
+#include "ui/quick_options_model.h"
+#include "ui/remote_control_panel_model.h"
+#include "ui/remote_panel_parts.h"
+#include "ui/theme.h"
+
+#include <QDir>
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace couchwave {
+namespace {
+
+const QString kShotsDir = QStringLiteral(COUCHWAVE_BINARY_DIR "/screenshots");
+
+void save(QQuickWindow* window, const QString& name)
+{
+    QTest::qWait(600);
+    ASSERT_TRUE(window->grabWindow().save(kShotsDir + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
+}
+
+const char* const kScreens[] = {"remote-panel-playing", "remote-panel-paused", "remote-panel-offline", "quick-options"};
+
+// Pictures of the remote-control panel and the quick options, light and dark, under Xvfb
+// with the default renderer.
+TEST(RemotePanelScreenshots, EachScreenLightAndDark)
+{
+    auto session = test::X11Session::start();
+    if (!session)
+        GTEST_SKIP() << "No X display for screenshots: " << test::X11Session::lastError().toStdString();
+    QDir().mkpath(kShotsDir);
+    QString output;
+    const int code = session->runChild(QStringLiteral("RemotePanelScreenshots.DISABLED_Capture"), {}, &output);
+    ASSERT_EQ(code, 0) << output.toStdString();
+    for (const char* screen : kScreens) {
+        for (const char* theme : {"light", "dark"}) {
+            const QString name = QString::fromLatin1(screen) + QLatin1Char('-') + QLatin1String(theme);
+            EXPECT_FALSE(QImage(kShotsDir + QLatin1Char('/') + name + QStringLiteral(".png")).isNull()) << name.toStdString();
+        }
+    }
+}
+
+TEST(RemotePanelScreenshots, DISABLED_Capture)
+{
+    qunsetenv("QT_QUICK_BACKEND");
+    test::FakeClock clock;
+    for (const bool dark : {false, true}) {
+        const QString theme = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        ThemeController::instance().setThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        struct Shot
+        {
+            const char* name;
+            MediaPlaybackState playback;
+            bool muted;
+            bool listed;
+        };
+        for (const Shot& shot : {Shot{"remote-panel-playing", MediaPlaybackState::playing, false, true},
+                 Shot{"remote-panel-paused", MediaPlaybackState::paused, true, true},
+                 Shot{"remote-panel-offline", MediaPlaybackState::unknown, false, false}}) {
+            auto root = test::loadRoot(1000, 720);
+            ASSERT_TRUE(root.window);
+            RemotePanelParts parts;
+            parts.favorite.alias = QStringLiteral("Living room");
+            parts.favorite.fingerprint = QStringLiteral("ab");
+            parts.favorite.pairId = QStringLiteral("p");
+            parts.favorite.remoteAllow.openFile = false;
+            parts.device.alias = parts.favorite.alias;
+            parts.device.fingerprint = parts.favorite.fingerprint;
+            parts.pollInterval = std::chrono::milliseconds(0);
+            parts.nearbyDevice = [&](const QString&) { return shot.listed ? std::optional(parts.device) : std::nullopt; };
+            parts.fetchState = [playback = shot.playback, muted = shot.muted](Device) -> QCoro::Task<MediaStateResult> {
+                MediaState state;
+                state.playbackState = playback;
+                state.systemMuted = muted;
+                co_return MediaStateResult{state, true};
+            };
+            auto model = std::make_unique<RemoteControlPanelModel>(
+                parts, SnackbarService::instance(), TranslationSettings::instance(), clock);
+            auto sheet = test::startRoute(Route::sheet(QStringLiteral("RemoteControlPanel")).withModel(std::move(model)));
+            save(root.window, QString::fromLatin1(shot.name) + theme);
+            Navigator::instance().popToRoot();
+            ASSERT_TRUE(test::waitFor([&] { return sheet->done; }));
+        }
+        {
+            auto root = test::loadRoot(1000, 720);
+            ASSERT_TRUE(root.window);
+            auto model = std::make_unique<QuickOptionsModel>(QuickOptionsModel::Parts{[] { return true; }, nullptr});
+            auto sheet = test::startRoute(Route::sheet(QStringLiteral("QuickOptionsSheet")).withModel(std::move(model)));
+            save(root.window, QStringLiteral("quick-options") + theme);
+            Navigator::instance().popToRoot();
+            ASSERT_TRUE(test::waitFor([&] { return sheet->done; }));
+        }
+    }
+    ThemeController::instance().setThemeMode(QStringLiteral("light"));
+}
+
+} // namespace
+} // namespace couchwave
