@@ -113,6 +113,9 @@ class TestPlayer:
         found = re.search(r'string "(\w+)"', reply or "")
         return found.group(1) if found else None
 
+    def set_track(self, title, artist):
+        self._call("com.couchwave.TestPlayer.SetTrack", "string:" + title, "string:" + artist)
+
     def set_status(self, status):
         self._call("com.couchwave.TestPlayer.SetPlaybackStatus", "string:" + status)
         robot.wait_until(lambda: self.status() == status, "the player to be %s" % status)
@@ -185,7 +188,7 @@ class PairAndControl(unittest.TestCase):
         """On A: Devices, Add, "Look up IP address", B's address, Submit, "Send Pairing Request"."""
         a.press(self.destination(a, text("home.devices")))
         a.press(a.find("push button", text("common.add")))
-        a.press(a.find("push button", text("devices.lookUpAddress")))
+        a.press(a.find("list item", text("devices.lookUpAddress")))
         a.type_into(a.find("text", text("devices.addressHint")), "127.0.0.1:%d" % b.port)
         a.press(a.find("push button", text("common.submit")))
         a.wait_for_text(text("pairing.confirm", device="Bravo"))
@@ -198,15 +201,23 @@ class PairAndControl(unittest.TestCase):
         a.wait_for_text(text("pairing.pairedWith", device="Bravo"))
 
     def open_panel(self, a):
+        """A's media tab, a refresh (whose scan probes the paired devices at their stored
+        addresses: the namespace has no network for discovery), B's row."""
         a.press(self.destination(a, text("home.media")))
+        a.press(a.find("push button", text("common.refresh")))
         tile = robot.wait_until(
-            lambda: next((n for n in a.controls() if n.name.startswith("Bravo")), None), "B's row in A's media tab")
+            lambda: next((n for n in a.controls() if n.name.startswith("Bravo")), None),
+            lambda: "B's row in A's media tab; showing: %s\n%s" % (a.describe_showing(), a.output()[-3000:]))
         a.press(tile)
         a.wait_for_text("Bravo")
 
     def shot(self, app, name):
         if SCREENSHOTS:
+            # B's window came to the front for its pairing page and stands over A's.
+            subprocess.run(["xdotool", "windowactivate", "--sync", app.x_window()], env=app.env, check=True,
+                           capture_output=True)
             self.desktop.park_pointer()
+            time.sleep(0.5)  # the sheet's height animation (200 ms) has ended
             app.screenshot(os.path.join(SCREENSHOTS, "%s-%s.png" % (name, THEME)))
 
     def assert_no_qml_warnings(self, *apps):
@@ -246,6 +257,8 @@ class PairAndControl(unittest.TestCase):
         self.desktop.env.update(audio.env)
         player = TestPlayer(self.desktop)
         self.addCleanup(player.close)
+        # A player that shows a track is what the desktop reports as playing now.
+        player.set_track("Song", "Singer")
         player.set_status("Paused")
         a, b = self.start("Alpha"), self.start("Bravo")
         self.run_app(a)
