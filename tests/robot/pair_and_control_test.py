@@ -21,6 +21,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import couchwave_robot as robot  # noqa: E402
+from gi.repository import GLib  # noqa: E402
 
 APP = None
 PLAYER = None
@@ -45,6 +46,26 @@ def text(path, **values):
     for name, value in values.items():
         node = node.replace("{%s}" % name, value)
     return node
+
+
+def steady(read):
+    """What `read` finds in the accessibility tree, or None when a node it walked vanished
+    while it was read (a sheet closing, a notice going): the next poll reads it again."""
+    try:
+        return read()
+    except GLib.GError:
+        return None
+
+
+def find(app, role, name, timeout=robot.WAIT_LIMIT):
+    return robot.wait_until(
+        lambda: steady(lambda: app._first(None, lambda node: robot._role(node) == role and node.name == name)),
+        lambda: "a %s named %r; showing: %s" % (role, name, app.describe_showing()), timeout)
+
+
+def wait_for_text(app, words, timeout=robot.WAIT_LIMIT):
+    return robot.wait_until(lambda: steady(lambda: app.text_showing(words)),
+                            lambda: "the text %r; showing: %s" % (words, app.describe_showing()), timeout)
 
 
 class Audio:
@@ -174,42 +195,40 @@ class PairAndControl(unittest.TestCase):
     def run_app(self, app):
         app.start()
         robot.wait_until(app.server_started, "%s's server to start" % app.folder, robot.START_LIMIT)
-        app.wait_for_text(text("devices.nearbyDevices"), timeout=robot.START_LIMIT)
+        wait_for_text(app, text("devices.nearbyDevices"), timeout=robot.START_LIMIT)
 
     def destination(self, app, name):
         def found():
-            for node in app.showing():
-                if robot._role(node) in DESTINATION_ROLES and robot.is_control(node) and node.name == name:
-                    return node
-            return None
+            return steady(lambda: next((node for node in app.showing() if robot._role(node) in DESTINATION_ROLES
+                                        and robot.is_control(node) and node.name == name), None))
         return robot.wait_until(found, "the destination %r" % name)
 
     def request_pairing(self, a, b):
         """On A: Devices, Add, "Look up IP address", B's address, Submit, "Send Pairing Request"."""
         a.press(self.destination(a, text("home.devices")))
-        a.press(a.find("push button", text("common.add")))
-        a.press(a.find("list item", text("devices.lookUpAddress")))
-        a.type_into(a.find("text", text("devices.addressHint")), "127.0.0.1:%d" % b.port)
-        a.press(a.find("push button", text("common.submit")))
-        a.wait_for_text(text("pairing.confirm", device="Bravo"))
-        a.press(a.find("push button", text("pairing.sendRequest")))
-        b.wait_for_text(text("pairing.pairWithThisDevice"))
+        a.press(find(a, "push button", text("common.add")))
+        a.press(find(a, "list item", text("devices.lookUpAddress")))
+        a.type_into(find(a, "text", text("devices.addressHint")), "127.0.0.1:%d" % b.port)
+        a.press(find(a, "push button", text("common.submit")))
+        wait_for_text(a, text("pairing.confirm", device="Bravo"))
+        a.press(find(a, "push button", text("pairing.sendRequest")))
+        wait_for_text(b, text("pairing.pairWithThisDevice"))
 
     def pair(self, a, b):
         self.request_pairing(a, b)
-        b.press(b.find("push button", text("pairing.approve")))
-        a.wait_for_text(text("pairing.pairedWith", device="Bravo"))
+        b.press(find(b, "push button", text("pairing.approve")))
+        wait_for_text(a, text("pairing.pairedWith", device="Bravo"))
 
     def open_panel(self, a):
         """A's media tab, a refresh (whose scan probes the paired devices at their stored
         addresses: the namespace has no network for discovery), B's row."""
         a.press(self.destination(a, text("home.media")))
-        a.press(a.find("push button", text("common.refresh")))
+        a.press(find(a, "push button", text("common.refresh")))
         tile = robot.wait_until(
-            lambda: next((n for n in a.controls() if n.name.startswith("Bravo")), None),
+            lambda: steady(lambda: next((n for n in a.controls() if n.name.startswith("Bravo")), None)),
             lambda: "B's row in A's media tab; showing: %s\n%s" % (a.describe_showing(), a.output()[-3000:]))
         a.press(tile)
-        a.wait_for_text("Bravo")
+        wait_for_text(a, "Bravo")
 
     def shot(self, app, name):
         if SCREENSHOTS:
@@ -239,14 +258,14 @@ class PairAndControl(unittest.TestCase):
         self.run_app(a)
         self.run_app(b)
         self.request_pairing(a, b)
-        b.press(b.find("push button", text("pairing.decline")))
-        a.wait_for_text(text("pairing.requestDeclined", device="Bravo"))
+        b.press(find(b, "push button", text("pairing.decline")))
+        wait_for_text(a, text("pairing.requestDeclined", device="Bravo"))
 
         self.request_pairing(a, b)
         started = time.monotonic()
         subprocess.run(["xdotool", "windowactivate", "--sync", b.x_window(), "key", "Escape"], env=b.env, check=True,
                        capture_output=True)
-        a.wait_for_text(text("pairing.requestDeclined", device="Bravo"))
+        wait_for_text(a, text("pairing.requestDeclined", device="Bravo"))
         self.assertLess(time.monotonic() - started, robot.WAIT_LIMIT)
         self.assertEqual(stored_devices(a), [])
         self.assert_no_qml_warnings(a, b)
@@ -267,27 +286,27 @@ class PairAndControl(unittest.TestCase):
         self.open_panel(a)
 
         # The poll shows B's player paused: the button offers "Play".
-        play = a.find("push button", text("actions.play"))
+        play = find(a, "push button", text("actions.play"))
         self.shot(a, "remote-panel-paused")
         a.press(play)
-        a.wait_for_text(text("commandSent.play", device="Bravo"))
+        wait_for_text(a, text("commandSent.play", device="Bravo"))
         robot.wait_until(lambda: player.status() == "Playing", "B's player to play")
-        a.find("push button", text("actions.pause"))
+        find(a, "push button", text("actions.pause"))
         self.shot(a, "remote-panel-playing")
-        a.press(a.find("push button", text("actions.pause")))
-        a.wait_for_text(text("commandSent.pause", device="Bravo"))
+        a.press(find(a, "push button", text("actions.pause")))
+        wait_for_text(a, text("commandSent.pause", device="Bravo"))
         robot.wait_until(lambda: player.status() == "Paused", "B's player to pause")
 
         before = audio.volume()
-        a.press(a.find("push button", text("actions.volumeDown")))
+        a.press(find(a, "push button", text("actions.volumeDown")))
         robot.wait_until(lambda: audio.volume() < before, "B's sink to get quieter")
         lowered = audio.volume()
-        a.press(a.find("push button", text("actions.volumeUp")))
+        a.press(find(a, "push button", text("actions.volumeUp")))
         robot.wait_until(lambda: audio.volume() > lowered, "B's sink to get louder")
         self.assertFalse(audio.muted())
-        a.press(a.find("push button", text("actions.mute")))
+        a.press(find(a, "push button", text("actions.mute")))
         robot.wait_until(audio.muted, "B's sink to be muted")
-        a.press(a.find("push button", text("actions.unmute")))
+        a.press(find(a, "push button", text("actions.unmute")))
         robot.wait_until(lambda: not audio.muted(), "B's sink to be unmuted")
         self.assert_no_qml_warnings(a, b)
 
@@ -299,16 +318,16 @@ class PairAndControl(unittest.TestCase):
         self.pair(a, b)
         self.open_panel(a)
 
-        a.press(a.find("push button", text("actions.openUrl")))
-        a.type_into(a.find("text", "https://"), "http://example.test/page")
-        a.press(a.find("push button", text("common.ok")))
-        a.wait_for_text(text("commandSent.openUrl", url="example.test/page", device="Bravo"))
+        a.press(find(a, "push button", text("actions.openUrl")))
+        a.type_into(find(a, "text", "https://"), "http://example.test/page")
+        a.press(find(a, "push button", text("common.ok")))
+        wait_for_text(a, text("commandSent.openUrl", url="example.test/page", device="Bravo"))
         robot.wait_until(lambda: read_lines(opened) == ["http://example.test/page"], "B's browser to open the URL")
 
-        a.press(a.find("push button", text("actions.openUrl")))
-        a.type_into(a.find("text", "https://"), "ftp://x")
-        a.press(a.find("push button", text("common.ok")))
-        a.wait_for_text(text("remote.enterValidUrl"))
+        a.press(find(a, "push button", text("actions.openUrl")))
+        a.type_into(find(a, "text", "https://"), "ftp://x")
+        a.press(find(a, "push button", text("common.ok")))
+        wait_for_text(a, text("remote.enterValidUrl"))
         self.assertEqual(read_lines(opened), ["http://example.test/page"])
         self.assert_no_qml_warnings(a, b)
 
@@ -318,10 +337,10 @@ class PairAndControl(unittest.TestCase):
         self.run_app(b)
         self.pair(a, b)
         self.open_panel(a)
-        a.find("push button", text("actions.previousTrack"))
+        find(a, "push button", text("actions.previousTrack"))
         b.stop()
         stopped = time.monotonic()
-        a.wait_for_text(text("devices.deviceOffline"))
+        wait_for_text(a, text("devices.deviceOffline"))
         # Two polls, and the probe of the first one that went unanswered.
         self.assertLess(time.monotonic() - stopped, 2 * POLL_INTERVAL + 2 * PROBE_LIMIT + 1.0)
         self.assert_no_qml_warnings(a)
