@@ -162,6 +162,7 @@ struct RemoteControlPanelModel::Impl
     bool refreshing = false;
     bool rechecking = false;
     bool loadingFiles = false;
+    bool browsing = false;
     QTimer pollTimer;
 
     QString targetName() const { return target.editedAlias.value_or(target.alias); }
@@ -390,6 +391,11 @@ bool RemoteControlPanelModel::loadingFiles() const
     return d->loadingFiles;
 }
 
+bool RemoteControlPanelModel::browsing() const
+{
+    return d->browsing;
+}
+
 int RemoteControlPanelModel::playbackState() const
 {
     return int(d->state ? d->state->playbackState : MediaPlaybackState::unknown);
@@ -603,8 +609,14 @@ QCoro::Task<void> RemoteControlPanelModel::browseFiles()
         input.deviceName = d->targetName();
     input.files = listing.files;
     input.truncated = listing.truncated;
+    d->browsing = true;
+    Q_EMIT changed();
     const std::optional<MediaFileDto> chosen = co_await d->parts.browseFiles(std::move(input));
-    if (!self || !chosen || !d->isGranted(MediaAction::openFile))
+    if (!self)
+        co_return;
+    d->browsing = false;
+    Q_EMIT changed();
+    if (!chosen || !d->isGranted(MediaAction::openFile))
         co_return;
     ResultTextArgs args;
     args.action = MediaAction::openFile;

@@ -27,6 +27,8 @@ class RemoteControlPanelModel : public QObject
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(bool offline READ offline NOTIFY changed)
     Q_PROPERTY(bool loadingFiles READ loadingFiles NOTIFY changed)
+    // The file browser stands over the panel: the sheet steps aside until it closes.
+    Q_PROPERTY(bool browsing READ browsing NOTIFY changed)
     // MediaPlaybackState's index; unknown until a state was read.
     Q_PROPERTY(int playbackState READ playbackState NOTIFY changed)
     // -1 while unknown, else 0 or 1.
@@ -44,6 +46,7 @@ public:
     QString title() const;
     bool offline() const;
     bool loadingFiles() const;
+    bool browsing() const;
     int playbackState() const;
     int muted() const;
     QVariantList buttons() const;

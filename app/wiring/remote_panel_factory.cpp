@@ -52,7 +52,7 @@ void openRemotePanel(StateContainer& container, const FavoriteDevice& favorite, 
     NearbyDevicesNotifier* nearby = &container.read(nearbyDevicesProvider);
     FavoriteDevicesNotifier* favorites = &container.read(favoriteDevicesProvider);
     CommandClient* commands = &container.read(commandClientProvider);
-    const SettingsNotifier* settings = &container.read(settingsProvider);
+    SettingsNotifier* settings = &container.read(settingsProvider);
     HistoryNotifier* history = &container.read(historyProvider);
     const NativeMediaBridge* bridge = &container.read(nativeMediaBridgeProvider);
     UrlLauncher* launcher = &container.read(urlLauncherProvider);
@@ -112,7 +112,9 @@ void openRemotePanel(StateContainer& container, const FavoriteDevice& favorite, 
         return clipboard ? clipboard->text() : QString();
     };
     parts.askUrl = &askForUrl;
-    parts.browseFiles = [](FileBrowserInput input) { return openFileBrowser(Navigator::instance(), std::move(input)); };
+    parts.browseFiles = [settings](FileBrowserInput input) {
+        return openFileBrowser(Navigator::instance(), *settings, TranslationSettings::instance(), std::move(input));
+    };
     parts.close = [handle] { handle->close(); };
 
     auto model = std::make_unique<RemoteControlPanelModel>(

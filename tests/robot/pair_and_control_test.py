@@ -2,7 +2,8 @@
 """Pairing and remote control between two real couchwave processes, A and B, on one private
 desktop: A pairs with B by its address and B's user approves or declines; A's panel for B
 plays and pauses B's MPRIS test player, moves the volume and mute of B's PulseAudio null sink,
-opens a URL in B's stand-in browser, and says B is offline once B has stopped. A flow that
+opens a URL and a file of B's media folder through B's stand-in opener, and says B is offline
+once B has stopped. A flow that
 reads the accessibility tree runs in a process of its own:
 
     pair_and_control_test.py --app build/bin/couchwave --player build/bin/couchwave-test-player \
@@ -146,30 +147,24 @@ class TestPlayer:
         self.process.wait(5)
 
 
-def stand_in_browser(app):
-    """Makes B's desktop open web addresses with a script that writes them to a file: the
-    desktop's default handler for http and https (what xdg-open asks), and $BROWSER."""
-    opened = os.path.join(app.folder, "opened-urls")
-    script = os.path.join(app.folder, "stand-in-browser")
+def stand_in_opener(app):
+    """Puts a stand-in xdg-open first on B's PATH, which the desktop opens web addresses and
+    files with; it writes what it was given to a file instead of opening anything."""
+    opened = os.path.join(app.folder, "opened")
+    folder = os.path.join(app.folder, "bin")
+    os.makedirs(folder, exist_ok=True)
+    script = os.path.join(folder, "xdg-open")
     with open(script, "w", encoding="utf-8") as f:
-        f.write('#!/bin/sh\nprintf "%%s\\n" "$1" >> "%s"\n' % opened)
+        f.write('#!/bin/sh\nfor a in "$@"; do printf "%%s\\n" "$a"; done >> "%s"\n' % opened)
     os.chmod(script, stat.S_IRWXU)
-    applications = os.path.join(app.env["XDG_DATA_HOME"], "applications")
-    os.makedirs(applications, exist_ok=True)
-    with open(os.path.join(applications, "stand-in-browser.desktop"), "w", encoding="utf-8") as f:
-        f.write("[Desktop Entry]\nType=Application\nName=Stand-in browser\nExec=%s %%u\n"
-                "MimeType=x-scheme-handler/http;x-scheme-handler/https;\n" % script)
-    with open(os.path.join(app.env["XDG_CONFIG_HOME"], "mimeapps.list"), "w", encoding="utf-8") as f:
-        f.write("[Default Applications]\nx-scheme-handler/http=stand-in-browser.desktop\n"
-                "x-scheme-handler/https=stand-in-browser.desktop\n")
-    app.env["BROWSER"] = script
+    app.env["PATH"] = folder + os.pathsep + app.env.get("PATH", os.defpath)
     return opened
 
 
 def read_lines(path):
     try:
         with open(path, encoding="utf-8") as f:
-            return f.read().split()
+            return f.read().splitlines()
     except FileNotFoundError:
         return []
 
@@ -312,7 +307,7 @@ class PairAndControl(unittest.TestCase):
 
     def test_open_url_reaches_the_stand_in_browser(self):
         a, b = self.start("Alpha"), self.start("Bravo")
-        opened = stand_in_browser(b)
+        opened = stand_in_opener(b)
         self.run_app(a)
         self.run_app(b)
         self.pair(a, b)
@@ -329,6 +324,34 @@ class PairAndControl(unittest.TestCase):
         a.press(find(a, "push button", text("common.ok")))
         wait_for_text(a, text("remote.enterValidUrl"))
         self.assertEqual(read_lines(opened), ["http://example.test/page"])
+        self.assert_no_qml_warnings(a, b)
+
+    def test_open_file_lists_bs_media_folder_and_b_opens_the_chosen_file(self):
+        media = os.path.join(self.desktop.folder, "b-media")
+        os.makedirs(media)
+        for name in ("Concert.mkv", "Podcast.mp3"):
+            with open(os.path.join(media, name), "wb") as f:
+                f.write(b"\0" * 1024)
+        a, b = self.start("Alpha"), self.start("Bravo", media_folders=[media])
+        opened = stand_in_opener(b)
+        self.run_app(a)
+        self.run_app(b)
+        self.pair(a, b)
+        self.open_panel(a)
+
+        a.press(find(a, "push button", text("files.openFile")))
+        self.assertIsNone(steady(lambda: a._first(None, lambda n: n.name == text("actions.previousTrack"))),
+                          "the panel steps aside while the browser is open")
+        row = robot.wait_until(
+            lambda: steady(lambda: next((n for n in a.controls() if n.name.startswith("Concert")), None)),
+            lambda: "B's file in A's file browser; showing: %s" % a.describe_showing())
+        self.shot(a, "file-browser-from-panel")
+        a.press(row)
+        wait_for_text(a, text("commandSent.openFile", name="Concert.mkv", device="Bravo"))
+        # The panel, which stepped aside for the browser, is back.
+        find(a, "push button", text("actions.previousTrack"))
+        robot.wait_until(lambda: read_lines(opened) == ["file://" + os.path.join(os.path.realpath(media), "Concert.mkv")],
+                         lambda: "B to open the file; it opened %s" % read_lines(opened))
         self.assert_no_qml_warnings(a, b)
 
     def test_a_stopped_device_shows_offline_within_two_polls(self):

@@ -61,7 +61,8 @@ endforeach()
 
 # Pairing and remote control between two couchwave processes, one process per flow.
 foreach(flow IN ITEMS pair_by_address decline_and_escape_decline_at_once control_plays_pauses_and_moves_the_sink
-    open_url_reaches_the_stand_in_browser a_stopped_device_shows_offline_within_two_polls)
+    open_url_reaches_the_stand_in_browser open_file_lists_bs_media_folder_and_b_opens_the_chosen_file
+    a_stopped_device_shows_offline_within_two_polls)
   add_test(NAME robot.pair_and_control.${flow}
     COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/pair_and_control_test.py --app $<TARGET_FILE:couchwave>
       --player $<TARGET_FILE:couchwave-test-player> --screenshots ${robot_screenshots} PairAndControl.test_${flow})

@@ -15,6 +15,17 @@ PopupPanel {
 
     title: panel.model.title
     bottomPadding_: Theme.spacingXl
+    // While the file browser page is open the sheet steps aside (it stays open beneath it,
+    // and comes back when the page closes): it lives in the window's overlay, above pages.
+    modal: !panel.model.browsing
+    dim: !panel.model.browsing
+    closePolicy: panel.model.browsing ? Popup.NoAutoClose : Popup.CloseOnEscape
+
+    Binding {
+        target: panel.contentItem
+        property: "visible"
+        value: !panel.model.browsing
+    }
 
     Item {
         width: parent.width
