@@ -225,13 +225,14 @@ class PairAndControl(unittest.TestCase):
         a.press(tile)
         wait_for_text(a, "Bravo")
 
-    def shot(self, app, name):
+    def shot(self, app, name, still):
+        """A picture of A's window once `still`, a control of the screen, has stopped moving."""
         if SCREENSHOTS:
             # B's window came to the front for its pairing page and stands over A's.
             subprocess.run(["xdotool", "windowactivate", "--sync", app.x_window()], env=app.env, check=True,
                            capture_output=True)
             self.desktop.park_pointer()
-            time.sleep(0.5)  # the sheet's height animation (200 ms) has ended
+            app.wait_until_still(still)
             app.screenshot(os.path.join(SCREENSHOTS, "%s-%s.png" % (name, THEME)))
 
     def assert_no_qml_warnings(self, *apps):
@@ -282,12 +283,11 @@ class PairAndControl(unittest.TestCase):
 
         # The poll shows B's player paused: the button offers "Play".
         play = find(a, "push button", text("actions.play"))
-        self.shot(a, "remote-panel-paused")
+        self.shot(a, "remote-panel-paused", play)
         a.press(play)
         wait_for_text(a, text("commandSent.play", device="Bravo"))
         robot.wait_until(lambda: player.status() == "Playing", "B's player to play")
-        find(a, "push button", text("actions.pause"))
-        self.shot(a, "remote-panel-playing")
+        self.shot(a, "remote-panel-playing", find(a, "push button", text("actions.pause")))
         a.press(find(a, "push button", text("actions.pause")))
         wait_for_text(a, text("commandSent.pause", device="Bravo"))
         robot.wait_until(lambda: player.status() == "Paused", "B's player to pause")
@@ -345,7 +345,7 @@ class PairAndControl(unittest.TestCase):
         row = robot.wait_until(
             lambda: steady(lambda: next((n for n in a.controls() if n.name.startswith("Concert")), None)),
             lambda: "B's file in A's file browser; showing: %s" % a.describe_showing())
-        self.shot(a, "file-browser-from-panel")
+        self.shot(a, "file-browser-from-panel", row)
         a.press(row)
         wait_for_text(a, text("commandSent.openFile", name="Concert.mkv", device="Bravo"))
         # The panel, which stepped aside for the browser, is back.
