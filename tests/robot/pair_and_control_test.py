@@ -187,6 +187,21 @@ class PairAndControl(unittest.TestCase):
         self.desktop.apps.append(app)
         return app
 
+    def running(self, **b_preferences):
+        """A and B running; B with a stand-in opener (what B opened is listed in `b.opened`)."""
+        a, b = self.start("Alpha"), self.start("Bravo", **b_preferences)
+        b.opened = stand_in_opener(b)
+        self.run_app(a)
+        self.run_app(b)
+        return a, b
+
+    def panel_for_b(self, **b_preferences):
+        """A paired with B, and A's panel for B open."""
+        a, b = self.running(**b_preferences)
+        self.pair(a, b)
+        self.open_panel(a)
+        return a, b
+
     def run_app(self, app):
         app.start()
         robot.wait_until(app.server_started, "%s's server to start" % app.folder, robot.START_LIMIT)
@@ -240,9 +255,7 @@ class PairAndControl(unittest.TestCase):
             self.assertEqual(app.qml_warnings(), [])
 
     def test_pair_by_address(self):
-        a, b = self.start("Alpha"), self.start("Bravo")
-        self.run_app(a)
-        self.run_app(b)
+        a, b = self.running()
         self.pair(a, b)
         robot.wait_until(lambda: stored_devices(a) and stored_devices(b), "both stores to hold the pairing")
         self.assertEqual(stored_devices(a)[0]["alias"], "Bravo")
@@ -250,9 +263,7 @@ class PairAndControl(unittest.TestCase):
         self.assert_no_qml_warnings(a, b)
 
     def test_decline_and_escape_decline_at_once(self):
-        a, b = self.start("Alpha"), self.start("Bravo")
-        self.run_app(a)
-        self.run_app(b)
+        a, b = self.running()
         self.request_pairing(a, b)
         b.press(find(b, "push button", text("pairing.decline")))
         wait_for_text(a, text("pairing.requestDeclined", device="Bravo"))
@@ -275,11 +286,7 @@ class PairAndControl(unittest.TestCase):
         # A player that shows a track is what the desktop reports as playing now.
         player.set_track("Song", "Singer")
         player.set_status("Paused")
-        a, b = self.start("Alpha"), self.start("Bravo")
-        self.run_app(a)
-        self.run_app(b)
-        self.pair(a, b)
-        self.open_panel(a)
+        a, b = self.panel_for_b()
 
         # The poll shows B's player paused: the button offers "Play".
         play = find(a, "push button", text("actions.play"))
@@ -306,12 +313,8 @@ class PairAndControl(unittest.TestCase):
         self.assert_no_qml_warnings(a, b)
 
     def test_open_url_reaches_the_stand_in_browser(self):
-        a, b = self.start("Alpha"), self.start("Bravo")
-        opened = stand_in_opener(b)
-        self.run_app(a)
-        self.run_app(b)
-        self.pair(a, b)
-        self.open_panel(a)
+        a, b = self.panel_for_b()
+        opened = b.opened
 
         a.press(find(a, "push button", text("actions.openUrl")))
         a.type_into(find(a, "text", "https://"), "http://example.test/page")
@@ -332,12 +335,8 @@ class PairAndControl(unittest.TestCase):
         for name in ("Concert.mkv", "Podcast.mp3"):
             with open(os.path.join(media, name), "wb") as f:
                 f.write(b"\0" * 1024)
-        a, b = self.start("Alpha"), self.start("Bravo", media_folders=[media])
-        opened = stand_in_opener(b)
-        self.run_app(a)
-        self.run_app(b)
-        self.pair(a, b)
-        self.open_panel(a)
+        a, b = self.panel_for_b(media_folders=[media])
+        opened = b.opened
 
         a.press(find(a, "push button", text("files.openFile")))
         self.assertIsNone(steady(lambda: a._first(None, lambda n: n.name == text("actions.previousTrack"))),
@@ -355,11 +354,7 @@ class PairAndControl(unittest.TestCase):
         self.assert_no_qml_warnings(a, b)
 
     def test_a_stopped_device_shows_offline_within_two_polls(self):
-        a, b = self.start("Alpha"), self.start("Bravo")
-        self.run_app(a)
-        self.run_app(b)
-        self.pair(a, b)
-        self.open_panel(a)
+        a, b = self.panel_for_b()
         find(a, "push button", text("actions.previousTrack"))
         b.stop()
         stopped = time.monotonic()
