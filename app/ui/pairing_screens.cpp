@@ -50,9 +50,13 @@ void PairingScreens::openAddByAddress()
 {
     const auto handle = std::make_shared<RouteHandle>();
     const int port = m_parts.defaultPort ? m_parts.defaultPort() : 0;
+    NearbyDevicesNotifier* nearby = &m_parts.nearby;
     auto model = std::make_unique<AddDeviceByAddressModel>(
-        port, m_parts.probe, [handle, pair = m_parts.requestPairing](const Device& device) {
+        port, m_parts.probe, [handle, nearby, pair = m_parts.requestPairing](const Device& device) {
             handle->close();
+            // A verified answer at a typed address is a nearby device like one discovery
+            // found, so the media tab lists it once paired: discovery may never see it.
+            nearby->upsertDevice(device);
             pair(device, true);
         });
     auto opened = m_parts.navigator.open<bool>(

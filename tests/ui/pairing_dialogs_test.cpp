@@ -169,6 +169,8 @@ TEST_F(PairingDialogs, AnAddressThatAnswersIsAskedAfterTheConfirmation)
     EXPECT_EQ(phone.surface.confirmations, 1);
     ASSERT_TRUE(phone.recordOf(desk));
     EXPECT_TRUE(desk.recordOf(phone));
+    // The device found at the address is listed, so the media tab can offer it.
+    EXPECT_TRUE(phone.nearby.deviceByFingerprint(desk.asPeer().fingerprint));
 }
 
 } // namespace
