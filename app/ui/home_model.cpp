@@ -149,7 +149,10 @@ void HomeModel::onDestinationSelected(int index, bool drawer)
                                    .with(QStringLiteral("standalone"), true));
         return;
     }
-    m_navigator.open<bool>(Route::page(QStringLiteral("StandalonePage")).with(QStringLiteral("tab"), index));
+    // The settings page shows the tab's own model: the screen holds no state of its own.
+    m_navigator.open<bool>(Route::page(QStringLiteral("StandalonePage"))
+                               .with(QStringLiteral("tab"), index)
+                               .with(QStringLiteral("settingsModel"), QVariant::fromValue(settingsTab())));
 }
 
 void HomeModel::confirmRestartServices()

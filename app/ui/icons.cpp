@@ -73,6 +73,26 @@ constexpr std::array kGlyphs{
     IconGlyph{"remove", 0xe872},            // delete
     IconGlyph{"dragHandle", 0xe25d},        // drag_handle
     IconGlyph{"done", 0xe876},              // done
+    IconGlyph{"folder", 0xe2c7},            // folder
+    IconGlyph{"removeFolder", 0xe872},      // delete
+    IconGlyph{"fileExtensions", 0xe87b},    // extension
+    IconGlyph{"historyDepth", 0xe242},      // format_list_numbered
+    IconGlyph{"deviceName", 0xe3c9},        // edit
+    IconGlyph{"network", 0xeb2f},           // lan
+    IconGlyph{"hideUnpaired", 0xe8f5},      // visibility_off
+    IconGlyph{"blockPairing", 0xe14b},      // block
+    IconGlyph{"networkLog", 0xe868},        // bug_report
+    IconGlyph{"language", 0xe8e2},          // translate
+    IconGlyph{"themeLight", 0xe518},        // light_mode
+    IconGlyph{"themeSystem", 0xe1ab},       // brightness_auto
+    IconGlyph{"themeDark", 0xe51c},         // dark_mode
+    IconGlyph{"accentColor", 0xe40a},       // palette
+    IconGlyph{"autostart", 0xe8ac},         // power_settings_new
+    IconGlyph{"runInBackground", 0xe53b},   // layers
+    IconGlyph{"welcomeAgain", 0xe042},      // replay
+    IconGlyph{"feedback", 0xe87f},          // feedback
+    IconGlyph{"homepage", 0xe88a},          // home
+    IconGlyph{"exportTranslation", 0xe171}, // save_alt
 };
 
 } // namespace

@@ -85,7 +85,27 @@ bool loadIconFont();
     X(edit) \
     X(remove) \
     X(dragHandle) \
-    X(done)
+    X(done) \
+    X(folder) \
+    X(removeFolder) \
+    X(fileExtensions) \
+    X(historyDepth) \
+    X(deviceName) \
+    X(network) \
+    X(hideUnpaired) \
+    X(blockPairing) \
+    X(networkLog) \
+    X(language) \
+    X(themeLight) \
+    X(themeSystem) \
+    X(themeDark) \
+    X(accentColor) \
+    X(autostart) \
+    X(runInBackground) \
+    X(welcomeAgain) \
+    X(feedback) \
+    X(homepage) \
+    X(exportTranslation)
 
 // The icons for QML (`Icons`): `Icons.menu` is the glyph to draw in `Icons.family`.
 class IconSet : public QObject

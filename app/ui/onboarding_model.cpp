@@ -6,6 +6,7 @@
 #include "core/settings_notifier.h"
 #include "i18n/translation_settings.h"
 #include "i18n/translations.h"
+#include "ui/language_choice.h"
 
 #include <QLoggingCategory>
 
@@ -137,29 +138,14 @@ QStringList OnboardingModel::languageNames() const
 {
     if (!m_texts)
         return {};
-    QStringList names{m_texts->currentTranslations().common().system()};
-    for (const AppLocale locale : allAppLocales()) {
-        QString name = localeTag(locale);
-        if (m_texts->isLoaded(locale))
-            name = buildLoadedTranslations(locale, m_texts->parts()).settings().languageName();
-        names << name;
-    }
-    return names;
+    return languageChoiceNames(*m_texts, true);
 }
 
 int OnboardingModel::languageIndex() const
 {
     if (!m_settings)
         return 0;
-    const std::optional<AppLocale> chosen = m_settings->state().locale;
-    if (!chosen)
-        return 0;
-    const auto& locales = allAppLocales();
-    for (std::size_t i = 0; i < locales.size(); ++i) {
-        if (locales[i] == *chosen)
-            return int(i) + 1;
-    }
-    return 0;
+    return languageChoiceIndex(m_settings->state().locale);
 }
 
 void OnboardingModel::selectLanguage(int index)
@@ -169,11 +155,10 @@ void OnboardingModel::selectLanguage(int index)
 
 QCoro::Task<void> OnboardingModel::chooseLanguage(int index)
 {
-    const auto& locales = allAppLocales();
-    if (!m_settings || index < 0 || index > int(locales.size()))
+    if (!m_settings || !validLanguageChoice(index))
         co_return;
     QPointer<OnboardingModel> self(this);
-    const std::optional<AppLocale> locale = index == 0 ? std::nullopt : std::optional(locales[std::size_t(index - 1)]);
+    const std::optional<AppLocale> locale = languageChoiceAt(index);
     try {
         auto setting = m_settings->setLocale(locale);
         co_await setting;

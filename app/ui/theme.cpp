@@ -144,6 +144,8 @@ std::vector<TextOnBackground> textColorPairs(const ColorScheme& s, Brightness br
     const QColor bar = blend(bottomBarColor(s, brightness), s.surface);
     return {
         {"text on the surface", s.onSurface, s.surface},
+        {"muted text on the surface", s.outline, s.surface},
+        {"destructive row on the surface", s.error, s.surface},
         {"text on the page gradient", s.onSurface, page},
         {"selected destination on the page gradient", s.primary, page},
         {"server warning on the page gradient", s.error, page},

@@ -100,6 +100,8 @@ struct ThemeMetrics
     qreal sheetMaxWidth = 440;
     qreal sheetRadius = 24;
     qreal noticeMaxWidth = 500;
+    // A field's information tooltip.
+    qreal hintMaxWidth = 300;
     qreal noticeRadius = 5;
     qreal focusRingWidth = 2;
     // Screens.
@@ -228,6 +230,7 @@ class ThemeController : public QObject
     COUCHWAVE_THEME_METRIC(sheetMaxWidth)
     COUCHWAVE_THEME_METRIC(sheetRadius)
     COUCHWAVE_THEME_METRIC(noticeMaxWidth)
+    COUCHWAVE_THEME_METRIC(hintMaxWidth)
     COUCHWAVE_THEME_METRIC(noticeRadius)
     COUCHWAVE_THEME_METRIC(focusRingWidth)
     COUCHWAVE_THEME_METRIC(contentMaxWidth)
@@ -321,6 +324,7 @@ public:
     qreal sheetMaxWidth() const { return kThemeMetrics.sheetMaxWidth; }
     qreal sheetRadius() const { return kThemeMetrics.sheetRadius; }
     qreal noticeMaxWidth() const { return kThemeMetrics.noticeMaxWidth; }
+    qreal hintMaxWidth() const { return kThemeMetrics.hintMaxWidth; }
     qreal noticeRadius() const { return kThemeMetrics.noticeRadius; }
     qreal focusRingWidth() const { return kThemeMetrics.focusRingWidth; }
     qreal contentMaxWidth() const { return kThemeMetrics.contentMaxWidth; }

@@ -14,8 +14,10 @@
 #include "ui/media_tab_model.h"
 #include "ui/navigator.h"
 #include "ui/pairing_screens.h"
+#include "ui/settings_page_model.h"
 #include "wiring/devices_tab_factory.h"
 #include "wiring/media_tab_factory.h"
+#include "wiring/settings_page_factory.h"
 
 namespace couchwave {
 
@@ -50,6 +52,9 @@ void AppHomeScreens::attach(HomeModel& home)
 
     m_devicesTab = makeDevicesTab(m_container);
     home.setTabModel(HomeTabIndex::devices, m_devicesTab.get());
+
+    m_settingsPage = makeSettingsPage(m_container);
+    home.setTabModel(HomeTabIndex::settings, m_settingsPage.get());
 
     home.setAboutFactory([container = &m_container] {
         return std::make_unique<AboutModel>(

@@ -9,6 +9,7 @@ namespace couchwave {
 class DevicesTabModel;
 class MediaTabModel;
 class PairingScreens;
+class SettingsPageModel;
 class StateContainer;
 
 // The home page's screens, made from the running application's container: each tab's model
@@ -27,6 +28,7 @@ private:
     std::unique_ptr<PairingScreens> m_pairingScreens;
     std::unique_ptr<MediaTabModel> m_mediaTab;
     std::unique_ptr<DevicesTabModel> m_devicesTab;
+    std::unique_ptr<SettingsPageModel> m_settingsPage;
 };
 
 } // namespace couchwave

@@ -53,7 +53,8 @@ class Walk:
         self.labels = [texts["home"][tab] for tab in TABS]
         # A built tab is told by a text of its own; the placeholders show their label.
         self.page_marks = {self.labels[0]: texts["devices"]["nearbyDevices"],
-                           self.labels[2]: texts["settings"]["otherDevicesSeeThisDeviceAs"]}
+                           self.labels[2]: texts["settings"]["otherDevicesSeeThisDeviceAs"],
+                           self.labels[3]: texts["mediaFolders"]["description"]}
         # What each tab's page shows: its label, or the about page's summary.
         self.page_texts = self.labels[:-1] + [texts["about"]["summary"]]
         self.menu_name = texts["common"]["navigationBar"]

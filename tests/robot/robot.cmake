@@ -68,3 +68,21 @@ foreach(flow IN ITEMS pair_by_address decline_and_escape_decline_at_once control
       --player $<TARGET_FILE:couchwave-test-player> --screenshots ${robot_screenshots} PairAndControl.test_${flow})
   set_tests_properties(robot.pair_and_control.${flow} PROPERTIES TIMEOUT 600 LABELS robot)
 endforeach()
+
+# The settings screen's flows, and its screenshots in en and ar, light and dark.
+set(settings_screenshots ${PROJECT_BINARY_DIR}/screenshots/settings)
+foreach(flow IN ITEMS a_new_port_moves_the_server each_language_relabels_everything_and_survives_a_restart
+    the_exported_translation_file_is_the_table)
+  add_test(NAME robot.settings.${flow}
+    COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/settings_flows_test.py --app $<TARGET_FILE:couchwave>
+      SettingsFlows.test_${flow})
+  set_tests_properties(robot.settings.${flow} PROPERTIES TIMEOUT 300 LABELS robot)
+endforeach()
+foreach(language IN ITEMS en ar)
+  foreach(theme IN ITEMS light dark)
+    add_test(NAME robot.settings.screenshots.${language}_${theme}
+      COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/settings_flows_test.py --app $<TARGET_FILE:couchwave>
+        --language ${language} --theme ${theme} --screenshots ${settings_screenshots} SettingsFlows.test_screenshots)
+    set_tests_properties(robot.settings.screenshots.${language}_${theme} PROPERTIES TIMEOUT 300 LABELS robot)
+  endforeach()
+endforeach()

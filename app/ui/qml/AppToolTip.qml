@@ -5,6 +5,8 @@ import Couchwave.Ui
 // A tooltip in the notice colours, which read clearly on either theme.
 ToolTip {
     id: tip
+    // Long hints wrap.
+    width: Math.min(implicitWidth, Theme.hintMaxWidth)
     contentItem: PlainLabel {
         text: tip.text
         font.pixelSize: Theme.fontLabel

@@ -233,6 +233,14 @@ Page {
             }
             Item {
                 objectName: "tabPage_settings"
+                Repeater {
+                    model: page.model.settingsTab !== null ? [page.model.settingsTab] : []
+                    delegate: SettingsPage {
+                        required property SettingsPageModel modelData
+                        anchors.fill: parent
+                        model: modelData
+                    }
+                }
                 TabPlaceholder {
                     anchors.fill: parent
                     visible: page.model.settingsTab === null

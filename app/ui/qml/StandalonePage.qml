@@ -10,6 +10,8 @@ Page {
     id: page
     objectName: "standalonePage"
     property int tab: 3
+    // The settings tab's model, shown here as well; null shows the placeholder.
+    property SettingsPageModel settingsModel: null
 
     readonly property var labels: [Tr.home.media, Tr.home.history, Tr.home.devices, Tr.home.settings, Tr.home.about]
 
@@ -37,8 +39,15 @@ Page {
             }
         }
     }
+    SettingsPage {
+        anchors.fill: parent
+        visible: page.tab === 3 && page.settingsModel !== null
+        model: page.settingsModel
+        standalone: true
+    }
     TabPlaceholder {
         anchors.fill: parent
+        visible: page.tab !== 3 || page.settingsModel === null
         label: page.labels[page.tab]
     }
 }

@@ -1,0 +1,104 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import Couchwave.I18n
+import Couchwave.Ui
+
+// "System" and every language by its own name; a choice is stored and closes the dialog.
+// The icon beside the title saves the chosen language's table file for translators.
+AppDialog {
+    id: dialog
+    objectName: "languageDialog"
+
+    required property LanguageDialogModel model
+
+    title: Tr.settings.language
+
+    header: RowLayout {
+        LayoutMirroring.enabled: Tr.rightToLeft
+        LayoutMirroring.childrenInherit: true
+        spacing: Theme.spacingS
+        PlainLabel {
+            objectName: "dialogTitle"
+            Layout.fillWidth: true
+            Layout.leftMargin: Theme.spacingXl
+            Layout.topMargin: Theme.spacingXl
+            text: dialog.title
+            font.bold: true
+            font.pixelSize: Theme.fontTitle
+            color: Theme.onSurface
+        }
+        IconButton {
+            objectName: "exportTranslationButton"
+            Layout.rightMargin: Theme.spacingL
+            Layout.topMargin: Theme.spacingL
+            glyph: Icons.exportTranslation
+            text: Tr.settings.editTranslation
+            onClicked: saveDialog.open()
+        }
+    }
+
+    FileDialog {
+        id: saveDialog
+        objectName: "translationSaveDialog"
+        fileMode: FileDialog.SaveFile
+        nameFilters: ["JSON (*.json)"]
+        currentFolder: dialog.model.exportFolder
+        selectedFile: dialog.model.exportFolder + "/" + encodeURIComponent(dialog.model.suggestedFileName)
+        onAccepted: dialog.model.exportTo(selectedFile)
+    }
+
+    ListView {
+        objectName: "languageList"
+        anchors.fill: parent
+        LayoutMirroring.enabled: Tr.rightToLeft
+        LayoutMirroring.childrenInherit: true
+        implicitWidth: dialog.maxContentWidth
+        implicitHeight: contentHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: dialog.model.names
+        currentIndex: dialog.model.selectedIndex
+        delegate: AppDelegate {
+            id: row
+            required property int index
+            required property string modelData
+            readonly property bool selected: index === dialog.model.selectedIndex
+            objectName: "language_" + index
+            width: ListView.view.width
+            text: modelData
+            focus: selected
+            Accessible.checkable: true
+            Accessible.checked: selected
+            onClicked: dialog.model.select(row.index)
+            contentItem: RowLayout {
+                spacing: Theme.spacingM
+                RadioButton {
+                    checked: row.selected
+                    focusPolicy: Qt.NoFocus
+                    Accessible.ignored: true
+                    onClicked: dialog.model.select(row.index)
+                }
+                PlainLabel {
+                    Layout.fillWidth: true
+                    text: row.modelData
+                    elide: Text.ElideRight
+                    color: Theme.onSurface
+                }
+            }
+        }
+    }
+
+    footer: DialogButtonBox {
+        LayoutMirroring.enabled: Tr.rightToLeft
+        LayoutMirroring.childrenInherit: true
+        AppButton {
+            objectName: "cancelButton"
+            text: Tr.common.cancel
+            flat: true
+            onClicked: dialog.close()
+        }
+    }
+}

@@ -1,0 +1,307 @@
+#!/usr/bin/env python3
+"""The settings screen as a user meets it, with real couchwave processes: a new port in the
+network dialog moves the server there; Deutsch, then العربية, then System in the language
+dialog change every shown text (Arabic mirrors the window) and the choice survives a restart;
+the exported translation file holds the table's bytes. The screenshot walk shows every section
+and dialog in one language and theme. Each flow runs in a process of its own:
+
+    settings_flows_test.py --app build/bin/couchwave SettingsFlows.test_a_new_port_moves_the_server
+    settings_flows_test.py --app build/bin/couchwave --language ar --theme dark \
+        --screenshots build/screenshots/settings SettingsFlows.test_screenshots
+"""
+
+import argparse
+import json
+import os
+import ssl
+import subprocess
+import sys
+import unittest
+import urllib.error
+import urllib.request
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import couchwave_robot as robot  # noqa: E402
+
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+APP = None
+LANGUAGE = "en"
+THEME = "light"
+SCREENSHOTS = None
+WIDE = (1000, 760)
+COMPACT = (480, 800)
+HOME_PREFERENCES = {"version": 2, "welcome_completed": True}
+DESTINATION_ROLES = ("list item", "page tab", "radio button", "menu item", "toggle button", "push button")
+FIELD_ROLES = ("text", "entry", "editbar")
+
+
+def table(language):
+    with open(os.path.join(SOURCE_DIR, "assets/i18n/%s.json" % language), encoding="utf-8") as f:
+        return json.load(f)
+
+
+def leaves(texts, prefix=""):
+    """Every text of a table by its dotted key; the device-type list by index."""
+    items = texts.items() if isinstance(texts, dict) else enumerate(texts)
+    for key, value in items:
+        name = "%s%s" % (prefix, key)
+        if isinstance(value, (dict, list)):
+            yield from leaves(value, name + ".")
+        else:
+            yield name, value
+
+
+def answers_on(port):
+    """The HTTP status of the info route on `port`, or None when nothing listens there."""
+    context = ssl.create_default_context()
+    context.check_hostname = False
+    context.verify_mode = ssl.CERT_NONE
+    try:
+        with urllib.request.urlopen("https://127.0.0.1:%d/velkor/remote/info" % port, context=context,
+                                    timeout=5) as reply:
+            return reply.status
+    except urllib.error.HTTPError as error:
+        return error.code
+    except (urllib.error.URLError, ConnectionError, OSError):
+        return None
+
+
+def stored_preferences(app):
+    with open(os.path.join(app.env["XDG_CONFIG_HOME"], "couchwave", "preferences.json"), encoding="utf-8") as f:
+        return json.load(f)
+
+
+class Screen:
+    """The settings screen of one app, reached as a user reaches it."""
+
+    def __init__(self, desktop, app, language="en"):
+        self.desktop = desktop
+        self.app = app
+        self.use(language)
+
+    def use(self, language):
+        self.language = language
+        self.texts = table(language)
+
+    def text(self, dotted):
+        value = self.texts
+        for part in dotted.split("."):
+            value = value[part]
+        return value
+
+    def find(self, name, roles=DESTINATION_ROLES, within=None, timeout=robot.WAIT_LIMIT):
+        return robot.wait_until(
+            lambda: next((a for a in self.app.showing(within) if robot._role(a) in roles and a.name == name), None),
+            lambda: "a control named %r; showing: %s" % (name, self.app.describe_showing(within)), timeout)
+
+    def press(self, name, roles=DESTINATION_ROLES):
+        control = self.find(name, roles)
+        self.app.press(control)
+        return control
+
+    def open_settings(self):
+        self.press(self.text("home.settings"))
+        self.app.wait_for_text(self.text("mediaFolders.description"))
+
+    def dialog_closed(self, title):
+        return robot.poll(lambda: self.app.text_showing(title) is None, robot.WAIT_LIMIT)
+
+    def scroll(self, clicks):
+        """Turns the mouse wheel over the middle of the window (5 is down, 4 is up)."""
+        x, y, w, h = robot.extents(self.app.window())
+        button = "5" if clicks > 0 else "4"
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x + w // 2 + 100), str(y + h // 2), "click",
+                        "--repeat", str(abs(clicks)), "--delay", "40", button],
+                       env=self.app.env, check=True, capture_output=True)
+
+    def shot(self, name):
+        self.desktop.park_pointer()
+        self.app.screenshot(os.path.join(SCREENSHOTS, "settings-%s-%s-%s.png" % (self.language, THEME, name)))
+
+    def shown_texts(self):
+        texts = set()
+        for node in self.app.showing():
+            texts.add(node.name)
+            texts.add(robot._text_of(node))
+        texts.discard(None)
+        texts.discard("")
+        return texts
+
+
+def started(desktop, **kwargs):
+    preferences = dict(HOME_PREFERENCES)
+    preferences.update(kwargs.pop("preferences", {}))
+    app = desktop.start_app(executable=APP, preferences=preferences, **kwargs)
+    robot.wait_until(app.server_started, "the server to start", robot.START_LIMIT)
+    app.resize(*WIDE)
+    return app
+
+
+def restarted(app):
+    app.stop()
+    app._root = None
+    app.start()
+    app.window()
+    return app
+
+
+class SettingsFlows(unittest.TestCase):
+    def assertNoQmlWarnings(self, app):
+        self.assertEqual(app.qml_warnings(), [])
+
+    def test_a_new_port_moves_the_server(self):
+        with robot.Desktop() as desktop:
+            app = started(desktop)
+            screen = Screen(desktop, app)
+            screen.open_settings()
+            old_port, new_port = app.port, robot.free_port()
+            self.assertEqual(answers_on(old_port), 200)
+            screen.press(screen.text("settings.portAndDiscovery"))
+            field = screen.find(screen.text("networkSettings.portField"), FIELD_ROLES)
+            self.assertEqual(robot._text_of(field), str(old_port))
+            app.type_into(field, str(new_port))
+            screen.press(screen.text("common.ok"))
+            robot.wait_until(lambda: ("Server started. (Port: %d" % new_port) in app.output(),
+                             "the server to start on port %d" % new_port)
+            robot.wait_until(lambda: answers_on(new_port) == 200, "the server to answer on port %d" % new_port)
+            self.assertIsNone(answers_on(old_port))
+            self.assertEqual(stored_preferences(app)["port"], new_port)
+            # The row shows the new port.
+            robot.wait_until(lambda: any(robot._text_of(n) == str(new_port) for n in app.showing()),
+                             "the port row to show %d" % new_port)
+            self.assertNoQmlWarnings(app)
+
+    def test_each_language_relabels_everything_and_survives_a_restart(self):
+        with robot.Desktop() as desktop:
+            app = started(desktop)
+            screen = Screen(desktop, app)
+            screen.open_settings()
+            before = screen.shown_texts()
+            english = dict(leaves(table("en")))
+
+            for language, name in (("de", "Deutsch"), ("ar", "العربية")):
+                screen.press(screen.text("settings.language"))
+                screen.press(name)
+                translated = dict(leaves(table(language)))
+                screen.use(language)
+                app.wait_for_text(screen.text("settings.sectionNetwork"))
+                # Every English text shown before that reads otherwise in this language is gone.
+                own = set(translated.values())
+                after = screen.shown_texts()
+                left = sorted(english[key] for key in english
+                              if english[key] in before and english[key] in after
+                              and translated[key] != english[key] and english[key] not in own)
+                self.assertEqual(left, [], "still in English after choosing %s" % language)
+                self.assertEqual(stored_preferences(app).get("locale"), language)
+
+            # Arabic mirrors: the side panel's destinations sit on the right.
+            x, _, width, _ = robot.extents(app.window())
+            entry = screen.find(screen.text("home.about"))
+            ex, _, ew, _ = robot.extents(entry)
+            self.assertGreater(ex + ew / 2, x + width / 2, "the side panel is not on the right")
+
+            restarted(app)
+            app.resize(*WIDE)
+            screen.open_settings()
+            self.assertEqual(stored_preferences(app).get("locale"), "ar")
+
+            screen.press(screen.text("settings.language"))
+            screen.press(screen.text("common.system"))
+            screen.use("en")
+            app.wait_for_text(screen.text("settings.sectionNetwork"))
+            robot.wait_until(lambda: "locale" not in stored_preferences(app), "the locale key to go")
+            restarted(app)
+            app.resize(*WIDE)
+            screen.open_settings()
+            self.assertNoQmlWarnings(app)
+
+    def test_the_exported_translation_file_is_the_table(self):
+        with robot.Desktop() as desktop:
+            app = started(desktop, language="de")
+            screen = Screen(desktop, app, "de")
+            screen.open_settings()
+            screen.press(screen.text("settings.language"))
+            screen.press(screen.text("settings.editTranslation"))
+            name = "Couchwave (de).json"
+            field = robot.wait_until(
+                lambda: next((n for n in app.showing() if robot._role(n) in FIELD_ROLES
+                              and robot._text_of(n) == name), None),
+                lambda: "the save dialog's file name %r; showing: %s" % (name, app.describe_showing()))
+            self.assertIsNotNone(field)
+            save = next(n for n in app.showing() if robot._role(n) == "push button" and n.name in ("Save", "Speichern"))
+            app.press(save)
+            target = os.path.join(app.env["HOME"], name)
+            robot.wait_until(lambda: os.path.exists(target), "the file %s" % target)
+            with open(os.path.join(SOURCE_DIR, "assets/i18n/de.json"), "rb") as shipped, open(target, "rb") as written:
+                robot.wait_until(lambda: os.path.getsize(target) == os.path.getsize(shipped.name), "the whole file")
+                self.assertEqual(written.read(), shipped.read())
+            self.assertNoQmlWarnings(app)
+
+    def test_screenshots(self):
+        with robot.Desktop() as desktop:
+            preferences = {"media_folders": [os.path.join("/srv", "media", "Films")]}
+            app = started(desktop, language=LANGUAGE, theme=THEME, preferences=preferences)
+            screen = Screen(desktop, app, LANGUAGE)
+            screen.open_settings()
+            app.wait_until_still(screen.find(screen.text("mediaFolders.addFolder")))
+            screen.shot("1-media")
+            for number, (section, row) in enumerate((("home.history", "settings.clearNow"),
+                                                     ("settings.sectionNetwork", "settings.blockPairingRequests"),
+                                                     ("settings.sectionColorsUi", "appearance.accentColor"),
+                                                     ("settings.sectionApplication", "about.homepage")), start=2):
+                for _ in range(20):
+                    found = next((n for n in app.showing() if n.name == screen.text(row)), None)
+                    if found is not None:
+                        _, y, _, h = robot.extents(found)
+                        wx, wy, ww, wh = robot.extents(app.window())
+                        if y + h <= wy + wh:
+                            break
+                    screen.scroll(2)
+                screen.shot("%d-%s" % (number, section.split(".")[-1]))
+
+            screen.press(screen.text("settings.language"))
+            app.wait_for_text(screen.text("settings.language"))
+            robot.wait_until(lambda: screen.find("Deutsch"), "the languages' names")
+            screen.shot("6-language-dialog")
+            screen.press(screen.text("settings.editTranslation"))
+            robot.wait_until(lambda: next((n for n in app.showing() if robot._role(n) in FIELD_ROLES
+                                           and (robot._text_of(n) or "").endswith(".json")), None),
+                             "the save dialog")
+            screen.shot("7-save-dialog")
+            app.press(next(n for n in app.showing() if robot._role(n) == "push button" and n.name == "Cancel"))
+            screen.press(screen.text("common.cancel"))
+
+            screen.scroll(-40)
+            screen.press(screen.text("settings.portAndDiscovery"))
+            screen.find(screen.text("networkSettings.portField"), FIELD_ROLES)
+            screen.shot("8-network-dialog")
+            screen.press(screen.text("common.cancel"))
+
+            screen.press(screen.text("mediaFolders.fileExtensions"))
+            screen.find(screen.text("common.ok"))
+            screen.shot("9-extensions-prompt")
+            screen.press(screen.text("common.cancel"))
+
+            # The compact layout: the drawer opens the settings as a page of their own.
+            app.resize(*COMPACT)
+            screen.press(screen.text("common.navigationBar"))
+            drawer_entries = [n for n in app.showing() if n.name == screen.text("home.settings")
+                              and robot._role(n) in DESTINATION_ROLES]
+            app.press(drawer_entries[-1])
+            app.wait_for_text(screen.text("mediaFolders.description"))
+            robot.wait_until(lambda: screen.find(screen.text("common.close")), "the page's back button")
+            screen.shot("10-standalone")
+            for control in app.controls():
+                self.assertTrue(robot.has_readable_name(control.name), "%s has no name" % robot.describe(control))
+            self.assertNoQmlWarnings(app)
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", required=True)
+    parser.add_argument("--language", default="en")
+    parser.add_argument("--theme", default="light")
+    parser.add_argument("--screenshots", default=os.path.join(SOURCE_DIR, "build", "screenshots", "settings"))
+    args, rest = parser.parse_known_args()
+    APP, LANGUAGE, THEME, SCREENSHOTS = args.app, args.language, args.theme, args.screenshots
+    unittest.main(argv=[sys.argv[0]] + rest)
