@@ -95,9 +95,21 @@ class Screen:
             lambda: "a control named %r; showing: %s" % (name, self.app.describe_showing(within)), timeout)
 
     def press(self, name, roles=DESTINATION_ROLES):
-        control = self.find(name, roles)
+        control = self.reach(name, roles)
         self.app.press(control)
         return control
+
+    def reach(self, name, roles=DESTINATION_ROLES):
+        """The control named `name`, scrolling the page down, then up, until it shows."""
+        def showing():
+            return next((a for a in self.app.showing() if robot._role(a) in roles and a.name == name), None)
+        found = robot.poll(showing, 2.0)
+        for clicks in [3] * 12 + [-3] * 24:
+            if found is not None:
+                return found
+            self.scroll(clicks)
+            found = robot.poll(showing, 0.5)
+        return self.find(name, roles)
 
     def open_settings(self):
         self.press(self.text("home.settings"))
@@ -110,7 +122,8 @@ class Screen:
         """Turns the mouse wheel over the middle of the window (5 is down, 4 is up)."""
         x, y, w, h = robot.extents(self.app.window())
         button = "5" if clicks > 0 else "4"
-        subprocess.run(["xdotool", "mousemove", "--sync", str(x + w // 2 + 100), str(y + h // 2), "click",
+        # No --sync: it would wait forever when the pointer is already there.
+        subprocess.run(["xdotool", "mousemove", str(x + w // 2 + 100), str(y + h // 2), "click",
                         "--repeat", str(abs(clicks)), "--delay", "40", button],
                        env=self.app.env, check=True, capture_output=True)
 
@@ -167,16 +180,16 @@ class SettingsFlows(unittest.TestCase):
             self.assertIsNone(answers_on(old_port))
             self.assertEqual(stored_preferences(app)["port"], new_port)
             # The row shows the new port.
-            robot.wait_until(lambda: any(robot._text_of(n) == str(new_port) for n in app.showing()),
-                             "the port row to show %d" % new_port)
+            row = screen.find(screen.text("settings.portAndDiscovery"))
+            robot.wait_until(lambda: row.description == str(new_port), "the port row to show %d" % new_port)
             self.assertNoQmlWarnings(app)
 
     def test_each_language_relabels_everything_and_survives_a_restart(self):
         with robot.Desktop() as desktop:
-            app = started(desktop)
+            # A folder whose name is no word of any table: the user's own names stay as they are.
+            app = started(desktop, preferences={"media_folders": ["/srv/media/cw-0417"]})
             screen = Screen(desktop, app)
             screen.open_settings()
-            before = screen.shown_texts()
             english = dict(leaves(table("en")))
 
             for language, name in (("de", "Deutsch"), ("ar", "العربية")):
@@ -184,14 +197,15 @@ class SettingsFlows(unittest.TestCase):
                 screen.press(name)
                 translated = dict(leaves(table(language)))
                 screen.use(language)
-                app.wait_for_text(screen.text("settings.sectionNetwork"))
-                # Every English text shown before that reads otherwise in this language is gone.
-                own = set(translated.values())
-                after = screen.shown_texts()
-                left = sorted(english[key] for key in english
-                              if english[key] in before and english[key] in after
-                              and translated[key] != english[key] and english[key] not in own)
-                self.assertEqual(left, [], "still in English after choosing %s" % language)
+                screen.find(screen.text("settings.language"))
+                # No English text that reads otherwise in this language is left, here or at the top.
+                english_only = {english[key] for key in english if translated[key] != english[key]}
+                english_only -= set(translated.values())
+                for place in ("where the dialog was", "at the top"):
+                    left = sorted(screen.shown_texts() & english_only)
+                    self.assertEqual(left, [], "still in English after choosing %s, %s" % (language, place))
+                    screen.scroll(-40)
+                    app.wait_for_text(screen.text("mediaFolders.description"))
                 self.assertEqual(stored_preferences(app).get("locale"), language)
 
             # Arabic mirrors: the side panel's destinations sit on the right.
@@ -208,7 +222,7 @@ class SettingsFlows(unittest.TestCase):
             screen.press(screen.text("settings.language"))
             screen.press(screen.text("common.system"))
             screen.use("en")
-            app.wait_for_text(screen.text("settings.sectionNetwork"))
+            screen.find(screen.text("settings.language"))
             robot.wait_until(lambda: "locale" not in stored_preferences(app), "the locale key to go")
             restarted(app)
             app.resize(*WIDE)
@@ -228,8 +242,9 @@ class SettingsFlows(unittest.TestCase):
                               and robot._text_of(n) == name), None),
                 lambda: "the save dialog's file name %r; showing: %s" % (name, app.describe_showing()))
             self.assertIsNotNone(field)
-            save = next(n for n in app.showing() if robot._role(n) == "push button" and n.name in ("Save", "Speichern"))
-            app.press(save)
+            save = next(n for n in app.showing() if robot._role(n) == "push button" and n.name in ("Save", "Open"))
+            # Qt's own dialog buttons answer no "Press" (Qt 6.4): a pointer click, as a user's.
+            app.click(save)
             target = os.path.join(app.env["HOME"], name)
             robot.wait_until(lambda: os.path.exists(target), "the file %s" % target)
             with open(os.path.join(SOURCE_DIR, "assets/i18n/de.json"), "rb") as shipped, open(target, "rb") as written:
@@ -268,7 +283,10 @@ class SettingsFlows(unittest.TestCase):
                                            and (robot._text_of(n) or "").endswith(".json")), None),
                              "the save dialog")
             screen.shot("7-save-dialog")
-            app.press(next(n for n in app.showing() if robot._role(n) == "push button" and n.name == "Cancel"))
+            # The save dialog came last: its Cancel is the last one.
+            app.click([n for n in app.showing() if robot._role(n) == "push button" and n.name == "Cancel"][-1])
+            robot.wait_until(lambda: len([n for n in app.showing() if robot._role(n) == "push button"
+                                          and n.name == "Cancel"]) == 1, "the save dialog to go")
             screen.press(screen.text("common.cancel"))
 
             screen.scroll(-40)

@@ -17,6 +17,7 @@ AppDialog {
     title: Tr.settings.language
 
     header: RowLayout {
+        id: titleBar
         LayoutMirroring.enabled: Tr.rightToLeft
         LayoutMirroring.childrenInherit: true
         spacing: Theme.spacingS
@@ -26,6 +27,7 @@ AppDialog {
             Layout.leftMargin: Theme.spacingXl
             Layout.topMargin: Theme.spacingXl
             text: dialog.title
+            horizontalAlignment: Text.AlignLeft
             font.bold: true
             font.pixelSize: Theme.fontTitle
             color: Theme.onSurface
@@ -38,16 +40,17 @@ AppDialog {
             text: Tr.settings.editTranslation
             onClicked: saveDialog.open()
         }
-    }
-
-    FileDialog {
-        id: saveDialog
-        objectName: "translationSaveDialog"
-        fileMode: FileDialog.SaveFile
-        nameFilters: ["JSON (*.json)"]
-        currentFolder: dialog.model.exportFolder
-        selectedFile: dialog.model.exportFolder + "/" + encodeURIComponent(dialog.model.suggestedFileName)
-        onAccepted: dialog.model.exportTo(selectedFile)
+        FileDialog {
+            id: saveDialog
+            objectName: "translationSaveDialog"
+            // A popup is no window: the dialog is told which window it belongs to.
+            parentWindow: titleBar.Window.window
+            fileMode: FileDialog.SaveFile
+            nameFilters: ["JSON (*.json)"]
+            currentFolder: dialog.model.exportFolder
+            selectedFile: dialog.model.exportFolder + "/" + encodeURIComponent(dialog.model.suggestedFileName)
+            onAccepted: dialog.model.exportTo(selectedFile)
+        }
     }
 
     ListView {
@@ -84,6 +87,7 @@ AppDialog {
                 PlainLabel {
                     Layout.fillWidth: true
                     text: row.modelData
+                    horizontalAlignment: Text.AlignLeft
                     elide: Text.ElideRight
                     color: Theme.onSurface
                 }

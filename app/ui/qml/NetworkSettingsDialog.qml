@@ -52,6 +52,9 @@ AppDialog {
         signal toggled(bool value)
 
         Layout.fillWidth: true
+        // Flush with the fields above and below.
+        leftPadding: 0
+        rightPadding: 0
         Accessible.checkable: true
         Accessible.checked: value
         Accessible.description: subtitle

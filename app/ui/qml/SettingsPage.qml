@@ -55,6 +55,7 @@ Item {
                 PlainLabel {
                     Layout.fillWidth: true
                     text: tile.text
+                    horizontalAlignment: Text.AlignLeft
                     color: tile.titleColor
                     opacity: tile.enabled ? 1 : 0.38
                     elide: Text.ElideRight
@@ -64,6 +65,7 @@ Item {
                     Layout.fillWidth: true
                     visible: tile.subtitle !== ""
                     text: tile.subtitle
+                    horizontalAlignment: Text.AlignLeft
                     color: Theme.outline
                     elide: Text.ElideRight
                     maximumLineCount: 1
