@@ -283,10 +283,12 @@ class SettingsFlows(unittest.TestCase):
                                            and (robot._text_of(n) or "").endswith(".json")), None),
                              "the save dialog")
             screen.shot("7-save-dialog")
-            # The save dialog came last: its Cancel is the last one.
-            app.click([n for n in app.showing() if robot._role(n) == "push button" and n.name == "Cancel"][-1])
-            robot.wait_until(lambda: len([n for n in app.showing() if robot._role(n) == "push button"
-                                          and n.name == "Cancel"]) == 1, "the save dialog to go")
+            # The save dialog (Qt's own texts) came last: its Cancel is the last one.
+            def cancels():
+                return [n for n in app.showing() if robot._role(n) == "push button" and n.name == "Cancel"]
+            before = len(cancels())
+            app.click(cancels()[-1])
+            robot.wait_until(lambda: len(cancels()) == before - 1, "the save dialog to go")
             screen.press(screen.text("common.cancel"))
 
             screen.scroll(-40)

@@ -311,7 +311,7 @@ Item {
                             text: page.themeLabels[themeButton.index]
                             checkable: true
                             checked: page.themeIndex === themeButton.index
-                            contentColor: checked ? Theme.primary : Theme.onSurface
+                            contentColor: checked ? Theme.onPrimaryContainer : Theme.onSurface
                             Accessible.checkable: true
                             Accessible.checked: checked
                             background: Rectangle {
