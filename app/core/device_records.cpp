@@ -41,4 +41,11 @@ bool Grants::allows(MediaPermission permission) const
     return false;
 }
 
+bool sameFingerprint(const std::optional<QString>& a, const std::optional<QString>& b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return a->compare(*b, Qt::CaseInsensitive) == 0;
+}
+
 } // namespace couchwave

@@ -39,6 +39,11 @@ struct Grants
     bool operator==(const Grants&) const = default;
 };
 
+// Whether two certificate fingerprints name the same certificate: hex digits compare
+// without regard to case, and none matches only none. The screens match history entries,
+// paired records and nearby devices through it.
+bool sameFingerprint(const std::optional<QString>& a, const std::optional<QString>& b);
+
 // A device known by its certificate, normally a paired one; stored as one JSON text per
 // device. The fingerprint identifies the record within the stored list.
 struct FavoriteDevice

@@ -73,6 +73,11 @@ constexpr std::array kGlyphs{
     IconGlyph{"remove", 0xe872},            // delete
     IconGlyph{"dragHandle", 0xe25d},        // drag_handle
     IconGlyph{"done", 0xe876},              // done
+    IconGlyph{"more", 0xe5d4},              // more_vert
+    IconGlyph{"repeat", 0xe042},            // replay
+    IconGlyph{"details", 0xe88f},           // info_outline
+    IconGlyph{"clock", 0xe8b5},             // schedule
+    IconGlyph{"link", 0xe157},              // link
 };
 
 } // namespace

@@ -85,7 +85,12 @@ bool loadIconFont();
     X(edit) \
     X(remove) \
     X(dragHandle) \
-    X(done)
+    X(done) \
+    X(more) \
+    X(repeat) \
+    X(details) \
+    X(clock) \
+    X(link)
 
 // The icons for QML (`Icons`): `Icons.menu` is the glyph to draw in `Icons.family`.
 class IconSet : public QObject
