@@ -9,6 +9,7 @@
 #include "ui/history_entries.h"
 #include "ui/history_filters.h"
 #include "ui/history_repeat.h"
+#include "ui/home_model.h"
 #include "ui/icons.h"
 #include "ui/notices.h"
 
@@ -25,8 +26,6 @@ Q_LOGGING_CATEGORY(lcHistoryTab, "HistoryTab")
 namespace couchwave {
 
 namespace {
-
-constexpr int kHistoryTab = 1;
 
 QString resultName(MediaHistoryResult result)
 {
@@ -271,7 +270,7 @@ void HistoryTabModel::exitSelectionMode()
 
 void HistoryTabModel::onHomeTabChanged(int tab)
 {
-    if (tab != kHistoryTab)
+    if (tab != int(HomeTabIndex::history))
         exitSelectionMode();
 }
 
@@ -433,6 +432,14 @@ QCoro::Task<void> HistoryTabModel::clearFromHomeButton()
     auto clearing = confirmClearHistory(m_parts.navigator, m_parts.notices, m_parts.history,
         m_parts.texts.currentTranslations(), kept.index < 0, kept.name, kept.fingerprint);
     co_await clearing;
+}
+
+void attachHistoryTab(HomeModel& home, HistoryTabModel& tab)
+{
+    home.setTabModel(HomeTabIndex::history, &tab);
+    home.setActionHandler(QStringLiteral("clear"), [&tab] { tab.clearHistory(); });
+    QObject::connect(&tab, &HistoryTabModel::selectionModeChanged, &home, &HomeModel::setHistorySelectionMode);
+    QObject::connect(&home, &HomeModel::tabChanged, &tab, [&home, &tab] { tab.onHomeTabChanged(home.tab()); });
 }
 
 } // namespace couchwave

@@ -21,6 +21,7 @@ class DateTimeFormatter;
 class FavoriteDevicesNotifier;
 class HistoryNotifier;
 class HistoryRepeater;
+class HomeModel;
 class NearbyDevicesNotifier;
 class Notices;
 class TranslationSettings;
@@ -161,5 +162,10 @@ private:
     bool m_exitPending = false;
     RouteHandle m_detailsRoute;
 };
+
+// Shows `tab` in the home page's history slot, lets the page's Clear button open its clear
+// confirmation and keeps the page's selection mode and the tab in step. Both must outlive
+// the page.
+void attachHistoryTab(HomeModel& home, HistoryTabModel& tab);
 
 } // namespace couchwave
