@@ -13,6 +13,10 @@ Item {
 
     required property HistoryTabModel model
 
+    // Screen readers hear the tab's name as it comes into view.
+    Accessible.role: Accessible.Pane
+    Accessible.name: Tr.home.history
+
     readonly property var barEasing: [0.215, 0.61, 0.355, 1.0, 1.0, 1.0]
 
     Item {
@@ -100,7 +104,9 @@ Item {
         clip: true
         model: tab.model.rows
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: ScrollBar {
+            Accessible.name: Tr.home.history
+        }
 
         delegate: HistoryRow {
             tabModel: tab.model
