@@ -1,6 +1,6 @@
 #include "ui/history_entries.h"
 
-#include "ui/command_result_texts.h"
+#include "ui/remote_panel_rules.h"
 #include "ui/date_time_formatter.h"
 
 #include <QStringList>
@@ -60,7 +60,7 @@ QString historyCommandLabel(const MediaHistoryEntry& entry, const Translations& 
     }
     if (entry.command == MediaAction::mute && entry.systemMuted)
         return *entry.systemMuted ? texts.actions().mute() : texts.actions().unmute();
-    return mediaActionLabel(entry.command, texts);
+    return mediaActionLabel(texts, entry.command);
 }
 
 QString historyEntryTitle(const MediaHistoryEntry& entry, const Translations& texts)

@@ -5,7 +5,7 @@
 #include "protocol/media_library.h"
 #include "protocol/native_media_bridge.h"
 #include "protocol/url_launcher.h"
-#include "ui/command_result_texts.h"
+#include "ui/remote_panel_rules.h"
 #include "ui/notices.h"
 
 #include <QLoggingCategory>
@@ -77,10 +77,11 @@ QCoro::Task<void> HistoryRepeater::repeatEntry(RepeatTarget target, std::functio
         if (!stillShown() || !outcome.performed)
             co_return;
         const Translations texts = m_parts.texts();
-        const ExpectedOutcome expected{outcome.playbackState, outcome.systemMuted};
+        // An entry keeps an opened file's name in its url.
+        const ResultTextArgs args{entry.command, entry.url, entry.url, outcome.playbackState, outcome.systemMuted};
         const QString text = entry.direction == MediaHistoryDirection::outgoing
-            ? outgoingResultText(entry.command, target.deviceName, entry.url, entry.url, expected, texts)
-            : localResultText(entry.command, entry.url, entry.url, expected, texts);
+            ? outgoingResultText(texts, args, target.deviceName)
+            : localResultText(texts, args);
         m_parts.notices.show(text, SnackbarPosition::top);
     } catch (...) {
         failure = std::current_exception();

@@ -7,6 +7,7 @@
 namespace couchwave {
 
 class DevicesTabModel;
+class HistoryTab;
 class MediaTabModel;
 class PairingScreens;
 class StateContainer;
@@ -27,6 +28,7 @@ private:
     std::unique_ptr<PairingScreens> m_pairingScreens;
     std::unique_ptr<MediaTabModel> m_mediaTab;
     std::unique_ptr<DevicesTabModel> m_devicesTab;
+    std::unique_ptr<HistoryTab> m_historyTab;
 };
 
 } // namespace couchwave
