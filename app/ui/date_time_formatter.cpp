@@ -82,4 +82,10 @@ QString IcuDateTimeFormatter::format(const QDateTime& time, const QString& skele
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(result.data()), qMin(length, kResultCapacity));
 }
 
+QString formatDateAndTime(const QDateTime& time, const DateTimeFormatter& formatter, const QString& localeTag, bool seconds)
+{
+    return formatter.format(time, QStringLiteral("yMd"), localeTag) + QLatin1Char(' ')
+        + formatter.format(time, seconds ? QStringLiteral("jms") : QStringLiteral("jm"), localeTag);
+}
+
 } // namespace couchwave

@@ -34,4 +34,9 @@ private:
     mutable QHash<QString, std::shared_ptr<Cached>> m_formats;
 };
 
+// The date ("yMd"), a blank and the time ("jm", or "jms" with `seconds`) of a moment in the
+// language: what every list of the app shows for a time.
+QString formatDateAndTime(
+    const QDateTime& time, const DateTimeFormatter& formatter, const QString& localeTag, bool seconds = false);
+
 } // namespace couchwave

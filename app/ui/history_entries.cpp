@@ -103,14 +103,12 @@ QString historyStatusText(const MediaHistoryEntry& entry, const Translations& te
 
 QString formatHistoryTime(const QDateTime& time, const DateTimeFormatter& formatter, const QString& localeTag)
 {
-    return formatter.format(time, QStringLiteral("yMd"), localeTag) + QLatin1Char(' ')
-        + formatter.format(time, QStringLiteral("jm"), localeTag);
+    return formatDateAndTime(time, formatter, localeTag);
 }
 
 QString formatHistoryDetailTime(const QDateTime& time, const DateTimeFormatter& formatter, const QString& localeTag)
 {
-    return formatter.format(time, QStringLiteral("yMd"), localeTag) + QLatin1Char(' ')
-        + formatter.format(time, QStringLiteral("jms"), localeTag);
+    return formatDateAndTime(time, formatter, localeTag, true);
 }
 
 const char* historyCommandIcon(const MediaHistoryEntry& entry)

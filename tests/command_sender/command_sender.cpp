@@ -32,19 +32,6 @@ void say(const QString& line)
     std::fflush(stdout);
 }
 
-Device deviceOf(const FavoriteDevice& record)
-{
-    Device device;
-    device.ip = record.ip;
-    device.port = record.port;
-    device.fingerprint = record.fingerprint;
-    device.alias = record.alias;
-    device.deviceModel = record.deviceModel;
-    device.deviceType = record.deviceType;
-    device.allow = record.remoteAllow;
-    return device;
-}
-
 QCoro::Task<bool> sendOne(CommandClient& client, const Device& target, const QString& given)
 {
     const qsizetype equals = given.indexOf(u'=');
@@ -82,7 +69,7 @@ QCoro::Task<void> run(QStringList actions, std::unique_ptr<StateContainer>* hold
         const QList<FavoriteDevice> paired = container.read(favoriteDevicesProvider).state();
         if (paired.isEmpty())
             throw std::runtime_error("no paired device");
-        const Device target = deviceOf(paired.first());
+        const Device target = deviceFromFavorite(paired.first(), paired.first().ip);
         CommandClient& client = container.read(commandClientProvider);
         for (const QString& action : actions) {
             auto sending = sendOne(client, target, action);

@@ -193,8 +193,11 @@ class HistoryFlows(unittest.TestCase):
                 parts = subtitle.split(" • ")
                 self.assertIn(arrow, parts, subtitle)
                 self.assertRegex(parts[-1], today_pattern())
-            self.desktop.screenshot(os.path.join(SCREENSHOTS, "history-flow-%s.png" % app.alias.replace(" ", "")),
-                                    crop=robot.extents(app.window()))
+            # Both windows share a place: the one shown is raised first.
+            subprocess.run(["xdotool", "windowactivate", "--sync", app.x_window()], env=self.desktop.env,
+                           check=True, capture_output=True)
+            self.desktop.park_pointer()
+            app.screenshot(os.path.join(SCREENSHOTS, "history-flow-%s.png" % app.alias.replace(" ", "").lower()))
 
     def test_two_selected_entries_are_deleted_for_good(self):
         self.sent("next", "previous", "volumeUp")

@@ -11,6 +11,8 @@
 #include "ui/history_repeat.h"
 #include "ui/notices.h"
 
+#include "support/case_name.h"
+#include "support/device_core.h"
 #include "support/fake_platform_channel_handler.h"
 #include "support/run_task.h"
 #include "support/settle_history.h"
@@ -93,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Entries, HistoryLabels,
         LabelCase{"IgnoredWithStatus",
             with(entry(MediaAction::next, MediaHistoryResult::ignored), [](auto& e) { e.statusCode = 409; }),
             "Next track", "Ignored (#409)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::NamedCase{});
 
 TEST(HistoryNames, ShortenDeviceName)
 {
@@ -212,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HistoryFilterBuild,
             {from("3", "bb", "Attic"), from("2", "cc", "Cellar"), from("1", "aa", "Den")},
             {paired("AA", "Den", QStringLiteral("Study"))},
             HistoryFilterSelection{2, 3, QStringLiteral("aa"), QStringLiteral("Den")}, {"Study", "Attic", "Cellar"}, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::NamedCase{});
 
 TEST(HistoryFilterBuild, ThisDeviceFilterIsLinuxAndMatchesEntriesWithoutFingerprint)
 {
@@ -261,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, HistorySelectionMachine,
         SelectionCase{"InvertSelectsTheOthers", [](auto& s) { s.enter(QStringLiteral("a")); s.invert(kVisible); },
             true, {"b", "c"}},
         SelectionCase{"ExitClears", [](auto& s) { s.enter(QStringLiteral("a")); s.exit(); }, false, {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::NamedCase{});
 
 TEST(HistorySelectionMachine, LostEntriesAreNoticed)
 {
@@ -310,17 +312,6 @@ public:
     QStringList sent;
 };
 
-class FakeUrls final : public UrlLauncher
-{
-public:
-    QCoro::Task<bool> launch(QUrl url) override
-    {
-        launched.append(url.toString());
-        co_return true;
-    }
-    QStringList launched;
-};
-
 class HistoryRepeat : public testing::Test
 {
 protected:
@@ -359,7 +350,7 @@ protected:
     std::unique_ptr<PreferencesStore> store;
     std::unique_ptr<HistoryNotifier> history;
     FakeRemote remote;
-    FakeUrls urls;
+    test::FakeUrlLauncher urls;
     test::FakePlatformChannelHandler host;
     PlatformChannel channel{&host};
     NativeMediaBridge bridge{channel};
@@ -456,7 +447,7 @@ TEST_F(HistoryRepeat, AnIncomingUrlIsCheckedAndOpenedHere)
 
     e.url = QStringLiteral("https://example.com/a");
     repeat({e, QStringLiteral("Den"), std::nullopt, std::nullopt});
-    EXPECT_EQ(urls.launched, QStringList{"https://example.com/a"});
+    EXPECT_EQ(urls.launched, QList<QUrl>{QUrl(QStringLiteral("https://example.com/a"))});
     EXPECT_EQ(notices.shown.last().message, QStringLiteral("Opened example.com/a"));
     EXPECT_EQ(history->state().first().result, MediaHistoryResult::performed);
     EXPECT_EQ(history->state().first().fingerprint, QStringLiteral("me"));

@@ -12,6 +12,7 @@
 #include "ui/history_repeat.h"
 #include "ui/history_tab_model.h"
 
+#include "support/device_core.h"
 #include "support/run_task.h"
 #include "support/settle_history.h"
 #include "support/temp_config_home.h"
@@ -40,12 +41,6 @@ public:
     QCoro::Task<void> sendMediaAction(MediaAction, Device) override { co_return; }
     QCoro::Task<void> openUrl(Device, QString) override { co_return; }
     QCoro::Task<void> openFile(QString, QString, Device) override { co_return; }
-};
-
-class NoUrls final : public UrlLauncher
-{
-public:
-    QCoro::Task<bool> launch(QUrl) override { co_return false; }
 };
 
 MediaHistoryEntry sent(MediaAction action, const char* fingerprint, const char* alias)
@@ -122,7 +117,7 @@ protected:
     std::unique_ptr<HistoryNotifier> history;
     std::unique_ptr<FavoriteDevicesNotifier> favorites;
     NoRemote remote;
-    NoUrls urls;
+    test::FakeUrlLauncher urls;
     NativeMediaBridge bridge;
     MediaIdTable mediaIds;
     HistoryFilterSelection filter;
