@@ -184,6 +184,8 @@ class HistoryFlows(unittest.TestCase):
         self.assertIn("SENT next", output)
         self.assertIn("SENT previous", output)
         labels = EN["actions"]
+        # No control shows a hover in the pictures.
+        self.desktop.park_pointer()
         for app, peer, arrow in ((self.pair.a, self.pair.b, "↑"), (self.pair.b, self.pair.a, "↓")):
             open_history(app)
             # One paired device: its chip is the filter, and the rows leave out its name.
@@ -193,11 +195,9 @@ class HistoryFlows(unittest.TestCase):
                 parts = subtitle.split(" • ")
                 self.assertIn(arrow, parts, subtitle)
                 self.assertRegex(parts[-1], today_pattern())
-            # Both windows share a place: the one shown is raised first.
-            subprocess.run(["xdotool", "windowactivate", "--sync", app.x_window()], env=self.desktop.env,
-                           check=True, capture_output=True)
-            self.desktop.park_pointer()
             app.screenshot(os.path.join(SCREENSHOTS, "history-flow-%s.png" % app.alias.replace(" ", "").lower()))
+            # Both windows share a place: A leaves, so that B's is the one shown.
+            app.stop()
 
     def test_two_selected_entries_are_deleted_for_good(self):
         self.sent("next", "previous", "volumeUp")
