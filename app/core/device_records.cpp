@@ -41,4 +41,16 @@ bool Grants::allows(MediaPermission permission) const
     return false;
 }
 
+bool sameFingerprint(const QString& a, const QString& b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+bool sameFingerprint(const std::optional<QString>& a, const std::optional<QString>& b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return sameFingerprint(*a, *b);
+}
+
 } // namespace couchwave

@@ -39,6 +39,11 @@ struct Grants
     bool operator==(const Grants&) const = default;
 };
 
+// Whether two certificate fingerprints name the same certificate: hex digits compare
+// without regard to case (a peer may send them in upper case), and none matches only none.
+bool sameFingerprint(const QString& a, const QString& b);
+bool sameFingerprint(const std::optional<QString>& a, const std::optional<QString>& b);
+
 // A device known by its certificate, normally a paired one; stored as one JSON text per
 // device. The fingerprint identifies the record within the stored list.
 struct FavoriteDevice

@@ -19,11 +19,6 @@ QString endpointOf(const QString& ip, int port)
     return ip + u':' + QString::number(port);
 }
 
-bool sameFingerprint(const QString& a, const QString& b)
-{
-    return a.toLower() == b.toLower();
-}
-
 // The one key under which all announcers share their budget.
 const QString kAllAnnouncers = QStringLiteral("*");
 

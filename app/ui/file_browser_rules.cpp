@@ -1,14 +1,11 @@
 #include "ui/file_browser_rules.h"
 
-#include <unicode/dtptngen.h>
-#include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
+#include "ui/date_time_formatter.h"
 
 #include <QSet>
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <vector>
 
 namespace couchwave {
@@ -106,64 +103,12 @@ QString formatFileSize(qint64 bytes)
     return number + QLatin1Char(' ') + QLatin1String(kUnits[unit]);
 }
 
-namespace {
-
-// The date and time formats of one language. Building them is far dearer than using them,
-// so the last language's are kept (one per thread: ICU formatters are not shared).
-struct DateFormats
-{
-    QString tag;
-    std::unique_ptr<icu::SimpleDateFormat> date;
-    std::unique_ptr<icu::SimpleDateFormat> time;
-};
-
-std::unique_ptr<icu::SimpleDateFormat> formatFor(
-    icu::DateTimePatternGenerator& generator, const icu::Locale& locale, const char16_t* skeleton)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::UnicodeString pattern = generator.getBestPattern(icu::UnicodeString(skeleton), status);
-    if (U_FAILURE(status))
-        return nullptr;
-    auto formatter = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
-    return U_FAILURE(status) ? nullptr : std::move(formatter);
-}
-
-const DateFormats& dateFormatsFor(const QString& localeTag)
-{
-    thread_local DateFormats formats;
-    if (formats.date && formats.tag == localeTag)
-        return formats;
-    formats = DateFormats{localeTag, nullptr, nullptr};
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale = icu::Locale::forLanguageTag(localeTag.toStdString(), status);
-    if (U_FAILURE(status))
-        return formats;
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_FAILURE(status) || !generator)
-        return formats;
-    formats.date = formatFor(*generator, locale, u"yMd");
-    formats.time = formatFor(*generator, locale, u"jm");
-    return formats;
-}
-
-QString formatWith(const icu::SimpleDateFormat* formatter, qint64 msSinceEpoch)
-{
-    if (!formatter)
-        return {};
-    icu::UnicodeString out;
-    formatter->format(UDate(msSinceEpoch), out);
-    return QString(reinterpret_cast<const QChar*>(out.getBuffer()), out.length());
-}
-
-} // namespace
-
 QString formatFileDate(qint64 msSinceEpoch, const QString& localeTag)
 {
-    const DateFormats& formats = dateFormatsFor(localeTag);
-    if (!formats.date || !formats.time)
-        return {};
-    return formatWith(formats.date.get(), msSinceEpoch) + QLatin1Char(' ') + formatWith(formats.time.get(), msSinceEpoch);
+    // The formatter keeps each language's formats, which are far dearer to build than to
+    // use (one per thread: ICU formatters are not shared).
+    thread_local const IcuDateTimeFormatter formatter;
+    return formatDateAndTime(QDateTime::fromMSecsSinceEpoch(msSinceEpoch), formatter, localeTag);
 }
 
 int fileGridColumns(double width)

@@ -93,6 +93,11 @@ constexpr std::array kGlyphs{
     IconGlyph{"feedback", 0xe87f},          // feedback
     IconGlyph{"homepage", 0xe88a},          // home
     IconGlyph{"exportTranslation", 0xe171}, // save_alt
+    IconGlyph{"more", 0xe5d4},              // more_vert
+    IconGlyph{"repeat", 0xe042},            // replay
+    IconGlyph{"details", 0xe88f},           // info_outline
+    IconGlyph{"clock", 0xe8b5},             // schedule
+    IconGlyph{"link", 0xe157},              // link
 };
 
 } // namespace

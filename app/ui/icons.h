@@ -105,7 +105,12 @@ bool loadIconFont();
     X(welcomeAgain) \
     X(feedback) \
     X(homepage) \
-    X(exportTranslation)
+    X(exportTranslation) \
+    X(more) \
+    X(repeat) \
+    X(details) \
+    X(clock) \
+    X(link)
 
 // The icons for QML (`Icons`): `Icons.menu` is the glyph to draw in `Icons.family`.
 class IconSet : public QObject

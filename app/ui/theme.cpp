@@ -83,6 +83,9 @@ ColorScheme seedColorScheme(QColor seed, Brightness brightness)
         s.onErrorContainer = QColor(0x41, 0x0E, 0x0B);
         s.inverseSurface = neutral(seed, 19);
         s.onInverseSurface = neutral(seed, 95);
+        // Darker than #4CAF50 and #FF9800, which read too faintly on a light surface.
+        s.performed = QColor(0x1B, 0x5E, 0x20);
+        s.ignored = QColor(0x9A, 0x4A, 0x00);
     } else {
         s.primary = tone(seed, 80);
         s.onPrimary = tone(seed, 20);
@@ -100,6 +103,8 @@ ColorScheme seedColorScheme(QColor seed, Brightness brightness)
         s.onErrorContainer = QColor(0xF9, 0xDE, 0xDC);
         s.inverseSurface = neutral(seed, 90);
         s.onInverseSurface = neutral(seed, 19);
+        s.performed = QColor(0x4C, 0xAF, 0x50);
+        s.ignored = QColor(0xFF, 0x98, 0x00);
     }
     return s;
 }
@@ -110,6 +115,9 @@ namespace {
 constexpr qreal kGradientTint = 0.10;
 constexpr qreal kBottomBarAlphaLight = 0.6;
 constexpr qreal kBottomBarAlphaDark = 0.5;
+// The result badge's background: its text colour, faint.
+constexpr qreal kBadgeAlphaLight = 0.12;
+constexpr qreal kBadgeAlphaDark = 0.22;
 
 QColor withAlpha(QColor c, qreal alpha)
 {
@@ -142,6 +150,7 @@ std::vector<TextOnBackground> textColorPairs(const ColorScheme& s, Brightness br
 {
     const QColor page = blend(withAlpha(s.primary, kGradientTint), s.surface);
     const QColor bar = blend(bottomBarColor(s, brightness), s.surface);
+    const qreal badgeAlpha = brightness == Brightness::dark ? kBadgeAlphaDark : kBadgeAlphaLight;
     return {
         {"text on the surface", s.onSurface, s.surface},
         {"muted text on the surface", s.outline, s.surface},
@@ -158,6 +167,9 @@ std::vector<TextOnBackground> textColorPairs(const ColorScheme& s, Brightness br
         {"notice and tooltip", s.onInverseSurface, s.inverseSurface},
         {"flat button", s.primary, s.surface},
         {"approve button", QColor::fromRgba(kApproveColor), QColor::fromRgba(kOnApproveColor)},
+        {"performed badge", s.performed, blend(withAlpha(s.performed, badgeAlpha), s.surface)},
+        {"ignored badge", s.ignored, blend(withAlpha(s.ignored, badgeAlpha), s.surface)},
+        {"failed badge", s.error, blend(withAlpha(s.error, badgeAlpha), s.surface)},
     };
 }
 

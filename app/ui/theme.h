@@ -42,6 +42,9 @@ struct ColorScheme
     // The notice colours: an inverted surface that stands out on either brightness.
     QColor inverseSurface;
     QColor onInverseSurface;
+    // The results of history entries: performed green, ignored orange.
+    QColor performed;
+    QColor ignored;
 
     bool operator==(const ColorScheme&) const = default;
 };
@@ -138,6 +141,14 @@ struct ThemeMetrics
     qreal colorShadeSize = 22;
     qreal colorWheelSize = 200;
     qreal diagnosticsMaxWidth = 540;
+    // The history tab.
+    qreal chipHeight = 32;
+    qreal chipRadius = 16;
+    qreal selectionBarMaxWidth = 500;
+    qreal selectionBarHeight = 56;
+    qreal selectionBarRadius = 28;
+    qreal emptyIconSize = 64;
+    qreal badgeRadius = 10;
 };
 inline constexpr ThemeMetrics kThemeMetrics{};
 
@@ -207,6 +218,8 @@ class ThemeController : public QObject
     Q_PROPERTY(QColor noticeForeground READ noticeForeground NOTIFY changed)
     Q_PROPERTY(QColor onPrimaryContainer READ onPrimaryContainer NOTIFY changed)
     Q_PROPERTY(QColor bottomBarBackground READ bottomBarBackground NOTIFY changed)
+    Q_PROPERTY(QColor performed READ performed NOTIFY changed)
+    Q_PROPERTY(QColor ignored READ ignored NOTIFY changed)
 #define COUCHWAVE_THEME_METRIC(name) Q_PROPERTY(qreal name READ name CONSTANT)
     COUCHWAVE_THEME_METRIC(spacingXs)
     COUCHWAVE_THEME_METRIC(spacingS)
@@ -262,6 +275,13 @@ class ThemeController : public QObject
     COUCHWAVE_THEME_METRIC(colorShadeSize)
     COUCHWAVE_THEME_METRIC(colorWheelSize)
     COUCHWAVE_THEME_METRIC(diagnosticsMaxWidth)
+    COUCHWAVE_THEME_METRIC(chipHeight)
+    COUCHWAVE_THEME_METRIC(chipRadius)
+    COUCHWAVE_THEME_METRIC(selectionBarMaxWidth)
+    COUCHWAVE_THEME_METRIC(selectionBarHeight)
+    COUCHWAVE_THEME_METRIC(selectionBarRadius)
+    COUCHWAVE_THEME_METRIC(emptyIconSize)
+    COUCHWAVE_THEME_METRIC(badgeRadius)
 #undef COUCHWAVE_THEME_METRIC
 public:
     static ThemeController& instance();
@@ -301,6 +321,8 @@ public:
     QColor noticeForeground() const { return m_theme.colors.onInverseSurface; }
     QColor onPrimaryContainer() const { return m_theme.colors.onPrimaryContainer; }
     QColor bottomBarBackground() const;
+    QColor performed() const { return m_theme.colors.performed; }
+    QColor ignored() const { return m_theme.colors.ignored; }
 
     qreal spacingXs() const { return kThemeMetrics.spacingXs; }
     qreal spacingS() const { return kThemeMetrics.spacingS; }
@@ -356,6 +378,13 @@ public:
     qreal colorShadeSize() const { return kThemeMetrics.colorShadeSize; }
     qreal colorWheelSize() const { return kThemeMetrics.colorWheelSize; }
     qreal diagnosticsMaxWidth() const { return kThemeMetrics.diagnosticsMaxWidth; }
+    qreal chipHeight() const { return kThemeMetrics.chipHeight; }
+    qreal chipRadius() const { return kThemeMetrics.chipRadius; }
+    qreal selectionBarMaxWidth() const { return kThemeMetrics.selectionBarMaxWidth; }
+    qreal selectionBarHeight() const { return kThemeMetrics.selectionBarHeight; }
+    qreal selectionBarRadius() const { return kThemeMetrics.selectionBarRadius; }
+    qreal emptyIconSize() const { return kThemeMetrics.emptyIconSize; }
+    qreal badgeRadius() const { return kThemeMetrics.badgeRadius; }
 
 Q_SIGNALS:
     void changed();

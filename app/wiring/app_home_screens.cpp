@@ -10,12 +10,14 @@
 #include "protocol/url_launcher.h"
 #include "ui/about_model.h"
 #include "ui/devices_tab_model.h"
+#include "ui/history_tab_model.h"
 #include "ui/home_model.h"
 #include "ui/media_tab_model.h"
 #include "ui/navigator.h"
 #include "ui/pairing_screens.h"
 #include "ui/settings_page_model.h"
 #include "wiring/devices_tab_factory.h"
+#include "wiring/history_tab_factory.h"
 #include "wiring/media_tab_factory.h"
 #include "wiring/settings_page_factory.h"
 
@@ -55,6 +57,9 @@ void AppHomeScreens::attach(HomeModel& home)
 
     m_settingsPage = makeSettingsPage(m_container);
     home.setTabModel(HomeTabIndex::settings, m_settingsPage.get());
+
+    m_historyTab = std::make_unique<HistoryTab>(m_container);
+    attachHistoryTab(home, m_historyTab->model());
 
     home.setAboutFactory([container = &m_container] {
         return std::make_unique<AboutModel>(

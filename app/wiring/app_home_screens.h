@@ -7,6 +7,7 @@
 namespace couchwave {
 
 class DevicesTabModel;
+class HistoryTab;
 class MediaTabModel;
 class PairingScreens;
 class SettingsPageModel;
@@ -29,6 +30,7 @@ private:
     std::unique_ptr<MediaTabModel> m_mediaTab;
     std::unique_ptr<DevicesTabModel> m_devicesTab;
     std::unique_ptr<SettingsPageModel> m_settingsPage;
+    std::unique_ptr<HistoryTab> m_historyTab;
 };
 
 } // namespace couchwave

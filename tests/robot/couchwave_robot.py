@@ -615,11 +615,14 @@ def _text_of(node):
 
 
 def _inside_control(node):
-    parent = node.parent
-    while parent is not None and _role(parent) not in ("application", "frame", "window"):
-        if is_control(parent):
-            return True
-        parent = parent.parent
+    try:
+        parent = node.parent
+        while parent is not None and _role(parent) not in ("application", "frame", "window"):
+            if is_control(parent):
+                return True
+            parent = parent.parent
+    except Exception:
+        pass  # a popup that closed while the tree was read
     return False
 
 

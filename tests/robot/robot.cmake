@@ -86,3 +86,16 @@ foreach(language IN ITEMS en ar)
     set_tests_properties(robot.settings.screenshots.${language}_${theme} PROPERTIES TIMEOUT 300 LABELS robot)
   endforeach()
 endforeach()
+
+# The history flows: commands sent through one instance's own command client between its runs.
+add_executable(couchwave_command_sender ${CMAKE_CURRENT_LIST_DIR}/../command_sender/command_sender.cpp)
+target_link_libraries(couchwave_command_sender PRIVATE couchwave_host couchwave_app)
+couchwave_warnings(couchwave_command_sender)
+foreach(flow IN ITEMS sent_commands_show_on_both_sides two_selected_entries_are_deleted_for_good
+    repeating_an_outgoing_play_pause_toggles_the_player_of_b the_details_url_line_copies_the_raw_url)
+  add_test(NAME robot.history.${flow}
+    COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/history_flows_test.py --app $<TARGET_FILE:couchwave>
+      --sender $<TARGET_FILE:couchwave_command_sender> --player $<TARGET_FILE:couchwave-test-player>
+      --screenshots ${robot_screenshots} HistoryFlows.test_${flow})
+  set_tests_properties(robot.history.${flow} PROPERTIES TIMEOUT 300 LABELS robot)
+endforeach()

@@ -209,6 +209,14 @@ Page {
             }
             Item {
                 objectName: "tabPage_history"
+                Repeater {
+                    model: page.model.historyTab !== null ? [page.model.historyTab] : []
+                    delegate: HistoryTab {
+                        required property HistoryTabModel modelData
+                        anchors.fill: parent
+                        model: modelData
+                    }
+                }
                 TabPlaceholder {
                     anchors.fill: parent
                     visible: page.model.historyTab === null

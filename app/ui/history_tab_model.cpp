@@ -1,0 +1,445 @@
+#include "ui/history_tab_model.h"
+
+#include "core/favorite_devices_notifier.h"
+#include "core/history_notifier.h"
+#include "discovery/nearby_devices_notifier.h"
+#include "i18n/translation_settings.h"
+#include "ui/history_clear.h"
+#include "ui/history_details_model.h"
+#include "ui/history_entries.h"
+#include "ui/history_filters.h"
+#include "ui/history_repeat.h"
+#include "ui/home_model.h"
+#include "ui/icons.h"
+#include "ui/notices.h"
+
+#include <QJSEngine>
+#include <QLoggingCategory>
+#include <QTimer>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcHistoryTab, "HistoryTab")
+
+namespace couchwave {
+
+namespace {
+
+QString resultName(MediaHistoryResult result)
+{
+    return enumName(result);
+}
+
+QString detailKindName(HistoryDetailKind kind)
+{
+    return enumName(kind);
+}
+
+} // namespace
+
+int HistoryRows::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant HistoryRows::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() < 0 || index.row() >= int(m_rows.size()))
+        return {};
+    const Row& row = m_rows[size_t(index.row())];
+    switch (role) {
+    case EntryIdRole: return row.entryId;
+    case Qt::DisplayRole:
+    case TitleRole: return row.title;
+    case SubtitleRole: return row.subtitle;
+    case GlyphRole: return row.glyph;
+    case ResultRole: return row.result;
+    case ResultLabelRole: return row.resultLabel;
+    case SelectedRole: return row.selected;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> HistoryRows::roleNames() const
+{
+    return {{EntryIdRole, "entryId"}, {TitleRole, "title"}, {SubtitleRole, "subtitle"}, {GlyphRole, "glyph"},
+        {ResultRole, "result"}, {ResultLabelRole, "resultLabel"}, {SelectedRole, "selected"}};
+}
+
+void HistoryRows::replace(std::vector<Row> rows)
+{
+    const bool sameIds = rows.size() == m_rows.size()
+        && std::equal(rows.cbegin(), rows.cend(), m_rows.cbegin(),
+            [](const Row& a, const Row& b) { return a.entryId == b.entryId; });
+    if (!sameIds) {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+        return;
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i] == m_rows[i])
+            continue;
+        m_rows[i] = std::move(rows[i]);
+        const QModelIndex changed = index(int(i));
+        Q_EMIT dataChanged(changed, changed);
+    }
+}
+
+struct HistoryTabModel::State
+{
+    QList<HistoryDeviceFilter> filters;
+    int filterIndex = -1;
+    QList<MediaHistoryEntry> visible;
+    QStringList visibleIds;
+    HistorySelection selection;
+};
+
+HistoryTabModel::HistoryTabModel(HistoryTabParts parts, QObject* parent)
+    : QObject(parent)
+    , m_parts(parts)
+    , m_state(std::make_unique<State>())
+{
+    // QML reads both through properties: it must never take them for its own to collect.
+    QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
+    QJSEngine::setObjectOwnership(&m_rows, QJSEngine::CppOwnership);
+    connect(&m_parts.history, &NotifierBase::stateChanged, this, &HistoryTabModel::rebuild);
+    connect(&m_parts.favorites, &NotifierBase::stateChanged, this, &HistoryTabModel::rebuild);
+    connect(&m_parts.texts, &TranslationSettings::translationsChanged, this, &HistoryTabModel::rebuild);
+    rebuild();
+}
+
+HistoryTabModel::~HistoryTabModel()
+{
+    if (m_reportedMode)
+        Q_EMIT selectionModeChanged(false);
+}
+
+QVariantList HistoryTabModel::chips() const
+{
+    QVariantList chips;
+    chips.reserve(m_state->filters.size());
+    for (int i = 0; i < m_state->filters.size(); ++i) {
+        const HistoryDeviceFilter& filter = m_state->filters.at(i);
+        chips.append(QVariantMap{{QStringLiteral("name"), shortenDeviceName(filter.name)},
+            {QStringLiteral("glyph"), filter.deviceType ? IconSet::glyph(deviceTypeIcon(filter.deviceType)) : QString()},
+            {QStringLiteral("selected"), i == m_state->filterIndex}, {QStringLiteral("index"), i}});
+    }
+    return chips;
+}
+
+bool HistoryTabModel::showAllChip() const
+{
+    return m_state->filters.size() != 1;
+}
+
+int HistoryTabModel::filterIndex() const
+{
+    return m_state->filterIndex;
+}
+
+bool HistoryTabModel::empty() const
+{
+    return m_state->visible.isEmpty();
+}
+
+bool HistoryTabModel::selectionMode() const
+{
+    return m_state->selection.mode();
+}
+
+void HistoryTabModel::rebuild()
+{
+    State& state = *m_state;
+    const Translations texts = m_parts.texts.currentTranslations();
+    const QList<MediaHistoryEntry>& entries = m_parts.history.state();
+    const QList<FavoriteDevice>& favorites = m_parts.favorites.state();
+
+    state.filters = buildHistoryFilters(entries, favorites, texts);
+    state.filterIndex = restoreHistoryFilter(m_parts.filterSelection, state.filters);
+    m_parts.filterSelection = historyFilterSelection(state.filterIndex, state.filters);
+    state.visible.clear();
+    state.visibleIds.clear();
+    if (state.filterIndex >= 0) {
+        const HistoryDeviceFilter& filter = state.filters.at(state.filterIndex);
+        for (const MediaHistoryEntry& entry : entries) {
+            if (matchesHistoryFilter(entry, filter))
+                state.visible.append(entry);
+        }
+    } else {
+        m_parts.filterSelection.deviceCount = 0;
+        state.visible = entries;
+    }
+
+    std::vector<HistoryRows::Row> rows;
+    rows.reserve(size_t(state.visible.size()));
+    const bool named = state.filterIndex < 0;
+    for (const MediaHistoryEntry& entry : std::as_const(state.visible)) {
+        state.visibleIds.append(entry.id);
+        const std::optional<QString> name =
+            named ? std::optional(shortenDeviceName(historyDeviceName(entry, favorites, texts))) : std::nullopt;
+        HistoryRowContent content = historyRowContent(entry, name, texts, m_parts.formatter);
+        rows.push_back({entry.id, std::move(content.title), std::move(content.subtitle), IconSet::glyph(content.icon),
+            resultName(entry.result), historyResultLabel(entry.result, texts), state.selection.contains(entry.id)});
+    }
+    m_rows.replace(std::move(rows));
+
+    // A selected entry that left the list (trimmed, cleared elsewhere) ends selecting,
+    // after this frame.
+    if (state.selection.mode() && state.selection.lostAny(state.visibleIds) && !m_exitPending) {
+        m_exitPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_exitPending = false;
+            if (m_state->selection.mode() && m_state->selection.lostAny(m_state->visibleIds))
+                exitSelectionMode();
+        });
+    }
+    // Outside selection mode the bar keeps its last numbers while it fades out.
+    if (state.selection.mode()) {
+        m_shownSelectedCount = int(state.selection.ids().size());
+        m_shownVisibleCount = int(state.visible.size());
+    }
+    Q_EMIT filtersChanged();
+    Q_EMIT selectionChanged();
+}
+
+void HistoryTabModel::setSelectionMode(bool mode)
+{
+    if (mode == m_reportedMode)
+        return;
+    m_reportedMode = mode;
+    Q_EMIT selectionModeChanged(mode);
+}
+
+void HistoryTabModel::changeSelection(const std::function<void()>& change)
+{
+    change();
+    setSelectionMode(m_state->selection.mode());
+    rebuild();
+}
+
+void HistoryTabModel::selectFilter(int index)
+{
+    if (m_state->selection.mode())
+        exitSelectionMode();
+    m_parts.filterSelection = historyFilterSelection(index, m_state->filters);
+    rebuild();
+}
+
+void HistoryTabModel::enterSelectionMode(const QString& entryId)
+{
+    changeSelection([&] { m_state->selection.enter(entryId.isEmpty() ? std::nullopt : std::optional(entryId)); });
+}
+
+void HistoryTabModel::toggleSelection(const QString& entryId)
+{
+    changeSelection([&] { m_state->selection.toggle(entryId); });
+}
+
+void HistoryTabModel::onRowTap(const QString& entryId)
+{
+    if (m_state->selection.mode())
+        toggleSelection(entryId);
+    else
+        showDetails(entryId);
+}
+
+void HistoryTabModel::onRowLongPress(const QString& entryId)
+{
+    changeSelection([&] { m_state->selection.longPress(entryId); });
+}
+
+void HistoryTabModel::selectAllVisible()
+{
+    changeSelection([&] { m_state->selection.selectAll(m_state->visibleIds); });
+}
+
+void HistoryTabModel::invertSelection()
+{
+    changeSelection([&] { m_state->selection.invert(m_state->visibleIds); });
+}
+
+void HistoryTabModel::exitSelectionMode()
+{
+    if (!m_state->selection.mode() && m_state->selection.ids().isEmpty())
+        return;
+    changeSelection([&] { m_state->selection.exit(); });
+}
+
+void HistoryTabModel::onHomeTabChanged(int tab)
+{
+    if (tab != int(HomeTabIndex::history))
+        exitSelectionMode();
+}
+
+void HistoryTabModel::deleteSelected()
+{
+    deleteSelectedEntries();
+}
+
+QCoro::Task<void> HistoryTabModel::deleteSelectedEntries()
+{
+    const QSet<QString> ids = m_state->selection.ids();
+    if (ids.isEmpty())
+        co_return;
+    QPointer<HistoryTabModel> self(this);
+    // These outlive the tab, which may go while the dialog or the write runs.
+    Navigator& navigator = m_parts.navigator;
+    Notices& notices = m_parts.notices;
+    HistoryNotifier& history = m_parts.history;
+    const Translations texts = m_parts.texts.currentTranslations();
+    auto asking = confirmHistoryChange(navigator, texts.common().deleteSelectedConfirm(), texts);
+    const bool confirmed = co_await asking;
+    if (!confirmed)
+        co_return;
+    std::optional<QString> failure;
+    try {
+        auto deleting = history.mutate([ids](const MediaHistoryEntry& entry) { return ids.contains(entry.id); });
+        co_await deleting;
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    // Nothing was deleted: the error shows and the selection stays for another try.
+    if (failure) {
+        notices.showError(*failure);
+        co_return;
+    }
+    notices.show(ids.size() == 1 ? texts.common().deletedPermanently() : texts.history().deletedPermanently(int(ids.size())));
+    if (self)
+        self->exitSelectionMode();
+}
+
+void HistoryTabModel::onRowMenu(const QString& entryId, const QString& item)
+{
+    if (item == QLatin1String("repeat")) {
+        repeatEntry(entryId);
+    } else if (item == QLatin1String("details")) {
+        showDetails(entryId);
+    } else if (item == QLatin1String("delete")) {
+        // At once, without asking; only a failed write is shown.
+        [](HistoryNotifier& history, Notices& notices, QString id) -> QCoro::Task<void> {
+            try {
+                auto removing = history.removeEntry(std::move(id));
+                co_await removing;
+            } catch (const std::exception& e) {
+                notices.showError(QString::fromUtf8(e.what()));
+            }
+        }(m_parts.history, m_parts.notices, entryId);
+    }
+}
+
+void HistoryTabModel::showDetails(const QString& entryId)
+{
+    openDetails(entryId);
+}
+
+void HistoryTabModel::repeatEntry(const QString& entryId)
+{
+    repeat(entryId);
+}
+
+namespace {
+
+std::optional<MediaHistoryEntry> findEntry(const QList<MediaHistoryEntry>& entries, const QString& id)
+{
+    const auto found =
+        std::find_if(entries.cbegin(), entries.cend(), [&](const MediaHistoryEntry& e) { return e.id == id; });
+    return found == entries.cend() ? std::nullopt : std::optional(*found);
+}
+
+RepeatTarget repeatTarget(MediaHistoryEntry entry, const QList<FavoriteDevice>& favorites,
+    const NearbyDevicesNotifier* nearby, const Translations& texts)
+{
+    RepeatTarget target{entry, historyDeviceName(entry, favorites, texts), std::nullopt, std::nullopt};
+    for (const FavoriteDevice& favorite : favorites) {
+        if (entry.fingerprint && sameFingerprint(favorite.fingerprint, entry.fingerprint))
+            target.paired = favorite;
+    }
+    if (nearby && entry.fingerprint) {
+        for (const Device& device : nearby->orderedDevices()) {
+            if (sameFingerprint(device.fingerprint, entry.fingerprint))
+                target.nearby = device;
+        }
+    }
+    return target;
+}
+
+QVariantList detailLines(const HistoryRowContent& content, const MediaHistoryEntry& entry)
+{
+    QVariantList lines;
+    for (const HistoryDetail& detail : content.details) {
+        const bool differs = detail.value && *detail.value != detail.text;
+        lines.append(QVariantMap{{QStringLiteral("kind"), detailKindName(detail.kind)},
+            {QStringLiteral("text"), detail.text},
+            {QStringLiteral("value"), detail.value ? QVariant(*detail.value) : QVariant()},
+            {QStringLiteral("tooltip"), differs ? *detail.value : QString()},
+            {QStringLiteral("glyph"), IconSet::glyph(historyDetailIcon(detail.kind, entry))},
+            {QStringLiteral("error"),
+                detail.kind == HistoryDetailKind::status && entry.result != MediaHistoryResult::performed}});
+    }
+    return lines;
+}
+
+} // namespace
+
+QCoro::Task<void> HistoryTabModel::openDetails(QString entryId)
+{
+    const std::optional<MediaHistoryEntry> entry = findEntry(m_parts.history.state(), entryId);
+    if (!entry)
+        co_return;
+    const Translations texts = m_parts.texts.currentTranslations();
+    // The sheet always names the device in full, whatever the filter.
+    const QString name = historyDeviceName(*entry, m_parts.favorites.state(), texts);
+    const HistoryRowContent content = historyRowContent(*entry, name, texts, m_parts.formatter);
+    auto model = std::make_unique<HistoryDetailsModel>(
+        content.title, detailLines(content, *entry), m_parts.notices, texts.common().copiedToClipboard());
+    HistoryDetailsModel* details = model.get();
+    auto sheet = m_parts.navigator.open<QString>(
+        Route::sheet(QStringLiteral("HistoryDetailsPanel")).withModel(std::move(model)));
+    details->setRoute(sheet.handle);
+    m_detailsRoute = sheet.handle;
+    QPointer<HistoryTabModel> self(this);
+    const std::optional<QString> answer = co_await std::move(sheet.result);
+    if (!self || answer != HistoryDetailsModel::kRepeat)
+        co_return;
+    auto repeating = repeat(entryId);
+    co_await repeating;
+}
+
+QCoro::Task<void> HistoryTabModel::repeat(QString entryId)
+{
+    const std::optional<MediaHistoryEntry> entry = findEntry(m_parts.history.state(), entryId);
+    if (!entry)
+        co_return;
+    const Translations texts = m_parts.texts.currentTranslations();
+    RepeatTarget target = repeatTarget(*entry, m_parts.favorites.state(), m_parts.nearby, texts);
+    QPointer<HistoryTabModel> self(this);
+    HistoryRepeater& repeater = m_parts.repeater;
+    auto repeating = repeater.repeatEntry(std::move(target), [self] { return !self.isNull(); });
+    co_await repeating;
+}
+
+void HistoryTabModel::clearHistory()
+{
+    clearFromHomeButton();
+}
+
+QCoro::Task<void> HistoryTabModel::clearFromHomeButton()
+{
+    const HistoryFilterSelection kept = m_parts.filterSelection;
+    auto clearing = confirmClearHistory(m_parts.navigator, m_parts.notices, m_parts.history,
+        m_parts.texts.currentTranslations(), kept.index < 0, kept.name, kept.fingerprint);
+    co_await clearing;
+}
+
+void attachHistoryTab(HomeModel& home, HistoryTabModel& tab)
+{
+    home.setTabModel(HomeTabIndex::history, &tab);
+    home.setActionHandler(QStringLiteral("clear"), [&tab] { tab.clearHistory(); });
+    QObject::connect(&tab, &HistoryTabModel::selectionModeChanged, &home, &HomeModel::setHistorySelectionMode);
+    QObject::connect(&home, &HomeModel::tabChanged, &tab, [&home, &tab] { tab.onHomeTabChanged(home.tab()); });
+}
+
+} // namespace couchwave

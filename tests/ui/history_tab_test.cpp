@@ -1,0 +1,275 @@
+// The history tab in a real window: chips, rows, selection and delete, the details sheet
+// and the home page's Clear button, with a real history in a temporary store.
+#include "ui_fixture.h"
+
+#include "core/favorite_devices_notifier.h"
+#include "core/history_notifier.h"
+#include "protocol/media_library.h"
+#include "protocol/native_media_bridge.h"
+#include "protocol/url_launcher.h"
+#include "ui/date_time_formatter.h"
+#include "ui/history_filters.h"
+#include "ui/history_repeat.h"
+#include "ui/history_tab_model.h"
+
+#include "support/device_core.h"
+#include "support/run_task.h"
+#include "support/settle_history.h"
+#include "support/temp_config_home.h"
+#include "support/x11_session.h"
+#include "ui/theme.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QImage>
+#include <QGuiApplication>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace couchwave {
+namespace {
+
+using test::clickItem;
+using test::findItem;
+using test::runTask;
+using test::waitFor;
+
+class NoRemote final : public RemoteCommands
+{
+public:
+    QCoro::Task<void> sendMediaAction(MediaAction, Device) override { co_return; }
+    QCoro::Task<void> openUrl(Device, QString) override { co_return; }
+    QCoro::Task<void> openFile(QString, QString, Device) override { co_return; }
+};
+
+MediaHistoryEntry sent(MediaAction action, const char* fingerprint, const char* alias)
+{
+    MediaHistoryEntry e;
+    e.command = action;
+    e.direction = MediaHistoryDirection::outgoing;
+    e.result = MediaHistoryResult::performed;
+    e.fingerprint = QString::fromLatin1(fingerprint);
+    e.alias = QString::fromLatin1(alias);
+    e.deviceType = DeviceType::windows;
+    return e;
+}
+
+class HistoryTab : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        store = PreferencesStore::open();
+        history = std::make_unique<HistoryNotifier>(*store, [] { return HistorySettings{}; });
+        favorites = std::make_unique<FavoriteDevicesNotifier>(*store);
+        MediaHistoryEntry url = sent(MediaAction::openUrl, "aa", "Den");
+        url.url = QStringLiteral("https://www.example.com/watch?v=1");
+        for (MediaHistoryEntry e : {sent(MediaAction::next, "aa", "Den"), sent(MediaAction::mute, "bb", "Attic"), url})
+            runTask(history->record(e));
+        repeater = std::make_unique<HistoryRepeater>(HistoryRepeatParts{
+            .remote = remote,
+            .bridge = bridge,
+            .urls = urls,
+            .history = *history,
+            .mediaIds = mediaIds,
+            .notices = SnackbarService::instance(),
+            .thisDevice = [] { return Device{}; },
+            .mediaLibrary = [] { return MediaLibrarySettings{}; },
+            .texts = [] { return TranslationSettings::instance().currentTranslations(); },
+            .accessibilityError = {},
+        });
+        tab = std::make_unique<HistoryTabModel>(HistoryTabParts{
+            .history = *history,
+            .favorites = *favorites,
+            .nearby = nullptr,
+            .repeater = *repeater,
+            .filterSelection = filter,
+            .navigator = Navigator::instance(),
+            .notices = SnackbarService::instance(),
+            .texts = TranslationSettings::instance(),
+            .formatter = formatter,
+        });
+        root = test::loadRoot(900, 700);
+        ASSERT_TRUE(root.window);
+        attachHistoryTab(*root.home, *tab);
+        root.home->selectTab(1);
+        ASSERT_TRUE(waitFor([&] { return findItem(root.window, QStringLiteral("historyTab")) != nullptr; }));
+    }
+    void TearDown() override
+    {
+        Navigator::instance().popToRoot();
+        waitFor([] { return Navigator::instance().openRoutes() == 0; });
+        EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+    }
+    QString idAt(int row) const { return history->state().at(row).id; }
+    bool dialogOpen()
+    {
+        return waitFor([] {
+            QObject* top = Navigator::instance().topRoute();
+            return top && top->property("opened").toBool();
+        });
+    }
+
+    test::QmlWarningGuard guard;
+    test::TempConfigHome home;
+    std::unique_ptr<PreferencesStore> store;
+    std::unique_ptr<HistoryNotifier> history;
+    std::unique_ptr<FavoriteDevicesNotifier> favorites;
+    NoRemote remote;
+    test::FakeUrlLauncher urls;
+    NativeMediaBridge bridge;
+    MediaIdTable mediaIds;
+    HistoryFilterSelection filter;
+    IcuDateTimeFormatter formatter{"UTC"};
+    std::unique_ptr<HistoryRepeater> repeater;
+    std::unique_ptr<HistoryTabModel> tab;
+    test::LoadedRoot root;
+};
+
+TEST_F(HistoryTab, ChipsNarrowTheListAndTheClearButtonNamesTheDevice)
+{
+    EXPECT_EQ(tab->rows()->rowCount(), 3);
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("chip_0")));
+    ASSERT_TRUE(waitFor([&] { return tab->rows()->rowCount() == 2; }));
+    EXPECT_EQ(filter.name, QStringLiteral("Den"));
+    EXPECT_FALSE(tab->showDeviceNames());
+
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("actionButton")));
+    ASSERT_TRUE(dialogOpen());
+    EXPECT_EQ(Navigator::instance().topRoute()->property("title").toString(), QStringLiteral("Clear history for Den?"));
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("okButton")));
+    ASSERT_TRUE(waitFor([&] { return history->state().size() == 1; }));
+    EXPECT_EQ(SnackbarService::instance().message(), QStringLiteral("History cleared for Den"));
+    // One device is left: it is shown, and no chip for all devices.
+    EXPECT_EQ(tab->filterIndex(), 0);
+    EXPECT_FALSE(tab->showAllChip());
+}
+
+TEST_F(HistoryTab, DeletingTwoSelectedEntriesSaysSoAndEndsSelecting)
+{
+    tab->onRowLongPress(idAt(0));
+    EXPECT_TRUE(root.home->historySelectionMode());
+    EXPECT_EQ(root.home->action(), QString());
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("historyRow_") + idAt(2)));
+    ASSERT_TRUE(waitFor([&] { return tab->shownSelectedCount() == 2; }));
+    const QString kept = idAt(1);
+
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("selectionDelete")));
+    ASSERT_TRUE(dialogOpen());
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("okButton")));
+    ASSERT_TRUE(waitFor([&] { return history->state().size() == 1; }));
+    EXPECT_EQ(history->state().first().id, kept);
+    EXPECT_EQ(PreferencesStore::open()->getStringList(QStringLiteral("history")).value_or(QStringList()).size(), 1);
+    EXPECT_EQ(SnackbarService::instance().message(), QStringLiteral("(2) Deleted permanently"));
+    ASSERT_TRUE(waitFor([&] { return !tab->selectionMode(); }));
+    EXPECT_EQ(root.home->action(), QStringLiteral("clear"));
+}
+
+TEST_F(HistoryTab, AFailedDeleteShowsTheErrorAndKeepsTheSelection)
+{
+    tab->enterSelectionMode(idAt(1));
+    home.blockPreferences();
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("selectionDelete")));
+    ASSERT_TRUE(dialogOpen());
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("okButton")));
+    ASSERT_TRUE(waitFor([] { return SnackbarService::instance().isError(); }));
+    EXPECT_NE(SnackbarService::instance().message(), QStringLiteral("Deleted permanently"));
+    EXPECT_EQ(history->state().size(), 3);
+    EXPECT_TRUE(tab->selectionMode());
+    EXPECT_EQ(tab->shownSelectedCount(), 1);
+    home.unblockPreferences();
+}
+
+TEST_F(HistoryTab, SelectAllIsOffWhenAllAreSelectedAndInvertThenEnds)
+{
+    tab->enterSelectionMode();
+    tab->selectAllVisible();
+    EXPECT_FALSE(tab->canSelectAll());
+    tab->invertSelection();
+    EXPECT_FALSE(tab->selectionMode());
+    EXPECT_FALSE(root.home->historySelectionMode());
+}
+
+TEST_F(HistoryTab, TheDetailsUrlLineCopiesTheFullUrl)
+{
+    // The newest entry is the URL.
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("historyRow_") + idAt(0)));
+    ASSERT_TRUE(dialogOpen());
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("detail_url")));
+    ASSERT_TRUE(waitFor([] { return SnackbarService::instance().message() == QStringLiteral("Copied to clipboard"); }));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://www.example.com/watch?v=1"));
+    EXPECT_TRUE(waitFor([&] { return !tab->detailsRoute().isOpen(); }));
+}
+
+TEST_F(HistoryTab, LeavingTheTabEndsSelecting)
+{
+    tab->enterSelectionMode(idAt(0));
+    root.home->selectTab(0);
+    EXPECT_FALSE(tab->selectionMode());
+}
+
+const QString kShotsDir = QStringLiteral(COUCHWAVE_BINARY_DIR "/screenshots");
+const QStringList kShotNames{"history-mixed", "history-selecting", "history-details", "history-empty"};
+
+// Pictures for people, under Xvfb with the default renderer, which must be chosen before
+// the first window.
+class HistoryShots : public HistoryTab
+{
+protected:
+    void SetUp() override
+    {
+        qunsetenv("QT_QUICK_BACKEND");
+        HistoryTab::SetUp();
+    }
+    void save(const QString& name, const QString& tag)
+    {
+        QTest::qWait(600);
+        const QImage image = root.window->grabWindow();
+        ASSERT_TRUE(image.save(kShotsDir + QLatin1Char('/') + name + QLatin1Char('-') + tag + QStringLiteral(".png")));
+    }
+};
+
+TEST_F(HistoryShots, DISABLED_Capture)
+{
+    ThemeController::instance().setThemeMode(QStringLiteral("light"));
+    for (const AppLocale locale : {AppLocale::en, AppLocale::de}) {
+        runTask(TranslationSettings::instance().applyLocale(locale));
+        const QString tag = localeTag(locale);
+        save(QStringLiteral("history-mixed"), tag);
+        tab->enterSelectionMode(idAt(0));
+        tab->toggleSelection(idAt(2));
+        save(QStringLiteral("history-selecting"), tag);
+        tab->exitSelectionMode();
+        tab->showDetails(idAt(0));
+        ASSERT_TRUE(dialogOpen());
+        save(QStringLiteral("history-details"), tag);
+        Navigator::instance().popToRoot();
+        ASSERT_TRUE(waitFor([] { return Navigator::instance().openRoutes() == 0; }));
+    }
+    runTask(history->clearAll());
+    for (const AppLocale locale : {AppLocale::en, AppLocale::de}) {
+        runTask(TranslationSettings::instance().applyLocale(locale));
+        save(QStringLiteral("history-empty"), localeTag(locale));
+    }
+    runTask(TranslationSettings::instance().applyLocale(AppLocale::en));
+}
+
+TEST(HistoryScreenshots, EmptyMixedSelectingAndDetailsInEnglishAndGerman)
+{
+    auto session = test::X11Session::start();
+    if (!session)
+        GTEST_SKIP() << "No X display for screenshots: " << test::X11Session::lastError().toStdString();
+    QDir().mkpath(kShotsDir);
+    QString output;
+    const int code = session->runChild(QStringLiteral("HistoryShots.DISABLED_Capture"), {}, &output);
+    ASSERT_EQ(code, 0) << output.toStdString();
+    for (const QString& name : kShotNames) {
+        for (const char* tag : {"en", "de"})
+            EXPECT_FALSE(QImage(kShotsDir + QLatin1Char('/') + name + QLatin1Char('-') + QLatin1String(tag)
+                + QStringLiteral(".png")).isNull()) << name.toStdString() << tag;
+    }
+}
+
+} // namespace
+} // namespace couchwave
