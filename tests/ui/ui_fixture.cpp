@@ -88,6 +88,12 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
+QCoro::Task<void> settle(QCoro::Task<void> task, bool* done)
+{
+    co_await task;
+    *done = true;
+}
+
 QQuickItem* findItem(QQuickWindow* window, const QString& objectName)
 {
     return findIn(window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem(), objectName);

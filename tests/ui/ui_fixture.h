@@ -35,6 +35,8 @@ QQuickItem* findItem(QQuickWindow* window, const QString& objectName);
 // Clicks the item's centre once it is visible; false when it never showed.
 bool clickItem(QQuickWindow* window, const QString& objectName);
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10'000);
+// Sets `*done` once `task` has ended.
+QCoro::Task<void> settle(QCoro::Task<void> task, bool* done);
 
 // The root view, loaded and shown at the given size, over a home model without services.
 struct LoadedRoot
