@@ -35,11 +35,16 @@ struct Pending
     QCoro::Task<void> task;
 };
 
+// Holds the pending result weakly: it holds this coroutine's task, and a strong reference
+// back would keep both alive for ever.
 template<typename T>
-QCoro::Task<void> settle(QCoro::Task<std::optional<T>> route, std::shared_ptr<Pending<T>> pending)
+QCoro::Task<void> settle(QCoro::Task<std::optional<T>> route, std::weak_ptr<Pending<T>> pending)
 {
-    pending->result = co_await std::move(route);
-    pending->done = true;
+    std::optional<T> result = co_await std::move(route);
+    if (const auto p = pending.lock()) {
+        p->result = std::move(result);
+        p->done = true;
+    }
 }
 
 template<typename T>

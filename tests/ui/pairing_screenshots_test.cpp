@@ -109,6 +109,7 @@ TEST(PairingScreenshots, DISABLED_Capture)
         }
     }
     ThemeController::instance().setThemeMode(QStringLiteral("light"));
+    test::checkLeaksWhileTheDriverIsLoaded();
 }
 
 } // namespace

@@ -49,6 +49,11 @@ struct LoadedRoot
 // With `welcome`, the onboarding's gate stands over the home page.
 LoadedRoot loadRoot(int width, int height = 700, WelcomeGateModel* welcome = nullptr);
 
+// For a child that drew with the GL driver, at its end: the driver is unloaded when the
+// process ends, and what it holds then has no name to be told apart by, so the leak check
+// (in a sanitizer build) runs now, while it is loaded.
+void checkLeaksWhileTheDriverIsLoaded();
+
 // A route opened through the navigator whose result the test reads later.
 struct PendingRoute
 {
