@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace couchwave {
@@ -32,7 +33,13 @@ public:
         : m_save(std::move(save))
     {
     }
-    ~CoalescedSaves() { *m_alive = false; }
+    // Callers still waiting would never be resumed: they end with an error, unless the
+    // owner has settled them (settleUnsaved) with the outcome of its own last save.
+    ~CoalescedSaves()
+    {
+        *m_alive = false;
+        settleUnsaved(std::make_exception_ptr(std::runtime_error("Closed before the change was saved")));
+    }
     CoalescedSaves(const CoalescedSaves&) = delete;
     CoalescedSaves& operator=(const CoalescedSaves&) = delete;
 
@@ -57,6 +64,19 @@ public:
             if (batch)
                 changes.insert(changes.end(), batch->changes.begin(), batch->changes.end());
         return changes;
+    }
+
+    // For an owner that saves the unsaved changes itself as it goes: every caller whose
+    // change is not known to be saved yet completes with `error` (none: saved).
+    void settleUnsaved(std::exception_ptr error)
+    {
+        for (std::shared_ptr<Batch>* batch : {&m_inFlight, &m_next}) {
+            if (*batch && !(*batch)->done) {
+                (*batch)->error = error;
+                finish(**batch);
+            }
+            batch->reset();
+        }
     }
 
 private:
@@ -96,13 +116,18 @@ private:
         while (m_next) {
             const std::shared_ptr<Batch> batch = std::exchange(m_next, nullptr);
             m_inFlight = batch;
+            std::exception_ptr error;
             try {
                 auto saving = m_save(batch->changes);
                 co_await saving;
             } catch (...) {
-                batch->error = std::current_exception();
+                error = std::current_exception();
             }
-            finish(*batch);
+            // Settled already when the owner went during the save.
+            if (!batch->done) {
+                batch->error = error;
+                finish(*batch);
+            }
             if (!*alive)
                 co_return;
             m_inFlight.reset();

@@ -132,6 +132,8 @@ HistoryNotifier::~HistoryNotifier()
     const std::vector<QueuedChange> unsaved = m_saves.unsaved();
     if (!unsaved.empty())
         (void)m_store.setStringList(kKey, prepare(unsaved).texts);
+    // Handed over: the store writes them before it goes.
+    m_saves.settleUnsaved(nullptr);
 }
 
 HistoryNotifier::Prepared HistoryNotifier::prepare(const std::vector<QueuedChange>& changes) const

@@ -7,7 +7,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QCoroSignal>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -277,10 +276,12 @@ PreferencesStore::PreferencesStore(QString filePath, Document values)
 
 PreferencesStore::~PreferencesStore()
 {
+    *m_open = false;
     const std::vector<Edit> unsaved = m_saves.unsaved();
     // Waits for the write in flight; its result would arrive on a loop that no longer runs,
     // so its edits are written again below with the queued ones.
     m_writer.reset();
+    m_written.close();
     if (unsaved.empty())
         return;
     QMap<QString, QByteArray> members = m_encoded;
@@ -292,7 +293,9 @@ PreferencesStore::~PreferencesStore()
         else
             members.remove(edit.key);
     }
-    (void)PreferencesWriter::writeFile(m_filePath, serialize(members));
+    const PreferencesWriteResult result = PreferencesWriter::writeFile(m_filePath, serialize(members));
+    // Their callers hear how this last write went.
+    m_saves.settleUnsaved(result.ok() ? nullptr : std::make_exception_ptr(writeError(m_filePath, result.error)));
 }
 
 void PreferencesStore::requireType(const QString& key, PreferenceType type) const
@@ -462,9 +465,20 @@ QCoro::Task<void> PreferencesStore::save(std::vector<Edit> edits)
         }
     }
     PreferencesWriter* writer = m_writer.get();
-    auto written = qCoro(writer, &PreferencesWriter::written);
+    OneShot<PreferencesWriteResult> written;
+    m_written = written;
+    QObject::connect(
+        writer, &PreferencesWriter::written, writer,
+        [written](PreferencesWriteResult result) mutable { written.set(std::move(result)); },
+        Qt::SingleShotConnection);
     writer->write(serialize(members));
-    const PreferencesWriteResult result = co_await written;
+    const std::shared_ptr<bool> open = m_open;
+    auto waiting = written.wait();
+    const std::optional<PreferencesWriteResult> reported = co_await waiting;
+    // The store went first and has written these edits itself.
+    if (!*open)
+        co_return;
+    const PreferencesWriteResult& result = *reported;
     // The new file is in place even when only the folder's sync failed: memory follows it.
     if (result.replaced) {
         m_values = std::move(values);

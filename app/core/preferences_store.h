@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/coalesced_saves.h"
+#include "core/one_shot.h"
 #include "core/preferences_writer.h"
 
 #include <QCoroTask>
@@ -134,6 +135,10 @@ private:
     EncodedTexts m_texts;
     bool m_resetDone = false;
     std::unique_ptr<PreferencesWriter> m_writer;
+    // The report of the write in flight; closed when the store goes first.
+    OneShot<PreferencesWriteResult> m_written;
+    // False once the store is gone, for the save that resumes after it.
+    std::shared_ptr<bool> m_open = std::make_shared<bool>(true);
     CoalescedSaves<Edit> m_saves;
 };
 

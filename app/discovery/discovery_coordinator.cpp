@@ -1,9 +1,9 @@
 #include "discovery/discovery_coordinator.h"
 
+#include "core/owned_sleep.h"
 #include "discovery/ip_range.h"
 #include "net/request_error.h"
 
-#include <QCoroTimer>
 #include <QPointer>
 
 #include <algorithm>
@@ -61,8 +61,9 @@ QCoro::Task<void> DiscoveryCoordinator::scanSteps(bool quick, bool force)
         m_control.announce(quick || force, true);
     if (mdns || multicast) {
         // Announcements and browsing get a head start before the active probes.
-        auto pause = QCoro::sleepFor(m_probePause);
-        co_await pause;
+        auto pause = sleepFor(*this, m_probePause);
+        if (!co_await pause)
+            co_return;
     }
     auto paired = m_control.probePaired();
     co_await paired;

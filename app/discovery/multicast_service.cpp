@@ -1,9 +1,9 @@
 #include "discovery/multicast_service.h"
 
 #include "core/network_log_notifier.h"
+#include "core/owned_sleep.h"
 #include "discovery/announcement.h"
 
-#include <QCoroTimer>
 #include <QNetworkDatagram>
 
 #include <stdexcept>
@@ -142,8 +142,11 @@ QCoro::Task<void> MulticastService::announce(bool exit, bool force, bool repeat)
                 if (socket.writeDatagram(payload, *group, quint16(port)) == payload.size())
                     addOnce(used, QStringLiteral("default route"));
             }
-            if (i + 1 < sends)
-                co_await QCoro::sleepFor(kRepeatGap);
+            if (i + 1 < sends) {
+                auto gap = sleepFor(*this, kRepeatGap);
+                if (!co_await gap)
+                    co_return;
+            }
         }
         const QString target = groupText + u':' + QString::number(port);
         if (exit)

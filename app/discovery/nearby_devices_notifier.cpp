@@ -2,6 +2,7 @@
 
 #include "core/favorite_devices_notifier.h"
 #include "core/network_log_notifier.h"
+#include "core/owned_sleep.h"
 #include "discovery/bounded_task_runner.h"
 #include "discovery/probe_client.h"
 
@@ -585,8 +586,8 @@ QCoro::Task<bool> NearbyDevicesNotifier::onExitAnnounce(QString ip, QString fing
         co_return false;
     m_exitChecks.insert(ip);
     QPointer<NearbyDevicesNotifier> self(this);
-    co_await QCoro::sleepFor(m_options.exitProbeDelay);
-    if (!self)
+    auto pause = sleepFor(*this, m_options.exitProbeDelay);
+    if (!co_await pause)
         co_return false;
     if (!state().discoverable) {
         m_exitChecks.remove(ip);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "desktop/window_geometry.h"
+
 #include <QObject>
+#include <QSizeF>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -40,9 +43,12 @@ class LayoutRules : public QObject
     QML_NAMED_ELEMENT(LayoutRules)
     QML_SINGLETON
     Q_PROPERTY(qreal compactBreakpoint READ compactBreakpoint CONSTANT)
+    // The window shell's minimum, so the window and the shell cannot disagree.
+    Q_PROPERTY(QSizeF minimumWindowSize READ minimumWindowSize CONSTANT)
 public:
     static LayoutRules* create(QQmlEngine*, QJSEngine*);
     qreal compactBreakpoint() const { return kCompactBreakpoint; }
+    QSizeF minimumWindowSize() const { return {kMinimumWindowWidth, kMinimumWindowHeight}; }
     Q_INVOKABLE bool isCompact(qreal windowWidth) const { return isCompactWidth(windowWidth); }
     Q_INVOKABLE couchwave::ContentWidth contentWidthFor(qreal available, qreal leftInset = 0, qreal rightInset = 0) const
     {

@@ -6,35 +6,27 @@
 
 namespace couchwave {
 
+namespace {
+
+// A record that is shown, never stored: this device grants everything, and the peer's
+// grants are `remoteAllow`'s (open file and full screen always granted).
+FavoriteDevice shownEntry(const Device& device, QString id, QString alias, const Grants& remoteAllow)
+{
+    return FavoriteDevice::create(std::move(id), device.fingerprint, device.ip, device.port, std::move(alias),
+        device.deviceType, device.deviceModel, true, true, true, remoteAllow.playback, remoteAllow.volume,
+        remoteAllow.openUrl);
+}
+
+} // namespace
+
 FavoriteDevice unpairedEntry(const Device& device)
 {
-    FavoriteDevice entry;
-    entry.id = QStringLiteral("unpaired_") + device.fingerprint;
-    entry.fingerprint = device.fingerprint;
-    entry.ip = device.ip;
-    entry.port = device.port;
-    entry.alias = device.alias;
-    entry.deviceType = device.deviceType;
-    entry.deviceModel = device.deviceModel;
-    entry.allow = Grants{};
-    entry.remoteAllow = Grants{device.allow.playback, device.allow.volume, device.allow.openUrl, true, true};
-    entry.hideDevice = false;
-    return entry;
+    return shownEntry(device, QStringLiteral("unpaired_") + device.fingerprint, device.alias, device.allow);
 }
 
 FavoriteDevice thisDeviceEntry(const Device& thisDevice, const QString& label)
 {
-    FavoriteDevice entry;
-    entry.id = QStringLiteral("this_device");
-    entry.alias = label;
-    entry.fingerprint = thisDevice.fingerprint;
-    entry.ip = thisDevice.ip;
-    entry.port = thisDevice.port;
-    entry.deviceType = thisDevice.deviceType;
-    entry.deviceModel = thisDevice.deviceModel;
-    entry.allow = Grants{};
-    entry.remoteAllow = Grants{};
-    return entry;
+    return shownEntry(thisDevice, QStringLiteral("this_device"), label, Grants{});
 }
 
 QList<DeviceType> hiddenDeviceTypes(int bits)

@@ -95,6 +95,8 @@ struct ThemeMetrics
     // Shared parts.
     qreal sidePanelWidth = 220;
     qreal drawerMaxWidth = 300;
+    // The bar across the top of a page.
+    qreal topBarHeight = 56;
     qreal bottomBarHeight = 80;
     qreal navIndicatorWidth = 56;
     qreal navIndicatorHeight = 30;
@@ -109,7 +111,6 @@ struct ThemeMetrics
     qreal focusRingWidth = 2;
     // Screens.
     qreal contentMaxWidth = 500;
-    qreal appBarHeight = 56;
     qreal pairingCompactHeight = 550;
     qreal pairingIcon = 140;
     qreal pairingIconCompact = 80;
@@ -128,7 +129,6 @@ struct ThemeMetrics
     qreal dragHandleSize = 48;
     qreal dragElevation = 6;
     // The about page and the onboarding.
-    qreal topBarHeight = 56;
     qreal appIconSize = 256;
     qreal stepDotSize = 8;
     qreal stepDotActiveWidth = 24;
@@ -235,6 +235,7 @@ class ThemeController : public QObject
     COUCHWAVE_THEME_METRIC(iconSizeSmall)
     COUCHWAVE_THEME_METRIC(sidePanelWidth)
     COUCHWAVE_THEME_METRIC(drawerMaxWidth)
+    COUCHWAVE_THEME_METRIC(topBarHeight)
     COUCHWAVE_THEME_METRIC(bottomBarHeight)
     COUCHWAVE_THEME_METRIC(navIndicatorWidth)
     COUCHWAVE_THEME_METRIC(navIndicatorHeight)
@@ -247,7 +248,6 @@ class ThemeController : public QObject
     COUCHWAVE_THEME_METRIC(noticeRadius)
     COUCHWAVE_THEME_METRIC(focusRingWidth)
     COUCHWAVE_THEME_METRIC(contentMaxWidth)
-    COUCHWAVE_THEME_METRIC(appBarHeight)
     COUCHWAVE_THEME_METRIC(pairingCompactHeight)
     COUCHWAVE_THEME_METRIC(pairingIcon)
     COUCHWAVE_THEME_METRIC(pairingIconCompact)
@@ -264,7 +264,6 @@ class ThemeController : public QObject
     COUCHWAVE_THEME_METRIC(deviceRowIcon)
     COUCHWAVE_THEME_METRIC(dragHandleSize)
     COUCHWAVE_THEME_METRIC(dragElevation)
-    COUCHWAVE_THEME_METRIC(topBarHeight)
     COUCHWAVE_THEME_METRIC(appIconSize)
     COUCHWAVE_THEME_METRIC(stepDotSize)
     COUCHWAVE_THEME_METRIC(stepDotActiveWidth)
@@ -338,6 +337,7 @@ public:
     qreal iconSizeSmall() const { return kThemeMetrics.iconSizeSmall; }
     qreal sidePanelWidth() const { return kThemeMetrics.sidePanelWidth; }
     qreal drawerMaxWidth() const { return kThemeMetrics.drawerMaxWidth; }
+    qreal topBarHeight() const { return kThemeMetrics.topBarHeight; }
     qreal bottomBarHeight() const { return kThemeMetrics.bottomBarHeight; }
     qreal navIndicatorWidth() const { return kThemeMetrics.navIndicatorWidth; }
     qreal navIndicatorHeight() const { return kThemeMetrics.navIndicatorHeight; }
@@ -350,7 +350,6 @@ public:
     qreal noticeRadius() const { return kThemeMetrics.noticeRadius; }
     qreal focusRingWidth() const { return kThemeMetrics.focusRingWidth; }
     qreal contentMaxWidth() const { return kThemeMetrics.contentMaxWidth; }
-    qreal appBarHeight() const { return kThemeMetrics.appBarHeight; }
     qreal pairingCompactHeight() const { return kThemeMetrics.pairingCompactHeight; }
     qreal pairingIcon() const { return kThemeMetrics.pairingIcon; }
     qreal pairingIconCompact() const { return kThemeMetrics.pairingIconCompact; }
@@ -367,7 +366,6 @@ public:
     qreal deviceRowIcon() const { return kThemeMetrics.deviceRowIcon; }
     qreal dragHandleSize() const { return kThemeMetrics.dragHandleSize; }
     qreal dragElevation() const { return kThemeMetrics.dragElevation; }
-    qreal topBarHeight() const { return kThemeMetrics.topBarHeight; }
     qreal appIconSize() const { return kThemeMetrics.appIconSize; }
     qreal stepDotSize() const { return kThemeMetrics.stepDotSize; }
     qreal stepDotActiveWidth() const { return kThemeMetrics.stepDotActiveWidth; }

@@ -119,6 +119,9 @@ int runApplication(const QStringList& arguments)
     app.shell.reset();
     app.root.reset();
     app.container.reset();
+    // What their going woke (a sleep of theirs, a save's callers) ends now, while the
+    // loop's events are still delivered.
+    QCoreApplication::sendPostedEvents();
     return code;
 }
 

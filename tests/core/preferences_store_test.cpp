@@ -3,9 +3,11 @@
 #include "support/run_task.h"
 #include "support/temp_config_home.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -250,14 +252,33 @@ TEST(PreferencesStore, ChangesMadeTogetherShareWritesAndReadAsChangedOnceDurable
     EXPECT_EQ(reopened->keys().size(), 20);
 }
 
-TEST(PreferencesStore, ChangesStillQueuedAreWrittenWhenTheStoreCloses)
+QCoro::Task<void> outcomeOf(QCoro::Task<void> write, QString* outcome)
+{
+    try {
+        co_await std::move(write);
+        *outcome = QStringLiteral("saved");
+    } catch (const std::exception& e) {
+        *outcome = QString::fromUtf8(e.what());
+    }
+}
+
+// The store's last write holds them, and their callers hear that it did rather than wait
+// for ever.
+TEST(PreferencesStore, ChangesStillQueuedAreWrittenWhenTheStoreClosesAndTheirCallersHearIt)
 {
     test::TempConfigHome home;
+    QString first;
+    QString second;
     {
         auto store = PreferencesStore::open();
-        (void)store->setString(QStringLiteral("alias"), QStringLiteral("Den"));
-        (void)store->setInt(QStringLiteral("port"), 50000);
+        auto writing = outcomeOf(store->setString(QStringLiteral("alias"), QStringLiteral("Den")), &first);
+        // The first write is under way when the second change comes.
+        QCoreApplication::processEvents();
+        auto queued = outcomeOf(store->setInt(QStringLiteral("port"), 50000), &second);
     }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first.isNull() && !second.isNull(); }, 10'000));
+    EXPECT_EQ(first, QStringLiteral("saved"));
+    EXPECT_EQ(second, QStringLiteral("saved"));
     const auto reopened = PreferencesStore::open();
     EXPECT_EQ(reopened->getString(QStringLiteral("alias")), QStringLiteral("Den"));
     EXPECT_EQ(reopened->getInt(QStringLiteral("port")), 50000);

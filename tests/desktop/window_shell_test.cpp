@@ -31,6 +31,8 @@ protected:
         });
         exit.setWindow(&window);
     }
+    // A step left hanging ends with its test instead of waiting for ever.
+    void TearDown() override { hang.close(); }
 
     WindowShell& make(bool closeToTray, bool trayAvailable)
     {
@@ -40,7 +42,9 @@ protected:
         options.saveDimensions = [this](QString text) -> QCoro::Task<void> {
             if (storeHangs) {
                 auto waiting = hang.wait();
-                co_await waiting;
+                // Closed as the test ends: the fixture is gone.
+                if (!co_await waiting)
+                    co_return;
             }
             saved.append(text);
         };
@@ -54,6 +58,7 @@ protected:
     int cleanups = 0;
     bool cleanupHangs = false;
     bool storeHangs = false;
+    // Never given: what waits on it hangs until the test ends.
     OneShot<bool> hang;
     AppExit exit{timers, [this] { ++ends; }};
     QStringList saved;

@@ -120,6 +120,11 @@ int X11Session::runChild(const QString& gtestFilter, const QProcessEnvironment& 
     QProcessEnvironment env = environment();
     for (const QString& key : extra.keys())
         env.insert(key, extra.value(key));
+    // The GL driver allocates so often that a whole stack for each allocation (as the
+    // sanitizer run records them) slows the drawing past the child's time limit.
+    const QString sanitizer = QStringLiteral("ASAN_OPTIONS");
+    if (env.contains(sanitizer))
+        env.insert(sanitizer, env.value(sanitizer) + QStringLiteral(":fast_unwind_on_malloc=1"));
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);

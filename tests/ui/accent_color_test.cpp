@@ -180,9 +180,13 @@ protected:
         parts.timers = &TimerSource::system();
         parts.watched = {settings.get()};
         auto pending = std::make_shared<test::PendingRoute>();
-        pending->task = [](std::shared_ptr<test::PendingRoute> pending, QCoro::Task<bool> dialog) -> QCoro::Task<void> {
-            pending->result = co_await std::move(dialog);
-            pending->done = true;
+        // Held weakly: the pending route holds this task.
+        pending->task = [](std::weak_ptr<test::PendingRoute> pending, QCoro::Task<bool> dialog) -> QCoro::Task<void> {
+            const bool result = co_await std::move(dialog);
+            if (const auto p = pending.lock()) {
+                p->result = result;
+                p->done = true;
+            }
         }(pending, openAccentColorDialog(Navigator::instance(), std::move(parts)));
         last = pending;
         return pending;

@@ -18,10 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace couchwave {
 namespace {
 
@@ -132,9 +128,7 @@ TEST(AccentDiagnosticsScreenshots, DISABLED_Capture)
     test::runTask(TranslationSettings::instance().applyLocale(AppLocale::en));
     ThemeController::instance().setThemeMode(QStringLiteral("light"));
     ThemeController::instance().setAccentColor(QColor());
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan_do_leak_check();
-#endif
+    test::checkLeaksWhileTheDriverIsLoaded();
 }
 
 } // namespace

@@ -12,13 +12,8 @@ namespace {
 
 using test::clickItem;
 using test::findItem;
+using test::settle;
 using test::waitFor;
-
-QCoro::Task<void> settle(QCoro::Task<void> task, bool* done)
-{
-    co_await task;
-    *done = true;
-}
 
 QCoro::Task<void> settleBool(QCoro::Task<bool> task, std::optional<bool>* result)
 {

@@ -157,9 +157,11 @@ protected:
     std::shared_ptr<test::PendingRoute> open()
     {
         auto pending = std::make_shared<test::PendingRoute>();
-        pending->task = [](std::shared_ptr<test::PendingRoute> pending, QCoro::Task<void> page) -> QCoro::Task<void> {
+        // Held weakly: the pending route holds this task.
+        pending->task = [](std::weak_ptr<test::PendingRoute> pending, QCoro::Task<void> page) -> QCoro::Task<void> {
             co_await std::move(page);
-            pending->done = true;
+            if (const auto p = pending.lock())
+                p->done = true;
         }(pending, openDiagnosticsPage(Navigator::instance(), parts()));
         last = pending;
         return pending;

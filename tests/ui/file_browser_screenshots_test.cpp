@@ -92,6 +92,7 @@ TEST(FileBrowserScreenshots, DISABLED_Capture)
         }
     }
     ThemeController::instance().setThemeMode(QStringLiteral("light"));
+    test::checkLeaksWhileTheDriverIsLoaded();
 }
 
 } // namespace

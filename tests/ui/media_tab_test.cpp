@@ -1,7 +1,4 @@
-#include "ui_fixture.h"
-
-#include "ui/media_tab_model.h"
-#include "ui/media_tab_rules.h"
+#include "device_screens_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -10,34 +7,18 @@ namespace {
 
 using test::clickItem;
 using test::findItem;
+using test::nearbyDevice;
 using test::waitFor;
-
-Device nearby(const char* fingerprint, DeviceType type, const char* alias)
-{
-    Device d;
-    d.fingerprint = QString::fromLatin1(fingerprint);
-    d.alias = QString::fromLatin1(alias);
-    d.ip = QStringLiteral("10.0.0.7");
-    d.deviceType = type;
-    return d;
-}
 
 class MediaTab : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        inputs.nearby = {nearby("a", DeviceType::mac, "Studio"), nearby("b", DeviceType::windows, "<b>Den</b>"),
-            nearby("c", DeviceType::android, "Phone")};
-        FavoriteDevice den;
-        den.fingerprint = QStringLiteral("b");
-        den.alias = QStringLiteral("<b>Den</b>");
-        den.pairId = QStringLiteral("p");
-        inputs.paired = {den};
-        MediaTabModel::Parts parts;
-        parts.inputs = [this] { return inputs; };
-        parts.thisModel = [] { return QStringLiteral("Linux"); };
-        parts.thisName = [] { return QStringLiteral("Desk"); };
+        inputs.nearby = {nearbyDevice("a", DeviceType::mac, "Studio"),
+            nearbyDevice("b", DeviceType::windows, "<b>Den</b>"), nearbyDevice("c", DeviceType::android, "Phone")};
+        inputs.paired = {test::pairedRecord(inputs.nearby[1])};
+        MediaTabModel::Parts parts = test::mediaTabParts(inputs);
         parts.setHiddenTypes = [this](int bits) {
             inputs.hideDeviceTypes = bits;
             model->refresh();

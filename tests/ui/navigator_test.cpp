@@ -35,11 +35,16 @@ struct Pending
     QCoro::Task<void> task;
 };
 
+// Holds the pending result weakly: it holds this coroutine's task, and a strong reference
+// back would keep both alive for ever.
 template<typename T>
-QCoro::Task<void> settle(QCoro::Task<std::optional<T>> route, std::shared_ptr<Pending<T>> pending)
+QCoro::Task<void> settle(QCoro::Task<std::optional<T>> route, std::weak_ptr<Pending<T>> pending)
 {
-    pending->result = co_await std::move(route);
-    pending->done = true;
+    std::optional<T> result = co_await std::move(route);
+    if (const auto p = pending.lock()) {
+        p->result = std::move(result);
+        p->done = true;
+    }
 }
 
 template<typename T>
@@ -82,6 +87,14 @@ protected:
     {
         return waitFor([&] { return !findItem(root.window, QString::fromLatin1(name)); });
     }
+    // A dialog answers once it has opened: a click during its entry does nothing.
+    bool opened()
+    {
+        return waitFor([] {
+            QObject* top = Navigator::instance().topRoute();
+            return top && top->property("opened").toBool();
+        });
+    }
     bool shown(const char* name)
     {
         QQuickItem* item = findItem(root.window, QString::fromLatin1(name));
@@ -97,6 +110,7 @@ protected:
 TEST_F(NavigatorRoutes, ResultsArriveTypedAndAnotherTypeAnswersNothing)
 {
     auto [confirm, answer] = start<bool>(Route::dialog(QStringLiteral("ConfirmDialog")));
+    ASSERT_TRUE(opened());
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("okButton")));
     ASSERT_TRUE(waitFor([&] { return answer->done; }));
     EXPECT_EQ(answer->result, std::optional<bool>(true));
@@ -104,6 +118,7 @@ TEST_F(NavigatorRoutes, ResultsArriveTypedAndAnotherTypeAnswersNothing)
 
     auto [input, text] = start<QString>(
         Route::dialog(QStringLiteral("TextInputDialog")).with(QStringLiteral("initialText"), QStringLiteral(" Den ")));
+    ASSERT_TRUE(opened());
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("okButton")));
     ASSERT_TRUE(waitFor([&] { return text->done; }));
     EXPECT_EQ(text->result, std::optional<QString>(QStringLiteral("Den")));
@@ -111,6 +126,7 @@ TEST_F(NavigatorRoutes, ResultsArriveTypedAndAnotherTypeAnswersNothing)
 
     // A dialog that answers a bool is no answer to a caller that waits for a number.
     auto [wrong, number] = start<int>(Route::dialog(QStringLiteral("ConfirmDialog")));
+    ASSERT_TRUE(opened());
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("okButton")));
     ASSERT_TRUE(waitFor([&] { return number->done; }));
     EXPECT_FALSE(number->result);

@@ -1,4 +1,5 @@
 #include "core/persistence.h"
+#include "core/one_shot.h"
 #include "core/preferences_store.h"
 #include "ui/onboarding_model.h"
 
@@ -6,7 +7,6 @@
 #include "support/temp_config_home.h"
 #include "ui/ui_fixture.h"
 
-#include <QCoroSignal>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -101,10 +101,13 @@ TEST(Onboarding, FinishingRunsOnceAndAFailureLetsTheUserTryAgain)
 {
     int calls = 0;
     bool fail = true;
-    QObject release;
+    // Each finish waits here until the test lets it end.
+    OneShot<bool> release;
     OnboardingModel model([&]() -> QCoro::Task<void> {
         ++calls;
-        co_await qCoro(&release, &QObject::objectNameChanged);
+        OneShot<bool> gate = release;
+        auto released = gate.wait();
+        co_await released;
         if (fail)
             throw std::runtime_error("No space left on device");
     });
@@ -112,13 +115,14 @@ TEST(Onboarding, FinishingRunsOnceAndAFailureLetsTheUserTryAgain)
     model.finish();
     EXPECT_TRUE(model.finishing());
     EXPECT_EQ(calls, 1);
-    release.setObjectName(QStringLiteral("failed"));
+    release.set(true);
     EXPECT_TRUE(waitFor([&] { return !model.finishing(); }));
 
     fail = false;
+    release = OneShot<bool>();
     model.finish();
     EXPECT_EQ(calls, 2);
-    release.setObjectName(QStringLiteral("done"));
+    release.set(true);
     EXPECT_TRUE(waitFor([&] { return !model.finishing(); }));
 }
 

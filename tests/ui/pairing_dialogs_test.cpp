@@ -1,9 +1,8 @@
-#include "ui_fixture.h"
+#include "device_screens_fixture.h"
 
 #include "ui/pairing_rules.h"
 #include "ui/pairing_screens.h"
 
-#include "support/device_core.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@ namespace {
 
 using test::clickItem;
 using test::findItem;
+using test::settle;
 using test::waitFor;
 
 TEST(ProbeAddress, TheTypedTextGivesTheHostAndPortOrNothingToProbe)
@@ -65,33 +65,10 @@ TEST(UnpairedDevices, OnlyAnExactFingerprintCountsAsPaired)
     EXPECT_EQ(unpairedDevices({android, mac, upper}, {pairedMac, lower}), (QList<Device>{android, upper}));
 }
 
-QCoro::Task<void> settle(QCoro::Task<void> task, bool* done)
-{
-    co_await task;
-    *done = true;
-}
-
 // The phone's pairing dialogs over the real pair route of the desk, whose user approves.
-class PairingDialogs : public ::testing::Test
+class PairingDialogs : public test::PairingScreensTest
 {
 protected:
-    void SetUp() override
-    {
-        root = test::loadRoot(800, 760);
-        ASSERT_TRUE(root.window);
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
-        ASSERT_TRUE(waitFor([] { return Navigator::instance().openRoutes() == 0; }));
-    }
-    bool topIs(const char* name)
-    {
-        return waitFor([name] {
-            QObject* top = Navigator::instance().topRoute();
-            return top && top->objectName() == QLatin1String(name);
-        });
-    }
     void typeAddress(const QString& text)
     {
         QQuickItem* field = findItem(root.window, QStringLiteral("addressField"));
@@ -100,10 +77,6 @@ protected:
         ASSERT_TRUE(clickItem(root.window, QStringLiteral("submitButton")));
     }
 
-    test::QmlWarningGuard guard;
-    test::LoadedRoot root;
-    test::DeviceCore desk{QStringLiteral("alpha"), QStringLiteral("Desk")};
-    test::DeviceCore phone{QStringLiteral("beta"), QStringLiteral("Phone")};
     int scans = 0;
     QList<ProbeAddress> probed;
     bool paired = false;
@@ -129,7 +102,7 @@ TEST_F(PairingDialogs, AddOnTheDevicesTabOpensThePickerWhichScansAndListsUnpaire
     root.home->setActionHandler(QStringLiteral("add"), [this] { screens.openPicker(); });
     root.home->selectTab(2);
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("actionButton")));
-    ASSERT_TRUE(topIs("nearbyDevicePicker"));
+    ASSERT_TRUE(topRouteIs("nearbyDevicePicker"));
     ASSERT_TRUE(waitFor([&] { return scans == 1; }));
     EXPECT_TRUE(findItem(root.window, QStringLiteral("noUnpairedDevices"))->isVisible());
 
@@ -148,9 +121,9 @@ TEST_F(PairingDialogs, AddOnTheDevicesTabOpensThePickerWhichScansAndListsUnpaire
 TEST_F(PairingDialogs, AnAddressThatAnswersIsAskedAfterTheConfirmation)
 {
     screens.openPicker();
-    ASSERT_TRUE(topIs("nearbyDevicePicker"));
+    ASSERT_TRUE(topRouteIs("nearbyDevicePicker"));
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("lookUpAddress")));
-    ASSERT_TRUE(topIs("addByAddressDialog"));
+    ASSERT_TRUE(topRouteIs("addByAddressDialog"));
 
     // Out of range: "Failed to connect" without a probe.
     typeAddress(QStringLiteral("127.0.0.1:70000"));
@@ -162,7 +135,7 @@ TEST_F(PairingDialogs, AnAddressThatAnswersIsAskedAfterTheConfirmation)
     ASSERT_TRUE(waitFor([&] { return findItem(root.window, QStringLiteral("addressField"))->isEnabled()
                                   && probed.size() == 1; }, 10'000));
     EXPECT_EQ(probed.last(), (ProbeAddress{QStringLiteral("127.0.0.1"), 53317}));
-    EXPECT_TRUE(topIs("addByAddressDialog"));
+    EXPECT_TRUE(topRouteIs("addByAddressDialog"));
 
     typeAddress(QStringLiteral("127.0.0.1:") + QString::number(desk.port()));
     ASSERT_TRUE(waitFor([&] { return paired; }, 10'000));

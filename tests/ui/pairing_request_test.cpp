@@ -1,8 +1,6 @@
-#include "ui_fixture.h"
+#include "device_screens_fixture.h"
 
 #include "ui/app_pairing_decision.h"
-
-#include "support/device_core.h"
 
 #include <QTest>
 
@@ -14,6 +12,7 @@ namespace {
 using Notice = test::FakePairingSurface::Notice;
 using test::clickItem;
 using test::findItem;
+using test::settle;
 using test::waitFor;
 
 QCoro::Task<void> storeIn(FavoriteDevicesNotifier* favorites, FavoriteDevice device)
@@ -22,47 +21,31 @@ QCoro::Task<void> storeIn(FavoriteDevicesNotifier* favorites, FavoriteDevice dev
     co_await saving;
 }
 
-QCoro::Task<void> settle(QCoro::Task<void> task, bool* done)
-{
-    co_await task;
-    *done = true;
-}
-
 // The phone asks the desk to pair over the real pair route; the desk's window shows the
 // pairing page through its navigator.
-class PairingRequestPage : public ::testing::Test
+class PairingRequestPage : public test::PairingScreensTest
 {
 protected:
     void SetUp() override
     {
-        root = test::loadRoot(800, 760);
-        ASSERT_TRUE(root.window);
+        PairingScreensTest::SetUp();
         desk.devices.setPairingDecision(&decision);
         desk.devices.setShowMainWindow({});
     }
     void TearDown() override
     {
         desk.devices.setPairingDecision(nullptr);
-        EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(Navigator::instance().openRoutes(), 0);
+        PairingScreensTest::TearDown();
     }
 
     // Sends the request and waits for the page.
     void ask()
     {
         request = settle(phone.commands.requestPairing(desk.asPeer(), false), &answered);
-        ASSERT_TRUE(waitFor([] {
-            QObject* top = Navigator::instance().topRoute();
-            // Faded in, so a click reaches it.
-            return top && top->objectName() == QLatin1String("pairingRequestPage")
-                && top->property("opacity").toDouble() == 1.0;
-        }, 10'000));
+        // Faded in, so a click reaches it.
+        ASSERT_TRUE(topRouteIs("pairingRequestPage", [](QObject* top) { return top->property("opacity").toDouble() == 1.0; }));
     }
 
-    test::QmlWarningGuard guard;
-    test::LoadedRoot root;
-    test::DeviceCore desk{QStringLiteral("alpha"), QStringLiteral("Desk")};
-    test::DeviceCore phone{QStringLiteral("beta"), QStringLiteral("Phone")};
     int windowShown = 0;
     AppPairingDecision decision{Navigator::instance(),
         [this](FavoriteDevice device) { return storeIn(&desk.favorites, std::move(device)); },

@@ -1,9 +1,7 @@
-#include "ui_fixture.h"
+#include "device_screens_fixture.h"
 
 #include "i18n/translation_settings.h"
 #include "support/x11_session.h"
-#include "ui/media_tab_model.h"
-#include "ui/media_tab_rules.h"
 #include "ui/pairing_dialogs.h"
 #include "ui/pairing_request_model.h"
 #include "ui/theme.h"
@@ -21,12 +19,9 @@ const QString kShotsDir = QStringLiteral(COUCHWAVE_BINARY_DIR "/screenshots");
 
 Device device(const char* fingerprint, DeviceType type, const char* alias)
 {
-    Device d;
-    d.fingerprint = QString::fromLatin1(fingerprint);
-    d.alias = QString::fromLatin1(alias);
+    Device d = test::nearbyDevice(fingerprint, type, alias);
     d.deviceModel = QStringLiteral("ThinkPad");
     d.ip = QStringLiteral("192.168.0.23");
-    d.deviceType = type;
     return d;
 }
 
@@ -68,16 +63,8 @@ TEST(PairingScreenshots, DISABLED_Capture)
         MediaTabInputs inputs;
         inputs.nearby = {device("a", DeviceType::mac, "Studio"), device("b", DeviceType::windows, "Living room"),
             device("c", DeviceType::linux, "Den")};
-        FavoriteDevice den;
-        den.fingerprint = QStringLiteral("c");
-        den.alias = QStringLiteral("Den");
-        den.pairId = QStringLiteral("p");
-        inputs.paired = {den};
-        MediaTabModel::Parts parts;
-        parts.inputs = [&] { return inputs; };
-        parts.thisModel = [] { return QStringLiteral("Linux"); };
-        parts.thisName = [] { return QStringLiteral("Desk"); };
-        MediaTabModel media(std::move(parts), TranslationSettings::instance());
+        inputs.paired = {test::pairedRecord(inputs.nearby[2])};
+        MediaTabModel media(test::mediaTabParts(inputs), TranslationSettings::instance());
         {
             auto root = test::loadRoot(1000, 720);
             ASSERT_TRUE(root.window);
@@ -122,6 +109,7 @@ TEST(PairingScreenshots, DISABLED_Capture)
         }
     }
     ThemeController::instance().setThemeMode(QStringLiteral("light"));
+    test::checkLeaksWhileTheDriverIsLoaded();
 }
 
 } // namespace

@@ -11,10 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace couchwave {
 namespace {
 
@@ -82,11 +78,7 @@ TEST(UiScreenshots, DISABLED_Capture)
             << shot.name;
     }
     test::runTask(TranslationSettings::instance().applyLocale(AppLocale::en));
-#if defined(__SANITIZE_ADDRESS__)
-    // The GL driver is unloaded when the process ends, and what it holds then has no name to
-    // be told apart by: the leak check runs now, while it is loaded.
-    __lsan_do_leak_check();
-#endif
+    test::checkLeaksWhileTheDriverIsLoaded();
 }
 
 } // namespace

@@ -8,6 +8,10 @@
 #include <QPointer>
 #include <QTest>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace couchwave::test {
 namespace {
 
@@ -88,6 +92,12 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
+QCoro::Task<void> settle(QCoro::Task<void> task, bool* done)
+{
+    co_await task;
+    *done = true;
+}
+
 QQuickItem* findItem(QQuickWindow* window, const QString& objectName)
 {
     return findIn(window->contentItem()->parentItem() ? window->contentItem()->parentItem() : window->contentItem(), objectName);
@@ -126,6 +136,13 @@ LoadedRoot loadRoot(int width, int height, WelcomeGateModel* welcome)
     QTest::qWaitForWindowActive(root.window, 1000);
     QTest::qWait(50);
     return root;
+}
+
+void checkLeaksWhileTheDriverIsLoaded()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();
+#endif
 }
 
 std::shared_ptr<PendingRoute> startRoute(QCoro::Task<RouteResult> route)

@@ -35,6 +35,8 @@ QQuickItem* findItem(QQuickWindow* window, const QString& objectName);
 // Clicks the item's centre once it is visible; false when it never showed.
 bool clickItem(QQuickWindow* window, const QString& objectName);
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10'000);
+// Sets `*done` once `task` has ended.
+QCoro::Task<void> settle(QCoro::Task<void> task, bool* done);
 
 // The root view, loaded and shown at the given size, over a home model without services.
 struct LoadedRoot
@@ -46,6 +48,11 @@ struct LoadedRoot
 };
 // With `welcome`, the onboarding's gate stands over the home page.
 LoadedRoot loadRoot(int width, int height = 700, WelcomeGateModel* welcome = nullptr);
+
+// For a child that drew with the GL driver, at its end: the driver is unloaded when the
+// process ends, and what it holds then has no name to be told apart by, so the leak check
+// (in a sanitizer build) runs now, while it is loaded.
+void checkLeaksWhileTheDriverIsLoaded();
 
 // A route opened through the navigator whose result the test reads later.
 struct PendingRoute

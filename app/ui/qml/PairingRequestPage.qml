@@ -13,7 +13,7 @@ Page {
 
     required property PairingRequestModel model
 
-    readonly property bool compact: height - Theme.appBarHeight < Theme.pairingCompactHeight
+    readonly property bool compact: height - Theme.topBarHeight < Theme.pairingCompactHeight
     readonly property real buttonWidth: compact ? Theme.pairingButtonWidthCompact : Theme.pairingButtonWidth
     readonly property real buttonHeight: compact ? Theme.pairingButtonHeightCompact : Theme.pairingButtonHeight
     readonly property real buttonIcon: compact ? Theme.pairingButtonIconCompact : Theme.pairingButtonIcon

@@ -16,14 +16,13 @@ ApplicationWindow {
     property WelcomeGateModel welcomeModel: null
 
     readonly property size preferredSize: Qt.size(1000, 700)
-    readonly property size smallestSize: Qt.size(360, 480)
 
     title: "Couchwave"
     // Never larger than the screen, so every part of a page stays reachable.
     width: Math.min(preferredSize.width, Screen.desktopAvailableWidth)
     height: Math.min(preferredSize.height, Screen.desktopAvailableHeight)
-    minimumWidth: Math.min(smallestSize.width, Screen.desktopAvailableWidth)
-    minimumHeight: Math.min(smallestSize.height, Screen.desktopAvailableHeight)
+    minimumWidth: Math.min(LayoutRules.minimumWindowSize.width, Screen.desktopAvailableWidth)
+    minimumHeight: Math.min(LayoutRules.minimumWindowSize.height, Screen.desktopAvailableHeight)
 
     Material.theme: Theme.dark ? Material.Dark : Material.Light
     Material.primary: Theme.primary
