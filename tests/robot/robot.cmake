@@ -99,3 +99,11 @@ foreach(flow IN ITEMS sent_commands_show_on_both_sides two_selected_entries_are_
       --screenshots ${robot_screenshots} HistoryFlows.test_${flow})
   set_tests_properties(robot.history.${flow} PROPERTIES TIMEOUT 300 LABELS robot)
 endforeach()
+
+# The accent colour dialog and the diagnostics page, reached from the settings tab.
+foreach(flow IN ITEMS a_cancelled_pick_leaves_the_stored_colour the_log_copy_and_a_reset)
+  add_test(NAME robot.accent_diagnostics.${flow}
+    COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/accent_diagnostics_flows_test.py --app $<TARGET_FILE:couchwave>
+      AccentDiagnosticsFlows.test_${flow})
+  set_tests_properties(robot.accent_diagnostics.${flow} PROPERTIES TIMEOUT 300 LABELS robot SKIP_RETURN_CODE 77)
+endforeach()

@@ -1,0 +1,275 @@
+#!/usr/bin/env python3
+"""The accent colour dialog and the diagnostics page as a user reaches them, from the settings
+tab, with real couchwave processes: a colour picked and then cancelled leaves the stored colour
+as it was; the network log shows the lines of a scan of a paired device and Copy puts them on
+the display's clipboard; after a confirmed reset a command from the paired device is carried
+out but stored nowhere, and the next start is a first start. Each flow runs in a process of its
+own:
+
+    accent_diagnostics_flows_test.py --app build/bin/couchwave \
+        AccentDiagnosticsFlows.test_a_cancelled_pick_leaves_the_stored_colour
+"""
+
+import argparse
+import json
+import os
+import re
+import ssl
+import subprocess
+import sys
+import tempfile
+import unittest
+import urllib.error
+import urllib.request
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import couchwave_robot as robot  # noqa: E402
+
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+APP = None
+WIDE = (1000, 760)
+HOME_PREFERENCES = {"version": 2, "welcome_completed": True}
+ROW_ROLES = ("push button", "list item")
+# A colour of no palette family's main swatch, so the one picked is a change.
+STORED_COLOR = 0xFF388E3C
+PICKED_SWATCH = "F44336"
+# How long the settings tab may take to show a row before it counts as not there.
+ROW_LIMIT = 8.0
+SKIPPED = 77
+
+
+def texts():
+    with open(os.path.join(SOURCE_DIR, "assets/i18n/en.json"), encoding="utf-8") as f:
+        return json.load(f)
+
+
+TR = texts()
+
+
+def preferences_path(app):
+    return os.path.join(app.env["XDG_CONFIG_HOME"], "couchwave", "preferences.json")
+
+
+def stored(app):
+    """The app's preferences file; an empty store when there is none."""
+    try:
+        with open(preferences_path(app), encoding="utf-8") as f:
+            return json.load(f)
+    except FileNotFoundError:
+        return {}
+
+
+def started(desktop, **kwargs):
+    preferences = dict(HOME_PREFERENCES)
+    preferences.update(kwargs.pop("preferences", {}))
+    app = desktop.start_app(executable=APP, preferences=preferences, **kwargs)
+    app.window()
+    robot.wait_until(app.server_started, "the server to start", robot.START_LIMIT)
+    return app
+
+
+def restarted(app):
+    app.stop()
+    app._root = None
+    app.start()
+    app.window()
+    return app
+
+
+# Two instances paired by seeding their stores
+
+def record(own_id, peer, peer_id):
+    """This app's record of `peer` (whose identity is stored), which knows this app by `peer_id`."""
+    return json.dumps({
+        "id": own_id, "fingerprint": stored(peer)["fingerprint"], "ip": "127.0.0.1", "port": peer.port,
+        "alias": stored(peer)["alias"], "deviceType": "linux", "deviceModel": "Linux", "pairId": peer_id,
+    })
+
+
+def paired(desktop):
+    """Alpha and Beta, each holding the other as a paired device: started once so that each
+    makes its identity, stopped, seeded, and started again."""
+    apps = [desktop.start_app(executable=APP, preferences=dict(HOME_PREFERENCES, alias=alias))
+            for alias in ("Alpha", "Beta")]
+    for app in apps:
+        robot.wait_until(app.server_started, "the first server to start", robot.START_LIMIT)
+    for app in apps:
+        app.stop()
+    alpha, beta = apps
+    for app, devices in ((alpha, [record("alpha-of-beta", beta, "beta-of-alpha")]),
+                         (beta, [record("beta-of-alpha", alpha, "alpha-of-beta")])):
+        preferences = stored(app)
+        preferences["devices"] = devices
+        with open(preferences_path(app), "w", encoding="utf-8") as f:
+            json.dump(preferences, f)
+    for app in apps:
+        app._root = None
+        app.start()
+    for app in apps:
+        app.window()
+        robot.wait_until(app.server_started, "the server to start again", robot.START_LIMIT)
+    return alpha, beta
+
+
+def pem(kind, body):
+    lines = [body[i:i + 64] for i in range(0, len(body), 64)]
+    return "-----BEGIN %s-----\n%s\n-----END %s-----\n" % (kind, "\n".join(lines), kind)
+
+
+def command(app, sender, action, wire, pair_id):
+    """Sends a media command to `app` as `sender` does (its certificate presented); the status."""
+    identity = stored(sender)
+    folder = tempfile.mkdtemp(dir=sender.folder)
+    cert, key = os.path.join(folder, "cert.pem"), os.path.join(folder, "key.pem")
+    with open(cert, "w") as f:
+        f.write(pem("CERTIFICATE", identity["cert"]))
+    with open(key, "w") as f:
+        f.write(pem("RSA PRIVATE KEY", identity["key"]))
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+    context.check_hostname = False
+    context.verify_mode = ssl.CERT_NONE
+    context.load_cert_chain(cert, key)
+    body = json.dumps({"pairId": pair_id, "action": action, "ts": 0}).encode()
+    request = urllib.request.Request("https://127.0.0.1:%d/velkor/remote/media/%s" % (app.port, wire),
+                                     data=body, method="POST", headers={"Content-Type": "application/json"})
+    try:
+        with urllib.request.urlopen(request, context=context, timeout=15) as reply:
+            return reply.status
+    except urllib.error.HTTPError as error:
+        return error.code
+
+
+def clipboard(app):
+    """The display's clipboard as another program reads it; None while nobody holds it."""
+    read = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=app.env, capture_output=True,
+                          timeout=10)
+    return read.stdout.decode("utf-8", "replace") if read.returncode == 0 else None
+
+
+# Acting on the screens
+
+def showing_named(app, name, roles):
+    return next((a for a in app.showing() if robot._role(a) in roles and a.name == name), None)
+
+
+def scroll(app, clicks):
+    """Turns the wheel over the middle of the window (down for positive clicks)."""
+    x, y, w, h = robot.extents(app.window())
+    button = "5" if clicks > 0 else "4"
+    # No --sync: it would wait forever when the pointer is already there.
+    subprocess.run(["xdotool", "mousemove", str(x + w // 2 + 100), str(y + h // 2), "click",
+                    "--repeat", str(abs(clicks)), "--delay", "40", button], env=app.env, check=True,
+                   capture_output=True)
+
+
+def settings_row(app, name):
+    """The settings tab's row named `name`, scrolled into view; None when the tab has no such row."""
+    destinations = [a for a in app.find_all("list item") if a.name == TR["home"]["settings"]]
+    if not destinations:
+        raise robot.RobotError("no settings destination; showing: %s" % app.describe_showing())
+    app.press(destinations[0])
+    found = robot.poll(lambda: showing_named(app, name, ROW_ROLES), ROW_LIMIT)
+    for clicks in [3] * 12:
+        if found is not None:
+            break
+        scroll(app, clicks)
+        found = robot.poll(lambda: showing_named(app, name, ROW_ROLES), 0.5)
+    return found
+
+
+class AccentDiagnosticsFlows(unittest.TestCase):
+    def open_row(self, app, name):
+        """Presses the settings row `name`; skips the flow while the settings tab lacks it or it
+        opens nothing yet."""
+        row = settings_row(app, name)
+        if row is None:
+            self.skipTest("the settings tab has no %r row yet" % name)
+        if not robot._has_state(row, robot.pyatspi.STATE_ENABLED):
+            self.skipTest("the settings tab's %r row opens nothing yet" % name)
+        app.press(row)
+
+    def assertNoQmlWarnings(self, *apps):
+        for app in apps:
+            self.assertEqual(app.qml_warnings(), [])
+
+    def test_a_cancelled_pick_leaves_the_stored_colour(self):
+        with robot.Desktop() as desktop:
+            app = started(desktop, preferences={"primary_color": STORED_COLOR})
+            app.resize(*WIDE)
+            self.open_row(app, TR["appearance"]["accentColor"])
+            dialog = robot.wait_until(
+                lambda: next((a for a in app.showing() if robot._role(a) == "dialog"
+                              and a.name == TR["appearance"]["accentColor"]), None),
+                lambda: "the accent colour dialog; showing: %s" % app.describe_showing())
+            app.wait_until_still(dialog)
+            # A pick is stored at once, so the window recolours while the user chooses.
+            app.press(app.find("push button", PICKED_SWATCH, within=dialog))
+            robot.wait_until(lambda: stored(app).get("primary_color") == 0xFFF44336, "the picked colour to be stored")
+            app.press(app.find("push button", TR["common"]["cancel"], within=dialog))
+            robot.wait_until(lambda: not [a for a in app.find_all("dialog") if a.name == TR["appearance"]["accentColor"]],
+                             "the dialog to close")
+            robot.wait_until(lambda: stored(app).get("primary_color") == STORED_COLOR,
+                             lambda: "the stored colour to be %08X again; it is %r"
+                             % (STORED_COLOR, stored(app).get("primary_color")))
+            # It stays so after a restart.
+            restarted(app)
+            robot.wait_until(app.server_started, "the server to start again", robot.START_LIMIT)
+            self.assertEqual(stored(app).get("primary_color"), STORED_COLOR)
+            self.assertNoQmlWarnings(app)
+
+    def test_the_log_copy_and_a_reset(self):
+        with robot.Desktop() as desktop:
+            alpha, beta = paired(desktop)
+            alpha.resize(*WIDE)
+            # A's scan probes its paired device; the log's lines of it, as the page shows them.
+            hello = "[TCP] Sending /HELLO to 127.0.0.1:%d" % beta.port
+            self.open_row(alpha, TR["settings"]["networkLogInfo"])
+            page_tab = alpha.find("page tab", TR["log"]["title"])
+            alpha.press(page_tab)
+            alpha.wait_for_text(hello)
+            found = "[TCP] Discovered Beta, 127.0.0.1"
+            robot.wait_until(lambda: [a for a in alpha.showing() if (a.name or "").startswith(found)],
+                             lambda: "the line %r; showing: %s" % (found, alpha.describe_showing()))
+
+            alpha.press(alpha.find("push button", TR["common"]["copy"]))
+            scan_line = re.compile(r"^\[\d\d:\d\d:\d\d\] %s$" % re.escape(hello), re.M)
+            found_line = re.compile(r"^\[\d\d:\d\d:\d\d\] %s" % re.escape(found), re.M)
+            robot.wait_until(lambda: scan_line.search(clipboard(alpha) or "") and found_line.search(clipboard(alpha)),
+                             lambda: "the scan's lines on the clipboard; it holds %r" % clipboard(alpha))
+
+            # Before the reset a received command is stored in the history.
+            self.assertNotIn(command(alpha, beta, "volumeUp", "volume-up", "alpha-of-beta"), (401, 403))
+            robot.wait_until(lambda: stored(alpha).get("history"), "the command to be stored")
+
+            alpha.press(alpha.find("page tab", TR["systemInfo"]["title"]))
+            reset = alpha.find("push button", TR["common"]["reset"])
+            alpha.press(reset)
+            confirm = robot.wait_until(
+                lambda: next((a for a in alpha.showing() if robot._role(a) == "dialog"
+                              and a.name == TR["settings"]["resetConfirm"]), None),
+                lambda: "the reset question; showing: %s" % alpha.describe_showing())
+            alpha.press(alpha.find("push button", TR["common"]["ok"], within=confirm))
+            robot.wait_until(lambda: stored(alpha) == {}, lambda: "an empty store; it holds %s" % stored(alpha))
+
+            # The command is still answered (the devices are in memory), its entry written nowhere,
+            # not even when the process ends.
+            self.assertNotIn(command(alpha, beta, "volumeUp", "volume-up", "alpha-of-beta"), (401, 403))
+            self.assertEqual(stored(alpha), {})
+
+            # The next start is a first start: the onboarding shows.
+            restarted(alpha)
+            alpha.find("push button", TR["common"]["next"], timeout=robot.START_LIMIT)
+            self.assertNotIn("history", stored(alpha))
+            self.assertNoQmlWarnings(alpha, beta)
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--app", required=True)
+    args, rest = parser.parse_known_args()
+    APP = args.app
+    outcome = unittest.main(argv=[sys.argv[0]] + rest, exit=False).result
+    if not outcome.wasSuccessful():
+        sys.exit(1)
+    # A flow whose screen cannot be reached yet tells ctest it was skipped.
+    sys.exit(SKIPPED if outcome.skipped and outcome.testsRun == len(outcome.skipped) else 0)
