@@ -148,12 +148,22 @@ def clipboard(app):
 
 # Acting on the screens
 
+LOG_TIME = re.compile(r"^\[\d\d:\d\d:\d\d\] $")
+
+
+def log_rows(app):
+    """The network log's lines as the page shows them: (time, text), the time bracketed."""
+    labels = [robot._text_of(a) or a.name or "" for a in app.find_all("label")]
+    return [(time, text) for time, text in zip(labels, labels[1:]) if LOG_TIME.match(time) and not LOG_TIME.match(text)]
+
 def showing_named(app, name, roles):
     return next((a for a in app.showing() if robot._role(a) in roles and a.name == name), None)
 
 
 def scroll(app, clicks):
-    """Turns the wheel over the middle of the window (down for positive clicks)."""
+    """Turns the wheel over the middle of the window (down for positive clicks), the window
+    brought to the front first so that no other one takes the wheel."""
+    subprocess.run(["xdotool", "windowactivate", "--sync", app.x_window()], env=app.env, capture_output=True)
     x, y, w, h = robot.extents(app.window())
     button = "5" if clicks > 0 else "4"
     # No --sync: it would wait forever when the pointer is already there.
@@ -162,19 +172,24 @@ def scroll(app, clicks):
                    capture_output=True)
 
 
+def scrolled_to(app, name, roles=ROW_ROLES):
+    """The control named `name`, the page turned down until it shows; None when it never does."""
+    found = robot.poll(lambda: showing_named(app, name, roles), ROW_LIMIT)
+    for clicks in [3] * 12:
+        if found is not None:
+            break
+        scroll(app, clicks)
+        found = robot.poll(lambda: showing_named(app, name, roles), 0.5)
+    return found
+
+
 def settings_row(app, name):
     """The settings tab's row named `name`, scrolled into view; None when the tab has no such row."""
     destinations = [a for a in app.find_all("list item") if a.name == TR["home"]["settings"]]
     if not destinations:
         raise robot.RobotError("no settings destination; showing: %s" % app.describe_showing())
     app.press(destinations[0])
-    found = robot.poll(lambda: showing_named(app, name, ROW_ROLES), ROW_LIMIT)
-    for clicks in [3] * 12:
-        if found is not None:
-            break
-        scroll(app, clicks)
-        found = robot.poll(lambda: showing_named(app, name, ROW_ROLES), 0.5)
-    return found
+    return scrolled_to(app, name)
 
 
 class AccentDiagnosticsFlows(unittest.TestCase):
@@ -221,28 +236,26 @@ class AccentDiagnosticsFlows(unittest.TestCase):
         with robot.Desktop() as desktop:
             alpha, beta = paired(desktop)
             alpha.resize(*WIDE)
-            # A's scan probes its paired device; the log's lines of it, as the page shows them.
-            hello = "[TCP] Sending /HELLO to 127.0.0.1:%d" % beta.port
             self.open_row(alpha, TR["settings"]["networkLogInfo"])
-            page_tab = alpha.find("page tab", TR["log"]["title"])
-            alpha.press(page_tab)
-            alpha.wait_for_text(hello)
-            found = "[TCP] Discovered Beta, 127.0.0.1"
-            robot.wait_until(lambda: [a for a in alpha.showing() if (a.name or "").startswith(found)],
-                             lambda: "the line %r; showing: %s" % (found, alpha.describe_showing()))
+            alpha.press(alpha.find("page tab", TR["log"]["title"]))
+            # Alpha's scan at its start: it announces itself and finds its paired Beta.
+            scan = ("[UDP] Announcement to ", "[TCP] Discovered Beta, 127.0.0.1")
+            robot.wait_until(lambda: all(any(text.startswith(start) for _, text in log_rows(alpha)) for start in scan),
+                             lambda: "the scan's lines; the log shows %s" % log_rows(alpha))
+            shown = log_rows(alpha)
 
             alpha.press(alpha.find("push button", TR["common"]["copy"]))
-            scan_line = re.compile(r"^\[\d\d:\d\d:\d\d\] %s$" % re.escape(hello), re.M)
-            found_line = re.compile(r"^\[\d\d:\d\d:\d\d\] %s" % re.escape(found), re.M)
-            robot.wait_until(lambda: scan_line.search(clipboard(alpha) or "") and found_line.search(clipboard(alpha)),
-                             lambda: "the scan's lines on the clipboard; it holds %r" % clipboard(alpha))
+            # Every line shown, with its time, as the clipboard's own line (the log may grow meanwhile).
+            robot.wait_until(lambda: set(time + text for time, text in shown) <= set((clipboard(alpha) or "").split("\n")),
+                             lambda: "the shown lines %s on the clipboard; it holds %r" % (shown, clipboard(alpha)))
 
             # Before the reset a received command is stored in the history.
             self.assertNotIn(command(alpha, beta, "volumeUp", "volume-up", "alpha-of-beta"), (401, 403))
             robot.wait_until(lambda: stored(alpha).get("history"), "the command to be stored")
 
             alpha.press(alpha.find("page tab", TR["systemInfo"]["title"]))
-            reset = alpha.find("push button", TR["common"]["reset"])
+            reset = scrolled_to(alpha, TR["common"]["reset"], ("push button",))
+            self.assertIsNotNone(reset, "no Reset button; showing: %s" % alpha.describe_showing())
             alpha.press(reset)
             confirm = robot.wait_until(
                 lambda: next((a for a in alpha.showing() if robot._role(a) == "dialog"

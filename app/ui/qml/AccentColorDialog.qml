@@ -112,7 +112,8 @@ AppDialog {
                         text: modelData
                         focusPolicy: Qt.StrongFocus
                         Accessible.name: text
-                        Accessible.onPressAction: kind.clicked()
+                        // Emitting clicked() alone would not check the tab.
+                        Accessible.onPressAction: kinds.setCurrentIndex(kind.index)
                     }
                 }
             }

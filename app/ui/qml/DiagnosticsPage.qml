@@ -55,6 +55,7 @@ Page {
                 TabButton {
                     id: tab
                     required property var modelData
+                    required property int index
                     objectName: modelData.id
                     text: modelData.name
                     display: AbstractButton.IconOnly
@@ -72,7 +73,8 @@ Page {
                     }
                     Accessible.role: Accessible.PageTab
                     Accessible.name: text
-                    Accessible.onPressAction: tab.clicked()
+                    // Emitting clicked() alone would not check the tab.
+                    Accessible.onPressAction: tabs.setCurrentIndex(tab.index)
                 }
             }
         }
