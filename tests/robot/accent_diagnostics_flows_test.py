@@ -14,16 +14,15 @@ import argparse
 import json
 import os
 import re
-import ssl
 import subprocess
 import sys
-import tempfile
 import unittest
-import urllib.error
-import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import couchwave_robot as robot  # noqa: E402
+# Two instances paired by seeding their stores, as the devices tab's flows pair them.
+import devices_flows_test as devices  # noqa: E402
+from devices_flows_test import stored  # noqa: E402
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 APP = None
@@ -46,19 +45,6 @@ def texts():
 TR = texts()
 
 
-def preferences_path(app):
-    return os.path.join(app.env["XDG_CONFIG_HOME"], "couchwave", "preferences.json")
-
-
-def stored(app):
-    """The app's preferences file; an empty store when there is none."""
-    try:
-        with open(preferences_path(app), encoding="utf-8") as f:
-            return json.load(f)
-    except FileNotFoundError:
-        return {}
-
-
 def started(desktop, **kwargs):
     preferences = dict(HOME_PREFERENCES)
     preferences.update(kwargs.pop("preferences", {}))
@@ -76,67 +62,10 @@ def restarted(app):
     return app
 
 
-# Two instances paired by seeding their stores
-
-def record(own_id, peer, peer_id):
-    """This app's record of `peer` (whose identity is stored), which knows this app by `peer_id`."""
-    return json.dumps({
-        "id": own_id, "fingerprint": stored(peer)["fingerprint"], "ip": "127.0.0.1", "port": peer.port,
-        "alias": stored(peer)["alias"], "deviceType": "linux", "deviceModel": "Linux", "pairId": peer_id,
-    })
-
-
-def paired(desktop):
-    """Alpha and Beta, each holding the other as a paired device: started once so that each
-    makes its identity, stopped, seeded, and started again."""
-    apps = [desktop.start_app(executable=APP, preferences=dict(HOME_PREFERENCES, alias=alias))
-            for alias in ("Alpha", "Beta")]
-    for app in apps:
-        robot.wait_until(app.server_started, "the first server to start", robot.START_LIMIT)
-    for app in apps:
-        app.stop()
-    alpha, beta = apps
-    for app, devices in ((alpha, [record("alpha-of-beta", beta, "beta-of-alpha")]),
-                         (beta, [record("beta-of-alpha", alpha, "alpha-of-beta")])):
-        preferences = stored(app)
-        preferences["devices"] = devices
-        with open(preferences_path(app), "w", encoding="utf-8") as f:
-            json.dump(preferences, f)
-    for app in apps:
-        app._root = None
-        app.start()
-    for app in apps:
-        app.window()
-        robot.wait_until(app.server_started, "the server to start again", robot.START_LIMIT)
-    return alpha, beta
-
-
-def pem(kind, body):
-    lines = [body[i:i + 64] for i in range(0, len(body), 64)]
-    return "-----BEGIN %s-----\n%s\n-----END %s-----\n" % (kind, "\n".join(lines), kind)
-
-
-def command(app, sender, action, wire, pair_id):
-    """Sends a media command to `app` as `sender` does (its certificate presented); the status."""
-    identity = stored(sender)
-    folder = tempfile.mkdtemp(dir=sender.folder)
-    cert, key = os.path.join(folder, "cert.pem"), os.path.join(folder, "key.pem")
-    with open(cert, "w") as f:
-        f.write(pem("CERTIFICATE", identity["cert"]))
-    with open(key, "w") as f:
-        f.write(pem("RSA PRIVATE KEY", identity["key"]))
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
-    context.check_hostname = False
-    context.verify_mode = ssl.CERT_NONE
-    context.load_cert_chain(cert, key)
-    body = json.dumps({"pairId": pair_id, "action": action, "ts": 0}).encode()
-    request = urllib.request.Request("https://127.0.0.1:%d/velkor/remote/media/%s" % (app.port, wire),
-                                     data=body, method="POST", headers={"Content-Type": "application/json"})
-    try:
-        with urllib.request.urlopen(request, context=context, timeout=15) as reply:
-            return reply.status
-    except urllib.error.HTTPError as error:
-        return error.code
+def volume_up(app, sender):
+    """Sends Volume up to `app` as its paired `sender` does, its certificate presented; the status."""
+    return devices.https(app, "/velkor/remote/media/volume-up", {"pairId": "a-of-b", "action": "volumeUp", "ts": 0},
+                         identity=sender)
 
 
 def clipboard(app):
@@ -234,7 +163,8 @@ class AccentDiagnosticsFlows(unittest.TestCase):
 
     def test_the_log_copy_and_a_reset(self):
         with robot.Desktop() as desktop:
-            alpha, beta = paired(desktop)
+            alpha, beta = devices.first_start(desktop, "Alpha", "Beta")
+            devices.pair(alpha, beta)
             alpha.resize(*WIDE)
             self.open_row(alpha, TR["settings"]["networkLogInfo"])
             alpha.press(alpha.find("page tab", TR["log"]["title"]))
@@ -250,7 +180,7 @@ class AccentDiagnosticsFlows(unittest.TestCase):
                              lambda: "the shown lines %s on the clipboard; it holds %r" % (shown, clipboard(alpha)))
 
             # Before the reset a received command is stored in the history.
-            self.assertNotIn(command(alpha, beta, "volumeUp", "volume-up", "alpha-of-beta"), (401, 403))
+            self.assertNotIn(volume_up(alpha, beta), (401, 403))
             robot.wait_until(lambda: stored(alpha).get("history"), "the command to be stored")
 
             alpha.press(alpha.find("page tab", TR["systemInfo"]["title"]))
@@ -266,7 +196,7 @@ class AccentDiagnosticsFlows(unittest.TestCase):
 
             # The command is still answered (the devices are in memory), its entry written nowhere,
             # not even when the process ends.
-            self.assertNotIn(command(alpha, beta, "volumeUp", "volume-up", "alpha-of-beta"), (401, 403))
+            self.assertNotIn(volume_up(alpha, beta), (401, 403))
             self.assertEqual(stored(alpha), {})
 
             # The next start is a first start: the onboarding shows.
@@ -280,7 +210,7 @@ if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--app", required=True)
     args, rest = parser.parse_known_args()
-    APP = args.app
+    APP = devices.APP = args.app
     outcome = unittest.main(argv=[sys.argv[0]] + rest, exit=False).result
     if not outcome.wasSuccessful():
         sys.exit(1)
