@@ -13,6 +13,7 @@
 #include "ui/navigator.h"
 #include "ui/settings_page_model.h"
 #include "ui/snackbar_service.h"
+#include "wiring/accent_diagnostics_factory.h"
 #include "wiring/app_discovery_context.h"
 
 namespace couchwave {
@@ -56,6 +57,8 @@ std::unique_ptr<SettingsPageModel> makeSettingsPage(StateContainer& container)
     parts.openFolder = [](QString path) { openFileNatively(std::move(path)); };
     parts.openUrl = [urls](QString url) { urls->launch(QUrl(url)); };
     parts.applyAutostart = [](bool enabled) { return applyAutostart(enabled); };
+    parts.openAccentColor = [&container] { openAccentColorDialog(Navigator::instance(), makeAccentColorParts(container)); };
+    parts.openDiagnostics = [&container] { openDiagnosticsPage(Navigator::instance(), makeDiagnosticsParts(container)); };
 
     auto model = std::make_unique<SettingsPageModel>(std::move(parts), Navigator::instance(), SnackbarService::instance());
     for (NotifierBase* source : std::initializer_list<NotifierBase*>{server, history})
