@@ -32,9 +32,8 @@ ROW_ROLES = ("push button", "list item")
 # A colour of no palette family's main swatch, so the one picked is a change.
 STORED_COLOR = 0xFF388E3C
 PICKED_SWATCH = "F44336"
-# How long the settings tab may take to show a row before it counts as not there.
+# How long a row may take to show before the page is turned.
 ROW_LIMIT = 8.0
-SKIPPED = 77
 
 
 def texts():
@@ -123,13 +122,9 @@ def settings_row(app, name):
 
 class AccentDiagnosticsFlows(unittest.TestCase):
     def open_row(self, app, name):
-        """Presses the settings row `name`; skips the flow while the settings tab lacks it or it
-        opens nothing yet."""
         row = settings_row(app, name)
-        if row is None:
-            self.skipTest("the settings tab has no %r row yet" % name)
-        if not robot._has_state(row, robot.pyatspi.STATE_ENABLED):
-            self.skipTest("the settings tab's %r row opens nothing yet" % name)
+        self.assertIsNotNone(row, "the settings tab has no %r row; showing: %s" % (name, app.describe_showing()))
+        self.assertTrue(robot._has_state(row, robot.pyatspi.STATE_ENABLED), "the %r row is disabled" % name)
         app.press(row)
 
     def assertNoQmlWarnings(self, *apps):
@@ -211,8 +206,4 @@ if __name__ == "__main__":
     parser.add_argument("--app", required=True)
     args, rest = parser.parse_known_args()
     APP = devices.APP = args.app
-    outcome = unittest.main(argv=[sys.argv[0]] + rest, exit=False).result
-    if not outcome.wasSuccessful():
-        sys.exit(1)
-    # A flow whose screen cannot be reached yet tells ctest it was skipped.
-    sys.exit(SKIPPED if outcome.skipped and outcome.testsRun == len(outcome.skipped) else 0)
+    unittest.main(argv=[sys.argv[0]] + rest)

@@ -105,5 +105,5 @@ foreach(flow IN ITEMS a_cancelled_pick_leaves_the_stored_colour the_log_copy_and
   add_test(NAME robot.accent_diagnostics.${flow}
     COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/accent_diagnostics_flows_test.py --app $<TARGET_FILE:couchwave>
       AccentDiagnosticsFlows.test_${flow})
-  set_tests_properties(robot.accent_diagnostics.${flow} PROPERTIES TIMEOUT 300 LABELS robot SKIP_RETURN_CODE 77)
+  set_tests_properties(robot.accent_diagnostics.${flow} PROPERTIES TIMEOUT 300 LABELS robot)
 endforeach()
