@@ -94,6 +94,7 @@ Page {
                 objectName: "advancedButton"
                 Layout.alignment: Qt.AlignHCenter
                 text: Tr.settings.advanced
+                flat: true
                 enabled: !page.model.busy
                 onClicked: page.model.editPermissions()
                 contentItem: RowLayout {
