@@ -18,7 +18,7 @@ class AppPairingDecision final : public PairingDecision
 public:
     // `showWindow` shows and raises the window the page is on.
     AppPairingDecision(Navigator& navigator, PairingRequestModel::Save save, Notices& notices,
-        const TranslationSettings& texts, std::function<void()> showWindow = {});
+        const TranslationSettings& texts, PermissionEditorSystem system, std::function<void()> showWindow = {});
 
     QCoro::Task<void> decide(PairingRequest request) override;
 
@@ -27,6 +27,7 @@ private:
     PairingRequestModel::Save m_save;
     Notices& m_notices;
     const TranslationSettings& m_texts;
+    PermissionEditorSystem m_system;
     std::function<void()> m_showWindow;
 };
 

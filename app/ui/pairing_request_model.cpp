@@ -14,13 +14,15 @@
 namespace couchwave {
 
 PairingRequestModel::PairingRequestModel(const FavoriteDevice& candidate, Save save, Answer answer, Notices& notices,
-    const TranslationSettings& texts, QObject* parent)
+    const TranslationSettings& texts, Navigator& navigator, PermissionEditorSystem system, QObject* parent)
     : QObject(parent)
     , m_device(std::make_unique<FavoriteDevice>(candidate))
     , m_save(std::move(save))
     , m_answer(std::move(answer))
     , m_notices(notices)
     , m_texts(texts)
+    , m_navigator(navigator)
+    , m_system(std::move(system))
 {
 }
 
@@ -89,16 +91,43 @@ void PairingRequestModel::decline()
 
 void PairingRequestModel::leave()
 {
+    // The editor edits for this page only; over a page that has gone it would answer nobody.
+    m_editor.close();
     if (m_answer)
         m_answer(false);
 }
 
+void PairingRequestModel::editPermissions()
+{
+    runEditPermissions();
+}
+
+QCoro::Task<void> PairingRequestModel::runEditPermissions()
+{
+    if (m_busy || m_editor.isOpen())
+        co_return;
+    QPointer<PairingRequestModel> self(this);
+    // The editor hands its record over on "OK", before its route answers.
+    auto edited = std::make_shared<std::optional<FavoriteDevice>>();
+    auto editor = std::make_unique<PermissionEditorModel>(*m_device, m_system.desktop, m_system.systemName,
+        [edited](const FavoriteDevice& answer) { *edited = answer; });
+    auto opened = m_navigator.open<bool>(
+        Route::dialog(QStringLiteral("PermissionEditorDialog")).withModel(std::move(editor)));
+    m_editor = opened.handle;
+    const std::optional<bool> ok = co_await std::move(opened.result);
+    if (!self || !ok.value_or(false) || !*edited)
+        co_return;
+    *m_device = **edited;
+    Q_EMIT deviceChanged();
+}
+
 AppPairingDecision::AppPairingDecision(Navigator& navigator, PairingRequestModel::Save save, Notices& notices,
-    const TranslationSettings& texts, std::function<void()> showWindow)
+    const TranslationSettings& texts, PermissionEditorSystem system, std::function<void()> showWindow)
     : m_navigator(navigator)
     , m_save(std::move(save))
     , m_notices(notices)
     , m_texts(texts)
+    , m_system(std::move(system))
     , m_showWindow(std::move(showWindow))
 {
 }
@@ -111,15 +140,17 @@ QCoro::Task<void> AppPairingDecision::decide(PairingRequest request)
         m_showWindow();
     auto model = std::make_unique<PairingRequestModel>(
         request.candidate, m_save, [request](bool approved) { DeviceController::answerPairing(request, approved); },
-        m_notices, m_texts);
-    PairingRequestModel* shown = model.get();
+        m_notices, m_texts, m_navigator, m_system);
+    QPointer<PairingRequestModel> shown = model.get();
     auto opened = m_navigator.open<bool>(Route::page(QStringLiteral("PairingRequestPage"))
                                              .withModel(std::move(model))
                                              .styled(RouteStyle::fade));
     const RouteHandle handle = opened.handle;
     QObject::connect(shown, &PairingRequestModel::closeRequested, shown, [handle] { handle.close(true); });
     co_await std::move(opened.result);
-    // The page has gone, and its model, which declined on the way if nothing was answered.
+    // The page has closed; its model may live on through the exit transition.
+    if (shown)
+        shown->leave();
     DeviceController::answerPairing(request, false);
 }
 

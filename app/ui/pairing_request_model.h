@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ui/navigator.h"
+#include "ui/permission_editor_model.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -19,14 +22,15 @@ struct PairingRequest;
 // The page on which the asked device's user approves or declines a pairing request. It
 // answers its own request only: approving stores the requester first and answers true;
 // declining, and leaving the page any other way, answers false. The first answer wins.
+// "Advanced" edits the grants the requester will get before the user answers.
 class PairingRequestModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The pair route makes the pairing page's model.")
-    Q_PROPERTY(QString name READ name CONSTANT)
-    Q_PROPERTY(QString address READ address CONSTANT)
-    Q_PROPERTY(int deviceType READ deviceType CONSTANT)
+    Q_PROPERTY(QString name READ name NOTIFY deviceChanged)
+    Q_PROPERTY(QString address READ address NOTIFY deviceChanged)
+    Q_PROPERTY(int deviceType READ deviceType NOTIFY deviceChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 public:
     // Stores the record the user approved; completes when it is stored.
@@ -34,8 +38,10 @@ public:
     // Sends the user's answer to the request; later calls do nothing.
     using Answer = std::function<void(bool)>;
 
+    // The permission editor opens on `navigator` and describes `system`.
     PairingRequestModel(const FavoriteDevice& candidate, Save save, Answer answer, Notices& notices,
-        const TranslationSettings& texts, QObject* parent = nullptr);
+        const TranslationSettings& texts, Navigator& navigator, PermissionEditorSystem system,
+        QObject* parent = nullptr);
     ~PairingRequestModel() override;
 
     QString name() const;
@@ -46,13 +52,16 @@ public:
 
     Q_INVOKABLE void approve();
     Q_INVOKABLE void decline();
-    // The page is going, whichever way.
+    Q_INVOKABLE void editPermissions();
+    // The page is going, whichever way; an editor still open over it goes too.
     void leave();
 
     QCoro::Task<void> runApprove();
+    QCoro::Task<void> runEditPermissions();
 
 Q_SIGNALS:
     void busyChanged();
+    void deviceChanged();
     // The page should close (it has answered).
     void closeRequested();
 
@@ -62,6 +71,9 @@ private:
     Answer m_answer;
     Notices& m_notices;
     const TranslationSettings& m_texts;
+    Navigator& m_navigator;
+    PermissionEditorSystem m_system;
+    RouteHandle m_editor;
     bool m_busy = false;
 };
 

@@ -1,8 +1,16 @@
 #include "ui/permission_editor_model.h"
 
+#include "core/device_info.h"
 #include "core/device_records.h"
 
 namespace couchwave {
+
+PermissionEditorSystem permissionEditorSystem(const DeviceInfo& info)
+{
+    const bool desktop = info.deviceType == DeviceType::mac || info.deviceType == DeviceType::windows
+        || info.deviceType == DeviceType::linux;
+    return {desktop, info.deviceModel};
+}
 
 PermissionEditorModel::PermissionEditorModel(const FavoriteDevice& record, bool desktop, QString systemName,
     Confirmed confirmed, QObject* parent)

@@ -9,7 +9,16 @@
 
 namespace couchwave {
 
+struct DeviceInfo;
 struct FavoriteDevice;
+
+// The system whose grants the editor shows: only a desktop one carries out the commands.
+struct PermissionEditorSystem
+{
+    bool desktop = true;
+    QString systemName;
+};
+PermissionEditorSystem permissionEditorSystem(const DeviceInfo& info);
 
 // The permission editor: what one paired device may make this device do, a name of the
 // user's own for it, and whether the media tab hides it. It edits a copy of the record and

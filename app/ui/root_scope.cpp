@@ -1,6 +1,7 @@
 #include "ui/root_scope.h"
 
 #include "core/core_providers.h"
+#include "core/device_info.h"
 #include "core/favorite_devices_notifier.h"
 #include "core/logging.h"
 #include "core/persistence.h"
@@ -95,7 +96,8 @@ bool RootScope::start(bool hidden, const std::function<void(QQuickWindow&)>& bef
     m_pairing = std::make_unique<AppPairingDecision>(
         Navigator::instance(),
         [favorites](FavoriteDevice device) { return storeFavorite(favorites, std::move(device)); },
-        SnackbarService::instance(), TranslationSettings::instance(), [&devices] { devices.showMainWindow(); });
+        SnackbarService::instance(), TranslationSettings::instance(),
+        permissionEditorSystem(m_container.read(deviceInfoProvider)), [&devices] { devices.showMainWindow(); });
     devices.setPairingDecision(m_pairing.get());
     if (hidden) {
         qCDebug(lcInit) << "The root view runs with its window hidden";

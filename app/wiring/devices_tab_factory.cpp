@@ -11,6 +11,7 @@
 #include "protocol/this_device_notifier.h"
 #include "ui/devices_tab_model.h"
 #include "ui/navigator.h"
+#include "ui/permission_editor_model.h"
 #include "ui/snackbar_service.h"
 
 #include <QLoggingCategory>
@@ -95,9 +96,9 @@ std::unique_ptr<DevicesTabModel> makeDevicesTab(StateContainer& container)
     parts.remove = [=](QString fingerprint) { return stored(favorites->remove(std::move(fingerprint))); };
     parts.save = [=](FavoriteDevice record) { return stored(favorites->save(std::move(record))); };
     parts.announceGrants = [=](FavoriteDevice record) { return announceGrants(nearby, std::move(record)); };
-    parts.desktop = info.deviceType == DeviceType::mac || info.deviceType == DeviceType::windows
-        || info.deviceType == DeviceType::linux;
-    parts.systemName = info.deviceModel;
+    const PermissionEditorSystem system = permissionEditorSystem(info);
+    parts.desktop = system.desktop;
+    parts.systemName = system.systemName;
     auto model = std::make_unique<DevicesTabModel>(
         std::move(parts), Navigator::instance(), SnackbarService::instance(), *texts);
     for (NotifierBase* source : std::initializer_list<NotifierBase*>{favorites, self})

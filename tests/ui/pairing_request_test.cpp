@@ -2,6 +2,7 @@
 
 #include "ui/app_pairing_decision.h"
 
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -43,15 +44,27 @@ protected:
     {
         request = settle(phone.commands.requestPairing(desk.asPeer(), false), &answered);
         // Faded in, so a click reaches it.
-        ASSERT_TRUE(topRouteIs("pairingRequestPage", [](QObject* top) { return top->property("opacity").toDouble() == 1.0; }));
+        ASSERT_TRUE(topRouteIs("pairingRequestPage", [this](QObject* top) {
+            page = top;
+            return top->property("opacity").toDouble() == 1.0;
+        }));
+    }
+
+    // "Advanced": waits for the permission editor over the page.
+    void openEditor()
+    {
+        ASSERT_TRUE(clickItem(root.window, QStringLiteral("advancedButton")));
+        ASSERT_TRUE(topRouteIs("permissionEditorDialog", [](QObject* top) { return top->property("opened").toBool(); }));
     }
 
     int windowShown = 0;
     AppPairingDecision decision{Navigator::instance(),
         [this](FavoriteDevice device) { return storeIn(&desk.favorites, std::move(device)); },
-        SnackbarService::instance(), TranslationSettings::instance(), [this] { ++windowShown; }};
+        SnackbarService::instance(), TranslationSettings::instance(),
+        PermissionEditorSystem{true, QStringLiteral("Linux")}, [this] { ++windowShown; }};
     QCoro::Task<void> request;
     bool answered = false;
+    QPointer<QObject> page;
 };
 
 TEST_F(PairingRequestPage, ApprovingStoresTheRequesterAndPairsBothSides)
@@ -96,6 +109,48 @@ TEST_F(PairingRequestPage, LeavingThePageAnyWayDeclinesAtOnce)
         EXPECT_FALSE(desk.recordOf(phone));
         ASSERT_TRUE(waitFor([] { return Navigator::instance().openRoutes() == 0; }));
     }
+}
+
+// What "Advanced" answers is what "Approve" stores; "Cancel" changes nothing.
+TEST_F(PairingRequestPage, ApprovingStoresTheGrantsAsEditedUnderAdvanced)
+{
+    const std::vector<std::pair<const char*, bool>> cases{{"OK after unticking Volume", false}, {"Cancel", true}};
+    for (const auto& [how, volume] : cases) {
+        SCOPED_TRACE(how);
+        answered = false;
+        // Each round asks as a device the desk has not paired yet: all grants on.
+        test::runTask(desk.favorites.remove(phone.fingerprint()));
+        ask();
+        openEditor();
+        ASSERT_TRUE(clickItem(root.window, QStringLiteral("grant_allowVolume")));
+        ASSERT_TRUE(clickItem(root.window, volume ? QStringLiteral("cancelButton") : QStringLiteral("okButton")));
+        ASSERT_TRUE(waitFor([] { return Navigator::instance().openRoutes() == 1; }));
+        EXPECT_EQ(findItem(root.window, QStringLiteral("pairingName"))->property("text").toString(),
+            QStringLiteral("Phone"));
+
+        ASSERT_TRUE(clickItem(root.window, QStringLiteral("approveButton")));
+        ASSERT_TRUE(waitFor([&] { return answered; }, 10'000));
+        ASSERT_TRUE(waitFor([] { return Navigator::instance().openRoutes() == 0; }));
+        EXPECT_EQ(phone.surface.notices.last(), (Notice{QStringLiteral("Paired with Desk"), false}));
+        const std::optional<FavoriteDevice> atDesk = desk.recordOf(phone);
+        ASSERT_TRUE(atDesk);
+        const Grants expected{.volume = volume};
+        EXPECT_EQ(atDesk->allow, expected);
+    }
+}
+
+// The editor belongs to the page: when the page goes under it, both go and the phone
+// hears "declined".
+TEST_F(PairingRequestPage, ThePageGoingWithTheEditorOpenDeclines)
+{
+    ask();
+    openEditor();
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("grant_allowVolume")));
+    Navigator::instance().cancel(page);
+    ASSERT_TRUE(waitFor([&] { return answered; }, 10'000));
+    EXPECT_EQ(phone.surface.notices.last(), (Notice{QStringLiteral("Desk: Pairing request declined"), true}));
+    EXPECT_FALSE(desk.recordOf(phone));
+    ASSERT_TRUE(waitFor([] { return Navigator::instance().openRoutes() == 0; }));
 }
 
 } // namespace

@@ -80,7 +80,8 @@ TEST(PairingScreenshots, DISABLED_Capture)
             auto root = test::loadRoot(1000, height);
             ASSERT_TRUE(root.window);
             auto model = std::make_unique<PairingRequestModel>(
-                requester, nullptr, nullptr, SnackbarService::instance(), TranslationSettings::instance());
+                requester, nullptr, nullptr, SnackbarService::instance(), TranslationSettings::instance(),
+                Navigator::instance(), PermissionEditorSystem{true, QStringLiteral("Linux")});
             auto page = test::startRoute(Route::page(QStringLiteral("PairingRequestPage")).withModel(std::move(model)));
             save(root.window, QStringLiteral("pairing-request") + (height < 720 ? QStringLiteral("-compact") : QString()) + theme);
             Navigator::instance().popToRoot();

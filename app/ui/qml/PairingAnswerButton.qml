@@ -14,6 +14,11 @@ Button {
 
     focusPolicy: Qt.StrongFocus
     font.pixelSize: Theme.fontTitle
+    // The fill takes the button's whole size; Material's insets and padding would leave the
+    // compact size too short for the icon and the word.
+    topInset: 0
+    bottomInset: 0
+    verticalPadding: Theme.spacingXs
 
     background: Rectangle {
         radius: Theme.spacingL

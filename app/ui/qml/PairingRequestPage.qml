@@ -5,7 +5,8 @@ import QtQuick.Layouts
 import Couchwave.I18n
 import Couchwave.Ui
 
-// The asked device's page for a pairing request: the requester, Approve and Decline.
+// The asked device's page for a pairing request: the requester, "Advanced" (the grants it
+// will get), Approve and Decline.
 // Leaving it any other way (back, Escape, the window going) declines.
 Page {
     id: page
@@ -88,6 +89,29 @@ Page {
                 color: Theme.onSurface
             }
             Item { Layout.fillHeight: true }
+            AppButton {
+                id: advancedButton
+                objectName: "advancedButton"
+                Layout.alignment: Qt.AlignHCenter
+                text: Tr.settings.advanced
+                flat: true
+                enabled: !page.model.busy
+                onClicked: page.model.editPermissions()
+                contentItem: RowLayout {
+                    spacing: Theme.spacingS
+                    opacity: advancedButton.enabled ? 1 : 0.38
+                    IconGlyph {
+                        glyph: Icons.settings
+                        size: Theme.iconSizeSmall
+                        color: advancedButton.contentColor
+                    }
+                    PlainLabel {
+                        text: advancedButton.text
+                        font: advancedButton.font
+                        color: advancedButton.contentColor
+                    }
+                }
+            }
             PairingAnswerButton {
                 objectName: "approveButton"
                 Layout.alignment: Qt.AlignHCenter
