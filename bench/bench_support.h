@@ -4,6 +4,7 @@
 // benchmark coroutine on the event loop to its end.
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QCoroTask>
 
 #include <algorithm>
@@ -29,6 +30,28 @@ inline Latency latencyOf(std::vector<qint64> nanos)
     latency.p50Ms = double(nanos[nanos.size() / 2]) / 1e6;
     latency.p99Ms = double(nanos[std::min(nanos.size() - 1, nanos.size() * 99 / 100)]) / 1e6;
     return latency;
+}
+
+// Times `runs` calls of `run(i)`.
+template<typename F>
+Latency measure(int runs, F&& run)
+{
+    std::vector<qint64> nanos;
+    nanos.reserve(size_t(runs));
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        run(i);
+        nanos.push_back(timer.nsecsElapsed());
+    }
+    return latencyOf(std::move(nanos));
+}
+
+// One figure beside its anchor, as the screen benchmarks print it.
+inline void printBesideAnchor(const char* what, const Latency& figure, const Latency& anchor)
+{
+    std::printf("%-44s p50 %7.3f ms  p99 %7.3f ms  (anchor p50 %.3f ms, ratio %.1f)\n", what, figure.p50Ms,
+        figure.p99Ms, anchor.p50Ms, anchor.p50Ms > 0 ? figure.p50Ms / anchor.p50Ms : 0.0);
 }
 
 inline QCoro::Task<void> runAndQuit(QCoro::Task<void> benchmark, bool* done)

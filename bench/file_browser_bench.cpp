@@ -22,30 +22,6 @@
 
 using namespace couchwave;
 
-namespace {
-
-template<typename F>
-bench::Latency measure(int runs, F&& run)
-{
-    std::vector<qint64> nanos;
-    nanos.reserve(size_t(runs));
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run(i);
-        nanos.push_back(timer.nsecsElapsed());
-    }
-    return bench::latencyOf(std::move(nanos));
-}
-
-void print(const char* what, const bench::Latency& figure, const bench::Latency& anchor)
-{
-    std::printf("%-44s p50 %7.3f ms  p99 %7.3f ms  (anchor p50 %.3f ms, ratio %.1f)\n", what, figure.p50Ms,
-        figure.p99Ms, anchor.p50Ms, anchor.p50Ms > 0 ? figure.p50Ms / anchor.p50Ms : 0.0);
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -71,7 +47,7 @@ int main(int argc, char** argv)
 
     const int runs = 200;
     volatile qsizetype sink = 0;
-    const bench::Latency anchor = measure(runs, [&](int) {
+    const bench::Latency anchor = bench::measure(runs, [&](int) {
         std::vector<qint64> sizes;
         for (const MediaFileDto& f : files)
             sizes.push_back(f.sizeBytes.value_or(-1));
@@ -80,25 +56,25 @@ int main(int argc, char** argv)
     });
     const int fields[] = {int(FileSortField::name), int(FileSortField::size), int(FileSortField::type),
         int(FileSortField::date)};
-    const bench::Latency sorted = measure(runs, [&](int i) {
+    const bench::Latency sorted = bench::measure(runs, [&](int i) {
         browser.selectSort(fields[i % 4]);
         sink = browser.shownCount();
     });
-    print("sort and reset, 2000 files", sorted, anchor);
+    bench::printBesideAnchor("sort and reset, 2000 files", sorted, anchor);
 
-    const bench::Latency filtered = measure(runs, [&](int i) {
+    const bench::Latency filtered = bench::measure(runs, [&](int i) {
         browser.setTypeFilter(i % 2 ? FileBrowserModel::kAllTypes : int(MediaFileType::video));
         sink = browser.shownCount();
     });
-    print("filter and reset, 2000 files", filtered, anchor);
+    bench::printBesideAnchor("filter and reset, 2000 files", filtered, anchor);
 
     // The rows of one screen after a reset, as the list asks for them.
     const int screenRows = 20;
-    const bench::Latency firstScreen = measure(runs / 4, [&](int i) {
+    const bench::Latency firstScreen = bench::measure(runs / 4, [&](int i) {
         browser.selectSort(fields[i % 4]);
         for (int row = 0; row < screenRows; ++row)
             sink = rows->data(rows->index(row), FileBrowserRows::DetailsRole).toString().size();
     });
-    print("sort, reset and 20 rows' texts, 2000 files", firstScreen, anchor);
+    bench::printBesideAnchor("sort, reset and 20 rows' texts, 2000 files", firstScreen, anchor);
     return 0;
 }

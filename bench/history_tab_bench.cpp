@@ -72,14 +72,7 @@ QStringList storedHistory()
 template<typename F>
 bench::Latency timed(F&& step)
 {
-    std::vector<qint64> nanos;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        step(i);
-        nanos.push_back(timer.nsecsElapsed());
-    }
-    return bench::latencyOf(nanos);
+    return bench::measure(kRuns, std::forward<F>(step));
 }
 
 void print(const char* what, bench::Latency latency)

@@ -19,30 +19,6 @@
 
 using namespace couchwave;
 
-namespace {
-
-template<typename F>
-bench::Latency measure(int runs, F&& run)
-{
-    std::vector<qint64> nanos;
-    nanos.reserve(size_t(runs));
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        nanos.push_back(timer.nsecsElapsed());
-    }
-    return bench::latencyOf(std::move(nanos));
-}
-
-void print(const char* what, const bench::Latency& figure, const bench::Latency& anchor)
-{
-    std::printf("%-40s p50 %7.3f ms  p99 %7.3f ms  (anchor p50 %.3f ms, ratio %.1f)\n", what, figure.p50Ms,
-        figure.p99Ms, anchor.p50Ms, anchor.p50Ms > 0 ? figure.p50Ms / anchor.p50Ms : 0.0);
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -80,13 +56,13 @@ int main(int argc, char** argv)
 
     const int runs = 200;
     volatile qsizetype sink = 0;
-    const bench::Latency mediaAnchor = measure(runs, [&] {
+    const bench::Latency mediaAnchor = bench::measure(runs, [&](int) {
         QList<Device> copy = inputs.nearby;
         copy.detach();
         sink = copy.size();
     });
-    const bench::Latency media = measure(runs, [&] { sink = sortMediaDevices(inputs).main.size(); });
-    print("media tab, 500 devices", media, mediaAnchor);
+    const bench::Latency media = bench::measure(runs, [&](int) { sink = sortMediaDevices(inputs).main.size(); });
+    bench::printBesideAnchor("media tab, 500 devices", media, mediaAnchor);
 
     // The whole build of the tab's two row models, as a change of the lists runs it: the
     // inputs alternate, so each run rebuilds the rows.
@@ -96,13 +72,13 @@ int main(int argc, char** argv)
     MediaTabModel::Parts parts;
     parts.inputs = [&] { return (flip = !flip) ? other : inputs; };
     MediaTabModel tab(std::move(parts), TranslationSettings::instance());
-    const bench::Latency built = measure(runs, [&] {
+    const bench::Latency built = bench::measure(runs, [&](int) {
         tab.refresh();
         sink = tab.mainCount();
     });
-    print("media tab build, 500 devices", built, mediaAnchor);
+    bench::printBesideAnchor("media tab build, 500 devices", built, mediaAnchor);
 
-    const bench::Latency filesAnchor = measure(runs, [&] {
+    const bench::Latency filesAnchor = bench::measure(runs, [&](int) {
         std::vector<qint64> sizes;
         for (const MediaFileDto& f : files)
             sizes.push_back(f.sizeBytes.value_or(-1));
@@ -111,10 +87,10 @@ int main(int argc, char** argv)
     });
     for (const auto& [name, field] : {std::pair{"file browser, 2000 files by name", FileSortField::name},
              std::pair{"file browser, 2000 files by size", FileSortField::size}}) {
-        const bench::Latency sorted = measure(runs, [&, f = field] {
+        const bench::Latency sorted = bench::measure(runs, [&, f = field](int) {
             sink = visibleFiles(files, std::nullopt, f, false).size();
         });
-        print(name, sorted, filesAnchor);
+        bench::printBesideAnchor(name, sorted, filesAnchor);
     }
     return 0;
 }
