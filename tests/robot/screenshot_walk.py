@@ -184,7 +184,9 @@ class Walk:
         def panel_or_browser():
             return self.shows_name(app, stem) or [b for b in app.find_all("push button")
                                                   if b.name == self.tr["actions"]["previousTrack"]]
-        for _ in range(3):
+        for _ in range(4):
+            # The panel steps back in once the browser has gone: give it the time to show.
+            robot.poll(panel_or_browser, 1.5)
             if not panel_or_browser():
                 break
             subprocess.run(["xdotool", "windowactivate", "--sync", window, "key", "Escape"],
@@ -250,8 +252,10 @@ def main():
             apps.append(desk)
             walk.onboarding(desk)
             walk.pair(desk, living_room)
-            walk.media_and_panel(living_room, "Desk")
+            # The tabs first: the panel and the browser end the walk, so nothing of theirs
+            # can stay in front of a tab's picture.
             walk.tabs(living_room)
+            walk.media_and_panel(living_room, "Desk")
         except robot.RobotError as error:
             walk.problems.append("the walk stopped: %s" % error)
             for app in apps:
