@@ -192,14 +192,15 @@ QObject* Navigator::createItem(Route& route, RouteStyle style, QString* error)
         *error = component.errorString();
         return nullptr;
     }
-    if (route.m_kind == RouteKind::page) {
-        // The stack destroys a page once it has left; its QObject parent keeps it from
-        // the collector until then.
-        item->setParent(m_stack);
+    // The stack destroys a page once it has left; its QObject parent keeps it from the
+    // collector until then. A dialog or sheet goes once closed, but it is the stack's too:
+    // a window torn down while one still closes takes it along, with its running
+    // animations, before the engine they write through goes.
+    item->setParent(m_stack);
+    if (route.m_kind == RouteKind::page)
         QJSEngine::setObjectOwnership(item, QJSEngine::JavaScriptOwnership);
-    } else {
+    else
         QJSEngine::setObjectOwnership(item, QJSEngine::CppOwnership);
-    }
     // The view model lives as long as its view, exit transition included.
     if (route.m_model)
         route.m_model.release()->setParent(item);

@@ -1,7 +1,9 @@
 #include "ui/settings_page_model.h"
 
+#include "core/history_notifier.h"
 #include "core/settings_notifier.h"
 #include "i18n/translation_settings.h"
+#include "ui/history_clear.h"
 #include "ui/language_choice.h"
 #include "ui/language_dialog_model.h"
 #include "ui/maker_links.h"
@@ -41,6 +43,8 @@ SettingsPageModel::SettingsPageModel(Parts parts, Navigator& navigator, Notices&
 {
     if (m_parts.settings)
         connect(m_parts.settings, &NotifierBase::stateChanged, this, &SettingsPageModel::changed);
+    if (m_parts.history)
+        connect(m_parts.history, &NotifierBase::stateChanged, this, &SettingsPageModel::changed);
     if (m_parts.texts)
         connect(m_parts.texts, &TranslationSettings::translationsChanged, this, &SettingsPageModel::changed);
 }
@@ -78,7 +82,7 @@ int SettingsPageModel::historyDepth() const
 
 bool SettingsPageModel::historyEmpty() const
 {
-    return !m_parts.historySize || m_parts.historySize() == 0;
+    return !m_parts.history || m_parts.history->state().isEmpty();
 }
 
 QString SettingsPageModel::deviceName() const
@@ -245,21 +249,12 @@ void SettingsPageModel::clearHistory()
 
 QCoro::Task<void> SettingsPageModel::runClearHistory()
 {
-    if (historyEmpty() || !m_parts.clearHistory)
+    if (!m_parts.history)
         co_return;
-    QPointer<SettingsPageModel> self(this);
-    const auto texts = textsOf(m_parts);
-    auto opened = m_navigator.open<bool>(Route::dialog(QStringLiteral("ConfirmDialog"))
-                                             .with(QStringLiteral("title"), texts.history().clearConfirm())
-                                             .with(QStringLiteral("message"), texts.common().cannotBeUndone()));
-    const std::optional<bool> confirmed = co_await std::move(opened.result);
-    if (!self || confirmed != true)
-        co_return;
-    Notices& notices = m_notices;
-    auto clearing = storeAwaited(m_parts.clearHistory());
+    // The history tab's own confirm-then-clear, for every entry.
+    auto clearing = confirmClearHistory(
+        m_navigator, m_notices, *m_parts.history, textsOf(m_parts), true, std::nullopt, std::nullopt);
     co_await clearing;
-    if (self && historyEmpty())
-        notices.show(texts.history().cleared());
 }
 
 void SettingsPageModel::editDeviceName()

@@ -14,6 +14,7 @@
 
 namespace couchwave {
 
+class HistoryNotifier;
 class Navigator;
 class Notices;
 class SettingsNotifier;
@@ -58,13 +59,13 @@ public:
         SettingsNotifier* settings = nullptr;
         TranslationSettings* texts = nullptr;
         std::function<bool()> serverRunning;
-        std::function<int()> historySize;
+        // The history the "Clear now" row empties; none reads as empty.
+        HistoryNotifier* history = nullptr;
         std::function<std::optional<QColor>()> dynamicPrimary;
         // Stops the server and starts it with this name and port; throws on failure.
         std::function<QCoro::Task<ServerAnswer>(QString, int)> restartServer;
         // Forgets the nearby devices, restarts announcements and starts a quick scan.
         std::function<QCoro::Task<void>()> restartDiscovery;
-        std::function<QCoro::Task<void>()> clearHistory;
         std::function<void(QString)> openFolder;
         std::function<void(QString)> openUrl;
         // Registers or removes launch at login; false when it failed.

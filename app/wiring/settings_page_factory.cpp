@@ -32,7 +32,7 @@ std::unique_ptr<SettingsPageModel> makeSettingsPage(StateContainer& container)
     parts.settings = settings;
     parts.texts = &TranslationSettings::instance();
     parts.serverRunning = [server] { return server->state().has_value(); };
-    parts.historySize = [history] { return int(history->state().size()); };
+    parts.history = history;
     parts.dynamicPrimary = [&container]() -> std::optional<QColor> {
         const std::optional<DynamicColors>& colors = container.read(dynamicColorsProvider);
         if (!colors)
@@ -53,7 +53,6 @@ std::unique_ptr<SettingsPageModel> makeSettingsPage(StateContainer& container)
         // The quick scan runs on by itself: the screen does not wait for it.
         discovery->scan(true);
     };
-    parts.clearHistory = [history] { return history->clearAll(); };
     parts.openFolder = [](QString path) { openFileNatively(std::move(path)); };
     parts.openUrl = [urls](QString url) { urls->launch(QUrl(url)); };
     parts.applyAutostart = [](bool enabled) { return applyAutostart(enabled); };

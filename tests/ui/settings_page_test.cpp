@@ -1,3 +1,4 @@
+#include "core/history_notifier.h"
 #include "core/preferences_store.h"
 #include "core/settings_notifier.h"
 #include "i18n/translation_settings.h"
@@ -38,11 +39,12 @@ protected:
     {
         store = PreferencesStore::open();
         settings = std::make_unique<SettingsNotifier>(*store);
+        history = std::make_unique<HistoryNotifier>(*store, [] { return HistorySettings{}; });
         SettingsPageModel::Parts parts;
         parts.settings = settings.get();
+        parts.history = history.get();
         parts.texts = &TranslationSettings::instance();
         parts.serverRunning = [this] { return serverRunning; };
-        parts.historySize = [] { return 0; };
         parts.restartServer = [this](QString name, int port) -> QCoro::Task<SettingsPageModel::Parts::ServerAnswer> {
             restarts << name + QLatin1Char(':') + QString::number(port);
             co_return std::pair{name, port};
@@ -85,6 +87,7 @@ protected:
     test::TempConfigHome home;
     std::unique_ptr<PreferencesStore> store;
     std::unique_ptr<SettingsNotifier> settings;
+    std::unique_ptr<HistoryNotifier> history;
     RecordedNotices notices;
     bool serverRunning = true;
     QStringList restarts;
@@ -126,6 +129,24 @@ TEST_F(SettingsScreen, TheExtensionPromptStoresEachExtensionOnce)
     ASSERT_TRUE(waitFor([&] { return settings->state().mediaFileExtensions == QStringList{"mp4", "mkv"}; }));
     EXPECT_EQ(findItem(root.window, QStringLiteral("settings_fileExtensions"))->property("subtitle").toString(),
         QStringLiteral("mp4, mkv"));
+}
+
+// "Clear now" asks as the history tab does and empties every entry; the emptied row shows it.
+TEST_F(SettingsScreen, ClearNowAsksThenEmptiesTheWholeHistory)
+{
+    for (const char* fingerprint : {"aa", "bb"}) {
+        MediaHistoryEntry entry;
+        entry.command = MediaAction::next;
+        entry.fingerprint = QString::fromLatin1(fingerprint);
+        runTask(history->record(entry));
+    }
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("settings_clearHistory")));
+    ASSERT_TRUE(dialogOpened("confirmDialog"));
+    EXPECT_EQ(Navigator::instance().topRoute()->property("title").toString(), QStringLiteral("Clear history?"));
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("okButton")));
+    ASSERT_TRUE(waitFor([&] { return history->state().isEmpty(); }));
+    EXPECT_EQ(notices.shown, QStringList{QStringLiteral("History cleared")});
+    EXPECT_TRUE(waitFor([&] { return findItem(root.window, QStringLiteral("settings_clearHistory"))->property("empty").toBool(); }));
 }
 
 TEST_F(SettingsScreen, AHistorySizeBeyondAnyIntStoresTheLargestAllowed)
