@@ -102,9 +102,11 @@ TEST(DiscoveryLab, MdnsAloneListsThePeer)
     // Either side's browser may see the other first: Two's verified hello then lists it on
     // One before One's own browser does. Both paths are mDNS alone.
     ASSERT_TRUE(one.waitForLine(discovered(QStringLiteral("Two"), 2), kListMs)) << one.output().toStdString();
-    EXPECT_TRUE(one.hasLine(QStringLiteral("[mDNS] Verified Two at 10.77.0.12:41286"))
-        || two.hasLine(QStringLiteral("[mDNS] Verified One at 10.77.0.11:41286")))
-        << one.output().toStdString() << two.output().toStdString();
+    // The side whose browser saw first logs its verification once its hello is answered.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return one.hasLine(QStringLiteral("[mDNS] Verified Two at 10.77.0.12:41286"))
+            || two.hasLine(QStringLiteral("[mDNS] Verified One at 10.77.0.11:41286"));
+    }, kListMs)) << one.output().toStdString() << two.output().toStdString();
     EXPECT_FALSE(one.hasLine(QStringLiteral("[UDP] Announcement from")));
     EXPECT_FALSE(two.hasLine(QStringLiteral("[UDP] Announcement from")));
 }
