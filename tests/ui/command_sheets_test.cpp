@@ -20,27 +20,15 @@ QCoro::Task<void> settleBool(QCoro::Task<bool> task, std::optional<bool>* result
     *result = co_await task;
 }
 
-class CommandSheets : public ::testing::Test
+class CommandSheets : public test::RootWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        root = test::loadRoot(800);
-        ASSERT_TRUE(root.window);
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(Navigator::instance().openRoutes(), 0);
-    }
     QString sheetText(const char* property)
     {
         QObject* top = Navigator::instance().topRoute();
         return top ? top->property(property).toString() : QString();
     }
 
-    test::QmlWarningGuard guard;
-    test::LoadedRoot root;
 };
 
 TEST_F(CommandSheets, AnUntrustedHostExplainsOnceAndOpensTheSettingsOnRequest)

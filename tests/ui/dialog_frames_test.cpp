@@ -17,19 +17,9 @@ QVariantMap confirmProperties()
         {QStringLiteral("message"), QStringLiteral("This action cannot be undone.")}};
 }
 
-class DialogFrames : public ::testing::Test
+class DialogFrames : public test::RootWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        root = test::loadRoot(800);
-        ASSERT_TRUE(root.window);
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(Navigator::instance().openRoutes(), 0);
-    }
     bool opened()
     {
         return waitFor([&] {
@@ -38,8 +28,6 @@ protected:
         });
     }
 
-    test::QmlWarningGuard guard;
-    test::LoadedRoot root;
 };
 
 TEST_F(DialogFrames, ConfirmDialogAnswersTrueFalseOrNothingOnEscape)

@@ -109,19 +109,9 @@ TEST(PermissionEditor, TheAnswerCarriesTheEditsAndKeepsEverythingElseOfTheRecord
     }
 }
 
-class PermissionEditorDialog : public ::testing::Test
+class PermissionEditorDialog : public test::RootWindowTest
 {
 protected:
-    void SetUp() override
-    {
-        root = test::loadRoot(800);
-        ASSERT_TRUE(root.window);
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(Navigator::instance().openRoutes(), 0);
-    }
     std::shared_ptr<test::PendingRoute> open()
     {
         auto model = std::make_unique<PermissionEditorModel>(pairedDesk(), true, QStringLiteral("Linux"),
@@ -135,8 +125,6 @@ protected:
         return route;
     }
 
-    test::QmlWarningGuard guard;
-    test::LoadedRoot root;
     std::optional<FavoriteDevice> answer;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include "ui/home_model.h"
 #include "ui/navigator.h"
 #include "ui/snackbar_service.h"
@@ -48,6 +50,25 @@ struct LoadedRoot
 };
 // With `welcome`, the onboarding's gate stands over the home page.
 LoadedRoot loadRoot(int width, int height = 700, WelcomeGateModel* welcome = nullptr);
+
+// A test over the loaded root window, 800 wide: it ends with no QML warning and no route open.
+class RootWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        root = loadRoot(800);
+        ASSERT_TRUE(root.window);
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(Navigator::instance().openRoutes(), 0);
+    }
+
+    QmlWarningGuard guard;
+    LoadedRoot root;
+};
 
 // For a child that drew with the GL driver, at its end: the driver is unloaded when the
 // process ends, and what it holds then has no name to be told apart by, so the leak check
