@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QTest>
 
+#include <algorithm>
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -52,6 +54,17 @@ QCoro::Task<void> settle(QCoro::Task<RouteResult> route, std::weak_ptr<PendingRo
         p->result = std::move(result);
         p->done = true;
     }
+}
+
+// True once no popup is opening or closing: a click that lands while a closing dialog's
+// modal overlay still fades out goes to the overlay, not to the item under it.
+bool popupsSettled(QQuickWindow* window)
+{
+    const auto objects = window->findChildren<QObject*>();
+    return std::all_of(objects.begin(), objects.end(), [](QObject* object) {
+        return !object->inherits("QQuickPopup")
+            || object->property("visible").toBool() == object->property("opened").toBool();
+    });
 }
 
 } // namespace
@@ -108,7 +121,7 @@ bool clickItem(QQuickWindow* window, const QString& objectName)
     QQuickItem* item = nullptr;
     const bool shown = waitFor([&] {
         item = findItem(window, objectName);
-        return item && item->isVisible() && item->width() > 0 && item->opacity() > 0.99;
+        return item && item->isVisible() && item->width() > 0 && item->opacity() > 0.99 && popupsSettled(window);
     });
     if (!shown)
         return false;
@@ -131,9 +144,13 @@ LoadedRoot loadRoot(int width, int height, WelcomeGateModel* welcome)
     root.window = root.view->window();
     root.window->resize(width, height);
     root.window->show();
-    QTest::qWaitForWindowExposed(root.window);
+    if (!QTest::qWaitForWindowExposed(root.window)) {
+        root.window = nullptr;
+        return root;
+    }
     root.window->requestActivate();
-    QTest::qWaitForWindowActive(root.window, 1000);
+    // Best effort: without a window manager the window may never be told it is active.
+    static_cast<void>(QTest::qWaitForWindowActive(root.window, 1000));
     QTest::qWait(50);
     return root;
 }
