@@ -48,10 +48,10 @@ constexpr std::array kGlyphs{
     IconGlyph{"actionPause", 0xe034},       // pause
     IconGlyph{"actionPlayPause", 0xe039},   // play_circle_outline
     IconGlyph{"actionNext", 0xe044},        // skip_next
-    IconGlyph{"actionVolumeDown", 0xe04d},  // volume_down
+    IconGlyph{"actionVolumeDown", 0xe15b},  // remove: the speaker glyphs are the mute button's
     IconGlyph{"actionMute", 0xe04f},        // volume_off
     IconGlyph{"actionUnmute", 0xe050},      // volume_up
-    IconGlyph{"actionVolumeUp", 0xe050},    // volume_up
+    IconGlyph{"actionVolumeUp", 0xe145},    // add
     IconGlyph{"actionOpenUrl", 0xe157},     // link
     IconGlyph{"actionOpenFile", 0xe2c8},    // folder_open
     IconGlyph{"actionFullScreen", 0xe5d0},  // fullscreen

@@ -81,7 +81,7 @@ AppDialog {
         Repeater {
             model: [
                 { label: Tr.permissions.playback, glyph: Icons.actionPlay, grant: "allowPlayback" },
-                { label: Tr.permissions.volume, glyph: Icons.actionVolumeUp, grant: "allowVolume" },
+                { label: Tr.permissions.volume, glyph: Icons.actionUnmute, grant: "allowVolume" },
                 { label: Tr.permissions.openUrl, glyph: Icons.actionOpenUrl, grant: "allowOpenUrl" },
                 { label: Tr.permissions.openFile, glyph: Icons.actionOpenFile, grant: "allowOpenFile" },
                 { label: Tr.permissions.fullScreen, glyph: Icons.actionFullScreen, grant: "allowFullScreen" }
