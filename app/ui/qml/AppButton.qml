@@ -16,6 +16,7 @@ Button {
         : alert ? Theme.onError : Theme.onPrimary
 
     focusPolicy: Qt.StrongFocus
+    flat: !filled
     highlighted: filled
     Material.accent: fillColor
     Material.foreground: contentColor
