@@ -212,6 +212,22 @@ TEST_F(HistoryTab, LeavingTheTabEndsSelecting)
 const QString kShotsDir = QStringLiteral(COUCHWAVE_BINARY_DIR "/screenshots");
 const QStringList kShotNames{"history-mixed", "history-selecting", "history-details", "history-empty"};
 
+TEST_F(HistoryTab, RightToLeftTheChipsStartAtTheRightEdge)
+{
+    runTask(TranslationSettings::instance().applyLocale(AppLocale::ar));
+    QQuickItem* bar = findItem(root.window, QStringLiteral("chipBar"));
+    ASSERT_TRUE(bar);
+    const auto rightOf = [bar](QQuickItem* item) { return item->mapToItem(bar, QPointF(item->width(), 0)).x(); };
+    EXPECT_TRUE(waitFor([&] {
+        QQuickItem* all = findItem(root.window, QStringLiteral("chip_all"));
+        QQuickItem* first = findItem(root.window, QStringLiteral("chip_0"));
+        return all && first && rightOf(all) > bar->width() - 40 && rightOf(first) < rightOf(all);
+    }));
+    runTask(TranslationSettings::instance().applyLocale(AppLocale::en));
+    QQuickItem* all = findItem(root.window, QStringLiteral("chip_all"));
+    EXPECT_TRUE(waitFor([&] { return all->mapToItem(bar, QPointF(0, 0)).x() < 40; }));
+}
+
 // Pictures for people, under Xvfb with the default renderer, which must be chosen before
 // the first window.
 class HistoryShots : public HistoryTab

@@ -33,7 +33,7 @@ Item {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             height: Theme.chipHeight
-            contentWidth: chipRow.width
+            contentWidth: chipRow.x + chipRow.width
             flickableDirection: Flickable.HorizontalFlick
             boundsBehavior: Flickable.StopAtBounds
             clip: true
@@ -50,9 +50,13 @@ Item {
                 }
             }
 
+            // Right to left, the chips start at the right edge, and a row too wide for the
+            // bar starts scrolled to its end, where its first chip is.
+            onContentWidthChanged: if (Tr.rightToLeft) contentX = Math.max(0, contentWidth - width)
+
             Row {
                 id: chipRow
-                x: Theme.spacingL
+                x: Tr.rightToLeft ? Math.max(Theme.spacingL, chipBar.width - width - Theme.spacingL) : Theme.spacingL
                 spacing: Theme.spacingS
                 LayoutMirroring.enabled: Tr.rightToLeft
 
