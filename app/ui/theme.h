@@ -2,6 +2,7 @@
 
 #include "core/app_locale.h"
 #include "core/dynamic_colors.h"
+#include "ui/layout_rules.h"
 
 #include <QColor>
 #include <QHash>
@@ -110,7 +111,8 @@ struct ThemeMetrics
     qreal noticeRadius = 5;
     qreal focusRingWidth = 2;
     // Screens.
-    qreal contentMaxWidth = 500;
+    // The layout rules' content column, one number for C++ and QML.
+    qreal contentMaxWidth = kMaxContentWidth;
     qreal pairingCompactHeight = 550;
     qreal pairingIcon = 140;
     qreal pairingIconCompact = 80;

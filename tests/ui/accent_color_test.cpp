@@ -64,8 +64,9 @@ TEST(AccentColor, TheWheelGivesHueByAngleAndSaturationByDistance)
         {{100, 0}, 0, 1}, {{0, -100}, 90, 1}, {{-50, 0}, 180, 0.5}, {{0, 300}, 270, 1}, {{0, 0}, 0, 0}};
     for (const Case& c : cases) {
         const QColor color = wheelColor(c.point, radius, 1);
-        if (c.saturation > 0)
+        if (c.saturation > 0) {
             EXPECT_EQ(color.hsvHue(), c.hue) << c.point.x() << "," << c.point.y();
+        }
         EXPECT_NEAR(color.hsvSaturationF(), c.saturation, 0.01);
         EXPECT_NEAR(color.valueF(), 1, 0.01);
         const QPointF back = wheelPoint(color, radius);
@@ -181,9 +182,9 @@ protected:
         parts.watched = {settings.get()};
         auto pending = std::make_shared<test::PendingRoute>();
         // Held weakly: the pending route holds this task.
-        pending->task = [](std::weak_ptr<test::PendingRoute> pending, QCoro::Task<bool> dialog) -> QCoro::Task<void> {
+        pending->task = [](std::weak_ptr<test::PendingRoute> weak, QCoro::Task<bool> dialog) -> QCoro::Task<void> {
             const bool result = co_await std::move(dialog);
-            if (const auto p = pending.lock()) {
+            if (const auto p = weak.lock()) {
                 p->result = result;
                 p->done = true;
             }

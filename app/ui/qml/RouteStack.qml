@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 
 // The pages the navigator opens, over the root page. Each page comes in and goes out by
 // its own route style, whichever page it is; only the top page is shown and has focus.
