@@ -8,6 +8,7 @@
 #include "ui/ui_fixture.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, OnboardingWheel,
         WheelCase{"overThePagerTheStepMovesAnyway", 0, false, 0, -120, true, true, true, 1},
         WheelCase{"nothingDoesNothing", 0, false, 0, 0, true, false, false, 0},
         WheelCase{"whileMovingEverySignalIsSwallowed", 0, true, 0, 120, true, false, true, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(Onboarding, FinishingRunsOnceAndAFailureLetsTheUserTryAgain)
 {
@@ -151,15 +152,41 @@ TEST(WelcomeGate, AMigratedStoreGoesStraightHome)
     EXPECT_FALSE(gate.showWelcome());
 }
 
-// The robot's path, in the window: Next, Next, Get started, and the home page underneath.
-TEST(WelcomeGate, NextNextGetStartedFadesToTheHomePage)
+// The gate over a fresh store, in the window: the onboarding shows over the home page.
+class WelcomeGateWindow : public ::testing::Test
 {
+protected:
+    void SetUp() override { ASSERT_TRUE(root.window); }
+    void TearDown() override
+    {
+        EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+    }
+
     test::QmlWarningGuard guard;
     test::TempConfigHome home;
-    auto store = PreferencesStore::open();
-    WelcomeGateModel gate(*store);
-    auto root = test::loadRoot(900, 700, &gate);
-    ASSERT_TRUE(root.window);
+    std::unique_ptr<PreferencesStore> store = PreferencesStore::open();
+    WelcomeGateModel gate{*store};
+    test::LoadedRoot root = test::loadRoot(900, 700, &gate);
+};
+
+// While the onboarding shows, Tab never lands on the home page's controls underneath.
+TEST_F(WelcomeGateWindow, TabStaysInsideTheOnboardingWhileItShows)
+{
+    QQuickItem* onboarding = test::findItem(root.window, QStringLiteral("onboardingPage"));
+    QQuickItem* homePage = test::findItem(root.window, QStringLiteral("homePage"));
+    ASSERT_TRUE(onboarding && homePage);
+    EXPECT_FALSE(homePage->isVisible());
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(root.window, Qt::Key_Tab);
+        QQuickItem* focused = root.window->activeFocusItem();
+        ASSERT_TRUE(focused);
+        EXPECT_TRUE(onboarding->isAncestorOf(focused)) << focused->objectName().toStdString();
+    }
+}
+
+// The robot's path, in the window: Next, Next, Get started, and the home page underneath.
+TEST_F(WelcomeGateWindow, NextNextGetStartedFadesToTheHomePage)
+{
     OnboardingModel& onboarding = *gate.onboarding();
     ASSERT_TRUE(test::clickItem(root.window, QStringLiteral("nextButton")));
     EXPECT_TRUE(waitFor([&] { return onboarding.step() == 1 && !onboarding.animating(); }));
@@ -172,7 +199,6 @@ TEST(WelcomeGate, NextNextGetStartedFadesToTheHomePage)
     ASSERT_TRUE(homePage);
     EXPECT_TRUE(homePage->isVisible());
     EXPECT_EQ(store->getBool(QString(kWelcomeCompletedKey)), true);
-    EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

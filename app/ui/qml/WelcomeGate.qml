@@ -14,9 +14,12 @@ FocusScope {
 
     readonly property bool showWelcome: model !== null && model.showWelcome
 
+    // Kept running under the onboarding, but out of sight: Tab and screen readers reach
+    // only the onboarding until it is completed.
     HomePage {
         anchors.fill: parent
         model: gate.homeModel
+        visible: !gate.showWelcome
         focus: !gate.showWelcome
     }
 
