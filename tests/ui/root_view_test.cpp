@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace couchwave {
 namespace {
@@ -171,6 +172,39 @@ TEST(RootView, NoticesShowAtTheirPlaceForTheirTime)
     notices.dismiss(id);
     EXPECT_TRUE(notices.shown());
     notices.dismiss(notices.currentId());
+    EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+// A swipe removes the notice it began on: one posted while the finger moves stays.
+TEST(RootView, ASwipeDismissesTheNoticeItBeganOnOnly)
+{
+    test::QmlWarningGuard guard;
+    auto root = test::loadRoot(800);
+    ASSERT_TRUE(root.window);
+    auto& notices = SnackbarService::instance();
+    const auto swipeDown = [&](const std::function<void()>& midway) {
+        QQuickItem* card = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            card = findItem(root.window, QStringLiteral("snackbarText"));
+            return card && card->isVisible();
+        }));
+        const QPoint start = card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint();
+        QTest::mousePress(root.window, Qt::LeftButton, {}, start);
+        for (int step = 1; step <= 8; ++step) {
+            QTest::mouseMove(root.window, start + QPoint(0, 8 * step));
+            if (step == 4 && midway)
+                midway();
+        }
+        QTest::mouseRelease(root.window, Qt::LeftButton, {}, start + QPoint(0, 64));
+    };
+
+    notices.show(QStringLiteral("first"));
+    swipeDown([&] { notices.show(QStringLiteral("second")); });
+    ASSERT_TRUE(notices.shown());
+    EXPECT_EQ(notices.message(), QStringLiteral("second"));
+
+    swipeDown({});
+    EXPECT_FALSE(notices.shown());
     EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
 }
 

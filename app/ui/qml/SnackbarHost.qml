@@ -62,11 +62,18 @@ Popup {
         LayoutMirroring.childrenInherit: true
         DragHandler {
             id: swipe
+            // The notice the swipe began on: a newer one posted meanwhile stays.
+            property int swipedId: -1
+            property bool swipedAtTop: false
             target: null
             xAxis.enabled: false
             onActiveChanged: {
-                if (!active && (Snackbar.atTop ? -translation.y : translation.y) > 24)
-                    Snackbar.dismiss(host.shownId);
+                if (active) {
+                    swipedId = host.shownId;
+                    swipedAtTop = Snackbar.atTop;
+                } else if ((swipedAtTop ? -translation.y : translation.y) > Theme.spacingXl) {
+                    Snackbar.dismiss(swipedId);
+                }
             }
         }
         Item { Layout.preferredWidth: Theme.spacingL }
