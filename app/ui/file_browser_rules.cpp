@@ -28,9 +28,11 @@ MediaFileType mediaFileTypeOf(const QString& ext)
 
 namespace {
 
-int sign(qint64 v)
+// Compared, not subtracted: sizes and times come from the other device and may lie at
+// either end of the range, where a difference overflows.
+int compareNumbers(qint64 a, qint64 b)
 {
-    return v < 0 ? -1 : v > 0 ? 1 : 0;
+    return a < b ? -1 : a > b ? 1 : 0;
 }
 
 // What the order reads of a file: its field's key and its lower-cased name.
@@ -54,9 +56,9 @@ SortKey sortKeyOf(const MediaFileDto& f, FileSortField field)
 
 int compareKeys(const SortKey& a, const SortKey& b, bool ascending)
 {
-    int result = sign(a.primary - b.primary);
+    int result = compareNumbers(a.primary, b.primary);
     if (result == 0)
-        result = sign(QString::compare(a.lowered, b.lowered, Qt::CaseSensitive));
+        result = compareNumbers(QString::compare(a.lowered, b.lowered, Qt::CaseSensitive), 0);
     return ascending ? result : -result;
 }
 

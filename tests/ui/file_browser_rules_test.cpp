@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace couchwave {
 namespace {
 
@@ -66,6 +68,22 @@ TEST(FileBrowserRules, SortingByEachFieldBreaksTiesByLowerCasedNamesAndDescendin
         (QStringList{"_.flac", "b.mp3"}));
     EXPECT_EQ(names(visibleFiles(files, MediaFileType::other, FileSortField::name, true)), QStringList{"a.MP4"});
     EXPECT_EQ(compareFiles(file("A.mkv"), file("a.mkv"), FileSortField::name, true), 0);
+}
+
+// Sizes and times come from the other device: the ends of the range still sort in order.
+TEST(FileBrowserRules, SizesAndTimesAtTheEndsOfTheRangeSortInOrder)
+{
+    constexpr qint64 lowest = std::numeric_limits<qint64>::min();
+    constexpr qint64 highest = std::numeric_limits<qint64>::max();
+    const QList<MediaFileDto> files{file("high.mkv", highest, highest), file("low.mkv", lowest, lowest),
+        file("zero.mkv", 0, 0)};
+    for (const FileSortField field : {FileSortField::size, FileSortField::date}) {
+        SCOPED_TRACE(int(field));
+        EXPECT_EQ(names(visibleFiles(files, std::nullopt, field, true)),
+            (QStringList{"low.mkv", "zero.mkv", "high.mkv"}));
+        EXPECT_LT(compareFiles(files.at(1), files.at(0), field, true), 0);
+        EXPECT_GT(compareFiles(files.at(0), files.at(1), field, true), 0);
+    }
 }
 
 TEST(FileBrowserRules, SizesUseOneDecimalBelowTenAndStopAtTerabytes)
