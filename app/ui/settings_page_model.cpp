@@ -153,15 +153,17 @@ void SettingsPageModel::store(QCoro::Task<void> setting)
     storeAwaited(std::move(setting));
 }
 
-QCoro::Task<void> SettingsPageModel::storeAwaited(QCoro::Task<void> setting)
+QCoro::Task<bool> SettingsPageModel::storeAwaited(QCoro::Task<void> setting)
 {
     // The notices outlive the screen, which may go while the write runs.
     Notices& notices = m_notices;
     try {
         co_await setting;
+        co_return true;
     } catch (const std::exception& e) {
         notices.showError(QString::fromUtf8(e.what()));
     }
+    co_return false;
 }
 
 void SettingsPageModel::addFolder(const QString& pathOrUrl)
@@ -274,8 +276,8 @@ QCoro::Task<void> SettingsPageModel::runEditDeviceName()
     if (!shouldApplyDeviceName(*answer, stateOf(m_parts).deviceName, running))
         co_return;
     auto storing = storeAwaited(m_parts.settings->setDeviceName(*answer));
-    co_await storing;
-    if (!self)
+    // A name that could not be stored is not advertised either.
+    if (!co_await storing || !self)
         co_return;
     auto applying = applyNameAndPort(*answer, std::nullopt);
     co_await applying;

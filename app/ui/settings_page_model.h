@@ -137,7 +137,8 @@ Q_SIGNALS:
 private:
     // Runs a setter; its failure becomes an error notice.
     void store(QCoro::Task<void> setting);
-    QCoro::Task<void> storeAwaited(QCoro::Task<void> setting);
+    // A failed write is shown as an error notice and gives false.
+    QCoro::Task<bool> storeAwaited(QCoro::Task<void> setting);
     QCoro::Task<std::optional<QString>> prompt(QString title, QString initialText, QString hint, bool digitsOnly,
         bool multiline);
 

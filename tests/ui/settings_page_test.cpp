@@ -176,6 +176,21 @@ TEST_F(SettingsScreen, TheSameNameRestartsOnlyAStoppedServer)
     EXPECT_EQ(discoveryRestarts, 1);
 }
 
+// A name the store refused is shown as the failure it is, and the server keeps its name.
+TEST_F(SettingsScreen, ANameThatCouldNotBeStoredRestartsNothing)
+{
+    runTask(store->resetAll());
+    auto editing = model->runEditDeviceName();
+    ASSERT_TRUE(dialogOpened("textInputDialog"));
+    type("textField", QStringLiteral("Attic"));
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("okButton")));
+    runTask(std::move(editing));
+    EXPECT_TRUE(restarts.isEmpty());
+    EXPECT_EQ(discoveryRestarts, 0);
+    ASSERT_EQ(notices.shown.size(), 1);
+    EXPECT_TRUE(notices.shown.first().startsWith(QStringLiteral("error: ")));
+}
+
 TEST_F(SettingsScreen, TheNetworkDialogStoresAllButAnInvalidRangeAndClosesWithThePort)
 {
     runTask(settings->setScanIpRange(QStringLiteral("10.0.0.1-20")));
