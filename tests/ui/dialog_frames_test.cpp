@@ -116,6 +116,23 @@ TEST_F(DialogFrames, TextInputDialogAnswersTheTrimmedText)
     EXPECT_FALSE(cancelled->result);
 }
 
+// A long multi-line entry scrolls inside its ten lines; the dialog does not grow past them.
+TEST_F(DialogFrames, ALongMultiLineEntryScrollsInsideTenLines)
+{
+    const QString text = QStringList(30, QStringLiteral("mkv")).join(QLatin1Char('\n'));
+    auto typed = test::startRoute(Route::dialog(QStringLiteral("TextInputDialog")),
+        {{QStringLiteral("title"), QStringLiteral("File extensions")}, {QStringLiteral("initialText"), text},
+            {QStringLiteral("multiline"), true}});
+    ASSERT_TRUE(opened());
+    QQuickItem* area = findItem(root.window, QStringLiteral("textArea"));
+    QQuickItem* scroller = findItem(root.window, QStringLiteral("textAreaScroller"));
+    ASSERT_TRUE(area && scroller);
+    EXPECT_GT(area->implicitHeight(), scroller->height());
+    EXPECT_NEAR(scroller->parentItem()->height(), scroller->height(), 1);
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("cancelButton")));
+    ASSERT_TRUE(waitFor([&] { return typed->done; }));
+}
+
 // Titles and messages may carry another device's name or file names: never markup.
 TEST_F(DialogFrames, TitlesAndMessagesShowTheirTextAsPlainText)
 {

@@ -29,7 +29,8 @@ AppDialog {
         LayoutMirroring.enabled: Tr.rightToLeft
         LayoutMirroring.childrenInherit: true
         implicitWidth: dialog.maxContentWidth
-        implicitHeight: dialog.multiline ? area.implicitHeight : field.implicitHeight
+        // A long text scrolls inside its ten lines; the dialog does not grow past them.
+        implicitHeight: dialog.multiline ? areaScroller.height : field.implicitHeight
         TextField {
             id: field
             objectName: "textField"
@@ -44,6 +45,8 @@ AppDialog {
             onAccepted: dialog.submit()
         }
         ScrollView {
+            id: areaScroller
+            objectName: "textAreaScroller"
             visible: dialog.multiline
             width: parent.width
             height: Math.min(area.implicitHeight, area.font.pixelSize * 1.5 * dialog.maxLines + area.topPadding + area.bottomPadding)
