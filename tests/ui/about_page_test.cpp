@@ -144,5 +144,33 @@ TEST(AboutPage, AVersionNotYetKnownShowsAProgressIndicator)
     EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
 }
 
+// The licences list is the content column: at most 500 wide and centred, at least 16 from
+// the sides of a narrow window.
+TEST(AboutPage, TheLicencesListKeepsToTheContentColumn)
+{
+    struct Case
+    {
+        int window;
+        qreal width;
+    };
+    for (const Case c : {Case{1000, 500}, Case{600, 500}, Case{400, 368}}) {
+        SCOPED_TRACE(c.window);
+        test::QmlWarningGuard guard;
+        auto root = test::loadRoot(c.window);
+        ASSERT_TRUE(root.window);
+        LicensesModel model;
+        auto page = test::startRoute(Route::page(QStringLiteral("LicensesPage")).styled(RouteStyle::none),
+            {{QStringLiteral("model"), QVariant::fromValue(&model)}});
+        QQuickItem* list = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (list = findItem(root.window, QStringLiteral("licensesList"))) != nullptr; }));
+        EXPECT_TRUE(waitFor([&] { return qAbs(list->width() - c.width) < 1; })) << list->width();
+        const QRectF box = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+        EXPECT_NEAR(box.left(), root.window->width() - box.right(), 1);
+        Navigator::instance().popToRoot();
+        EXPECT_TRUE(waitFor([&] { return page->done; }));
+        EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 } // namespace
 } // namespace couchwave

@@ -44,7 +44,8 @@ Page {
         id: list
         objectName: "licensesList"
         anchors.fill: parent
-        anchors.leftMargin: Math.max(Theme.spacingL, (width - Theme.contentMaxWidth) / 2)
+        // From the page's width: the list's own width follows from these margins.
+        anchors.leftMargin: Math.max(Theme.spacingL, (page.availableWidth - Theme.contentMaxWidth) / 2)
         anchors.rightMargin: anchors.leftMargin
         clip: true
         model: page.model
