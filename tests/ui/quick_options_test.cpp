@@ -24,7 +24,8 @@ TEST(QuickOptions, TheSwitchWritesSaveToHistoryAndCloseClosesTheSheet)
     ASSERT_TRUE(test::clickItem(root.window, QStringLiteral("saveHistorySwitch")));
     ASSERT_TRUE(test::waitFor([&] { return !writes.isEmpty(); }));
     EXPECT_EQ(writes, QList<bool>{false});
-    // The switch follows the stored setting.
+    // The switch follows the stored setting, not the press: until the write lands it is on.
+    EXPECT_TRUE(test::findItem(root.window, QStringLiteral("saveHistorySwitch"))->property("checked").toBool());
     stored = false;
     model->refresh();
     EXPECT_FALSE(test::findItem(root.window, QStringLiteral("saveHistorySwitch"))->property("checked").toBool());

@@ -35,7 +35,12 @@ PopupPanel {
                 checked: panel.model.saveHistory
                 focus: true
                 focusPolicy: Qt.StrongFocus
-                onToggled: panel.model.setSaveHistory(checked)
+                // The switch shows what is stored: a write that fails leaves it as it was.
+                onToggled: {
+                    const wanted = checked;
+                    checked = Qt.binding(() => panel.model.saveHistory);
+                    panel.model.setSaveHistory(wanted);
+                }
                 Accessible.name: Tr.settings.saveHistory
                 Accessible.onToggleAction: saveHistory.flip()
                 Accessible.onPressAction: saveHistory.flip()
