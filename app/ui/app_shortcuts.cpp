@@ -7,6 +7,8 @@
 #include <QQuickWindow>
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace couchwave {
 namespace {
 
@@ -22,6 +24,15 @@ QQuickItem* findOverlay(QQuickItem* item, int depth)
             return found;
     }
     return nullptr;
+}
+
+// A notice or a tooltip floats over the page but never takes a key, so Escape is not its.
+// Their backgrounds (a popup item's children) say so with `passivePopup`.
+bool isPassive(const QQuickItem* popupItem)
+{
+    const auto children = popupItem->childItems();
+    return std::any_of(children.begin(), children.end(),
+        [](const QQuickItem* child) { return child->property("passivePopup").toBool(); });
 }
 
 } // namespace
@@ -45,11 +56,13 @@ bool AppShortcuts::popupIsOpen() const
 {
     if (!m_window)
         return false;
-    QQuickItem* overlay = findOverlay(m_window->contentItem()->parentItem(), 3);
+    // The overlay is a child of the window's root item, which is the window's contentItem.
+    QQuickItem* overlay = findOverlay(m_window->contentItem(), 2);
     if (!overlay)
         return false;
     const auto children = overlay->childItems();
-    return std::any_of(children.begin(), children.end(), [](const QQuickItem* item) { return item->isVisible(); });
+    return std::any_of(children.begin(), children.end(),
+        [](const QQuickItem* item) { return item->isVisible() && !isPassive(item); });
 }
 
 bool AppShortcuts::popTopRoute()

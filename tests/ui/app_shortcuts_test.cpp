@@ -2,6 +2,9 @@
 
 #include "ui/app_shortcuts.h"
 
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -59,6 +62,52 @@ TEST_F(AppShortcutsTest, EscapePopsThePageOnTopAndNothingOnTheHomeScreen)
     ASSERT_TRUE(waitFor([&] { return page->done; }));
     EXPECT_FALSE(page->result);
     EXPECT_EQ(Navigator::instance().openRoutes(), 0);
+}
+
+// A menu open over a page takes Escape: the page under it stays.
+TEST_F(AppShortcutsTest, AMenuOpenOverAPageKeepsEscape)
+{
+    auto page = pushPage();
+    auto* item = qobject_cast<QQuickItem*>(Navigator::instance().topRoute());
+    ASSERT_TRUE(item);
+    QQmlComponent component(qmlEngine(item));
+    component.setData("import QtQuick.Controls\nMenu { MenuItem { text: \"Name\" } }", QUrl());
+    std::unique_ptr<QObject> menu(component.create(qmlContext(item)));
+    ASSERT_TRUE(menu) << component.errorString().toStdString();
+    menu->setProperty("parent", QVariant::fromValue(item));
+    QMetaObject::invokeMethod(menu.get(), "open");
+    ASSERT_TRUE(waitFor([&] { return menu->property("opened").toBool(); }));
+    QTest::keyClick(root.window, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return !menu->property("visible").toBool(); }));
+    QTest::qWait(50);
+    EXPECT_FALSE(page->done);
+    QTest::keyClick(root.window, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return page->done; }));
+}
+
+// A notice or a tooltip on screen is no popup of the user's: Escape still pops the page.
+TEST_F(AppShortcutsTest, ANoticeOrATooltipLeavesEscapeToThePage)
+{
+    auto& notices = SnackbarService::instance();
+    auto page = pushPage();
+    notices.show(QStringLiteral("Copied to clipboard"));
+    ASSERT_TRUE(waitFor([&] {
+        QQuickItem* card = test::findItem(root.window, QStringLiteral("snackbarText"));
+        return card && card->isVisible();
+    }));
+    QTest::keyClick(root.window, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return page->done; }));
+    notices.dismiss(notices.currentId());
+
+    // The back button has the keyboard's focus, so its tooltip shows.
+    auto again = pushPage();
+    QQuickItem* back = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (back = test::findItem(root.window, QStringLiteral("backButton"))) != nullptr; }));
+    back->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(waitFor([&] { return back->property("visualFocus").toBool(); }));
+    QTest::qWait(50);
+    QTest::keyClick(root.window, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return again->done; }));
 }
 
 TEST_F(AppShortcutsTest, WhileADialogIsOpenEscapeIsTheDialogsAndAPageMayKeepIt)

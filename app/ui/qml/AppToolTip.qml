@@ -14,6 +14,8 @@ ToolTip {
         wrapMode: Text.Wrap
     }
     background: Rectangle {
+        // It never takes a key: Escape stays the page's.
+        readonly property bool passivePopup: true
         radius: Theme.spacingXs
         color: Theme.noticeBackground
     }

@@ -48,6 +48,8 @@ Popup {
 
     background: Rectangle {
         objectName: "snackbarCard"
+        // It never takes a key: Escape stays the page's.
+        readonly property bool passivePopup: true
         radius: Theme.noticeRadius
         color: Snackbar.isError ? Theme.errorContainer : Theme.noticeBackground
         Behavior on color {
