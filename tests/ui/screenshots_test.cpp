@@ -66,8 +66,9 @@ TEST(UiScreenshots, DISABLED_Capture)
         ThemeController::instance().setThemeMode(shot.dark ? QStringLiteral("dark") : QStringLiteral("light"));
         auto root = test::loadRoot(shot.width, 720);
         ASSERT_TRUE(root.window);
-        if (shot.drawerOpen)
+        if (shot.drawerOpen) {
             ASSERT_TRUE(test::clickItem(root.window, QStringLiteral("menuButton")));
+        }
         if (shot.keyboardFocus) {
             QTest::keyClick(root.window, Qt::Key_Tab);
             QTest::keyClick(root.window, Qt::Key_Tab);
