@@ -1,5 +1,7 @@
 #include "device_screens_fixture.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 namespace couchwave {
@@ -79,6 +81,25 @@ TEST_F(MediaTab, HiddenTypesMoveIntoShowMore)
     ASSERT_TRUE(waitFor([&] { return findItem(root.window, QStringLiteral("moreDevice_0")); }));
     EXPECT_EQ(text("moreDevice_0"), QStringLiteral("Studio *"));
     EXPECT_EQ(text("showMoreToggle"), QStringLiteral("Show less"));
+}
+
+// The filter menu stays open while its rows are pressed, so several types go in one visit.
+TEST_F(MediaTab, TheFilterMenuStaysOpenWhileTypesAreSwitched)
+{
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("filterButton")));
+    QObject* menu = findItem(root.window, QStringLiteral("filterButton"))->findChild<QObject*>(QStringLiteral("filterMenu"));
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(waitFor([&] { return menu->property("opened").toBool(); }));
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("filter_2")));
+    ASSERT_TRUE(waitFor([&] { return !model->typeShown(int(DeviceType::mac)); }));
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("filter_3")));
+    ASSERT_TRUE(waitFor([&] { return !model->typeShown(int(DeviceType::windows)); }));
+    EXPECT_TRUE(menu->property("opened").toBool());
+    EXPECT_FALSE(findItem(root.window, QStringLiteral("filter_2"))->property("checked").toBool());
+    EXPECT_TRUE(findItem(root.window, QStringLiteral("filter_4"))->property("checked").toBool());
+    EXPECT_EQ(inputs.hideDeviceTypes, (1 << int(DeviceType::mac)) | (1 << int(DeviceType::windows)));
+    QTest::keyClick(root.window, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return !menu->property("visible").toBool(); }));
 }
 
 TEST_F(MediaTab, ThePlaceholderStandsInWhileNothingIsListed)

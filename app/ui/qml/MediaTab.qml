@@ -12,6 +12,43 @@ Item {
 
     required property MediaTabModel model
 
+    // A row of the filter menu: it shows or hides its device type and leaves the menu open,
+    // so several types are switched in one visit (a MenuItem would close the menu).
+    component TypeFilterRow: CheckDelegate {
+        id: filterRow
+
+        property int type
+
+        function flip() {
+            filterRow.toggle();
+            filterRow.toggled();
+        }
+
+        objectName: "filter_" + type
+        text: Tr.devices.deviceTypes[type]
+        focusPolicy: Qt.StrongFocus
+        checked: tab.model.hiddenTypes >= 0 && tab.model.typeShown(type)
+        // The box shows the setting: it follows the model, not the press.
+        onToggled: {
+            const shown = checked;
+            checked = Qt.binding(() => tab.model.hiddenTypes >= 0 && tab.model.typeShown(filterRow.type));
+            tab.model.setTypeShown(filterRow.type, shown);
+        }
+        Accessible.role: Accessible.CheckBox
+        Accessible.name: text
+        Accessible.checkable: true
+        Accessible.checked: checked
+        Accessible.onPressAction: filterRow.flip()
+        Accessible.onToggleAction: filterRow.flip()
+        Keys.onReturnPressed: filterRow.flip()
+        Keys.onEnterPressed: filterRow.flip()
+
+        FocusRing {
+            anchors.margins: 2
+            shown: filterRow.visualFocus
+        }
+    }
+
     Flickable {
         id: list
         objectName: "mediaList"
@@ -97,26 +134,16 @@ Item {
                         y: filterButton.height
                         Repeater {
                             model: [2, 3, 4]
-                            delegate: MenuItem {
+                            delegate: TypeFilterRow {
                                 required property int modelData
-                                objectName: "filter_" + modelData
-                                text: Tr.devices.deviceTypes[modelData]
-                                checkable: true
-                                checked: tab.model.hiddenTypes >= 0 && tab.model.typeShown(modelData)
-                                Accessible.name: text
-                                onTriggered: tab.model.setTypeShown(modelData, checked)
+                                type: modelData
                             }
                         }
                         MenuSeparator { visible: tab.model.showThisDevice }
-                        MenuItem {
-                            objectName: "filter_6"
+                        TypeFilterRow {
+                            type: 6
                             visible: tab.model.showThisDevice
                             height: visible ? implicitHeight : 0
-                            text: Tr.devices.deviceTypes[6]
-                            checkable: true
-                            checked: tab.model.hiddenTypes >= 0 && tab.model.typeShown(6)
-                            Accessible.name: text
-                            onTriggered: tab.model.setTypeShown(6, checked)
                         }
                     }
                 }
