@@ -2,10 +2,7 @@
 
 #include "net/http_server_connection.h"
 #include "net/server_log.h"
-#include "net/tls_configuration.h"
-
-#include <QSslConfiguration>
-#include <QSslKey>
+#include "net/server_tls_context.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -32,10 +29,8 @@ HttpServer::HttpServer(HttpRouter router, const QSslCertificate& certificate, co
     : QObject(parent)
     , m_router(std::make_shared<const HttpRouter>(std::move(router)))
     , m_limits(limits)
+    , m_tls(std::make_shared<const ServerTlsContext>(TlsCredentials{certificate, privateKey}))
 {
-    QSslConfiguration tls = baseTlsConfiguration({certificate, privateKey});
-    tls.setPeerVerifyMode(QSslSocket::QueryPeer);
-    m_tls = tls;
 }
 
 HttpServer::~HttpServer()
@@ -81,7 +76,7 @@ void HttpServer::acceptPending()
     for (int i = 0; i < kAcceptsPerPass && m_listener >= 0; ++i) {
         sockaddr_in peer{};
         socklen_t length = sizeof(peer);
-        const int descriptor = ::accept4(m_listener, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
+        const int descriptor = ::accept4(m_listener, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (descriptor < 0)
             return;
         incomingConnection(descriptor, QHostAddress(reinterpret_cast<const sockaddr*>(&peer)), ntohs(peer.sin_port));
@@ -102,8 +97,8 @@ void HttpServer::closeForcibly()
 void HttpServer::incomingConnection(int descriptor, const QHostAddress& peer, quint16 peerPort)
 {
     // Counted before the handshake, so that half-open handshakes are bounded too. A refusal
-    // costs no TLS work: the descriptor is closed before any socket object exists, and an
-    // accepted connection has none until its peer speaks.
+    // costs no TLS work: the descriptor is closed before any stream exists, and an accepted
+    // connection has no TLS session until its peer speaks.
     if (m_perAddress.value(peer) >= m_limits.maxConnectionsPerAddress || !makeRoom()) {
         qCDebug(lcServer) << "Refused connection from" << peer.toString() << ": too many connections";
         ::close(descriptor);

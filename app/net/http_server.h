@@ -7,7 +7,8 @@
 #include <QObject>
 #include <QSet>
 #include <QSocketNotifier>
-#include <QSslConfiguration>
+#include <QSslCertificate>
+#include <QSslKey>
 
 #include <chrono>
 #include <memory>
@@ -15,6 +16,7 @@
 namespace couchwave {
 
 class HttpServerConnection;
+class ServerTlsContext;
 
 // The server layer's own limits, beyond the route's body limit.
 struct HttpServerLimits
@@ -49,6 +51,7 @@ class HttpServer : public QObject
 {
     Q_OBJECT
 public:
+    // Throws when the certificate or the key cannot be used.
     HttpServer(HttpRouter router, const QSslCertificate& certificate, const QSslKey& privateKey,
                HttpServerLimits limits = {}, QObject* parent = nullptr);
     ~HttpServer() override;
@@ -73,7 +76,8 @@ private:
 
     std::shared_ptr<const HttpRouter> m_router;
     HttpServerLimits m_limits;
-    QSslConfiguration m_tls;
+    // One TLS context for every connection.
+    std::shared_ptr<const ServerTlsContext> m_tls;
     int m_listener = -1;
     quint16 m_port = 0;
     std::unique_ptr<QSocketNotifier> m_acceptable;

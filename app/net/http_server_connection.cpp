@@ -5,9 +5,6 @@
 
 #include <QUrl>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace couchwave {
 
 namespace {
@@ -33,12 +30,11 @@ std::optional<std::pair<QString, QUrlQuery>> splitTarget(const QByteArray& targe
 } // namespace
 
 HttpServerConnection::HttpServerConnection(int descriptor, const QHostAddress& peerAddress, quint16 peerPort,
-                                           const QSslConfiguration& tls, std::shared_ptr<const HttpRouter> router,
-                                           const HttpServerLimits& limits, HttpServer* server)
+                                           std::shared_ptr<const ServerTlsContext> tls,
+                                           std::shared_ptr<const HttpRouter> router, const HttpServerLimits& limits,
+                                           HttpServer* server)
     : QObject(server)
-    , m_descriptor(descriptor)
-    , m_tls(tls)
-    , m_firstBytes(std::make_unique<QSocketNotifier>(descriptor, QSocketNotifier::Read))
+    , m_stream(descriptor, std::move(tls), limits.readBufferBytes)
     , m_router(std::move(router))
     , m_limits(limits)
     , m_server(server)
@@ -48,59 +44,38 @@ HttpServerConnection::HttpServerConnection(int descriptor, const QHostAddress& p
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &HttpServerConnection::onTimeout);
-    connect(m_firstBytes.get(), &QSocketNotifier::activated, this, &HttpServerConnection::startTls);
+    connect(&m_stream, &TlsStream::encrypted, this, &HttpServerConnection::onEncrypted);
+    connect(&m_stream, &TlsStream::readyRead, this, &HttpServerConnection::onReadyRead);
+    connect(&m_stream, &TlsStream::closed, this, &HttpServerConnection::onClosed);
     arm(Phase::Handshake);
-}
-
-void HttpServerConnection::startTls()
-{
-    // Called from the notifier's own signal: it goes at the next pass of the loop.
-    m_firstBytes->setEnabled(false);
-    m_firstBytes.release()->deleteLater();
-    auto* socket = new QSslSocket(this);
-    if (!socket->setSocketDescriptor(m_descriptor)) {
-        delete socket;
-        return finish();
-    }
-    m_socket = socket;
-    m_socket->setReadBufferSize(m_limits.readBufferBytes);
-    m_socket->setSslConfiguration(m_tls);
-    connect(m_socket, &QSslSocket::encrypted, this, &HttpServerConnection::onEncrypted);
-    connect(m_socket, &QSslSocket::readyRead, this, &HttpServerConnection::onReadyRead);
-    connect(m_socket, &QSslSocket::encryptedBytesWritten, this, &HttpServerConnection::onWritten);
-    // Both can be reported from inside the TLS layer, which must not lose its socket while it
-    // runs: the connection ends on the next pass of the event loop.
-    connect(m_socket, &QSslSocket::disconnected, this, &HttpServerConnection::finish, Qt::QueuedConnection);
-    connect(m_socket, &QSslSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        if (error != QAbstractSocket::RemoteHostClosedError)
-            qCDebug(lcServer) << "Connection from" << m_peerAddress.toString() << "failed:" << m_socket->errorString();
-        QMetaObject::invokeMethod(this, &HttpServerConnection::finish, Qt::QueuedConnection);
-    });
-    m_socket->startServerEncryption();
 }
 
 HttpServerConnection::~HttpServerConnection()
 {
-    if (!m_socket && m_descriptor >= 0)
-        ::close(m_descriptor);
     if (!m_finished && m_server)
         m_server->connectionClosed(this);
 }
 
 void HttpServerConnection::abort()
 {
-    if (m_socket)
-        m_socket->abort();
+    m_stream.abort();
     finish();
 }
 
 void HttpServerConnection::onEncrypted()
 {
-    const QSslCertificate peer = m_socket->peerCertificate();
+    const QSslCertificate peer = m_stream.peerCertificate();
     if (!peer.isNull())
         m_peerFingerprint = peerFingerprint(peer);
     arm(Phase::Head);
     processInput();
+}
+
+void HttpServerConnection::onClosed()
+{
+    if (!m_stream.errorString().isEmpty())
+        qCDebug(lcServer) << "Connection from" << m_peerAddress.toString() << "failed:" << m_stream.errorString();
+    finish();
 }
 
 void HttpServerConnection::onReadyRead()
@@ -114,13 +89,13 @@ void HttpServerConnection::onReadyRead()
 
 void HttpServerConnection::processInput()
 {
-    if (m_finished || !m_socket->isEncrypted())
+    if (m_finished || !m_stream.isEncrypted())
         return;
     while (m_phase != Phase::Handling && m_phase != Phase::Closing && m_phase != Phase::Lingering) {
         if (m_pending.isEmpty()) {
-            if (m_socket->bytesAvailable() <= 0)
+            if (m_stream.bytesAvailable() <= 0)
                 return;
-            m_pending = m_socket->read(m_limits.readBufferBytes);
+            m_pending = m_stream.read(m_limits.readBufferBytes);
         }
         const bool wasIdle = m_phase == Phase::Idle;
         const qint64 used = m_parser.feed(m_pending.constData(), m_pending.size());
@@ -143,7 +118,7 @@ void HttpServerConnection::processInput()
             const auto expect = m_parser.header("expect");
             if (expect && expect->compare("100-continue", Qt::CaseInsensitive) == 0 && !m_continueSent) {
                 m_continueSent = true;
-                m_socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+                m_stream.write("HTTP/1.1 100 Continue\r\n\r\n");
             }
         }
         if (m_parser.bodyTooLarge() || m_parser.messageComplete())
@@ -208,18 +183,18 @@ QCoro::Task<void> HttpServerConnection::runHandler(QPointer<HttpServerConnection
 
 void HttpServerConnection::respond(const HttpResponse& response, bool withBody, After after)
 {
-    m_socket->write(response.serialize(after == After::keepAlive, withBody));
+    m_stream.write(response.serialize(after == After::keepAlive, withBody));
     if (after == After::linger) {
+        // Closing now, with the peer's bytes unread, would send a reset that can destroy the
+        // answer before the peer reads it: only our direction ends, and what comes is dropped.
         arm(Phase::Lingering);
         m_pending.clear();
-        // The answer may already be on its way; the rest is up to the written-bytes signal.
-        QMetaObject::invokeMethod(this, &HttpServerConnection::onWritten, Qt::QueuedConnection);
-        linger();
+        m_stream.endSending();
         return;
     }
     if (after == After::close) {
         arm(Phase::Closing);
-        m_socket->disconnectFromHost();
+        m_stream.close();
         return;
     }
     m_parser.nextMessage();
@@ -227,7 +202,7 @@ void HttpServerConnection::respond(const HttpResponse& response, bool withBody, 
     arm(Phase::Idle);
     // Bytes of the next request may already wait in the buffers; readyRead will not repeat
     // for them. Anything later comes with a readyRead of its own.
-    if (!m_pending.isEmpty() || m_socket->bytesAvailable() > 0)
+    if (!m_pending.isEmpty() || m_stream.bytesAvailable() > 0)
         QMetaObject::invokeMethod(this, &HttpServerConnection::processInput, Qt::QueuedConnection);
 }
 
@@ -236,27 +211,10 @@ void HttpServerConnection::failAndClose(int status, const QString& text)
     respond(HttpResponse::plainText(status, text), true, After::linger);
 }
 
-void HttpServerConnection::onWritten()
-{
-    if (m_phase != Phase::Lingering || m_sendingShut || m_finished)
-        return;
-    if (m_socket->bytesToWrite() > 0 || m_socket->encryptedBytesToWrite() > 0)
-        return;
-    // The answer is in the kernel: end our direction only. Closing now, with the peer's bytes
-    // unread, would send a reset that can destroy the answer before the peer reads it.
-    m_sendingShut = true;
-    ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
-}
-
 void HttpServerConnection::linger()
 {
-    if (m_finished)
-        return;
-    while (m_socket->bytesAvailable() > 0) {
-        m_lingered += m_socket->read(64 * 1024).size();
-        if (m_lingered > m_limits.lingerBytes)
-            return abort();
-    }
+    if (!m_finished && m_stream.droppedBytes() > m_limits.lingerBytes)
+        abort();
 }
 
 void HttpServerConnection::arm(Phase phase)
@@ -286,13 +244,7 @@ void HttpServerConnection::finish()
         return;
     m_finished = true;
     m_timer.stop();
-    m_firstBytes.reset();
-    if (!m_socket) {
-        ::close(m_descriptor);
-        m_descriptor = -1;
-    } else if (m_socket->state() != QAbstractSocket::UnconnectedState) {
-        m_socket->abort();
-    }
+    m_stream.abort();
     if (m_server)
         m_server->connectionClosed(this);
     deleteLater();

@@ -6,8 +6,8 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QSocketNotifier>
-#include <QSslSocket>
+#include "net/tls_stream.h"
+
 #include <QTimer>
 
 #include <memory>
@@ -16,20 +16,20 @@ namespace couchwave {
 
 // One accepted connection: the TLS handshake, then requests one at a time. While a handler
 // runs nothing more is read (the socket's read buffer is bounded) and no timer runs.
-// Until the peer sends its first bytes the connection is a bare descriptor: a peer that
-// only holds connections open costs no TLS set-up.
+// Until the peer sends its first bytes there is no TLS session: a peer that only holds
+// connections open costs no TLS set-up.
 class HttpServerConnection : public QObject
 {
     Q_OBJECT
 public:
     HttpServerConnection(int descriptor, const QHostAddress& peerAddress, quint16 peerPort,
-                         const QSslConfiguration& tls, std::shared_ptr<const HttpRouter> router,
+                         std::shared_ptr<const ServerTlsContext> tls, std::shared_ptr<const HttpRouter> router,
                          const HttpServerLimits& limits, HttpServer* server);
     ~HttpServerConnection() override;
 
     QHostAddress peerAddress() const { return m_peerAddress; }
     // Whether the peer has sent anything yet (its TLS handshake has begun).
-    bool hasSpoken() const { return m_socket != nullptr; }
+    bool hasSpoken() const { return m_stream.hasBegun(); }
     void abort();
 
 private:
@@ -37,15 +37,14 @@ private:
     // comes is dropped, so that closing does not reset the connection under the answer.
     enum class Phase { Handshake, Head, Body, Handling, Idle, Closing, Lingering };
 
-    void startTls();
     void onEncrypted();
+    void onClosed();
     void onReadyRead();
     void processInput();
     void dispatch();
     enum class After { keepAlive, close, linger };
     void respond(const HttpResponse& response, bool withBody, After after);
     void failAndClose(int status, const QString& text);
-    void onWritten();
     void linger();
     void arm(Phase phase);
     void onTimeout();
@@ -55,11 +54,7 @@ private:
                                         std::shared_ptr<const HttpRouter> router, HttpRequest request,
                                         bool head, After after);
 
-    int m_descriptor;
-    QSslConfiguration m_tls;
-    // Watches the bare descriptor for the peer's first bytes; gone once TLS has begun.
-    std::unique_ptr<QSocketNotifier> m_firstBytes;
-    QSslSocket* m_socket = nullptr;
+    TlsStream m_stream;
     std::shared_ptr<const HttpRouter> m_router;
     HttpServerLimits m_limits;
     QPointer<HttpServer> m_server;
@@ -72,8 +67,6 @@ private:
     Phase m_phase = Phase::Handshake;
     bool m_continueSent = false;
     bool m_headSeen = false;
-    bool m_sendingShut = false;
-    qint64 m_lingered = 0;
     bool m_finished = false;
 };
 
