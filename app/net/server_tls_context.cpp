@@ -75,6 +75,8 @@ ServerTlsContext::ServerTlsContext(const TlsCredentials& identity)
         SSL_CTX_set_options(m_context, SSL_OP_NO_TICKET | SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_COMPRESSION);
         SSL_CTX_set_session_cache_mode(m_context, SSL_SESS_CACHE_OFF);
         SSL_CTX_set_mode(m_context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+        // Reads take what the socket holds, not a record header and then its body.
+        SSL_CTX_set_read_ahead(m_context, 1);
         SSL_CTX_set_verify(m_context, SSL_VERIFY_PEER, acceptAnyCertificate);
         static const unsigned char kSessionContext[] = "couchwave";
         SSL_CTX_set_session_id_context(m_context, kSessionContext, sizeof(kSessionContext) - 1);

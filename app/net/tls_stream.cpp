@@ -186,15 +186,18 @@ void TlsStream::readMore()
     if (m_state != State::Open || m_draining)
         return;
     bool got = false;
+    char chunk[kReadChunk];
     while (m_input.size() < m_readBufferBytes) {
-        const qsizetype before = m_input.size();
-        const qint64 room = std::min(kReadChunk, m_readBufferBytes - before);
-        m_input.resize(before + room);
+        const qint64 room = std::min(kReadChunk, m_readBufferBytes - m_input.size());
         ERR_clear_error();
-        const int result = SSL_read(m_ssl, m_input.data() + before, int(room));
-        m_input.resize(before + std::max(result, 0));
+        const int result = SSL_read(m_ssl, chunk, int(room));
         if (result > 0) {
+            m_input.append(chunk, result);
             got = true;
+            // Nothing more inside the session: whatever comes later is announced by the socket,
+            // so no read is spent on learning that nothing is there yet.
+            if (result < room && !SSL_has_pending(m_ssl))
+                break;
             continue;
         }
         retryLater(result, &m_readWantsWrite);
