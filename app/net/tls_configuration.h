@@ -13,8 +13,8 @@ namespace couchwave {
 // Static-RSA and CBC suites are left out.
 QList<QSslCipher> allowedCiphers();
 
-// What every TLS socket of ours shares, server and client: TLS 1.2 or later with the allowed
-// suites, this device's certificate and key, no trusted authority (a peer certificate only
+// What the client's TLS sockets take (the server's own context follows the same rules): TLS
+// 1.2 or later with the allowed suites, this device's certificate and key, no trusted authority (a peer certificate only
 // ever counts by its fingerprint) and no session tickets, so that every connection shows
 // its certificate.
 QSslConfiguration baseTlsConfiguration(const TlsCredentials& identity);
