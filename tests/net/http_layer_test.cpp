@@ -493,8 +493,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SuiteCase{"ECDHE-RSA-AES128-SHA", QSsl::TlsV1_2, false},
                       SuiteCase{"ECDHE-RSA-AES256-SHA384", QSsl::TlsV1_2, false},
                       SuiteCase{"DHE-RSA-AES128-GCM-SHA256", QSsl::TlsV1_2, false}),
-    [](const ::testing::TestParamInfo<SuiteCase>& info) {
-        std::string name = *info.param.cipher ? info.param.cipher : "TLS13";
+    [](const ::testing::TestParamInfo<SuiteCase>& suite) {
+        std::string name = *suite.param.cipher ? suite.param.cipher : "TLS13";
         std::replace(name.begin(), name.end(), '-', '_');
         return name;
     });
