@@ -12,13 +12,32 @@
 #include "ui/media_tab_model.h"
 #include "ui/media_tab_rules.h"
 #include "ui/navigator.h"
+#include "ui/notices.h"
 #include "ui/quick_options_model.h"
+#include "ui/snackbar_service.h"
 #include "wiring/remote_panel_factory.h"
 #include "wiring/screen_sources.h"
 
 #include <QDesktopServices>
 
+#include <exception>
+
 namespace couchwave {
+
+namespace {
+
+// A settings write that the screen does not wait for: a failed one shows its reason, as the
+// settings screen's writes do, instead of vanishing with the task.
+QCoro::Task<void> storeOrShowError(QCoro::Task<void> writing, Notices& notices)
+{
+    try {
+        co_await writing;
+    } catch (const std::exception& e) {
+        notices.showError(QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
 
 // Each callback keeps its own copy of `s`.
 std::unique_ptr<MediaTabModel> makeMediaTab(const ScreenSources& s)
@@ -36,7 +55,9 @@ std::unique_ptr<MediaTabModel> makeMediaTab(const ScreenSources& s)
     parts.thisName = [s] { return s.thisDevice.state().alias; };
     parts.scanning = [s] { return s.nearby.state().scanningNow; };
     parts.scanNow = [s] { s.discovery.scanNow(); };
-    parts.setHiddenTypes = [s](int bits) { s.settings.setHideDeviceTypes(hiddenDeviceTypes(bits)); };
+    parts.setHiddenTypes = [s](int bits) {
+        storeOrShowError(s.settings.setHideDeviceTypes(hiddenDeviceTypes(bits)), s.notices);
+    };
     parts.openEntry = [s](const DeviceListEntry& entry) {
         if (entry.paired)
             openRemotePanel(s, entry.favorite, entry.device, false);
@@ -60,7 +81,9 @@ void openQuickOptions(const ScreenSources& sources)
     SettingsNotifier* settings = &sources.settings;
     auto model = std::make_unique<QuickOptionsModel>(QuickOptionsModel::Parts{
         [settings] { return settings->state().saveHistory; },
-        [settings](bool enabled) { settings->setSaveHistory(enabled); },
+        [settings, notices = &sources.notices](bool enabled) {
+            storeOrShowError(settings->setSaveHistory(enabled), *notices);
+        },
     });
     QObject::connect(settings, &NotifierBase::stateChanged, model.get(), &QuickOptionsModel::refresh);
     sources.navigator.open<bool>(Route::sheet(QStringLiteral("QuickOptionsSheet")).withModel(std::move(model)));
