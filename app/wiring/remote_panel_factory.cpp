@@ -66,12 +66,7 @@ void openRemotePanel(const ScreenSources& s, const FavoriteDevice& favorite, con
                 found = record;
         return found;
     };
-    parts.nearbyDevice = [s](const QString& fingerprint) -> std::optional<Device> {
-        for (const Device& listed : s.nearby.orderedDevices())
-            if (listed.fingerprint.toLower() == fingerprint)
-                return listed;
-        return std::nullopt;
-    };
+    parts.nearbyDevice = [s](const QString& fingerprint) { return s.nearby.deviceByFingerprint(fingerprint); };
     parts.fetchState = [s](Device target) { return s.commands.fetchMediaState(std::move(target)); };
     parts.sighted = [s](Device target) { s.nearby.upsertDevice(target); };
     parts.refreshNearby = [s](Device target) { return refreshNearbyDevice(s.nearby, std::move(target)); };
