@@ -19,6 +19,21 @@
 
 namespace couchwave {
 
+namespace {
+
+// A coroutine of its own, not a coroutine lambda: what it reads after its wait lives in its
+// frame rather than in the callback, which the screen may drop meanwhile.
+QCoro::Task<void> restartDiscovery(ScreenSources s, AppDiscoveryContext* context)
+{
+    s.nearby.reset();
+    auto restarting = context->restartMulticast();
+    co_await restarting;
+    // The quick scan runs on by itself: the screen does not wait for it.
+    s.discovery.scan(true);
+}
+
+} // namespace
+
 // Each callback keeps its own copy of `s`.
 std::unique_ptr<SettingsPageModel> makeSettingsPage(const ScreenSources& s)
 {
@@ -40,12 +55,8 @@ std::unique_ptr<SettingsPageModel> makeSettingsPage(const ScreenSources& s)
             co_return std::nullopt;
         co_return std::pair{started->alias, started->port};
     };
-    parts.restartDiscovery = [s, context = &s.container.read(discoveryContextProvider)]() -> QCoro::Task<void> {
-        s.nearby.reset();
-        auto restarting = context->restartMulticast();
-        co_await restarting;
-        // The quick scan runs on by itself: the screen does not wait for it.
-        s.discovery.scan(true);
+    parts.restartDiscovery = [s, context = &s.container.read(discoveryContextProvider)] {
+        return restartDiscovery(s, context);
     };
     parts.openFolder = [](QString path) { openFileNatively(std::move(path)); };
     parts.openUrl = [s](QString url) { s.urls.launch(QUrl(url)); };
