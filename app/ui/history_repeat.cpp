@@ -46,6 +46,15 @@ void HistoryRepeater::showError(const QString& text)
     m_parts.notices.showError(text, SnackbarPosition::top);
 }
 
+HistoryRepeater::Outcome HistoryRepeater::failLocally(MediaAction action, MediaHistoryEntry fields,
+    const QString& reason, const QString& notice)
+{
+    fields.reason = reason;
+    recordLocal(action, MediaHistoryResult::failed, std::move(fields));
+    showError(notice);
+    return Outcome{};
+}
+
 void HistoryRepeater::recordLocal(MediaAction action, MediaHistoryResult result, MediaHistoryEntry fields)
 {
     const Device me = m_parts.thisDevice();
@@ -183,29 +192,18 @@ QCoro::Task<HistoryRepeater::Outcome> HistoryRepeater::repeatOpenUrlLocally(cons
 {
     const Translations texts = m_parts.texts();
     MediaHistoryEntry fields;
-    if (!entry.url) {
-        fields.reason = kUnsupported;
-        recordLocal(MediaAction::openUrl, MediaHistoryResult::failed, fields);
-        showError(texts.common().unsupported());
-        co_return Outcome{};
-    }
+    if (!entry.url)
+        co_return failLocally(MediaAction::openUrl, std::move(fields), kUnsupported, texts.common().unsupported());
     const std::optional<QUrl> parsed = parseAllowedUrl(*entry.url);
     if (!parsed) {
         fields.url = entry.url;
-        fields.reason = kInvalidUrl;
-        recordLocal(MediaAction::openUrl, MediaHistoryResult::failed, fields);
-        showError(texts.common().invalidUrl());
-        co_return Outcome{};
+        co_return failLocally(MediaAction::openUrl, std::move(fields), kInvalidUrl, texts.common().invalidUrl());
     }
     fields.url = parsed->toString();
     auto launching = launchExternalUrl(m_parts.urls, *parsed);
     const bool opened = co_await launching;
-    if (!opened) {
-        fields.reason = kServerError;
-        recordLocal(MediaAction::openUrl, MediaHistoryResult::failed, fields);
-        showError(texts.common().actionFailed());
-        co_return Outcome{};
-    }
+    if (!opened)
+        co_return failLocally(MediaAction::openUrl, std::move(fields), kServerError, texts.common().actionFailed());
     recordLocal(MediaAction::openUrl, MediaHistoryResult::performed, fields);
     co_return Outcome{std::nullopt, true, std::nullopt};
 }
@@ -215,12 +213,8 @@ QCoro::Task<HistoryRepeater::Outcome> HistoryRepeater::repeatOpenFileLocally(con
     const Translations texts = m_parts.texts();
     MediaHistoryEntry fields;
     fields.url = entry.url;
-    if (!entry.fileId) {
-        fields.reason = kUnsupported;
-        recordLocal(MediaAction::openFile, MediaHistoryResult::failed, fields);
-        showError(texts.common().unsupported());
-        co_return Outcome{};
-    }
+    if (!entry.fileId)
+        co_return failLocally(MediaAction::openFile, std::move(fields), kUnsupported, texts.common().unsupported());
     fields.fileId = entry.fileId;
     const MediaLibrarySettings library = m_parts.mediaLibrary();
     const QSet<QString> extensions(library.extensions.cbegin(), library.extensions.cend());
@@ -231,20 +225,12 @@ QCoro::Task<HistoryRepeater::Outcome> HistoryRepeater::repeatOpenFileLocally(con
         co_await scanning;
         path = resolveMediaFile(extensions, *entry.fileId, library.folders, m_parts.mediaIds);
     }
-    if (!path) {
-        fields.reason = kInvalidFile;
-        recordLocal(MediaAction::openFile, MediaHistoryResult::failed, fields);
-        showError(texts.files().fileNotAvailable());
-        co_return Outcome{};
-    }
+    if (!path)
+        co_return failLocally(MediaAction::openFile, std::move(fields), kInvalidFile, texts.files().fileNotAvailable());
     auto opening = m_parts.bridge.openFile(*path);
     const bool opened = co_await opening;
-    if (!opened) {
-        fields.reason = kServerError;
-        recordLocal(MediaAction::openFile, MediaHistoryResult::failed, fields);
-        showError(texts.common().actionFailed());
-        co_return Outcome{};
-    }
+    if (!opened)
+        co_return failLocally(MediaAction::openFile, std::move(fields), kServerError, texts.common().actionFailed());
     recordLocal(MediaAction::openFile, MediaHistoryResult::performed, fields);
     co_return Outcome{std::nullopt, true, std::nullopt};
 }

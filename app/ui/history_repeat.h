@@ -101,6 +101,8 @@ private:
     QCoro::Task<void> showFailure(std::exception_ptr failure);
     void recordLocal(MediaAction action, MediaHistoryResult result, MediaHistoryEntry fields);
     void showError(const QString& text);
+    // Records the local run as failed for `reason` and shows `notice`.
+    Outcome failLocally(MediaAction action, MediaHistoryEntry fields, const QString& reason, const QString& notice);
 
     HistoryRepeatParts m_parts;
 };

@@ -10,6 +10,7 @@
 #include "i18n/translation_settings.h"
 #include "ui/navigator.h"
 #include "ui/snackbar_service.h"
+#include "wiring/screen_sources.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -21,10 +22,10 @@
 
 namespace couchwave {
 
-AccentColorParts makeAccentColorParts(StateContainer& container)
+AccentColorParts makeAccentColorParts(const ScreenSources& sources)
 {
-    SettingsNotifier* settings = &container.read(settingsProvider);
-    const std::optional<DynamicColors> dynamic = container.read(dynamicColorsProvider);
+    SettingsNotifier* settings = &sources.settings;
+    const std::optional<DynamicColors> dynamic = sources.container.read(dynamicColorsProvider);
     AccentColorParts parts;
     parts.primaryColor = [settings] { return settings->state().primaryColor; };
     parts.dynamicColors = [dynamic] { return dynamic; };
@@ -86,16 +87,17 @@ QString windowText()
 
 } // namespace
 
-DiagnosticsParts makeDiagnosticsParts(StateContainer& container)
+DiagnosticsParts makeDiagnosticsParts(const ScreenSources& sources)
 {
-    SettingsNotifier* settings = &container.read(settingsProvider);
+    StateContainer& container = sources.container;
+    SettingsNotifier* settings = &sources.settings;
     NetworkStateNotifier* network = &container.read(networkStateProvider);
     PreferencesStore* store = container.read(persistenceProvider).preferences.get();
     const QStringList arguments = container.read(launchArgumentsProvider);
     DiagnosticsParts parts;
-    parts.navigator = &Navigator::instance();
-    parts.notices = &SnackbarService::instance();
-    parts.texts = &TranslationSettings::instance();
+    parts.navigator = &sources.navigator;
+    parts.notices = &sources.notices;
+    parts.texts = &sources.texts;
     parts.log = &container.read(networkLogProvider);
     parts.settings = [settings] { return settings->state(); };
     parts.localIps = [network] { return network->state().localIps; };

@@ -5,12 +5,11 @@
 
 namespace couchwave {
 
-class StateContainer;
+struct ScreenSources;
 
-// What the settings screen's "Accent color" and "Network log & info" open with, read from
-// the running application's container (which must outlive them).
-AccentColorParts makeAccentColorParts(StateContainer& container);
-DiagnosticsParts makeDiagnosticsParts(StateContainer& container);
+// What the settings screen's "Accent color" and "Network log & info" open with.
+AccentColorParts makeAccentColorParts(const ScreenSources& sources);
+DiagnosticsParts makeDiagnosticsParts(const ScreenSources& sources);
 
 // This machine's device information, as named values, and its displays.
 QVariantMap linuxDeviceInfo();

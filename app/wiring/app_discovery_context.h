@@ -89,8 +89,8 @@ std::unique_ptr<DiscoveryCoordinator> createDiscoveryCoordinator(StateContainer&
 std::unique_ptr<ProbeClient> createProbeClient(StateContainer& container);
 std::unique_ptr<NearbyDevicesNotifier> createNearbyDevicesNotifier(StateContainer& container);
 
-// Restarts discovery on every change of this device's addresses, from now on. The root view
-// calls it once; a failed restart is logged.
+// Restarts discovery on every change of this device's addresses, from now on. The
+// application's services call it once, as they are made; a failed restart is logged.
 void restartDiscoveryOnNetworkChanges(StateContainer& container);
 
 } // namespace couchwave

@@ -19,6 +19,7 @@
 #include "wiring/devices_tab_factory.h"
 #include "wiring/history_tab_factory.h"
 #include "wiring/media_tab_factory.h"
+#include "wiring/screen_sources.h"
 #include "wiring/settings_page_factory.h"
 
 namespace couchwave {
@@ -32,38 +33,36 @@ AppHomeScreens::~AppHomeScreens() = default;
 
 void AppHomeScreens::attach(HomeModel& home)
 {
-    DiscoveryCoordinator* discovery = &m_container.read(discoveryCoordinatorProvider);
-    CommandClient* commands = &m_container.read(commandClientProvider);
+    const ScreenSources sources = readScreenSources(m_container);
     ProbeClient* prober = &m_container.read(probeClientProvider);
-    const SettingsNotifier* settings = &m_container.read(settingsProvider);
     m_pairingScreens = std::make_unique<PairingScreens>(PairingScreensParts{
-        Navigator::instance(),
-        m_container.read(nearbyDevicesProvider),
-        m_container.read(favoriteDevicesProvider),
-        [discovery] { discovery->scan(); },
-        [discovery] { discovery->scanNow(); },
-        [commands](Device device, bool confirm) { return commands->requestPairing(std::move(device), confirm); },
+        sources.navigator,
+        sources.nearby,
+        sources.favorites,
+        [sources] { sources.discovery.scan(); },
+        [sources] { sources.discovery.scanNow(); },
+        [sources](Device device, bool confirm) { return sources.commands.requestPairing(std::move(device), confirm); },
         [prober](QString host, int port) { return prober->fetchInfo(std::move(host), port, true, std::nullopt); },
-        [settings] { return settings->state().port; },
+        [sources] { return sources.settings.state().port; },
     });
     home.setActionHandler(QStringLiteral("add"), [screens = m_pairingScreens.get()] { screens->openPicker(); });
 
-    m_mediaTab = makeMediaTab(m_container);
+    m_mediaTab = makeMediaTab(sources);
     home.setMediaTab(m_mediaTab.get());
-    home.setActionHandler(QStringLiteral("quickOptions"), [container = &m_container] { openQuickOptions(*container); });
+    home.setActionHandler(QStringLiteral("quickOptions"), [sources] { openQuickOptions(sources); });
 
-    m_devicesTab = makeDevicesTab(m_container);
+    m_devicesTab = makeDevicesTab(sources);
     home.setTabModel(HomeTabIndex::devices, m_devicesTab.get());
 
-    m_settingsPage = makeSettingsPage(m_container);
+    m_settingsPage = makeSettingsPage(sources);
     home.setTabModel(HomeTabIndex::settings, m_settingsPage.get());
 
-    m_historyTab = std::make_unique<HistoryTab>(m_container);
+    m_historyTab = std::make_unique<HistoryTab>(sources);
     attachHistoryTab(home, m_historyTab->model());
 
-    home.setAboutFactory([container = &m_container] {
+    home.setAboutFactory([sources] {
         return std::make_unique<AboutModel>(
-            container->read(appVersionProvider), container->read(urlLauncherProvider), Navigator::instance());
+            sources.container.read(appVersionProvider), sources.urls, sources.navigator);
     });
 }
 

@@ -66,8 +66,9 @@ QCoro::Task<void> AppServerEnvironment::stopMdns()
 
 std::unique_ptr<AppServerEnvironment> createAppServerEnvironment(StateContainer& container)
 {
-    // The route controllers are made before the server, so they outlive it and every
-    // handler it still runs.
+    // The media routes' controller is made before the server, so it outlives it and every
+    // handler it still runs. The device routes' controller reads the server, so it is made
+    // after it (on the first start) and its handlers check that it still lives.
     container.read(mediaControllerProvider);
     return std::make_unique<AppServerEnvironment>(container);
 }

@@ -13,6 +13,7 @@
 #include "ui/navigator.h"
 #include "ui/permission_editor_model.h"
 #include "ui/snackbar_service.h"
+#include "wiring/screen_sources.h"
 
 #include <QLoggingCategory>
 
@@ -31,14 +32,13 @@ QCoro::Task<void> stored(QCoro::Task<QList<FavoriteDevice>> action)
 // The new name is stored first; the server then runs under it, and peers learn it from the
 // announcements and the scan that follow. A server that does not come back ends it here:
 // the home page shows its server-down warning.
-QCoro::Task<void> renameThisDevice(StateContainer* container, QString name, int port)
+QCoro::Task<void> renameThisDevice(ScreenSources s, QString name, int port)
 {
-    SettingsNotifier& settings = container->read(settingsProvider);
-    auto naming = settings.setDeviceName(name);
+    auto naming = s.settings.setDeviceName(name);
     co_await naming;
     std::optional<ServerState> running;
     try {
-        auto restarting = container->read(serverProvider).restart(name, port);
+        auto restarting = s.server.restart(name, port);
         running = co_await restarting;
     } catch (const std::exception& e) {
         qCWarning(lcDevicesTab).noquote() << "The server did not restart under the new name:" << e.what();
@@ -48,12 +48,12 @@ QCoro::Task<void> renameThisDevice(StateContainer* container, QString name, int 
         qCWarning(lcDevicesTab).noquote() << "The server did not restart under the new name.";
         co_return;
     }
-    auto storingName = settings.setDeviceName(running->alias);
+    auto storingName = s.settings.setDeviceName(running->alias);
     co_await storingName;
-    auto storingPort = settings.setPort(running->port);
+    auto storingPort = s.settings.setPort(running->port);
     co_await storingPort;
-    container->read(nearbyDevicesProvider).reset();
-    auto scanning = container->read(discoveryCoordinatorProvider).scan(true);
+    s.nearby.reset();
+    auto scanning = s.discovery.scan(true);
     co_await scanning;
 }
 
@@ -78,30 +78,24 @@ QCoro::Task<void> announceGrants(NearbyDevicesNotifier* nearby, FavoriteDevice r
 
 } // namespace
 
-std::unique_ptr<DevicesTabModel> makeDevicesTab(StateContainer& container)
+// Each callback keeps its own copy of `s`.
+std::unique_ptr<DevicesTabModel> makeDevicesTab(const ScreenSources& s)
 {
-    FavoriteDevicesNotifier* favorites = &container.read(favoriteDevicesProvider);
-    SettingsNotifier* settings = &container.read(settingsProvider);
-    ThisDeviceNotifier* self = &container.read(thisDeviceProvider);
-    NearbyDevicesNotifier* nearby = &container.read(nearbyDevicesProvider);
-    const DeviceInfo& info = container.read(deviceInfoProvider);
-    const TranslationSettings* texts = &TranslationSettings::instance();
     DevicesTabModel::Parts parts;
-    parts.paired = [=] { return favorites->state(); };
-    parts.thisName = [=] { return self->state().alias; };
-    parts.deviceName = [=] { return settings->state().deviceName; };
-    parts.port = [=] { return settings->state().port; };
-    parts.rename = [c = &container](QString name, int port) { return renameThisDevice(c, std::move(name), port); };
-    parts.move = [=](int from, int to) { return stored(favorites->move(from, to)); };
-    parts.remove = [=](QString fingerprint) { return stored(favorites->remove(std::move(fingerprint))); };
-    parts.save = [=](FavoriteDevice record) { return stored(favorites->save(std::move(record))); };
-    parts.announceGrants = [=](FavoriteDevice record) { return announceGrants(nearby, std::move(record)); };
-    const PermissionEditorSystem system = permissionEditorSystem(info);
+    parts.paired = [s] { return s.favorites.state(); };
+    parts.thisName = [s] { return s.thisDevice.state().alias; };
+    parts.deviceName = [s] { return s.settings.state().deviceName; };
+    parts.port = [s] { return s.settings.state().port; };
+    parts.rename = [s](QString name, int port) { return renameThisDevice(s, std::move(name), port); };
+    parts.move = [s](int from, int to) { return stored(s.favorites.move(from, to)); };
+    parts.remove = [s](QString fingerprint) { return stored(s.favorites.remove(std::move(fingerprint))); };
+    parts.save = [s](FavoriteDevice record) { return stored(s.favorites.save(std::move(record))); };
+    parts.announceGrants = [s](FavoriteDevice record) { return announceGrants(&s.nearby, std::move(record)); };
+    const PermissionEditorSystem system = permissionEditorSystem(s.container.read(deviceInfoProvider));
     parts.desktop = system.desktop;
     parts.systemName = system.systemName;
-    auto model = std::make_unique<DevicesTabModel>(
-        std::move(parts), Navigator::instance(), SnackbarService::instance(), *texts);
-    for (NotifierBase* source : std::initializer_list<NotifierBase*>{favorites, self})
+    auto model = std::make_unique<DevicesTabModel>(std::move(parts), s.navigator, s.notices, s.texts);
+    for (NotifierBase* source : std::initializer_list<NotifierBase*>{&s.favorites, &s.thisDevice})
         QObject::connect(source, &NotifierBase::stateChanged, model.get(), &DevicesTabModel::refresh);
     return model;
 }

@@ -5,10 +5,11 @@
 namespace couchwave {
 
 class DevicesTabModel;
-class StateContainer;
+struct ScreenSources;
 
-// The devices tab's model over the paired list, the settings, the server and discovery of
-// `container`, refreshed as the paired list, this device or the language change.
-std::unique_ptr<DevicesTabModel> makeDevicesTab(StateContainer& container);
+// The devices tab's model over the paired list, the settings, the server and discovery,
+// refreshed as the paired list or this device change (its texts are the view's own, which
+// follow the language).
+std::unique_ptr<DevicesTabModel> makeDevicesTab(const ScreenSources& sources);
 
 } // namespace couchwave

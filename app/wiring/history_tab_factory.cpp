@@ -19,43 +19,39 @@
 #include "ui/history_tab_model.h"
 #include "ui/navigator.h"
 #include "ui/snackbar_service.h"
+#include "wiring/media_providers.h"
+#include "wiring/screen_sources.h"
 
 namespace couchwave {
 
-HistoryTab::HistoryTab(StateContainer& container)
+HistoryTab::HistoryTab(const ScreenSources& sources)
     : m_filter(std::make_unique<HistoryFilterSelection>())
     , m_formatter(std::make_unique<IcuDateTimeFormatter>())
-    , m_remote(std::make_unique<CommandClientCommands>(container.read(commandClientProvider)))
+    , m_remote(std::make_unique<CommandClientCommands>(sources.commands))
     // The tab's own bridge, as the routes have theirs.
     , m_bridge(std::make_unique<NativeMediaBridge>(PlatformChannel::shared()))
 {
-    SettingsNotifier& settings = container.read(settingsProvider);
-    ThisDeviceNotifier& thisDevice = container.read(thisDeviceProvider);
     m_repeater = std::make_unique<HistoryRepeater>(HistoryRepeatParts{
         .remote = *m_remote,
         .bridge = *m_bridge,
-        .urls = container.read(urlLauncherProvider),
-        .history = container.read(historyProvider),
+        .urls = sources.urls,
+        .history = sources.history,
         .mediaIds = MediaIdTable::shared(),
-        .notices = SnackbarService::instance(),
-        .thisDevice = [&thisDevice] { return thisDevice.state(); },
-        .mediaLibrary =
-            [&settings] {
-                const SettingsState& state = settings.state();
-                return MediaLibrarySettings{state.mediaFolders, state.mediaFileExtensions};
-            },
-        .texts = [] { return TranslationSettings::instance().currentTranslations(); },
+        .notices = sources.notices,
+        .thisDevice = [&thisDevice = sources.thisDevice] { return thisDevice.state(); },
+        .mediaLibrary = mediaLibraryReader(sources.settings),
+        .texts = [&texts = sources.texts] { return texts.currentTranslations(); },
         .accessibilityError = [](NativeMediaException error) { return handleAccessibilityError(std::move(error)); },
     });
     m_model = std::make_unique<HistoryTabModel>(HistoryTabParts{
-        .history = container.read(historyProvider),
-        .favorites = container.read(favoriteDevicesProvider),
-        .nearby = &container.read(nearbyDevicesProvider),
+        .history = sources.history,
+        .favorites = sources.favorites,
+        .nearby = &sources.nearby,
         .repeater = *m_repeater,
         .filterSelection = *m_filter,
-        .navigator = Navigator::instance(),
-        .notices = SnackbarService::instance(),
-        .texts = TranslationSettings::instance(),
+        .navigator = sources.navigator,
+        .notices = sources.notices,
+        .texts = sources.texts,
         .formatter = *m_formatter,
     });
 }

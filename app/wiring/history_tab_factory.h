@@ -9,15 +9,14 @@ class HistoryRepeater;
 class HistoryTabModel;
 class NativeMediaBridge;
 class RemoteCommands;
-class StateContainer;
 struct HistoryFilterSelection;
+struct ScreenSources;
 
 // The history tab's model together with what it acts through, which must live as long.
 class HistoryTab
 {
 public:
-    // `container` must outlive this.
-    explicit HistoryTab(StateContainer& container);
+    explicit HistoryTab(const ScreenSources& sources);
     ~HistoryTab();
 
     HistoryTabModel& model() { return *m_model; }

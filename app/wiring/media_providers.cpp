@@ -22,6 +22,14 @@
 
 namespace couchwave {
 
+std::function<MediaLibrarySettings()> mediaLibraryReader(const SettingsNotifier& settings)
+{
+    return [&settings] {
+        const SettingsState& state = settings.state();
+        return MediaLibrarySettings{state.mediaFolders, state.mediaFileExtensions};
+    };
+}
+
 std::unique_ptr<MediaController> createMediaController(StateContainer& container)
 {
     // Everything it reads is made first, so it outlives the controller.
@@ -29,12 +37,7 @@ std::unique_ptr<MediaController> createMediaController(StateContainer& container
     return std::make_unique<MediaController>(MediaControllerParts{container.read(historyProvider),
         container.read(serverEventsProvider), container.read(favoriteDevicesProvider),
         container.read(networkLogProvider), container.read(nativeMediaBridgeProvider),
-        container.read(urlLauncherProvider),
-        [&settings] {
-            const SettingsState& state = settings.state();
-            return MediaLibrarySettings{state.mediaFolders, state.mediaFileExtensions};
-        },
-        [] { return currentTranslations(); }});
+        container.read(urlLauncherProvider), mediaLibraryReader(settings), [] { return currentTranslations(); }});
 }
 
 std::unique_ptr<PairingSurface> createPairingSurface(StateContainer& container)

@@ -12,59 +12,81 @@
 #include "ui/media_tab_model.h"
 #include "ui/media_tab_rules.h"
 #include "ui/navigator.h"
+#include "ui/notices.h"
 #include "ui/quick_options_model.h"
+#include "ui/snackbar_service.h"
 #include "wiring/remote_panel_factory.h"
+#include "wiring/screen_sources.h"
 
 #include <QDesktopServices>
 
+#include <exception>
+
 namespace couchwave {
 
-std::unique_ptr<MediaTabModel> makeMediaTab(StateContainer& container)
+namespace {
+
+// A settings write that the screen does not wait for: a failed one shows its reason, as the
+// settings screen's writes do, instead of vanishing with the task.
+QCoro::Task<void> storeOrShowError(QCoro::Task<void> writing, Notices& notices)
 {
-    NearbyDevicesNotifier* nearby = &container.read(nearbyDevicesProvider);
-    FavoriteDevicesNotifier* favorites = &container.read(favoriteDevicesProvider);
-    SettingsNotifier* settings = &container.read(settingsProvider);
-    ThisDeviceNotifier* self = &container.read(thisDeviceProvider);
-    DiscoveryCoordinator* discovery = &container.read(discoveryCoordinatorProvider);
-    CommandClient* commands = &container.read(commandClientProvider);
-    const TranslationSettings* texts = &TranslationSettings::instance();
+    try {
+        co_await writing;
+    } catch (const std::exception& e) {
+        notices.showError(QString::fromUtf8(e.what()));
+    }
+}
+
+} // namespace
+
+// Each callback keeps its own copy of `s`.
+std::unique_ptr<MediaTabModel> makeMediaTab(const ScreenSources& s)
+{
     MediaTabModel::Parts parts;
-    parts.inputs = [=] {
-        return MediaTabInputs{nearby->orderedDevices(), favorites->state(), settings->state().hideDeviceTypes,
-            settings->state().hideUnpaired, self->state().deviceType, true};
+    parts.inputs = [s] {
+        const SettingsState& settings = s.settings.state();
+        return MediaTabInputs{s.nearby.orderedDevices(), s.favorites.state(), settings.hideDeviceTypes,
+            settings.hideUnpaired, s.thisDevice.state().deviceType, true};
     };
-    parts.thisModel = [=] { return self->state().deviceModel.value_or(texts->deviceTypeLabel(self->state().deviceType)); };
-    parts.thisName = [=] { return self->state().alias; };
-    parts.scanning = [=] { return nearby->state().scanningNow; };
-    parts.scanNow = [=] { discovery->scanNow(); };
-    parts.setHiddenTypes = [=](int bits) { settings->setHideDeviceTypes(hiddenDeviceTypes(bits)); };
-    parts.openEntry = [=, &container](const DeviceListEntry& entry) {
+    parts.thisModel = [s] {
+        const Device& self = s.thisDevice.state();
+        return self.deviceModel.value_or(s.texts.deviceTypeLabel(self.deviceType));
+    };
+    parts.thisName = [s] { return s.thisDevice.state().alias; };
+    parts.scanning = [s] { return s.nearby.state().scanningNow; };
+    parts.scanNow = [s] { s.discovery.scanNow(); };
+    parts.setHiddenTypes = [s](int bits) {
+        storeOrShowError(s.settings.setHideDeviceTypes(hiddenDeviceTypes(bits)), s.notices);
+    };
+    parts.openEntry = [s](const DeviceListEntry& entry) {
         if (entry.paired)
-            openRemotePanel(container, entry.favorite, entry.device, false);
+            openRemotePanel(s, entry.favorite, entry.device, false);
         else
-            commands->requestPairing(entry.device, true);
+            s.commands.requestPairing(entry.device, true);
     };
-    parts.openThisDevice = [=, &container] {
-        const Device device = self->state();
-        openRemotePanel(container, thisDeviceEntry(device, texts->deviceTypeLabel(DeviceType::thisDevice)), device, true);
+    parts.openThisDevice = [s] {
+        const Device device = s.thisDevice.state();
+        openRemotePanel(s, thisDeviceEntry(device, s.texts.deviceTypeLabel(DeviceType::thisDevice)), device, true);
     };
     parts.openHelp = [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kUserGuide))); };
-    auto model = std::make_unique<MediaTabModel>(std::move(parts), *texts);
-    for (NotifierBase* source : std::initializer_list<NotifierBase*>{nearby, favorites, settings, self})
+    auto model = std::make_unique<MediaTabModel>(std::move(parts), s.texts);
+    for (NotifierBase* source : std::initializer_list<NotifierBase*>{&s.nearby, &s.favorites, &s.settings, &s.thisDevice})
         QObject::connect(source, &NotifierBase::stateChanged, model.get(), &MediaTabModel::refresh);
-    QObject::connect(texts, &TranslationSettings::translationsChanged, model.get(), &MediaTabModel::refresh);
+    QObject::connect(&s.texts, &TranslationSettings::translationsChanged, model.get(), &MediaTabModel::refresh);
     return model;
 }
 
-void openQuickOptions(StateContainer& container)
+void openQuickOptions(const ScreenSources& sources)
 {
-    SettingsNotifier* settings = &container.read(settingsProvider);
+    SettingsNotifier* settings = &sources.settings;
     auto model = std::make_unique<QuickOptionsModel>(QuickOptionsModel::Parts{
         [settings] { return settings->state().saveHistory; },
-        [settings](bool enabled) { settings->setSaveHistory(enabled); },
+        [settings, notices = &sources.notices](bool enabled) {
+            storeOrShowError(settings->setSaveHistory(enabled), *notices);
+        },
     });
     QObject::connect(settings, &NotifierBase::stateChanged, model.get(), &QuickOptionsModel::refresh);
-    Navigator::instance().open<bool>(Route::sheet(QStringLiteral("QuickOptionsSheet")).withModel(std::move(model)));
+    sources.navigator.open<bool>(Route::sheet(QStringLiteral("QuickOptionsSheet")).withModel(std::move(model)));
 }
 
 } // namespace couchwave

@@ -5,13 +5,13 @@
 namespace couchwave {
 
 class MediaTabModel;
-class StateContainer;
+struct ScreenSources;
 
-// The media tab's model, reading the nearby, paired and this device's state of `container`
-// and refreshed as any of them, the settings or the language change.
-std::unique_ptr<MediaTabModel> makeMediaTab(StateContainer& container);
+// The media tab's model, reading the nearby, paired and this device's state and refreshed
+// as any of them, the settings or the language change.
+std::unique_ptr<MediaTabModel> makeMediaTab(const ScreenSources& sources);
 
 // The "Quick Options" sheet of the media tab's action button.
-void openQuickOptions(StateContainer& container);
+void openQuickOptions(const ScreenSources& sources);
 
 } // namespace couchwave

@@ -16,6 +16,7 @@
 #include "ui/remote_control_panel_model.h"
 #include "ui/remote_panel_parts.h"
 #include "ui/snackbar_service.h"
+#include "wiring/screen_sources.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -47,15 +48,10 @@ QCoro::Task<std::optional<QString>> askForUrl(std::optional<QString> initialText
 
 } // namespace
 
-void openRemotePanel(StateContainer& container, const FavoriteDevice& favorite, const Device& device, bool isThisDevice)
+// Each callback keeps its own copy of `s`.
+void openRemotePanel(const ScreenSources& s, const FavoriteDevice& favorite, const Device& device, bool isThisDevice)
 {
-    NearbyDevicesNotifier* nearby = &container.read(nearbyDevicesProvider);
-    FavoriteDevicesNotifier* favorites = &container.read(favoriteDevicesProvider);
-    CommandClient* commands = &container.read(commandClientProvider);
-    SettingsNotifier* settings = &container.read(settingsProvider);
-    HistoryNotifier* history = &container.read(historyProvider);
-    const NativeMediaBridge* bridge = &container.read(nativeMediaBridgeProvider);
-    UrlLauncher* launcher = &container.read(urlLauncherProvider);
+    const NativeMediaBridge* bridge = &s.container.read(nativeMediaBridgeProvider);
     // Filled in once the sheet is open; the panel closes itself through it.
     const auto handle = std::make_shared<RouteHandle>();
 
@@ -63,45 +59,40 @@ void openRemotePanel(StateContainer& container, const FavoriteDevice& favorite, 
     parts.favorite = favorite;
     parts.device = device;
     parts.isThisDevice = isThisDevice;
-    parts.pairedRecord = [favorites](const QString& fingerprint) -> std::optional<FavoriteDevice> {
+    parts.pairedRecord = [s](const QString& fingerprint) -> std::optional<FavoriteDevice> {
         std::optional<FavoriteDevice> found;
-        for (const FavoriteDevice& record : favorites->state())
+        for (const FavoriteDevice& record : s.favorites.state())
             if (record.fingerprint.toLower() == fingerprint)
                 found = record;
         return found;
     };
-    parts.nearbyDevice = [nearby](const QString& fingerprint) -> std::optional<Device> {
-        for (const Device& listed : nearby->orderedDevices())
-            if (listed.fingerprint.toLower() == fingerprint)
-                return listed;
-        return std::nullopt;
-    };
-    parts.fetchState = [commands](Device target) { return commands->fetchMediaState(std::move(target)); };
-    parts.sighted = [nearby](Device target) { nearby->upsertDevice(target); };
-    parts.refreshNearby = [nearby](Device target) { return refreshNearbyDevice(*nearby, std::move(target)); };
-    parts.sendAction = [commands](MediaAction action, Device target, std::optional<MediaHistoryPlaybackState> playback,
+    parts.nearbyDevice = [s](const QString& fingerprint) { return s.nearby.deviceByFingerprint(fingerprint); };
+    parts.fetchState = [s](Device target) { return s.commands.fetchMediaState(std::move(target)); };
+    parts.sighted = [s](Device target) { s.nearby.upsertDevice(target); };
+    parts.refreshNearby = [s](Device target) { return refreshNearbyDevice(s.nearby, std::move(target)); };
+    parts.sendAction = [s](MediaAction action, Device target, std::optional<MediaHistoryPlaybackState> playback,
                            std::optional<bool> mute) {
-        return commands->sendMediaAction(action, std::move(target), playback, mute);
+        return s.commands.sendMediaAction(action, std::move(target), playback, mute);
     };
-    parts.sendUrl = [commands](Device target, QString url) { return commands->openUrl(std::move(target), std::move(url)); };
-    parts.listFiles = [commands](Device target) { return commands->listFiles(std::move(target)); };
-    parts.sendFile = [commands](QString id, QString name, Device target) {
-        return commands->openFile(std::move(id), std::move(name), std::move(target));
+    parts.sendUrl = [s](Device target, QString url) { return s.commands.openUrl(std::move(target), std::move(url)); };
+    parts.listFiles = [s](Device target) { return s.commands.listFiles(std::move(target)); };
+    parts.sendFile = [s](QString id, QString name, Device target) {
+        return s.commands.openFile(std::move(id), std::move(name), std::move(target));
     };
     parts.localState = [bridge] { return bridge->getMediaState(); };
     parts.performLocal = [bridge](MediaAction action) { return bridge->perform(action); };
-    parts.launchUrl = [launcher](QUrl url) { return launchExternalUrl(*launcher, std::move(url)); };
-    parts.scanLocal = [settings] {
-        return scanMediaFiles(extensionSet(settings->state().mediaFileExtensions), settings->state().mediaFolders);
+    parts.launchUrl = [s](QUrl url) { return launchExternalUrl(s.urls, std::move(url)); };
+    parts.scanLocal = [s] {
+        return scanMediaFiles(extensionSet(s.settings.state().mediaFileExtensions), s.settings.state().mediaFolders);
     };
-    parts.resolveLocal = [settings](const QString& id) {
-        return resolveMediaFile(extensionSet(settings->state().mediaFileExtensions), id, settings->state().mediaFolders);
+    parts.resolveLocal = [s](const QString& id) {
+        return resolveMediaFile(extensionSet(s.settings.state().mediaFileExtensions), id, s.settings.state().mediaFolders);
     };
     parts.openLocalFile = [bridge](QString path) { return bridge->openFile(std::move(path)); };
     // Best effort: a history that cannot be stored never fails the command.
-    parts.record = [history](MediaHistoryEntry entry) {
+    parts.record = [s](MediaHistoryEntry entry) {
         const MediaAction action = entry.command;
-        recordBestEffort(*history, std::move(entry), lcHistory(),
+        recordBestEffort(s.history, std::move(entry), lcHistory(),
             QStringLiteral("Failed to record local command ") + wireName(action));
     };
     parts.accessibilityError = [bridge](QString code, QString message) {
@@ -112,20 +103,18 @@ void openRemotePanel(StateContainer& container, const FavoriteDevice& favorite, 
         return clipboard ? clipboard->text() : QString();
     };
     parts.askUrl = &askForUrl;
-    parts.browseFiles = [settings](FileBrowserInput input) {
-        return openFileBrowser(Navigator::instance(), *settings, TranslationSettings::instance(), std::move(input));
+    parts.browseFiles = [s](FileBrowserInput input) {
+        return openFileBrowser(s.navigator, s.settings, s.texts, std::move(input));
     };
     parts.close = [handle] { handle->close(); };
 
-    auto model = std::make_unique<RemoteControlPanelModel>(
-        parts, SnackbarService::instance(), TranslationSettings::instance(), SystemClock::instance());
+    auto model = std::make_unique<RemoteControlPanelModel>(parts, s.notices, s.texts, SystemClock::instance());
     RemoteControlPanelModel* panel = model.get();
     // The panel picks its own record and device out of every change of the two lists.
-    QObject::connect(nearby, &NotifierBase::stateChanged, panel, &RemoteControlPanelModel::refresh);
-    QObject::connect(favorites, &NotifierBase::stateChanged, panel, &RemoteControlPanelModel::refresh);
-    QObject::connect(&TranslationSettings::instance(), &TranslationSettings::translationsChanged, panel,
-        &RemoteControlPanelModel::changed);
-    auto opened = Navigator::instance().open<bool>(
+    QObject::connect(&s.nearby, &NotifierBase::stateChanged, panel, &RemoteControlPanelModel::refresh);
+    QObject::connect(&s.favorites, &NotifierBase::stateChanged, panel, &RemoteControlPanelModel::refresh);
+    QObject::connect(&s.texts, &TranslationSettings::translationsChanged, panel, &RemoteControlPanelModel::changed);
+    auto opened = s.navigator.open<bool>(
         Route::sheet(QStringLiteral("RemoteControlPanel")).withModel(std::move(model)));
     *handle = opened.handle;
 }

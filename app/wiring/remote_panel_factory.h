@@ -2,13 +2,13 @@
 
 namespace couchwave {
 
-class StateContainer;
 struct Device;
 struct FavoriteDevice;
+struct ScreenSources;
 
 // Opens the remote-control panel in a bottom sheet: for a paired device through the command
-// client, or for this device (`isThisDevice`) through the media back end. `container` must
-// outlive the panel.
-void openRemotePanel(StateContainer& container, const FavoriteDevice& favorite, const Device& device, bool isThisDevice);
+// client, or for this device (`isThisDevice`) through the media back end.
+void openRemotePanel(const ScreenSources& sources, const FavoriteDevice& favorite, const Device& device,
+    bool isThisDevice);
 
 } // namespace couchwave

@@ -1,6 +1,7 @@
 #include "wiring/running_app_services.h"
 
 #include "core/core_providers.h"
+#include "core/logging.h"
 #include "core/network_state_notifier.h"
 #include "core/persistence.h"
 #include "core/platform_channel.h"
@@ -18,13 +19,10 @@
 #include "wiring/app_discovery_context.h"
 #include "wiring/app_server_environment.h"
 
-#include <QLoggingCategory>
 #include <QTimer>
 
 #include <exception>
 #include <utility>
-
-Q_LOGGING_CATEGORY(lcServices, "Init")
 
 namespace couchwave {
 
@@ -72,7 +70,7 @@ QCoro::Task<void> RunningAppServices::startAppServices(QPointer<QObject> page)
     if (!self)
         co_return;
     if (!failure.isNull()) {
-        qCWarning(lcServices).noquote() << "Starting the server failed:" << failure;
+        qCWarning(lcInit).noquote() << "Starting the server failed:" << failure;
         SnackbarService::instance().showError(failure);
     }
 
@@ -125,7 +123,7 @@ QCoro::Task<void> RunningAppServices::runStep(const ServiceHooks::Step& step, co
         auto running = step();
         co_await running;
     } catch (const std::exception& e) {
-        qCWarning(lcServices).noquote() << what << "failed:" << e.what();
+        qCWarning(lcInit).noquote() << what << "failed:" << e.what();
     }
 }
 

@@ -15,53 +15,58 @@
 #include "ui/snackbar_service.h"
 #include "wiring/accent_diagnostics_factory.h"
 #include "wiring/app_discovery_context.h"
+#include "wiring/screen_sources.h"
 
 namespace couchwave {
 
-std::unique_ptr<SettingsPageModel> makeSettingsPage(StateContainer& container)
-{
-    SettingsNotifier* settings = &container.read(settingsProvider);
-    ServerNotifier* server = &container.read(serverProvider);
-    HistoryNotifier* history = &container.read(historyProvider);
-    NearbyDevicesNotifier* nearby = &container.read(nearbyDevicesProvider);
-    DiscoveryCoordinator* discovery = &container.read(discoveryCoordinatorProvider);
-    AppDiscoveryContext* discoveryContext = &container.read(discoveryContextProvider);
-    UrlLauncher* urls = &container.read(urlLauncherProvider);
+namespace {
 
+// A coroutine of its own, not a coroutine lambda: what it reads after its wait lives in its
+// frame rather than in the callback, which the screen may drop meanwhile.
+QCoro::Task<void> restartDiscovery(ScreenSources s, AppDiscoveryContext* context)
+{
+    s.nearby.reset();
+    auto restarting = context->restartMulticast();
+    co_await restarting;
+    // The quick scan runs on by itself: the screen does not wait for it.
+    s.discovery.scan(true);
+}
+
+} // namespace
+
+// Each callback keeps its own copy of `s`.
+std::unique_ptr<SettingsPageModel> makeSettingsPage(const ScreenSources& s)
+{
     SettingsPageModel::Parts parts;
-    parts.settings = settings;
-    parts.texts = &TranslationSettings::instance();
-    parts.serverRunning = [server] { return server->state().has_value(); };
-    parts.history = history;
-    parts.dynamicPrimary = [&container]() -> std::optional<QColor> {
-        const std::optional<DynamicColors>& colors = container.read(dynamicColorsProvider);
+    parts.settings = &s.settings;
+    parts.texts = &s.texts;
+    parts.serverRunning = [s] { return s.server.state().has_value(); };
+    parts.history = &s.history;
+    parts.dynamicPrimary = [s]() -> std::optional<QColor> {
+        const std::optional<DynamicColors>& colors = s.container.read(dynamicColorsProvider);
         if (!colors)
             return std::nullopt;
         return colors->primary;
     };
-    parts.restartServer = [server](QString name, int port) -> QCoro::Task<SettingsPageModel::Parts::ServerAnswer> {
-        auto restarting = server->restart(std::move(name), port);
+    parts.restartServer = [s](QString name, int port) -> QCoro::Task<SettingsPageModel::Parts::ServerAnswer> {
+        auto restarting = s.server.restart(std::move(name), port);
         const std::optional<ServerState> started = co_await restarting;
         if (!started)
             co_return std::nullopt;
         co_return std::pair{started->alias, started->port};
     };
-    parts.restartDiscovery = [nearby, discovery, discoveryContext]() -> QCoro::Task<void> {
-        nearby->reset();
-        auto restarting = discoveryContext->restartMulticast();
-        co_await restarting;
-        // The quick scan runs on by itself: the screen does not wait for it.
-        discovery->scan(true);
+    parts.restartDiscovery = [s, context = &s.container.read(discoveryContextProvider)] {
+        return restartDiscovery(s, context);
     };
     parts.openFolder = [](QString path) { openFileNatively(std::move(path)); };
-    parts.openUrl = [urls](QString url) { urls->launch(QUrl(url)); };
+    parts.openUrl = [s](QString url) { s.urls.launch(QUrl(url)); };
     parts.applyAutostart = [](bool enabled) { return applyAutostart(enabled); };
-    parts.openAccentColor = [&container] { openAccentColorDialog(Navigator::instance(), makeAccentColorParts(container)); };
-    parts.openDiagnostics = [&container] { openDiagnosticsPage(Navigator::instance(), makeDiagnosticsParts(container)); };
+    parts.openAccentColor = [s] { openAccentColorDialog(s.navigator, makeAccentColorParts(s)); };
+    parts.openDiagnostics = [s] { openDiagnosticsPage(s.navigator, makeDiagnosticsParts(s)); };
 
-    auto model = std::make_unique<SettingsPageModel>(std::move(parts), Navigator::instance(), SnackbarService::instance());
-    for (NotifierBase* source : std::initializer_list<NotifierBase*>{server, history})
-        QObject::connect(source, &NotifierBase::stateChanged, model.get(), &SettingsPageModel::changed);
+    auto model = std::make_unique<SettingsPageModel>(std::move(parts), s.navigator, s.notices);
+    // The model follows the settings, the history and the language itself.
+    QObject::connect(&s.server, &NotifierBase::stateChanged, model.get(), &SettingsPageModel::changed);
     return model;
 }
 

@@ -5,10 +5,10 @@
 namespace couchwave {
 
 class SettingsPageModel;
-class StateContainer;
+struct ScreenSources;
 
-// The settings screen's model over the running application's container: the settings, the
-// server, the history and discovery; refreshed as any of them or the language change.
-std::unique_ptr<SettingsPageModel> makeSettingsPage(StateContainer& container);
+// The settings screen's model over the settings, the server, the history and discovery;
+// refreshed as the settings, the server, the history or the language change.
+std::unique_ptr<SettingsPageModel> makeSettingsPage(const ScreenSources& sources);
 
 } // namespace couchwave

@@ -11,16 +11,7 @@
 #include "support/run_task.h"
 #include "wiring/app_server_environment.h"
 
-#include <QTcpServer>
-
 namespace couchwave::test {
-
-int freeTcpPortForInstance()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::AnyIPv4, 0);
-    return probe.serverPort();
-}
 
 AppInstance::AppInstance(QString name, PlatformChannelHandler* host)
     : alias(std::move(name))
@@ -53,7 +44,7 @@ void AppInstance::start()
     decision = std::make_unique<ScriptedPairingDecision>(read(favoriteDevicesProvider));
     read(deviceControllerProvider).setPairingDecision(decision.get());
     runTask(read(settingsProvider).setMdnsScan(false));
-    runTask(read(serverProvider).start(alias, freeTcpPortForInstance()));
+    runTask(read(serverProvider).start(alias, freeTcpPort()));
 }
 
 QString AppInstance::fingerprint() const

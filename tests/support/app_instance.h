@@ -49,6 +49,4 @@ public:
     std::unique_ptr<ScriptedPairingDecision> decision;
 };
 
-int freeTcpPortForInstance();
-
 } // namespace couchwave::test

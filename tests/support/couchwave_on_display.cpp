@@ -1,25 +1,15 @@
 #include "support/couchwave_on_display.h"
 
+#include "support/loopback_identities.h"
+
 #include <QDir>
 #include <QFile>
-#include <QTcpServer>
 
 namespace couchwave::test {
-namespace {
-
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::AnyIPv4, 0);
-    return probe.serverPort();
-}
-
-} // namespace
-
 CouchwaveOnDisplay::CouchwaveOnDisplay(const X11Session& session, const QStringList& arguments,
     const CouchwaveOnDisplay* sameConfigAs)
     : m_session(session)
-    , m_port(sameConfigAs ? sameConfigAs->m_port : freePort())
+    , m_port(sameConfigAs ? sameConfigAs->m_port : freeTcpPort())
     , m_configPath(sameConfigAs ? sameConfigAs->m_configPath : m_config.path())
 {
     if (!sameConfigAs) {

@@ -11,31 +11,14 @@
 #include "protocol/device_controller.h"
 #include "protocol/server_notifier.h"
 #include "support/fake_server_environment.h"
+#include "support/loopback_identities.h"
 #include "support/run_task.h"
 
-#include <QTcpServer>
 #include <QTemporaryDir>
 
-#include <deque>
 #include <memory>
 
 namespace couchwave::test {
-
-// Identities made once per test program: key generation is slow.
-inline const StoredSecurityContext& deviceIdentity(int n)
-{
-    static std::deque<StoredSecurityContext> made;
-    while (int(made.size()) <= n)
-        made.push_back(generateSecurityContext(QStringLiteral("Couchwave")));
-    return made[std::size_t(n)];
-}
-
-inline int freeTcpPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::AnyIPv4, 0);
-    return probe.serverPort();
-}
 
 // Answers pairing requests the way a test tells it: approve (after storing the candidate,
 // changed by `edit`), decline or close without answering; while `hold` is set, the dialog

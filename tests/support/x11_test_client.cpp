@@ -35,6 +35,29 @@ void sendToRoot(Display* display, Window window, const char* type, long a, long 
     XFlush(display);
 }
 
+// The 32-bit items (atoms, windows) of a window's property, at most `limit` of them; none
+// when it is not set.
+QList<unsigned long> listProperty(Display* display, Window window, const char* name, Atom kind, long limit)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    QList<unsigned long> items;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, limit, False, kind, &type, &format,
+            &count, &remaining, &data)
+            == Success
+        && data) {
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long i = 0; i < count; ++i)
+            items.append(values[i]);
+    }
+    if (data)
+        XFree(data);
+    return items;
+}
+
 } // namespace
 
 X11TestClient::X11TestClient(const QString& display)
@@ -123,47 +146,22 @@ void X11TestClient::iconify(quint64 window)
 quint64 X11TestClient::activeWindow()
 {
     Display* display = dpy(m_display);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    quint64 active = 0;
-    if (XGetWindowProperty(display, DefaultRootWindow(display),
-                           XInternAtom(display, "_NET_ACTIVE_WINDOW", False), 0, 1, False,
-                           XA_WINDOW, &type, &format, &count, &remaining, &data)
-            == Success
-        && data && count == 1)
-        active = *reinterpret_cast<unsigned long*>(data);
-    if (data)
-        XFree(data);
-    return active;
+    const QList<unsigned long> active =
+        listProperty(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW, 1);
+    return active.size() == 1 ? active.constFirst() : 0;
 }
 
 QStringList X11TestClient::netWmState(quint64 window)
 {
     Display* display = dpy(m_display);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
     QStringList names;
-    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), 0, 64,
-                           False, XA_ATOM, &type, &format, &count, &remaining, &data)
-            == Success
-        && data) {
-        const auto* atoms = reinterpret_cast<const unsigned long*>(data);
-        for (unsigned long i = 0; i < count; ++i) {
-            char* atomName = XGetAtomName(display, atoms[i]);
-            if (atomName) {
-                names << QString::fromLatin1(atomName);
-                XFree(atomName);
-            }
+    for (const unsigned long atom : listProperty(display, window, "_NET_WM_STATE", XA_ATOM, 64)) {
+        char* atomName = XGetAtomName(display, atom);
+        if (atomName) {
+            names << QString::fromLatin1(atomName);
+            XFree(atomName);
         }
     }
-    if (data)
-        XFree(data);
     return names;
 }
 
@@ -173,24 +171,7 @@ bool X11TestClient::isManaged(quint64 window)
     XWindowAttributes attributes{};
     if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable)
         return false;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long remaining = 0;
-    unsigned char* data = nullptr;
-    bool listed = false;
-    if (XGetWindowProperty(display, DefaultRootWindow(display),
-                           XInternAtom(display, "_NET_CLIENT_LIST", False), 0, 1024, False,
-                           XA_WINDOW, &type, &format, &count, &remaining, &data)
-            == Success
-        && data) {
-        const auto* windows = reinterpret_cast<const unsigned long*>(data);
-        for (unsigned long i = 0; i < count; ++i)
-            listed = listed || windows[i] == window;
-    }
-    if (data)
-        XFree(data);
-    return listed;
+    return listProperty(display, DefaultRootWindow(display), "_NET_CLIENT_LIST", XA_WINDOW, 1024).contains(window);
 }
 
 void X11TestClient::drainEvents()

@@ -8,11 +8,9 @@
 #include "support/fake_clock.h"
 #include "support/fake_timer_source.h"
 #include "support/run_task.h"
-#include "support/x11_session.h"
+#include "ui/screenshot_fixture.h"
 #include "ui/ui_fixture.h"
 
-#include <QDir>
-#include <QImage>
 #include <QQuickItem>
 #include <QTest>
 
@@ -21,9 +19,7 @@
 namespace couchwave {
 namespace {
 
-const QString kShotsDir = QStringLiteral(COUCHWAVE_BINARY_DIR "/screenshots");
-
-const char* const kScreens[] = {"accent-palette", "accent-custom", "diagnostics-log", "diagnostics-info"};
+const QStringList kScreens{"accent-palette", "accent-custom", "diagnostics-log", "diagnostics-info"};
 
 QString shotName(const char* screen, bool dark, AppLocale locale)
 {
@@ -34,29 +30,19 @@ void save(QQuickWindow* window, const QString& name)
 {
     // No tooltip or hover mark of the control just pressed.
     QTest::mouseMove(window, QPoint(window->width() - 2, window->height() / 2));
-    QTest::qWait(600);
-    ASSERT_TRUE(window->grabWindow().save(kShotsDir + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
+    test::saveShot(window, name);
 }
 
 // Pictures of the accent colour dialog and the diagnostics page, light and dark, in English
-// and Arabic, under Xvfb with the default renderer.
+// and Arabic.
 TEST(AccentDiagnosticsScreenshots, EachScreenLightAndDarkInEnglishAndArabic)
 {
-    auto session = test::X11Session::start();
-    if (!session)
-        GTEST_SKIP() << "No X display for screenshots: " << test::X11Session::lastError().toStdString();
-    QDir().mkpath(kShotsDir);
-    QString output;
-    const int code = session->runChild(QStringLiteral("AccentDiagnosticsScreenshots.DISABLED_Capture"), {}, &output);
-    ASSERT_EQ(code, 0) << output.toStdString();
-    for (const char* screen : kScreens) {
-        for (const bool dark : {false, true}) {
-            for (const AppLocale locale : {AppLocale::en, AppLocale::ar}) {
-                const QString name = shotName(screen, dark, locale);
-                EXPECT_FALSE(QImage(kShotsDir + QLatin1Char('/') + name + QStringLiteral(".png")).isNull()) << name.toStdString();
-            }
-        }
-    }
+    QStringList variants;
+    for (const char* theme : {"light", "dark"})
+        for (const AppLocale locale : {AppLocale::en, AppLocale::ar})
+            variants.append(QLatin1String(theme) + QLatin1Char('-') + localeTag(locale));
+    test::expectShotsFromChild(QStringLiteral("AccentDiagnosticsScreenshots.DISABLED_Capture"),
+        test::shotNames(kScreens, variants));
 }
 
 TEST(AccentDiagnosticsScreenshots, DISABLED_Capture)

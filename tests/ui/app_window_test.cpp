@@ -14,11 +14,22 @@ constexpr int kStartLimitMs = 60'000;
 
 using test::CouchwaveOnDisplay;
 
-TEST(AppWindow, CouchwaveShowsItsWindowAndEndsOnASystemQuit)
+// Each test runs its instances on a display of its own.
+class AppWindow : public ::testing::Test
 {
-    auto session = test::X11Session::start();
-    if (!session)
-        GTEST_SKIP() << "No X display: " << test::X11Session::lastError().toStdString();
+protected:
+    void SetUp() override
+    {
+        session = test::X11Session::start();
+        if (!session)
+            GTEST_SKIP() << "No X display: " << test::X11Session::lastError().toStdString();
+    }
+
+    std::unique_ptr<test::X11Session> session;
+};
+
+TEST_F(AppWindow, CouchwaveShowsItsWindowAndEndsOnASystemQuit)
+{
     CouchwaveOnDisplay app(*session, {QStringLiteral("--verbose")});
     ASSERT_TRUE(app.process().waitForStarted(kStartLimitMs));
     const bool shown = QTest::qWaitFor([&] { return !app.visibleWindows().isEmpty(); }, kStartLimitMs);
@@ -35,11 +46,8 @@ TEST(AppWindow, CouchwaveShowsItsWindowAndEndsOnASystemQuit)
     EXPECT_FALSE(app.output().contains(QStringLiteral("[WARNING] [qml"))) << app.output().toStdString();
 }
 
-TEST(AppWindow, AHiddenStartShowsNoWindow)
+TEST_F(AppWindow, AHiddenStartShowsNoWindow)
 {
-    auto session = test::X11Session::start();
-    if (!session)
-        GTEST_SKIP() << "No X display: " << test::X11Session::lastError().toStdString();
     for (const char* argument : {"-startup", "/startup"}) {
         CouchwaveOnDisplay app(*session, {QStringLiteral("--verbose"), QString::fromLatin1(argument)});
         ASSERT_TRUE(app.process().waitForStarted(kStartLimitMs));
@@ -54,11 +62,8 @@ TEST(AppWindow, AHiddenStartShowsNoWindow)
     }
 }
 
-TEST(AppWindow, ASecondStartBringsTheRunningWindowForwardAndEnds)
+TEST_F(AppWindow, ASecondStartBringsTheRunningWindowForwardAndEnds)
 {
-    auto session = test::X11Session::start();
-    if (!session)
-        GTEST_SKIP() << "No X display: " << test::X11Session::lastError().toStdString();
     CouchwaveOnDisplay first(*session, {QStringLiteral("--verbose"), QStringLiteral("-startup")});
     ASSERT_TRUE(first.process().waitForStarted(kStartLimitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] { return first.serverStarted(); }, kStartLimitMs)) << first.output().toStdString();
@@ -72,11 +77,8 @@ TEST(AppWindow, ASecondStartBringsTheRunningWindowForwardAndEnds)
         << first.output().toStdString();
 }
 
-TEST(AppWindow, ClosingWithoutATrayMinimizesAndTheNextStartIsAtTheSamePlace)
+TEST_F(AppWindow, ClosingWithoutATrayMinimizesAndTheNextStartIsAtTheSamePlace)
 {
-    auto session = test::X11Session::start();
-    if (!session)
-        GTEST_SKIP() << "No X display: " << test::X11Session::lastError().toStdString();
     CouchwaveOnDisplay first(*session, {QStringLiteral("--verbose")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return first.serverStarted() && !first.visibleWindows().isEmpty(); }, kStartLimitMs))
         << first.output().toStdString();

@@ -1,14 +1,12 @@
+#include "screenshot_fixture.h"
 #include "ui_fixture.h"
 
 #include "core/preferences_store.h"
 #include "core/settings_notifier.h"
 #include "support/run_task.h"
-#include "support/x11_session.h"
 #include "ui/file_browser_route.h"
 #include "ui/theme.h"
 
-#include <QDir>
-#include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,8 +14,6 @@
 
 namespace couchwave {
 namespace {
-
-const QString kShotsDir = QStringLiteral(COUCHWAVE_BINARY_DIR "/screenshots");
 
 QList<MediaFileDto> listing()
 {
@@ -49,23 +45,12 @@ QCoro::Task<void> browse(QCoro::Task<std::optional<MediaFileDto>> route)
     co_await std::move(route);
 }
 
-// Pictures of the file browser, as a list and as a grid, light and dark, under Xvfb with
-// the default renderer.
+// Pictures of the file browser, as a list and as a grid, light and dark.
 TEST(FileBrowserScreenshots, ListAndGridLightAndDark)
 {
-    auto session = test::X11Session::start();
-    if (!session)
-        GTEST_SKIP() << "No X display for screenshots: " << test::X11Session::lastError().toStdString();
-    QDir().mkpath(kShotsDir);
-    QString output;
-    const int code = session->runChild(QStringLiteral("FileBrowserScreenshots.DISABLED_Capture"), {}, &output);
-    ASSERT_EQ(code, 0) << output.toStdString();
-    for (const char* view : {"list", "grid"}) {
-        for (const char* theme : {"light", "dark"}) {
-            const QString name = QStringLiteral("file-browser-") + QLatin1String(view) + QLatin1Char('-') + QLatin1String(theme);
-            EXPECT_FALSE(QImage(kShotsDir + QLatin1Char('/') + name + QStringLiteral(".png")).isNull()) << name.toStdString();
-        }
-    }
+    test::expectShotsFromChild(QStringLiteral("FileBrowserScreenshots.DISABLED_Capture"),
+        test::shotNames({QStringLiteral("file-browser-list"), QStringLiteral("file-browser-grid")},
+            {QStringLiteral("light"), QStringLiteral("dark")}));
 }
 
 TEST(FileBrowserScreenshots, DISABLED_Capture)
@@ -82,11 +67,10 @@ TEST(FileBrowserScreenshots, DISABLED_Capture)
             ASSERT_TRUE(root.window);
             auto page = browse(openFileBrowser(Navigator::instance(), settings, TranslationSettings::instance(),
                 {QStringLiteral("Living room"), listing(), true}));
-            QTest::qWait(900);
-            const QString name = QStringLiteral("file-browser-") + (grid ? QStringLiteral("grid") : QStringLiteral("list"))
-                + (dark ? QStringLiteral("-dark") : QStringLiteral("-light"));
-            ASSERT_TRUE(root.window->grabWindow().save(kShotsDir + QLatin1Char('/') + name + QStringLiteral(".png")))
-                << name.toStdString();
+            test::saveShot(root.window,
+                QStringLiteral("file-browser-") + (grid ? QStringLiteral("grid") : QStringLiteral("list"))
+                    + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")),
+                900);
             Navigator::instance().popToRoot();
             ASSERT_TRUE(test::waitFor([] { return Navigator::instance().openRoutes() == 0; }));
         }

@@ -1,5 +1,6 @@
 // The history tab in a real window: chips, rows, selection and delete, the details sheet
 // and the home page's Clear button, with a real history in a temporary store.
+#include "screenshot_fixture.h"
 #include "ui_fixture.h"
 
 #include "core/favorite_devices_notifier.h"
@@ -16,12 +17,9 @@
 #include "support/run_task.h"
 #include "support/settle_history.h"
 #include "support/temp_config_home.h"
-#include "support/x11_session.h"
 #include "ui/theme.h"
 
 #include <QClipboard>
-#include <QDir>
-#include <QImage>
 #include <QGuiApplication>
 #include <QTest>
 
@@ -209,7 +207,6 @@ TEST_F(HistoryTab, LeavingTheTabEndsSelecting)
     EXPECT_FALSE(tab->selectionMode());
 }
 
-const QString kShotsDir = QStringLiteral(COUCHWAVE_BINARY_DIR "/screenshots");
 const QStringList kShotNames{"history-mixed", "history-selecting", "history-details", "history-empty"};
 
 TEST_F(HistoryTab, RightToLeftTheChipsStartAtTheRightEdge)
@@ -238,12 +235,7 @@ protected:
         qunsetenv("QT_QUICK_BACKEND");
         HistoryTab::SetUp();
     }
-    void save(const QString& name, const QString& tag)
-    {
-        QTest::qWait(600);
-        const QImage image = root.window->grabWindow();
-        ASSERT_TRUE(image.save(kShotsDir + QLatin1Char('/') + name + QLatin1Char('-') + tag + QStringLiteral(".png")));
-    }
+    void save(const QString& name, const QString& tag) { test::saveShot(root.window, name + QLatin1Char('-') + tag); }
 };
 
 TEST_F(HistoryShots, DISABLED_Capture)
@@ -273,18 +265,8 @@ TEST_F(HistoryShots, DISABLED_Capture)
 
 TEST(HistoryScreenshots, EmptyMixedSelectingAndDetailsInEnglishAndGerman)
 {
-    auto session = test::X11Session::start();
-    if (!session)
-        GTEST_SKIP() << "No X display for screenshots: " << test::X11Session::lastError().toStdString();
-    QDir().mkpath(kShotsDir);
-    QString output;
-    const int code = session->runChild(QStringLiteral("HistoryShots.DISABLED_Capture"), {}, &output);
-    ASSERT_EQ(code, 0) << output.toStdString();
-    for (const QString& name : kShotNames) {
-        for (const char* tag : {"en", "de"})
-            EXPECT_FALSE(QImage(kShotsDir + QLatin1Char('/') + name + QLatin1Char('-') + QLatin1String(tag)
-                + QStringLiteral(".png")).isNull()) << name.toStdString() << tag;
-    }
+    test::expectShotsFromChild(QStringLiteral("HistoryShots.DISABLED_Capture"),
+        test::shotNames(kShotNames, {QStringLiteral("en"), QStringLiteral("de")}));
 }
 
 } // namespace

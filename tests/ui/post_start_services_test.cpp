@@ -4,7 +4,6 @@
 #include "core/preferences_store.h"
 #include "core/settings_notifier.h"
 #include "core/system_events.h"
-#include "core/tls_identity.h"
 #include "desktop/app_exit.h"
 #include "desktop/autostart.h"
 #include "i18n/translation_settings.h"
@@ -12,6 +11,7 @@
 #include "protocol/server_notifier.h"
 #include "support/fake_platform_channel_handler.h"
 #include "support/fake_server_environment.h"
+#include "support/loopback_identities.h"
 #include "support/run_task.h"
 #include "support/temp_config_home.h"
 #include "ui/accessibility_permission.h"
@@ -20,7 +20,6 @@
 #include "wiring/startup.h"
 
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,19 +32,6 @@ using namespace std::chrono_literals;
 using test::runTask;
 using test::waitFor;
 
-const StoredSecurityContext& identity()
-{
-    static const StoredSecurityContext context = generateSecurityContext(QStringLiteral("Couchwave"));
-    return context;
-}
-
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::AnyIPv4, 0);
-    return probe.serverPort();
-}
-
 class PostStartServices : public ::testing::Test
 {
 protected:
@@ -57,8 +43,8 @@ protected:
         host.answer(QStringLiteral("isAccessibilityTrusted"), ChannelResult::value(true));
         host.answer(QStringLiteral("launchAtLoginIsEnabled"), ChannelResult::value(false));
         host.answer(QStringLiteral("launchAtLoginEnable"), ChannelResult::value(true));
-        environment.identity = identity();
-        environment.settings.port = freePort();
+        environment.identity = test::deviceIdentity(0);
+        environment.settings.port = test::freeTcpPort();
         SnackbarService::instance().dismiss(SnackbarService::instance().currentId());
     }
 

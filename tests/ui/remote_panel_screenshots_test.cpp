@@ -1,15 +1,13 @@
+#include "screenshot_fixture.h"
 #include "ui_fixture.h"
 
 #include "i18n/translation_settings.h"
 #include "support/fake_clock.h"
-#include "support/x11_session.h"
 #include "ui/quick_options_model.h"
 #include "ui/remote_control_panel_model.h"
 #include "ui/remote_panel_parts.h"
 #include "ui/theme.h"
 
-#include <QDir>
-#include <QImage>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -17,33 +15,13 @@
 namespace couchwave {
 namespace {
 
-const QString kShotsDir = QStringLiteral(COUCHWAVE_BINARY_DIR "/screenshots");
+const QStringList kScreens{"remote-panel-playing", "remote-panel-paused", "remote-panel-offline", "quick-options"};
 
-void save(QQuickWindow* window, const QString& name)
-{
-    QTest::qWait(600);
-    ASSERT_TRUE(window->grabWindow().save(kShotsDir + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
-}
-
-const char* const kScreens[] = {"remote-panel-playing", "remote-panel-paused", "remote-panel-offline", "quick-options"};
-
-// Pictures of the remote-control panel and the quick options, light and dark, under Xvfb
-// with the default renderer.
+// Pictures of the remote-control panel and the quick options, light and dark.
 TEST(RemotePanelScreenshots, EachScreenLightAndDark)
 {
-    auto session = test::X11Session::start();
-    if (!session)
-        GTEST_SKIP() << "No X display for screenshots: " << test::X11Session::lastError().toStdString();
-    QDir().mkpath(kShotsDir);
-    QString output;
-    const int code = session->runChild(QStringLiteral("RemotePanelScreenshots.DISABLED_Capture"), {}, &output);
-    ASSERT_EQ(code, 0) << output.toStdString();
-    for (const char* screen : kScreens) {
-        for (const char* theme : {"light", "dark"}) {
-            const QString name = QString::fromLatin1(screen) + QLatin1Char('-') + QLatin1String(theme);
-            EXPECT_FALSE(QImage(kShotsDir + QLatin1Char('/') + name + QStringLiteral(".png")).isNull()) << name.toStdString();
-        }
-    }
+    test::expectShotsFromChild(QStringLiteral("RemotePanelScreenshots.DISABLED_Capture"),
+        test::shotNames(kScreens, {QStringLiteral("light"), QStringLiteral("dark")}));
 }
 
 TEST(RemotePanelScreenshots, DISABLED_Capture)
@@ -83,7 +61,7 @@ TEST(RemotePanelScreenshots, DISABLED_Capture)
             auto model = std::make_unique<RemoteControlPanelModel>(
                 parts, SnackbarService::instance(), TranslationSettings::instance(), clock);
             auto sheet = test::startRoute(Route::sheet(QStringLiteral("RemoteControlPanel")).withModel(std::move(model)));
-            save(root.window, QString::fromLatin1(shot.name) + theme);
+            test::saveShot(root.window, QString::fromLatin1(shot.name) + theme);
             Navigator::instance().popToRoot();
             ASSERT_TRUE(test::waitFor([&] { return sheet->done; }));
         }
@@ -92,7 +70,7 @@ TEST(RemotePanelScreenshots, DISABLED_Capture)
             ASSERT_TRUE(root.window);
             auto model = std::make_unique<QuickOptionsModel>(QuickOptionsModel::Parts{[] { return true; }, nullptr});
             auto sheet = test::startRoute(Route::sheet(QStringLiteral("QuickOptionsSheet")).withModel(std::move(model)));
-            save(root.window, QStringLiteral("quick-options") + theme);
+            test::saveShot(root.window, QStringLiteral("quick-options") + theme);
             Navigator::instance().popToRoot();
             ASSERT_TRUE(test::waitFor([&] { return sheet->done; }));
         }

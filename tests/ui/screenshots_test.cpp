@@ -1,20 +1,16 @@
+#include "screenshot_fixture.h"
 #include "ui_fixture.h"
 
 #include "i18n/translation_settings.h"
 #include "support/run_task.h"
-#include "support/x11_session.h"
 #include "ui/theme.h"
 
-#include <QDir>
-#include <QImage>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace couchwave {
 namespace {
-
-const QString kShotsDir = QStringLiteral(COUCHWAVE_BINARY_DIR "/screenshots");
 
 struct Shot
 {
@@ -42,20 +38,13 @@ const Shot kShots[] = {
     {"home-wide-focus", 1000, false, AppLocale::en, false, true},
 };
 
-// Pictures of the home page for people to look at, under Xvfb with the default renderer
-// (the software one drops Material backgrounds).
+// Pictures of the home page for people to look at.
 TEST(UiScreenshots, HomePageInBothLayoutsThemesAndLanguages)
 {
-    auto session = test::X11Session::start();
-    if (!session)
-        GTEST_SKIP() << "No X display for screenshots: " << test::X11Session::lastError().toStdString();
-    QDir().mkpath(kShotsDir);
-    QString output;
-    const int code = session->runChild(QStringLiteral("UiScreenshots.DISABLED_Capture"), {}, &output);
-    ASSERT_EQ(code, 0) << output.toStdString();
+    QStringList names;
     for (const Shot& shot : kShots)
-        EXPECT_FALSE(QImage(kShotsDir + QLatin1Char('/') + QLatin1String(shot.name) + QStringLiteral(".png")).isNull())
-            << shot.name;
+        names.append(QLatin1String(shot.name));
+    test::expectShotsFromChild(QStringLiteral("UiScreenshots.DISABLED_Capture"), names);
 }
 
 TEST(UiScreenshots, DISABLED_Capture)
@@ -73,10 +62,7 @@ TEST(UiScreenshots, DISABLED_Capture)
             QTest::keyClick(root.window, Qt::Key_Tab);
             QTest::keyClick(root.window, Qt::Key_Tab);
         }
-        QTest::qWait(600);
-        const QImage image = root.window->grabWindow();
-        ASSERT_TRUE(image.save(kShotsDir + QLatin1Char('/') + QLatin1String(shot.name) + QStringLiteral(".png")))
-            << shot.name;
+        test::saveShot(root.window, QLatin1String(shot.name));
     }
     test::runTask(TranslationSettings::instance().applyLocale(AppLocale::en));
     test::checkLeaksWhileTheDriverIsLoaded();

@@ -1,0 +1,37 @@
+#include "wiring/screen_sources.h"
+
+#include "core/favorite_devices_notifier.h"
+#include "core/history_notifier.h"
+#include "core/settings_notifier.h"
+#include "discovery/discovery_coordinator.h"
+#include "discovery/nearby_devices_notifier.h"
+#include "i18n/translation_settings.h"
+#include "protocol/command_client.h"
+#include "protocol/server_notifier.h"
+#include "protocol/this_device_notifier.h"
+#include "protocol/url_launcher.h"
+#include "ui/navigator.h"
+#include "ui/snackbar_service.h"
+
+namespace couchwave {
+
+ScreenSources readScreenSources(StateContainer& container)
+{
+    return ScreenSources{
+        .container = container,
+        .settings = container.read(settingsProvider),
+        .favorites = container.read(favoriteDevicesProvider),
+        .nearby = container.read(nearbyDevicesProvider),
+        .thisDevice = container.read(thisDeviceProvider),
+        .discovery = container.read(discoveryCoordinatorProvider),
+        .commands = container.read(commandClientProvider),
+        .history = container.read(historyProvider),
+        .server = container.read(serverProvider),
+        .urls = container.read(urlLauncherProvider),
+        .navigator = Navigator::instance(),
+        .notices = SnackbarService::instance(),
+        .texts = TranslationSettings::instance(),
+    };
+}
+
+} // namespace couchwave

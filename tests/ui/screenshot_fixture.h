@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QQuickWindow;
+
+namespace couchwave::test {
+
+// Pictures for people are taken by a disabled test that a child process runs under Xvfb
+// with the default renderer (the software one drops Material backgrounds); the enabled test
+// that starts it checks that every picture is there.
+
+// Where the picture `name` (without ".png") is saved.
+QString shotPath(const QString& name);
+
+// Saves the window's picture as `name` once its transitions have had `settleMs` to end.
+void saveShot(QQuickWindow* window, const QString& name, int settleMs = 600);
+
+// Every screen in every variant: "screen-variant".
+QStringList shotNames(const QStringList& screens, const QStringList& variants);
+
+// Runs the test `captureTest` ("Suite.DISABLED_Capture") in a child on a fresh X display and
+// expects each of `names` to have been saved; skips when no display can be had.
+void expectShotsFromChild(const QString& captureTest, const QStringList& names);
+
+} // namespace couchwave::test
