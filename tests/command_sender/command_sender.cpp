@@ -12,25 +12,13 @@
 #include "core/enums.h"
 #include "core/favorite_devices_notifier.h"
 #include "core/history_notifier.h"
+#include "headless/headless_program.h"
 #include "protocol/command_client.h"
-#include "wiring/startup.h"
 
 #include <QCoroTask>
-#include <QGuiApplication>
-#include <QTimer>
-
-#include <cstdio>
-#include <memory>
 
 namespace couchwave {
 namespace {
-
-void say(const QString& line)
-{
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
-}
 
 QCoro::Task<bool> sendOne(CommandClient& client, const Device& target, const QString& given)
 {
@@ -57,15 +45,12 @@ QCoro::Task<bool> sendOne(CommandClient& client, const Device& target, const QSt
     }
 }
 
-QCoro::Task<void> run(QStringList actions, std::unique_ptr<StateContainer>* holder)
+QCoro::Task<void> run(QStringList actions, HeadlessProgram* program)
 {
     int code = 0;
     try {
-        auto startup = runStartup({QStringLiteral("-v")});
-        *holder = co_await startup;
-        if (!*holder)
-            throw std::runtime_error("another instance runs with this configuration");
-        StateContainer& container = **holder;
+        auto startup = program->start();
+        StateContainer& container = *co_await startup;
         const QList<FavoriteDevice> paired = container.read(favoriteDevicesProvider).state();
         if (paired.isEmpty())
             throw std::runtime_error("no paired device");
@@ -92,13 +77,7 @@ QCoro::Task<void> run(QStringList actions, std::unique_ptr<StateContainer>* hold
 int main(int argc, char** argv)
 {
     using namespace couchwave;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    const QStringList actions = app.arguments().mid(1);
-    std::unique_ptr<StateContainer> container;
-    QTimer::singleShot(0, [&] { run(actions, &container); });
-    const int code = QCoreApplication::exec();
-    container.reset();
-    return code;
+    HeadlessProgram program(argc, argv);
+    const QStringList actions = program.application().arguments().mid(1);
+    return program.exec([&] { run(actions, &program); });
 }

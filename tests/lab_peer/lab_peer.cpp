@@ -14,18 +14,15 @@
 #include "core/settings_notifier.h"
 #include "discovery/discovery_coordinator.h"
 #include "discovery/multicast_service.h"
+#include "headless/headless_program.h"
 #include "wiring/app_discovery_context.h"
 #include "wiring/app_server_environment.h"
 #include "wiring/running_app_services.h"
-#include "wiring/startup.h"
 
 #include <QCommandLineParser>
 #include <QCoroTask>
-#include <QGuiApplication>
 #include <QSocketNotifier>
-#include <QTimer>
 
-#include <cstdio>
 #include <memory>
 #include <unistd.h>
 
@@ -48,13 +45,6 @@ struct AppStart
     std::unique_ptr<RunningAppServices> services;
     QObject page;
 };
-
-void say(const QString& line)
-{
-    const QByteArray bytes = line.toUtf8() + '\n';
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
-    std::fflush(stdout);
-}
 
 QCoro::Task<void> applySettings(SettingsNotifier& settings, PeerOptions options)
 {
@@ -83,12 +73,11 @@ QCoro::Task<void> leave(StateContainer* container)
     QCoreApplication::quit();
 }
 
-QCoro::Task<void> runPeer(PeerOptions options, std::unique_ptr<StateContainer>* holder, AppStart* app)
+QCoro::Task<void> runPeer(PeerOptions options, HeadlessProgram* program, AppStart* app)
 {
     try {
-        auto startup = runStartup({QStringLiteral("-v")});
-        *holder = co_await startup;
-        StateContainer& container = **holder;
+        auto startup = program->start();
+        StateContainer& container = *co_await startup;
         auto settings = applySettings(container.read(settingsProvider), options);
         co_await settings;
         if (options.appStart) {
@@ -127,9 +116,7 @@ bool onOff(const QString& text)
 int main(int argc, char** argv)
 {
     using namespace couchwave;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    HeadlessProgram program(argc, argv);
 
     QCommandLineParser parser;
     const QCommandLineOption name(QStringLiteral("name"), QStringLiteral("device name"), QStringLiteral("name"));
@@ -139,7 +126,7 @@ int main(int argc, char** argv)
     const QCommandLineOption range(QStringLiteral("range"), QStringLiteral("range to sweep"), QStringLiteral("text"));
     const QCommandLineOption start(QStringLiteral("start"), QStringLiteral("peer|app"), QStringLiteral("how"));
     parser.addOptions({name, mdns, multicast, fullNet, range, start});
-    parser.process(app);
+    parser.process(program.application());
 
     PeerOptions options;
     if (parser.isSet(name))
@@ -154,7 +141,6 @@ int main(int argc, char** argv)
         options.range = parser.value(range);
     options.appStart = parser.value(start) == QLatin1String("app");
 
-    std::unique_ptr<StateContainer> container;
     AppStart appStart;
     // "exit" or the end of input: leave the way the application does.
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -166,11 +152,10 @@ int main(int argc, char** argv)
             return;
         leaving = true;
         input.setEnabled(false);
-        leave(container.get());
+        leave(program.container());
     });
-    QTimer::singleShot(0, [&] { runPeer(options, &container, &appStart); });
-    const int code = QCoreApplication::exec();
+    const int code = program.exec([&] { runPeer(options, &program, &appStart); });
+    // The services go before the container they run in.
     appStart.services.reset();
-    container.reset();
     return code;
 }

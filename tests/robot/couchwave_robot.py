@@ -18,16 +18,28 @@ import select
 import shutil
 import signal
 import socket
+import ssl
 import subprocess
+import sys
 import tempfile
 import threading
 import time
 import unicodedata
+import urllib.error
+import urllib.request
 
+from gi.repository import GLib
+
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SCREEN_SIZE = (1280, 1024)
 START_LIMIT = 60.0  # seconds; the machine may be loaded
 WAIT_LIMIT = 20.0
 POLL_INTERVAL = 0.1
+# A store whose onboarding is done: the app starts at the home page.
+HOME_PREFERENCES = {"version": 2, "welcome_completed": True}
+# What a destination of the side panel, drawer or bottom bar may be; a top bar's button of the
+# same name (the settings button) is not one.
+DESTINATION_ROLES = ("list item", "page tab", "radio button", "menu item", "toggle button")
 
 pyatspi = None  # imported once the session bus exists: libatspi connects on import
 Atspi = None
@@ -51,6 +63,15 @@ def poll(condition, timeout):
         time.sleep(POLL_INTERVAL)
 
 
+def steady(read):
+    """What `read` finds in the accessibility tree, or None when a node it walked vanished
+    while it was read (a sheet closing, a notice going): the next poll reads it again."""
+    try:
+        return read()
+    except GLib.GError:
+        return None
+
+
 def wait_until(condition, what, timeout=WAIT_LIMIT):
     """Polls `condition` until it returns something true, and returns that; raises at the deadline,
     saying what it waited for (`what`, or what it returns when it is a function)."""
@@ -58,6 +79,22 @@ def wait_until(condition, what, timeout=WAIT_LIMIT):
     if not result:
         raise RobotError("timed out after %.0f s waiting for %s" % (timeout, what() if callable(what) else what))
     return result
+
+
+def load_texts(language="en"):
+    """The app's translation table for `language`, as its screens read it."""
+    with open(os.path.join(SOURCE_DIR, "assets/i18n/%s.json" % language), encoding="utf-8") as f:
+        return json.load(f)
+
+
+def tr(texts, dotted, **values):
+    """The text at a dotted key of a translation table, its {placeholders} filled from `values`."""
+    node = texts
+    for key in dotted.split("."):
+        node = node[key]
+    for name, value in values.items():
+        node = node.replace("{%s}" % name, value)
+    return node
 
 
 def free_port():
@@ -248,11 +285,29 @@ class Desktop:
         subprocess.run(["xdotool", "mousemove", "--sync", str(width - 1), str(height - 1)],
                        env=self.env, check=True, capture_output=True)
 
-    def start_app(self, **kwargs):
+    def clipboard(self):
+        """The display's clipboard as another program reads it; None while nobody holds it."""
+        read = subprocess.run(["xclip", "-o", "-selection", "clipboard"], env=self.env, capture_output=True,
+                              timeout=10)
+        return read.stdout.decode("utf-8", "replace") if read.returncode == 0 else None
+
+    def add_app(self, **kwargs):
+        """An app of this desktop, not started yet (closed with the desktop)."""
         app = App(self, **kwargs)
         self.apps.append(app)
+        return app
+
+    def start_app(self, **kwargs):
+        app = self.add_app(**kwargs)
         app.start()
         return app
+
+    def start_home(self, executable, preferences=None, **kwargs):
+        """Starts an app whose onboarding is done, and waits until its window shows and its
+        server runs."""
+        app = self.start_app(executable=executable, preferences=dict(HOME_PREFERENCES, **(preferences or {})),
+                             **kwargs)
+        return app.wait_started()
 
 
 WATCHER_XML = """<node><interface name="org.kde.StatusNotifierWatcher">
@@ -397,10 +452,10 @@ class App:
         if theme:
             stored["theme_mode"] = theme
         stored.update(preferences or {})
-        config = os.path.join(self.env["XDG_CONFIG_HOME"], "couchwave")
-        os.makedirs(config, exist_ok=True)
-        with open(os.path.join(config, "preferences.json"), "w", encoding="utf-8") as f:
-            json.dump(stored, f)
+        # The device name it starts with, as its peers list it.
+        self.alias = stored.get("alias")
+        os.makedirs(os.path.dirname(self.preferences_path()), exist_ok=True)
+        self.write_store(stored)
         self.executable = executable or os.environ.get("COUCHWAVE_EXECUTABLE", "couchwave")
         self.arguments = list(arguments)
         self.log_path = os.path.join(self.folder, "couchwave.log")
@@ -411,12 +466,43 @@ class App:
         if not in_own_network_namespace():
             raise RobotError("couchwave talks to the network: run the robot under scripts/netns-run")
         self._log = open(self.log_path, "wb")
+        self._root = None  # a new process: its application object is found afresh
         self.process = _start([self.executable] + self.arguments, self.env, log=self._log)
 
     def stop(self):
         _stop(self.process, grace=10.0)
         if self.process is not None:
             self._log.close()
+
+    def restart(self):
+        """Stops the process and starts it again, with the store it left."""
+        self.stop()
+        self.start()
+        return self
+
+    def wait_started(self):
+        """Waits until the window shows and the server runs; returns the app."""
+        self.window()
+        wait_until(self.server_started, "the server on port %d to start" % self.port, START_LIMIT)
+        return self
+
+    # The store (written only while the process does not run)
+
+    def preferences_path(self):
+        return os.path.join(self.env["XDG_CONFIG_HOME"], "couchwave", "preferences.json")
+
+    def stored(self):
+        """The store's preferences as the app last wrote them."""
+        with open(self.preferences_path(), encoding="utf-8") as f:
+            return json.load(f)
+
+    def write_store(self, preferences):
+        with open(self.preferences_path(), "w", encoding="utf-8") as f:
+            json.dump(preferences, f)
+
+    def stored_devices(self):
+        """The paired devices' records in the store, in their order."""
+        return [json.loads(entry) if isinstance(entry, str) else entry for entry in self.stored().get("devices", [])]
 
     def output(self):
         with open(self.log_path, encoding="utf-8", errors="replace") as f:
@@ -477,7 +563,7 @@ class App:
 
     def find(self, role, name, within=None, timeout=WAIT_LIMIT):
         """The first showing control of `role` (an AT-SPI role name such as "push button") named `name`."""
-        return wait_until(lambda: self._first(within, lambda a: _role(a) == role and a.name == name),
+        return wait_until(lambda: steady(lambda: self._first(within, lambda a: _role(a) == role and a.name == name)),
                           lambda: "a %s named %r; showing: %s" % (role, name, self.describe_showing(within)), timeout)
 
     def find_all(self, role, within=None):
@@ -497,9 +583,20 @@ class App:
         return None
 
     def wait_for_text(self, text, within=None, timeout=WAIT_LIMIT):
-        """Waits until a showing text that is no control's own label reads `text`; returns it."""
-        return wait_until(lambda: self.text_showing(text, within),
+        """Waits until a showing text that is no control's own label reads `text` (a page's
+        heading, a notice), and returns it."""
+        return wait_until(lambda: steady(lambda: self.text_showing(text, within)),
                           lambda: "the text %r; showing: %s" % (text, self.describe_showing(within)), timeout)
+
+    def named(self, name, roles=None, within=None):
+        """The first showing control named `name` (of one of `roles`, when given), or None."""
+        return steady(lambda: next((c for c in self.controls(within)
+                                    if c.name == name and (roles is None or _role(c) in roles)), None))
+
+    def dialog(self, title):
+        """Waits for the showing dialog of that title (a notice is a dialog too, without a title)."""
+        return wait_until(lambda: steady(lambda: self._first(None, lambda a: _role(a) == "dialog" and a.name == title)),
+                          lambda: "the dialog %r; showing: %s" % (title, self.describe_showing()))
 
     def describe_showing(self, within=None):
         try:
@@ -518,6 +615,22 @@ class App:
                     raise NoPressAction("%s refused its %r action" % (describe(control), name))
                 return
         raise NoPressAction("%s offers no press action (actions: %s)" % (describe(control), names or "none"))
+
+    def press_named(self, name, within=None, roles=None):
+        """Waits for the showing control named `name` (a button, a row, a tab entry) and presses it."""
+        control = wait_until(lambda: self.named(name, roles, within),
+                             lambda: "a control named %r; showing: %s" % (name, self.describe_showing(within)))
+        self.press(control)
+        return control
+
+    def open_tab(self, label):
+        """Presses the destination named `label` in the side panel, bottom bar or drawer."""
+        entry = wait_until(
+            lambda: steady(lambda: self._first(None, lambda a: _role(a) in DESTINATION_ROLES and is_control(a)
+                                               and a.name == label)),
+            lambda: "the destination %r; showing: %s" % (label, self.describe_showing()))
+        self.press(entry)
+        return entry
 
     def click(self, control):
         """A pointer click in the middle of `control`, for controls that offer no action."""
@@ -555,6 +668,47 @@ class App:
             return len(reads) >= 3 and reads[-1] == reads[-2] == reads[-3]
         wait_until(still, lambda: "%s to stop moving" % describe(control), timeout)
 
+    def scroll_page(self, clicks):
+        """Turns the wheel over the middle of the window (down for positive clicks), the window
+        brought to the front first so that no other one takes the wheel."""
+        self.bring_to_front()
+        x, y, w, h = extents(self.window())
+        button = "5" if clicks > 0 else "4"
+        # No --sync: it would wait forever when the pointer is already there.
+        subprocess.run(["xdotool", "mousemove", str(x + w // 2 + 100), str(y + h // 2), "click",
+                        "--repeat", str(abs(clicks)), "--delay", "40", button], env=self.env, check=True,
+                       capture_output=True)
+
+    def scrolled_to(self, name, roles, first_wait=2.0):
+        """The showing control named `name`, the page turned down, then up, until it shows; None
+        when it never does. `first_wait` is how long it may take to show before the page turns."""
+        def showing():
+            return steady(lambda: self._first(None, lambda a: _role(a) in roles and a.name == name))
+        found = poll(showing, first_wait)
+        for clicks in [3] * 12 + [-3] * 24:
+            if found is not None:
+                break
+            self.scroll_page(clicks)
+            found = poll(showing, 0.5)
+        return found
+
+    def press_key(self, key):
+        """A key pressed in the window (an xdotool key name such as "Escape"), the window brought
+        to the front first."""
+        subprocess.run(["xdotool", "windowactivate", "--sync", self.x_window(), "key", key], env=self.env, check=True,
+                       capture_output=True)
+
+    def bring_to_front(self):
+        subprocess.run(["xdotool", "windowactivate", "--sync", self.x_window()], env=self.env, capture_output=True)
+
+    def picture(self, path, still=None):
+        """A screenshot of the window brought to the front, once `still` (the window by default)
+        has stopped moving, with the pointer parked off it."""
+        self.bring_to_front()
+        self.desktop.park_pointer()
+        self.wait_until_still(still or self.window())
+        return self.screenshot(path)
+
     def x_window(self):
         found = wait_until(lambda: subprocess.run(
             ["xdotool", "search", "--all", "--onlyvisible", "--pid", str(self.process.pid), "--name", "^Couchwave$"],
@@ -572,6 +726,215 @@ class App:
     def screenshot(self, path):
         """The window's part of the screen."""
         return self.desktop.screenshot(path, crop=extents(self.window()))
+
+
+# Steps that flows share
+
+def first_start(desktop, executable, *aliases, **kwargs):
+    """Apps past the onboarding, one per alias, each started once so that it makes and stores
+    its identity, and stopped again (so their stores can be seeded)."""
+    apps = [desktop.start_app(executable=executable, preferences=dict(HOME_PREFERENCES, alias=alias), **kwargs)
+            for alias in aliases]
+    for app in apps:
+        wait_until(app.server_started, "the first server of %s to start" % app.alias, START_LIMIT)
+    for app in apps:
+        app.stop()
+        wait_until(lambda: app.stored().get("fingerprint"), "the identity of %s" % app.alias)
+    return apps
+
+
+def paired_record(peer, own_id, peer_id, ip="127.0.0.1", **grants):
+    """The text of a stored paired record of `peer` (a stopped App with its identity): `own_id`
+    is this side's id for it, `peer_id` the peer's id for this side; `grants` (allowOpenUrl=False
+    ...) differ from the defaults, which allow everything."""
+    stored = peer.stored()
+    record = {"id": own_id, "fingerprint": stored["fingerprint"], "ip": ip, "port": peer.port,
+              "alias": stored["alias"], "deviceType": "linux", "deviceModel": "Linux", "pairId": peer_id}
+    record.update(grants)
+    return json.dumps(record)
+
+
+def seed_paired(app, records):
+    """Replaces the paired devices in a stopped app's store with `records` (paired_record texts)."""
+    preferences = app.stored()
+    preferences["devices"] = list(records)
+    app.write_store(preferences)
+
+
+def seed_pairing(a, b, b_grants=None, ids=("a-of-b", "b-of-a")):
+    """Pairs two stopped apps as a pairing leaves their stores: each keeps a record of the
+    other. `b_grants` are what B allows A, when not everything."""
+    a_id, b_id = ids
+    seed_paired(a, [paired_record(b, a_id, b_id)])
+    seed_paired(b, [paired_record(a, b_id, a_id, **(b_grants or {}))])
+
+
+def send_volume_up(app, sender):
+    """Volume up sent to `app` as `sender`, paired with it by seed_pairing, sends it: its
+    certificate presented. The status of the answer."""
+    return https_status(app.port, "/velkor/remote/media/volume-up", {"pairId": "a-of-b", "action": "volumeUp", "ts": 0},
+                        identity=sender)
+
+
+def start_all(*apps):
+    """Starts the apps (all at once, so their first scans find each other) and waits until
+    each window shows and each server runs."""
+    for app in apps:
+        app.start()
+    for app in apps:
+        app.wait_started()
+
+
+def request_pairing(a, b, texts):
+    """On A, as its user does: Devices, Add, "Look up IP address", B's address, Submit, Send
+    Pairing Request; returns once B shows its pairing page."""
+    a.open_tab(tr(texts, "home.devices"))
+    a.press(a.find("push button", tr(texts, "common.add")))
+    a.press(a.find("list item", tr(texts, "devices.lookUpAddress")))
+    a.type_into(a.find("text", tr(texts, "devices.addressHint")), "127.0.0.1:%d" % b.port)
+    a.press(a.find("push button", tr(texts, "common.submit")))
+    a.wait_for_text(tr(texts, "pairing.confirm", device=b.alias))
+    a.press(a.find("push button", tr(texts, "pairing.sendRequest")))
+    b.wait_for_text(tr(texts, "pairing.pairWithThisDevice"))
+
+
+def approve_pairing(a, b, texts):
+    """B's user approves the request on its pairing page; returns once A says they are paired."""
+    b.press(b.find("push button", tr(texts, "pairing.approve")))
+    a.wait_for_text(tr(texts, "pairing.pairedWith", device=b.alias))
+
+
+def pair_by_address(a, b, texts):
+    """A asks B to pair by its address, and B's user approves."""
+    request_pairing(a, b, texts)
+    approve_pairing(a, b, texts)
+
+
+def open_remote_panel(a, b, texts):
+    """A's remote control for its paired B: the media tab, a refresh (whose scan probes the
+    paired devices at their stored addresses: the namespace has no network for discovery),
+    B's row."""
+    a.open_tab(tr(texts, "home.media"))
+    a.press(a.find("push button", tr(texts, "common.refresh")))
+    tile = wait_until(
+        lambda: steady(lambda: next((n for n in a.controls() if n.name.startswith(b.alias)), None)),
+        lambda: "%s's row in the media tab; showing: %s\n%s" % (b.alias, a.describe_showing(), a.output()[-3000:]))
+    a.press(tile)
+    a.wait_for_text(b.alias)
+
+
+def onboarding_buttons(app):
+    return [a.name for a in app.find_all("push button")]
+
+
+def advance_onboarding(app, texts):
+    """From the onboarding's first step, presses Next until the last step's Get started
+    shows. A press while a step still moves is dropped, so Next is pressed again."""
+    def next_or_done():
+        if tr(texts, "welcome.getStarted") in onboarding_buttons(app):
+            return True
+        for button in app.find_all("push button"):
+            if button.name == tr(texts, "common.next"):
+                app.press(button)
+                break
+        return False
+    wait_until(next_or_done, "the last step's Get started")
+
+
+def finish_onboarding(app, texts):
+    """Presses the last step's Get started and waits for the home page's media tab."""
+    app.press(app.find("push button", tr(texts, "welcome.getStarted")))
+    steps = (tr(texts, "welcome.getStarted"), tr(texts, "common.next"))
+    wait_until(lambda: not set(steps) & set(onboarding_buttons(app)),
+               lambda: "the onboarding to go; buttons: %s" % onboarding_buttons(app))
+    app.wait_for_text(tr(texts, "devices.nearbyDevices"))
+
+
+def flow_problems(apps, flow):
+    """Runs `flow` (a script's steps) and lists what went wrong: a RobotError that stopped it
+    (the apps' logs then go to stderr), and every QML warning of the apps."""
+    problems = []
+    try:
+        flow()
+    except RobotError as error:
+        problems.append("the flow stopped: %s" % error)
+        for app in apps:
+            print(app.output(), file=sys.stderr)
+    for app in apps:
+        problems += ["QML warning: " + line for line in app.qml_warnings()]
+    return problems
+
+
+def report(name, problems):
+    """Prints the problems and a closing line; the script's exit code."""
+    for line in problems:
+        print("FAIL", line)
+    print("%s: %d problems" % (name, len(problems)))
+    return 1 if problems else 0
+
+
+def https_status(port, path, body=None, identity=None):
+    """The status of a request to the server on `port` (a POST of `body` as JSON when given),
+    made with `identity` (an App whose stored certificate and key are presented) when given.
+    Raises when nothing answers."""
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+    context.check_hostname = False
+    context.verify_mode = ssl.CERT_NONE
+    if identity is not None:
+        stored = identity.stored()
+        folder = tempfile.mkdtemp(dir=identity.folder)
+        cert, key = os.path.join(folder, "cert.pem"), os.path.join(folder, "key.pem")
+        with open(cert, "w") as f:
+            f.write(_pem("CERTIFICATE", stored["cert"]))
+        with open(key, "w") as f:
+            f.write(_pem("RSA PRIVATE KEY", stored["key"]))
+        context.load_cert_chain(cert, key)
+    data = json.dumps(body).encode() if body is not None else None
+    request = urllib.request.Request("https://127.0.0.1:%d%s" % (port, path), data=data,
+                                     method="POST" if data else "GET", headers={"Content-Type": "application/json"})
+    try:
+        with urllib.request.urlopen(request, context=context, timeout=15) as reply:
+            return reply.status
+    except urllib.error.HTTPError as error:
+        return error.code
+
+
+def _pem(kind, body):
+    lines = [body[i:i + 64] for i in range(0, len(body), 64)]
+    return "-----BEGIN %s-----\n%s\n-----END %s-----\n" % (kind, "\n".join(lines), kind)
+
+
+class TestPlayer:
+    """The project's MPRIS test player on the desktop's session bus, as
+    org.mpris.MediaPlayer2.`name`."""
+
+    def __init__(self, desktop, executable, name, identity=None):
+        self.env = desktop.env
+        self.service = "org.mpris.MediaPlayer2." + name
+        self.process = _start([executable, name] + ([identity] if identity else []), desktop.env,
+                              log=subprocess.DEVNULL)
+        wait_until(lambda: self.status() is not None, "the test player on the bus", START_LIMIT)
+
+    def _call(self, *args):
+        done = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=" + self.service,
+                               "/org/mpris/MediaPlayer2"] + list(args), env=self.env, capture_output=True, text=True)
+        return done.stdout if done.returncode == 0 else None
+
+    def status(self):
+        reply = self._call("org.freedesktop.DBus.Properties.Get", "string:org.mpris.MediaPlayer2.Player",
+                           "string:PlaybackStatus")
+        found = re.search(r'string "(\w+)"', reply or "")
+        return found.group(1) if found else None
+
+    def set_track(self, title, artist):
+        self._call("com.couchwave.TestPlayer.SetTrack", "string:" + title, "string:" + artist)
+
+    def set_status(self, status):
+        self._call("com.couchwave.TestPlayer.SetPlaybackStatus", "string:" + status)
+        wait_until(lambda: self.status() == status, "the player to be %s" % status)
+
+    def close(self):
+        _stop(self.process)
 
 
 def _role(node):

@@ -8,7 +8,6 @@ warning, and that in Arabic the navigation sits on the right. Takes a screenshot
 """
 
 import argparse
-import json
 import os
 import re
 import sys
@@ -16,19 +15,15 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import couchwave_robot as robot  # noqa: E402
 
-SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 TABS = ("media", "history", "devices", "settings", "about")
 BAR_TABS = 3  # the bottom bar holds media, history and devices
 RIGHT_TO_LEFT = ("ar",)
-# What a destination of the side panel, drawer or bottom bar may be; a top bar's button of the
-# same name (the settings button) is not one.
-DESTINATION_ROLES = ("list item", "page tab", "radio button", "menu item", "toggle button")
 # A press whose effect has not shown by then counts as doing nothing.
 PRESS_EFFECT_LIMIT = 10.0
 
 
 def compact_breakpoint():
-    with open(os.path.join(SOURCE_DIR, "app/ui/layout_rules.h"), encoding="utf-8") as f:
+    with open(os.path.join(robot.SOURCE_DIR, "app/ui/layout_rules.h"), encoding="utf-8") as f:
         return float(re.search(r"kCompactBreakpoint\s*=\s*([\d.]+)", f.read()).group(1))
 
 
@@ -38,11 +33,6 @@ def window_sizes():
     wide, compact = (1000, 700), (480, 800)
     assert compact[0] < breakpoint <= wide[0], "the walk's sizes no longer straddle the breakpoint"
     return wide, compact
-
-
-def texts_of(language):
-    with open(os.path.join(SOURCE_DIR, "assets/i18n/%s.json" % language), encoding="utf-8") as f:
-        return json.load(f)
 
 
 class Walk:
@@ -109,7 +99,7 @@ class Walk:
         """The showing destinations named `name`. One without that name but showing it as its
         text is a problem (the name check lists it too), and is found by its text so the walk
         goes on."""
-        items = [a for a in self.app.showing() if robot._role(a) in DESTINATION_ROLES and robot.is_control(a)]
+        items = [a for a in self.app.showing() if robot._role(a) in robot.DESTINATION_ROLES and robot.is_control(a)]
         named = [a for a in items if a.name == name]
         if named:
             return named
@@ -221,17 +211,16 @@ def main():
     parser.add_argument("--screenshots", required=True, help="the folder for the screenshots")
     options = parser.parse_args()
     wide, compact = window_sizes()
-    texts = texts_of(options.language)
+    texts = robot.load_texts(options.language)
     name = options.language if options.theme == "light" else "%s_%s" % (options.language, options.theme)
 
     with robot.Desktop() as desktop:
         # The walk is of the home page: a store that completed the onboarding goes straight to it.
         app = desktop.start_app(executable=options.app, language=options.language, theme=options.theme,
-                                preferences={"version": 2, "welcome_completed": True})
+                                preferences=robot.HOME_PREFERENCES)
         walk = Walk(desktop, app, name, texts, options.screenshots)
         try:
-            app.window()
-            robot.wait_until(app.server_started, "the home page to start the server", robot.START_LIMIT)
+            app.wait_started()
             walk.walk_wide(wide)
             walk.walk_compact(compact)
         except robot.RobotError as error:

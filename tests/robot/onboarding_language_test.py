@@ -7,19 +7,11 @@ start in German; choosing "System" brings both back to the system's English.
 """
 
 import argparse
-import json
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import couchwave_robot as robot  # noqa: E402
-
-SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-
-
-def texts_of(language):
-    with open(os.path.join(SOURCE_DIR, "assets/i18n/%s.json" % language), encoding="utf-8") as f:
-        return json.load(f)
 
 
 def menu_entry(app, name):
@@ -62,47 +54,31 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--app", required=True, help="the couchwave executable")
     options = parser.parse_args()
-    english, german = texts_of("en"), texts_of("de")
-    problems = []
+    english, german = robot.load_texts("en"), robot.load_texts("de")
+
+    def shows(app, panel, texts, what, timeout=robot.WAIT_LIMIT):
+        """The page and the tray's menu both read `texts`."""
+        robot.wait_until(lambda: page_reads(app, texts),
+                         lambda: "the page %s; showing: %s" % (what, app.describe_showing()), timeout)
+        panel.wait_for_labels([texts["tray"]["show"], texts["tray"]["quit"]], timeout)
 
     with robot.Desktop() as desktop, robot.TrayPanel(desktop.env["DBUS_SESSION_BUS_ADDRESS"]) as panel:
         # A fresh store: no language is stored, and the system's language is English.
         app = desktop.start_app(executable=options.app)
-        try:
+
+        def flow():
             app.window()
-            app.find("push button", english["common"]["next"], timeout=robot.START_LIMIT)
-            panel.wait_for_labels([english["tray"]["show"], english["tray"]["quit"]], robot.START_LIMIT)
-
-            combo = app.find("combo box", english["settings"]["language"])
-            choose(app, combo, german["settings"]["languageName"])
-            robot.wait_until(lambda: page_reads(app, german),
-                             lambda: "the page in German; showing: " + app.describe_showing())
-            panel.wait_for_labels([german["tray"]["show"], german["tray"]["quit"]])
-
+            shows(app, panel, english, "in English", robot.START_LIMIT)
+            choose(app, app.find("combo box", english["settings"]["language"]), german["settings"]["languageName"])
+            shows(app, panel, german, "in German")
             # The choice is stored: a restart shows the onboarding and the tray in German.
-            app.stop()
-            app._root = None
-            app.start()
-            app.window()
-            robot.wait_until(lambda: page_reads(app, german),
-                             lambda: "the page in German after a restart; showing: " + app.describe_showing(),
-                             robot.START_LIMIT)
-            panel.wait_for_labels([german["tray"]["show"], german["tray"]["quit"]], robot.START_LIMIT)
+            app.restart().window()
+            shows(app, panel, german, "in German after a restart", robot.START_LIMIT)
+            choose(app, app.find("combo box", german["settings"]["language"]), german["common"]["system"])
+            shows(app, panel, english, "in English again")
+        problems = robot.flow_problems([app], flow)
 
-            combo = app.find("combo box", german["settings"]["language"])
-            choose(app, combo, german["common"]["system"])
-            robot.wait_until(lambda: page_reads(app, english),
-                             lambda: "the page in English again; showing: " + app.describe_showing())
-            panel.wait_for_labels([english["tray"]["show"], english["tray"]["quit"]])
-        except robot.RobotError as error:
-            problems.append("the flow stopped: %s" % error)
-            print(app.output(), file=sys.stderr)
-        problems += ["QML warning: " + line for line in app.qml_warnings()]
-
-    for line in problems:
-        print("FAIL", line)
-    print("onboarding language: %d problems" % len(problems))
-    return 1 if problems else 0
+    return robot.report("onboarding language", problems)
 
 
 if __name__ == "__main__":

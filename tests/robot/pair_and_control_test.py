@@ -11,7 +11,6 @@ reads the accessibility tree runs in a process of its own:
 """
 
 import argparse
-import json
 import os
 import re
 import stat
@@ -22,7 +21,6 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import couchwave_robot as robot  # noqa: E402
-from gi.repository import GLib  # noqa: E402
 
 APP = None
 PLAYER = None
@@ -33,40 +31,11 @@ NULL_SINK = "couchwave_robot_sink"
 POLL_INTERVAL = 2.0  # seconds between the panel's reads of the target's state
 # The panel's probe of a target that did not answer waits at most this long.
 PROBE_LIMIT = 2.0
-DESTINATION_ROLES = ("list item", "page tab", "radio button", "menu item", "toggle button")
-SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-
-with open(os.path.join(SOURCE_DIR, "assets/i18n/en.json"), encoding="utf-8") as f:
-    TEXTS = json.load(f)
+TEXTS = robot.load_texts("en")
 
 
 def text(path, **values):
-    node = TEXTS
-    for key in path.split("."):
-        node = node[key]
-    for name, value in values.items():
-        node = node.replace("{%s}" % name, value)
-    return node
-
-
-def steady(read):
-    """What `read` finds in the accessibility tree, or None when a node it walked vanished
-    while it was read (a sheet closing, a notice going): the next poll reads it again."""
-    try:
-        return read()
-    except GLib.GError:
-        return None
-
-
-def find(app, role, name, timeout=robot.WAIT_LIMIT):
-    return robot.wait_until(
-        lambda: steady(lambda: app._first(None, lambda node: robot._role(node) == role and node.name == name)),
-        lambda: "a %s named %r; showing: %s" % (role, name, app.describe_showing()), timeout)
-
-
-def wait_for_text(app, words, timeout=robot.WAIT_LIMIT):
-    return robot.wait_until(lambda: steady(lambda: app.text_showing(words)),
-                            lambda: "the text %r; showing: %s" % (words, app.describe_showing()), timeout)
+    return robot.tr(TEXTS, path, **values)
 
 
 class Audio:
@@ -115,38 +84,6 @@ class Audio:
         self._log.close()
 
 
-class TestPlayer:
-    """The project's MPRIS test player on the desktop's session bus."""
-
-    def __init__(self, desktop):
-        self.env = desktop.env
-        self.process = subprocess.Popen([PLAYER, PLAYER_NAME], env=desktop.env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        robot.wait_until(lambda: self.status() is not None, "the test player on the bus", robot.START_LIMIT)
-
-    def _call(self, *args):
-        done = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.mpris.MediaPlayer2." + PLAYER_NAME,
-                               "/org/mpris/MediaPlayer2"] + list(args), env=self.env, capture_output=True, text=True)
-        return done.stdout if done.returncode == 0 else None
-
-    def status(self):
-        reply = self._call("org.freedesktop.DBus.Properties.Get", "string:org.mpris.MediaPlayer2.Player",
-                           "string:PlaybackStatus")
-        found = re.search(r'string "(\w+)"', reply or "")
-        return found.group(1) if found else None
-
-    def set_track(self, title, artist):
-        self._call("com.couchwave.TestPlayer.SetTrack", "string:" + title, "string:" + artist)
-
-    def set_status(self, status):
-        self._call("com.couchwave.TestPlayer.SetPlaybackStatus", "string:" + status)
-        robot.wait_until(lambda: self.status() == status, "the player to be %s" % status)
-
-    def close(self):
-        self.process.terminate()
-        self.process.wait(5)
-
-
 def stand_in_opener(app):
     """Puts a stand-in xdg-open first on B's PATH, which the desktop opens web addresses and
     files with; it writes what it was given to a file instead of opening anything."""
@@ -169,11 +106,6 @@ def read_lines(path):
         return []
 
 
-def stored_devices(app):
-    with open(os.path.join(app.env["XDG_CONFIG_HOME"], "couchwave", "preferences.json"), encoding="utf-8") as f:
-        return [json.loads(entry) if isinstance(entry, str) else entry for entry in json.load(f).get("devices", [])]
-
-
 class PairAndControl(unittest.TestCase):
     def setUp(self):
         self.desktop = robot.Desktop()
@@ -181,11 +113,9 @@ class PairAndControl(unittest.TestCase):
         self.addCleanup(self.desktop.close)
 
     def start(self, alias, **extra):
-        preferences = {"version": 2, "welcome_completed": True, "alias": alias, "theme_mode": THEME}
+        preferences = dict(robot.HOME_PREFERENCES, alias=alias, theme_mode=THEME)
         preferences.update(extra)
-        app = robot.App(self.desktop, executable=APP, preferences=preferences)
-        self.desktop.apps.append(app)
-        return app
+        return self.desktop.add_app(executable=APP, preferences=preferences)
 
     def running(self, **b_preferences):
         """A and B running; B with a stand-in opener (what B opened is listed in `b.opened`)."""
@@ -198,57 +128,20 @@ class PairAndControl(unittest.TestCase):
     def panel_for_b(self, **b_preferences):
         """A paired with B, and A's panel for B open."""
         a, b = self.running(**b_preferences)
-        self.pair(a, b)
-        self.open_panel(a)
+        robot.pair_by_address(a, b, TEXTS)
+        robot.open_remote_panel(a, b, TEXTS)
         return a, b
 
     def run_app(self, app):
         app.start()
         robot.wait_until(app.server_started, "%s's server to start" % app.folder, robot.START_LIMIT)
-        wait_for_text(app, text("devices.nearbyDevices"), timeout=robot.START_LIMIT)
-
-    def destination(self, app, name):
-        def found():
-            return steady(lambda: next((node for node in app.showing() if robot._role(node) in DESTINATION_ROLES
-                                        and robot.is_control(node) and node.name == name), None))
-        return robot.wait_until(found, "the destination %r" % name)
-
-    def request_pairing(self, a, b):
-        """On A: Devices, Add, "Look up IP address", B's address, Submit, "Send Pairing Request"."""
-        a.press(self.destination(a, text("home.devices")))
-        a.press(find(a, "push button", text("common.add")))
-        a.press(find(a, "list item", text("devices.lookUpAddress")))
-        a.type_into(find(a, "text", text("devices.addressHint")), "127.0.0.1:%d" % b.port)
-        a.press(find(a, "push button", text("common.submit")))
-        wait_for_text(a, text("pairing.confirm", device="Bravo"))
-        a.press(find(a, "push button", text("pairing.sendRequest")))
-        wait_for_text(b, text("pairing.pairWithThisDevice"))
-
-    def pair(self, a, b):
-        self.request_pairing(a, b)
-        b.press(find(b, "push button", text("pairing.approve")))
-        wait_for_text(a, text("pairing.pairedWith", device="Bravo"))
-
-    def open_panel(self, a):
-        """A's media tab, a refresh (whose scan probes the paired devices at their stored
-        addresses: the namespace has no network for discovery), B's row."""
-        a.press(self.destination(a, text("home.media")))
-        a.press(find(a, "push button", text("common.refresh")))
-        tile = robot.wait_until(
-            lambda: steady(lambda: next((n for n in a.controls() if n.name.startswith("Bravo")), None)),
-            lambda: "B's row in A's media tab; showing: %s\n%s" % (a.describe_showing(), a.output()[-3000:]))
-        a.press(tile)
-        wait_for_text(a, "Bravo")
+        app.wait_for_text(text("devices.nearbyDevices"), timeout=robot.START_LIMIT)
 
     def shot(self, app, name, still):
         """A picture of A's window once `still`, a control of the screen, has stopped moving."""
         if SCREENSHOTS:
             # B's window came to the front for its pairing page and stands over A's.
-            subprocess.run(["xdotool", "windowactivate", "--sync", app.x_window()], env=app.env, check=True,
-                           capture_output=True)
-            self.desktop.park_pointer()
-            app.wait_until_still(still)
-            app.screenshot(os.path.join(SCREENSHOTS, "%s-%s.png" % (name, THEME)))
+            app.picture(os.path.join(SCREENSHOTS, "%s-%s.png" % (name, THEME)), still)
 
     def assert_no_qml_warnings(self, *apps):
         for app in apps:
@@ -256,32 +149,31 @@ class PairAndControl(unittest.TestCase):
 
     def test_pair_by_address(self):
         a, b = self.running()
-        self.pair(a, b)
-        robot.wait_until(lambda: stored_devices(a) and stored_devices(b), "both stores to hold the pairing")
-        self.assertEqual(stored_devices(a)[0]["alias"], "Bravo")
-        self.assertEqual(stored_devices(b)[0]["alias"], "Alpha")
+        robot.pair_by_address(a, b, TEXTS)
+        robot.wait_until(lambda: a.stored_devices() and b.stored_devices(), "both stores to hold the pairing")
+        self.assertEqual(a.stored_devices()[0]["alias"], "Bravo")
+        self.assertEqual(b.stored_devices()[0]["alias"], "Alpha")
         self.assert_no_qml_warnings(a, b)
 
     def test_decline_and_escape_decline_at_once(self):
         a, b = self.running()
-        self.request_pairing(a, b)
-        b.press(find(b, "push button", text("pairing.decline")))
-        wait_for_text(a, text("pairing.requestDeclined", device="Bravo"))
+        robot.request_pairing(a, b, TEXTS)
+        b.press(b.find("push button", text("pairing.decline")))
+        a.wait_for_text(text("pairing.requestDeclined", device="Bravo"))
 
-        self.request_pairing(a, b)
+        robot.request_pairing(a, b, TEXTS)
         started = time.monotonic()
-        subprocess.run(["xdotool", "windowactivate", "--sync", b.x_window(), "key", "Escape"], env=b.env, check=True,
-                       capture_output=True)
-        wait_for_text(a, text("pairing.requestDeclined", device="Bravo"))
+        b.press_key("Escape")
+        a.wait_for_text(text("pairing.requestDeclined", device="Bravo"))
         self.assertLess(time.monotonic() - started, robot.WAIT_LIMIT)
-        self.assertEqual(stored_devices(a), [])
+        self.assertEqual(a.stored_devices(), [])
         self.assert_no_qml_warnings(a, b)
 
     def test_control_plays_pauses_and_moves_the_sink(self):
         audio = Audio(self.desktop)
         self.addCleanup(audio.close)
         self.desktop.env.update(audio.env)
-        player = TestPlayer(self.desktop)
+        player = robot.TestPlayer(self.desktop, PLAYER, PLAYER_NAME)
         self.addCleanup(player.close)
         # A player that shows a track is what the desktop reports as playing now.
         player.set_track("Song", "Singer")
@@ -289,26 +181,26 @@ class PairAndControl(unittest.TestCase):
         a, b = self.panel_for_b()
 
         # The poll shows B's player paused: the button offers "Play".
-        play = find(a, "push button", text("actions.play"))
+        play = a.find("push button", text("actions.play"))
         self.shot(a, "remote-panel-paused", play)
         a.press(play)
-        wait_for_text(a, text("commandSent.play", device="Bravo"))
+        a.wait_for_text(text("commandSent.play", device="Bravo"))
         robot.wait_until(lambda: player.status() == "Playing", "B's player to play")
-        self.shot(a, "remote-panel-playing", find(a, "push button", text("actions.pause")))
-        a.press(find(a, "push button", text("actions.pause")))
-        wait_for_text(a, text("commandSent.pause", device="Bravo"))
+        self.shot(a, "remote-panel-playing", a.find("push button", text("actions.pause")))
+        a.press(a.find("push button", text("actions.pause")))
+        a.wait_for_text(text("commandSent.pause", device="Bravo"))
         robot.wait_until(lambda: player.status() == "Paused", "B's player to pause")
 
         before = audio.volume()
-        a.press(find(a, "push button", text("actions.volumeDown")))
+        a.press(a.find("push button", text("actions.volumeDown")))
         robot.wait_until(lambda: audio.volume() < before, "B's sink to get quieter")
         lowered = audio.volume()
-        a.press(find(a, "push button", text("actions.volumeUp")))
+        a.press(a.find("push button", text("actions.volumeUp")))
         robot.wait_until(lambda: audio.volume() > lowered, "B's sink to get louder")
         self.assertFalse(audio.muted())
-        a.press(find(a, "push button", text("actions.mute")))
+        a.press(a.find("push button", text("actions.mute")))
         robot.wait_until(audio.muted, "B's sink to be muted")
-        a.press(find(a, "push button", text("actions.unmute")))
+        a.press(a.find("push button", text("actions.unmute")))
         robot.wait_until(lambda: not audio.muted(), "B's sink to be unmuted")
         self.assert_no_qml_warnings(a, b)
 
@@ -316,16 +208,16 @@ class PairAndControl(unittest.TestCase):
         a, b = self.panel_for_b()
         opened = b.opened
 
-        a.press(find(a, "push button", text("actions.openUrl")))
-        a.type_into(find(a, "text", "https://"), "http://example.test/page")
-        a.press(find(a, "push button", text("common.ok")))
-        wait_for_text(a, text("commandSent.openUrl", url="example.test/page", device="Bravo"))
+        a.press(a.find("push button", text("actions.openUrl")))
+        a.type_into(a.find("text", "https://"), "http://example.test/page")
+        a.press(a.find("push button", text("common.ok")))
+        a.wait_for_text(text("commandSent.openUrl", url="example.test/page", device="Bravo"))
         robot.wait_until(lambda: read_lines(opened) == ["http://example.test/page"], "B's browser to open the URL")
 
-        a.press(find(a, "push button", text("actions.openUrl")))
-        a.type_into(find(a, "text", "https://"), "ftp://x")
-        a.press(find(a, "push button", text("common.ok")))
-        wait_for_text(a, text("remote.enterValidUrl"))
+        a.press(a.find("push button", text("actions.openUrl")))
+        a.type_into(a.find("text", "https://"), "ftp://x")
+        a.press(a.find("push button", text("common.ok")))
+        a.wait_for_text(text("remote.enterValidUrl"))
         self.assertEqual(read_lines(opened), ["http://example.test/page"])
         self.assert_no_qml_warnings(a, b)
 
@@ -338,27 +230,27 @@ class PairAndControl(unittest.TestCase):
         a, b = self.panel_for_b(media_folders=[media])
         opened = b.opened
 
-        a.press(find(a, "push button", text("files.openFile")))
-        self.assertIsNone(steady(lambda: a._first(None, lambda n: n.name == text("actions.previousTrack"))),
+        a.press(a.find("push button", text("files.openFile")))
+        self.assertIsNone(robot.steady(lambda: a._first(None, lambda n: n.name == text("actions.previousTrack"))),
                           "the panel steps aside while the browser is open")
         row = robot.wait_until(
-            lambda: steady(lambda: next((n for n in a.controls() if n.name.startswith("Concert")), None)),
+            lambda: robot.steady(lambda: next((n for n in a.controls() if n.name.startswith("Concert")), None)),
             lambda: "B's file in A's file browser; showing: %s" % a.describe_showing())
         self.shot(a, "file-browser-from-panel", row)
         a.press(row)
-        wait_for_text(a, text("commandSent.openFile", name="Concert.mkv", device="Bravo"))
+        a.wait_for_text(text("commandSent.openFile", name="Concert.mkv", device="Bravo"))
         # The panel, which stepped aside for the browser, is back.
-        find(a, "push button", text("actions.previousTrack"))
+        a.find("push button", text("actions.previousTrack"))
         robot.wait_until(lambda: read_lines(opened) == ["file://" + os.path.join(os.path.realpath(media), "Concert.mkv")],
                          lambda: "B to open the file; it opened %s" % read_lines(opened))
         self.assert_no_qml_warnings(a, b)
 
     def test_a_stopped_device_shows_offline_within_two_polls(self):
         a, b = self.panel_for_b()
-        find(a, "push button", text("actions.previousTrack"))
+        a.find("push button", text("actions.previousTrack"))
         b.stop()
         stopped = time.monotonic()
-        wait_for_text(a, text("devices.deviceOffline"))
+        a.wait_for_text(text("devices.deviceOffline"))
         # Two polls, and the probe of the first one that went unanswered.
         self.assertLess(time.monotonic() - stopped, 2 * POLL_INTERVAL + 2 * PROBE_LIMIT + 1.0)
         self.assert_no_qml_warnings(a)

@@ -89,7 +89,7 @@ endforeach()
 
 # The history flows: commands sent through one instance's own command client between its runs.
 add_executable(couchwave_command_sender ${CMAKE_CURRENT_LIST_DIR}/../command_sender/command_sender.cpp)
-target_link_libraries(couchwave_command_sender PRIVATE couchwave_host couchwave_app)
+target_link_libraries(couchwave_command_sender PRIVATE couchwave_headless_program)
 couchwave_warnings(couchwave_command_sender)
 foreach(flow IN ITEMS sent_commands_show_on_both_sides two_selected_entries_are_deleted_for_good
     repeating_an_outgoing_play_pause_toggles_the_player_of_b the_details_url_line_copies_the_raw_url)

@@ -12,17 +12,14 @@ screenshots section:
 """
 
 import argparse
-import json
 import os
 import re
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import couchwave_robot as robot  # noqa: E402
 
-SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WINDOW_SIZE = (960, 640)  # the wide layout, small enough for a README
 # A screen that has not shown by then is taken as not built yet.
 SCREEN_LIMIT = 8.0
@@ -44,11 +41,6 @@ README_END = "<!-- end of screenshots -->"
 README_IMAGE_WIDTH = 420  # two side by side
 
 
-def texts():
-    with open(os.path.join(SOURCE_DIR, "assets/i18n/en.json"), encoding="utf-8") as f:
-        return json.load(f)
-
-
 class Walk:
     def __init__(self, desktop, out, tr):
         self.desktop = desktop
@@ -60,11 +52,7 @@ class Walk:
 
     def shot(self, app, name):
         # Both windows share the screen: the one shown comes to the front first.
-        subprocess.run(["xdotool", "windowactivate", "--sync", app.x_window()], env=app.env,
-                             capture_output=True)
-        app.wait_until_still(app.window())
-        self.desktop.park_pointer()
-        app.screenshot(os.path.join(self.out, name + ".png"))
+        app.picture(os.path.join(self.out, name + ".png"))
         self.taken.append(name)
         print("screenshot", name)
 
@@ -72,11 +60,9 @@ class Walk:
         self.skipped.append(name)
         print("skipped %s: %s" % (name, why))
 
-    def start(self, name, preferences, tab_size=WINDOW_SIZE):
+    def start(self, preferences, tab_size=WINDOW_SIZE):
         app = self.desktop.start_app(executable=self.app_path, language="en", preferences=preferences)
-        app.window()
-        robot.wait_until(app.server_started, "%s's server to start" % name, robot.START_LIMIT)
-        app.resize(*tab_size)
+        app.wait_started().resize(*tab_size)
         return app
 
     # The steps
@@ -85,25 +71,8 @@ class Walk:
         desk.find("push button", self.tr["common"]["next"], timeout=robot.START_LIMIT)
         desk.wait_until_still(desk.find("push button", self.tr["common"]["next"]))
         self.shot(desk, "onboarding")
-
-        def next_or_done():
-            names = [b.name for b in desk.find_all("push button")]
-            if self.tr["welcome"]["getStarted"] in names:
-                return True
-            for button in desk.find_all("push button"):
-                if button.name == self.tr["common"]["next"]:
-                    desk.press(button)
-                    break
-            return False
-        robot.wait_until(next_or_done, "the last step's Get started")
-        desk.press(desk.find("push button", self.tr["welcome"]["getStarted"]))
-        desk.wait_for_text(self.tr["devices"]["nearbyDevices"])
-
-    def destination(self, app, label):
-        entries = [a for a in app.find_all("list item") if a.name == label]
-        if not entries:
-            raise robot.RobotError("no destination %r; showing: %s" % (label, app.describe_showing()))
-        app.press(entries[0])
+        robot.advance_onboarding(desk, self.tr)
+        robot.finish_onboarding(desk, self.tr)
 
     @staticmethod
     def settled(app):
@@ -131,22 +100,13 @@ class Walk:
 
     def pair(self, desk, living_room):
         """Desk asks Living room to pair, by its address; Living room approves."""
-        self.destination(desk, self.tr["home"]["devices"])
-        desk.press(desk.find("push button", self.tr["common"]["add"]))
-        desk.press(desk.find("list item", self.tr["devices"]["lookUpAddress"]))
-        field = robot.wait_until(lambda: desk.find_all("text"), "the address field")[-1]
-        desk.type_into(field, "127.0.0.1:%d" % living_room.port)
-        desk.press(desk.find("push button", self.tr["common"]["submit"]))
-        desk.press(desk.find("push button", self.tr["pairing"]["sendRequest"]))
-        living_room.wait_for_text(self.tr["pairing"]["pairWithThisDevice"])
+        robot.request_pairing(desk, living_room, self.tr)
         living_room.wait_until_still(living_room.find("push button", self.tr["pairing"]["approve"]))
         self.shot(living_room, "pairing-request")
-        living_room.press(living_room.find("push button", self.tr["pairing"]["approve"]))
-        robot.wait_until(lambda: "Pairing response from Living room: 200" in desk.output(),
-                         "Desk to learn that Living room approved")
+        robot.approve_pairing(desk, living_room, self.tr)
 
     def media_and_panel(self, app, target):
-        self.destination(app, self.tr["home"]["media"])
+        app.open_tab(self.tr["home"]["media"])
         tile = robot.poll(lambda: [a for a in app.find_all("list item") if a.name == target], robot.WAIT_LIMIT)
         if not tile:
             self.problems.append("the media tab does not list %s after pairing; it lists %s"
@@ -178,7 +138,6 @@ class Walk:
             else:
                 self.skip("file-browser", "the remote control's %r shows no files" % self.tr["files"]["openFile"])
         # Back to the home page: Escape closes the file browser, then the panel.
-        window = app.x_window()
         stem = os.path.splitext(SAMPLE_FILES[0])[0]
 
         def panel_or_browser():
@@ -189,14 +148,13 @@ class Walk:
             robot.poll(panel_or_browser, 1.5)
             if not panel_or_browser():
                 break
-            subprocess.run(["xdotool", "windowactivate", "--sync", window, "key", "Escape"],
-                           env=app.env, capture_output=True)
+            app.press_key("Escape")
             robot.poll(lambda: not panel_or_browser(), 2.0)
 
     def tabs(self, app):
         for name in ("history", "devices", "settings", "about"):
             label = self.tr["home"][name]
-            self.destination(app, label)
+            app.open_tab(label)
             # A tab shows at once; a placeholder that is still there then is the tab's stand-in.
             robot.poll(lambda: not self.is_placeholder(app, label), 1.0)
             if self.is_placeholder(app, label):
@@ -235,7 +193,7 @@ def main():
         path = os.path.join(options.out, name + ".png")
         if os.path.exists(path):
             os.remove(path)
-    tr = texts()
+    tr = robot.load_texts("en")
     media = tempfile.mkdtemp(prefix="couchwave-media-")
     for name in SAMPLE_FILES:
         with open(os.path.join(media, name), "wb") as f:
@@ -245,23 +203,18 @@ def main():
         walk = Walk(desktop, options.out, tr)
         walk.app_path = options.app
         apps = []
-        try:
-            living_room = walk.start("Living room", {"alias": "Living room", "version": 2, "welcome_completed": True})
-            apps.append(living_room)
-            desk = walk.start("Desk", {"alias": "Desk", "media_folders": [media]})
-            apps.append(desk)
+
+        def flow():
+            apps.append(walk.start(dict(robot.HOME_PREFERENCES, alias="Living room")))
+            apps.append(walk.start({"alias": "Desk", "media_folders": [media]}))
+            living_room, desk = apps
             walk.onboarding(desk)
             walk.pair(desk, living_room)
             # The tabs first: the panel and the browser end the walk, so nothing of theirs
             # can stay in front of a tab's picture.
             walk.tabs(living_room)
             walk.media_and_panel(living_room, "Desk")
-        except robot.RobotError as error:
-            walk.problems.append("the walk stopped: %s" % error)
-            for app in apps:
-                print(app.output(), file=sys.stderr)
-        for app in apps:
-            walk.problems += ["QML warning: " + line for line in app.qml_warnings()]
+        walk.problems += robot.flow_problems(apps, flow)
 
     if options.readme:
         update_readme(options.readme, options.out, walk.taken)

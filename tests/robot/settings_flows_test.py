@@ -11,33 +11,22 @@ and dialog in one language and theme. Each flow runs in a process of its own:
 """
 
 import argparse
-import json
 import os
-import ssl
-import subprocess
 import sys
 import unittest
 import urllib.error
-import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import couchwave_robot as robot  # noqa: E402
 
-SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 APP = None
 LANGUAGE = "en"
 THEME = "light"
 SCREENSHOTS = None
 WIDE = (1000, 760)
 COMPACT = (480, 800)
-HOME_PREFERENCES = {"version": 2, "welcome_completed": True}
-DESTINATION_ROLES = ("list item", "page tab", "radio button", "menu item", "toggle button", "push button")
+DESTINATION_ROLES = robot.DESTINATION_ROLES + ("push button",)
 FIELD_ROLES = ("text", "entry", "editbar")
-
-
-def table(language):
-    with open(os.path.join(SOURCE_DIR, "assets/i18n/%s.json" % language), encoding="utf-8") as f:
-        return json.load(f)
 
 
 def leaves(texts, prefix=""):
@@ -53,22 +42,10 @@ def leaves(texts, prefix=""):
 
 def answers_on(port):
     """The HTTP status of the info route on `port`, or None when nothing listens there."""
-    context = ssl.create_default_context()
-    context.check_hostname = False
-    context.verify_mode = ssl.CERT_NONE
     try:
-        with urllib.request.urlopen("https://127.0.0.1:%d/velkor/remote/info" % port, context=context,
-                                    timeout=5) as reply:
-            return reply.status
-    except urllib.error.HTTPError as error:
-        return error.code
+        return robot.https_status(port, "/velkor/remote/info")
     except (urllib.error.URLError, ConnectionError, OSError):
         return None
-
-
-def stored_preferences(app):
-    with open(os.path.join(app.env["XDG_CONFIG_HOME"], "couchwave", "preferences.json"), encoding="utf-8") as f:
-        return json.load(f)
 
 
 class Screen:
@@ -81,13 +58,10 @@ class Screen:
 
     def use(self, language):
         self.language = language
-        self.texts = table(language)
+        self.texts = robot.load_texts(language)
 
     def text(self, dotted):
-        value = self.texts
-        for part in dotted.split("."):
-            value = value[part]
-        return value
+        return robot.tr(self.texts, dotted)
 
     def find(self, name, roles=DESTINATION_ROLES, within=None, timeout=robot.WAIT_LIMIT):
         return robot.wait_until(
@@ -101,15 +75,7 @@ class Screen:
 
     def reach(self, name, roles=DESTINATION_ROLES):
         """The control named `name`, scrolling the page down, then up, until it shows."""
-        def showing():
-            return next((a for a in self.app.showing() if robot._role(a) in roles and a.name == name), None)
-        found = robot.poll(showing, 2.0)
-        for clicks in [3] * 12 + [-3] * 24:
-            if found is not None:
-                return found
-            self.scroll(clicks)
-            found = robot.poll(showing, 0.5)
-        return self.find(name, roles)
+        return self.app.scrolled_to(name, roles) or self.find(name, roles)
 
     def open_settings(self):
         self.press(self.text("home.settings"))
@@ -117,15 +83,6 @@ class Screen:
 
     def dialog_closed(self, title):
         return robot.poll(lambda: self.app.text_showing(title) is None, robot.WAIT_LIMIT)
-
-    def scroll(self, clicks):
-        """Turns the mouse wheel over the middle of the window (5 is down, 4 is up)."""
-        x, y, w, h = robot.extents(self.app.window())
-        button = "5" if clicks > 0 else "4"
-        # No --sync: it would wait forever when the pointer is already there.
-        subprocess.run(["xdotool", "mousemove", str(x + w // 2 + 100), str(y + h // 2), "click",
-                        "--repeat", str(abs(clicks)), "--delay", "40", button],
-                       env=self.app.env, check=True, capture_output=True)
 
     def shot(self, name):
         self.desktop.park_pointer()
@@ -142,19 +99,8 @@ class Screen:
 
 
 def started(desktop, **kwargs):
-    preferences = dict(HOME_PREFERENCES)
-    preferences.update(kwargs.pop("preferences", {}))
-    app = desktop.start_app(executable=APP, preferences=preferences, **kwargs)
-    robot.wait_until(app.server_started, "the server to start", robot.START_LIMIT)
+    app = desktop.start_home(APP, **kwargs)
     app.resize(*WIDE)
-    return app
-
-
-def restarted(app):
-    app.stop()
-    app._root = None
-    app.start()
-    app.window()
     return app
 
 
@@ -178,7 +124,7 @@ class SettingsFlows(unittest.TestCase):
                              "the server to start on port %d" % new_port)
             robot.wait_until(lambda: answers_on(new_port) == 200, "the server to answer on port %d" % new_port)
             self.assertIsNone(answers_on(old_port))
-            self.assertEqual(stored_preferences(app)["port"], new_port)
+            self.assertEqual(app.stored()["port"], new_port)
             # The row shows the new port.
             row = screen.find(screen.text("settings.portAndDiscovery"))
             robot.wait_until(lambda: row.description == str(new_port), "the port row to show %d" % new_port)
@@ -190,12 +136,12 @@ class SettingsFlows(unittest.TestCase):
             app = started(desktop, preferences={"media_folders": ["/srv/media/cw-0417"]})
             screen = Screen(desktop, app)
             screen.open_settings()
-            english = dict(leaves(table("en")))
+            english = dict(leaves(robot.load_texts("en")))
 
             for language, name in (("de", "Deutsch"), ("ar", "العربية")):
                 screen.press(screen.text("settings.language"))
                 screen.press(name)
-                translated = dict(leaves(table(language)))
+                translated = dict(leaves(robot.load_texts(language)))
                 screen.use(language)
                 screen.find(screen.text("settings.language"))
                 # No English text that reads otherwise in this language is left, here or at the top.
@@ -204,9 +150,9 @@ class SettingsFlows(unittest.TestCase):
                 for place in ("where the dialog was", "at the top"):
                     left = sorted(screen.shown_texts() & english_only)
                     self.assertEqual(left, [], "still in English after choosing %s, %s" % (language, place))
-                    screen.scroll(-40)
+                    app.scroll_page(-40)
                     app.wait_for_text(screen.text("mediaFolders.description"))
-                self.assertEqual(stored_preferences(app).get("locale"), language)
+                self.assertEqual(app.stored().get("locale"), language)
 
             # Arabic mirrors: the side panel's destinations sit on the right.
             x, _, width, _ = robot.extents(app.window())
@@ -214,18 +160,16 @@ class SettingsFlows(unittest.TestCase):
             ex, _, ew, _ = robot.extents(entry)
             self.assertGreater(ex + ew / 2, x + width / 2, "the side panel is not on the right")
 
-            restarted(app)
-            app.resize(*WIDE)
+            app.restart().resize(*WIDE)
             screen.open_settings()
-            self.assertEqual(stored_preferences(app).get("locale"), "ar")
+            self.assertEqual(app.stored().get("locale"), "ar")
 
             screen.press(screen.text("settings.language"))
             screen.press(screen.text("common.system"))
             screen.use("en")
             screen.find(screen.text("settings.language"))
-            robot.wait_until(lambda: "locale" not in stored_preferences(app), "the locale key to go")
-            restarted(app)
-            app.resize(*WIDE)
+            robot.wait_until(lambda: "locale" not in app.stored(), "the locale key to go")
+            app.restart().resize(*WIDE)
             screen.open_settings()
             self.assertNoQmlWarnings(app)
 
@@ -247,7 +191,7 @@ class SettingsFlows(unittest.TestCase):
             app.click(save)
             target = os.path.join(app.env["HOME"], name)
             robot.wait_until(lambda: os.path.exists(target), "the file %s" % target)
-            with open(os.path.join(SOURCE_DIR, "assets/i18n/de.json"), "rb") as shipped, open(target, "rb") as written:
+            with open(os.path.join(robot.SOURCE_DIR, "assets/i18n/de.json"), "rb") as shipped, open(target, "rb") as written:
                 robot.wait_until(lambda: os.path.getsize(target) == os.path.getsize(shipped.name), "the whole file")
                 self.assertEqual(written.read(), shipped.read())
             self.assertNoQmlWarnings(app)
@@ -271,7 +215,7 @@ class SettingsFlows(unittest.TestCase):
                         wx, wy, ww, wh = robot.extents(app.window())
                         if y + h <= wy + wh:
                             break
-                    screen.scroll(2)
+                    app.scroll_page(2)
                 screen.shot("%d-%s" % (number, section.split(".")[-1]))
 
             screen.press(screen.text("settings.language"))
@@ -291,7 +235,7 @@ class SettingsFlows(unittest.TestCase):
             robot.wait_until(lambda: len(cancels()) == before - 1, "the save dialog to go")
             screen.press(screen.text("common.cancel"))
 
-            screen.scroll(-40)
+            app.scroll_page(-40)
             screen.press(screen.text("settings.portAndDiscovery"))
             screen.find(screen.text("networkSettings.portField"), FIELD_ROLES)
             screen.shot("8-network-dialog")
@@ -321,7 +265,7 @@ if __name__ == "__main__":
     parser.add_argument("--app", required=True)
     parser.add_argument("--language", default="en")
     parser.add_argument("--theme", default="light")
-    parser.add_argument("--screenshots", default=os.path.join(SOURCE_DIR, "build", "screenshots", "settings"))
+    parser.add_argument("--screenshots", default=os.path.join(robot.SOURCE_DIR, "build", "screenshots", "settings"))
     args, rest = parser.parse_known_args()
     APP, LANGUAGE, THEME, SCREENSHOTS = args.app, args.language, args.theme, args.screenshots
     unittest.main(argv=[sys.argv[0]] + rest)

@@ -1,0 +1,50 @@
+#include "headless/headless_program.h"
+
+#include "wiring/startup.h"
+
+#include <QTimer>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace couchwave {
+
+namespace {
+
+int& offscreenByDefault(int& argc)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return argc;
+}
+
+} // namespace
+
+HeadlessProgram::HeadlessProgram(int& argc, char** argv)
+    : m_application(std::make_unique<QGuiApplication>(offscreenByDefault(argc), argv))
+{
+}
+
+QCoro::Task<StateContainer*> HeadlessProgram::start()
+{
+    auto startup = runStartup({QStringLiteral("-v")});
+    m_container = co_await startup;
+    if (!m_container)
+        throw std::runtime_error("another instance runs with this configuration");
+    co_return m_container.get();
+}
+
+int HeadlessProgram::exec(std::function<void()> first)
+{
+    QTimer::singleShot(0, m_application.get(), std::move(first));
+    return QCoreApplication::exec();
+}
+
+void say(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace couchwave
