@@ -5,6 +5,9 @@
 
 #include "support/qt_printers.h"
 
+#include <QQmlContext>
+#include <QSignalSpy>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -112,9 +115,9 @@ TEST(PermissionEditor, TheAnswerCarriesTheEditsAndKeepsEverythingElseOfTheRecord
 class PermissionEditorDialog : public test::RootWindowTest
 {
 protected:
-    std::shared_ptr<test::PendingRoute> open()
+    std::shared_ptr<test::PendingRoute> open(const FavoriteDevice& record = pairedDesk())
     {
-        auto model = std::make_unique<PermissionEditorModel>(pairedDesk(), true, QStringLiteral("Linux"),
+        auto model = std::make_unique<PermissionEditorModel>(record, true, QStringLiteral("Linux"),
             [this](const FavoriteDevice& edited) { answer = edited; });
         auto route = test::startRoute(
             Route::dialog(QStringLiteral("PermissionEditorDialog")).withModel(std::move(model)));
@@ -152,6 +155,31 @@ TEST_F(PermissionEditorDialog, CancelAnswersNothingAndOkTheEditedRecord)
     expected.allow.volume = false;
     expected.editedAlias = QStringLiteral(" Den");
     EXPECT_EQ(answer, expected);
+}
+
+TEST_F(PermissionEditorDialog, TheFrameGlidesToItsNewHeightWhenTheNameOpensForEditing)
+{
+    FavoriteDevice record = pairedDesk();
+    // Over two lines as a title, on one line in the field.
+    record.editedAlias = QStringLiteral("The television in the living room, by the window on the left");
+    auto route = open(record);
+    QObject* dialog = Navigator::instance().topRoute();
+    ASSERT_TRUE(dialog);
+    QObject* animation = qmlContext(dialog)->objectForName(QStringLiteral("sizeAnimation"));
+    ASSERT_TRUE(animation);
+    // A Behavior's animation reports no start, only its running.
+    QSignalSpy running(animation, SIGNAL(runningChanged(bool)));
+    const qreal titleHeight = dialog->property("height").toReal();
+
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("editNameButton")));
+    // It ran (on and off again) and ended at the frame's new height.
+    ASSERT_TRUE(waitFor([&] { return running.size() >= 2 && !running.last().at(0).toBool(); }));
+    EXPECT_TRUE(running.first().at(0).toBool());
+    EXPECT_EQ(dialog->property("height").toReal(), dialog->property("implicitHeight").toReal());
+    EXPECT_NE(dialog->property("height").toReal(), titleHeight);
+
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("cancelButton")));
+    ASSERT_TRUE(waitFor([&] { return route->done; }));
 }
 
 } // namespace

@@ -16,6 +16,16 @@ AppDialog {
     title: dialog.model.name
     padding: Theme.spacingL
 
+    // Grows and shrinks with what it shows (a long name over two lines, the name's field),
+    // once it is open: the opening has a transition of its own.
+    Behavior on height {
+        enabled: dialog.opened
+        NumberAnimation {
+            id: sizeAnimation
+            duration: 200
+        }
+    }
+
     function commitName() {
         nameField.text = dialog.model.commitName(nameField.text);
     }
@@ -68,6 +78,8 @@ AppDialog {
 
     ColumnLayout {
         anchors.fill: parent
+        // While the frame is still growing, the rows stay inside it, clear of the buttons.
+        clip: true
         LayoutMirroring.enabled: Tr.rightToLeft
         LayoutMirroring.childrenInherit: true
         implicitWidth: dialog.maxContentWidth
