@@ -1,6 +1,6 @@
 // How long the history tab takes to build its device filters and rows for 1000 entries
-// (the most the history keeps), beside a frame of 60 Hz (16.7 ms): a chip tap and a
-// selection change rebuild the tab on the loop.
+// (the most the history keeps), beside a frame of 60 Hz (16.7 ms): opening the tab formats
+// every row; a chip tap and a selection change rebuild the tab on the loop.
 #include "bench_support.h"
 
 #include "core/favorite_devices_notifier.h"
@@ -116,7 +116,7 @@ int main(int argc, char** argv)
         .texts = [] { return TranslationSettings::instance().currentTranslations(); },
         .accessibilityError = {},
     });
-    HistoryTabModel tab(HistoryTabParts{
+    const HistoryTabParts parts{
         .history = history,
         .favorites = favorites,
         .nearby = nullptr,
@@ -126,12 +126,14 @@ int main(int argc, char** argv)
         .notices = SnackbarService::instance(),
         .texts = TranslationSettings::instance(),
         .formatter = formatter,
-    });
+    };
+    HistoryTabModel tab(parts);
 
     std::printf("History tab over %lld entries of %d devices (%d runs each; a frame is %.1f ms)\n",
         qlonglong(history.state().size()), kDevices, kRuns, kFrameMs);
     const Translations texts = TranslationSettings::instance().currentTranslations();
     print("device filters only", timed([&](int) { (void)buildHistoryFilters(history.state(), {}, texts); }));
+    print("new tab, first build (every row formatted)", timed([&](int) { HistoryTabModel fresh(parts); }));
     print("tab rebuild, all devices (rows replaced)", timed([&](int i) { tab.selectFilter(i % 2 ? -1 : 0); }));
     tab.selectFilter(-1);
     tab.enterSelectionMode(QStringLiteral("entry1"));

@@ -158,6 +158,18 @@ const char* historyDetailIcon(HistoryDetailKind kind, const MediaHistoryEntry& e
     return "hint";
 }
 
+QString historyRowSubtitle(
+    const MediaHistoryEntry& entry, const std::optional<QString>& deviceName, const QString& timeText)
+{
+    QStringList parts;
+    if (deviceName)
+        parts << *deviceName;
+    if (const std::optional<QString> arrow = directionArrow(entry.direction))
+        parts << *arrow;
+    parts << timeText;
+    return parts.join(kSeparator);
+}
+
 HistoryRowContent historyRowContent(const MediaHistoryEntry& entry, const std::optional<QString>& deviceName,
     const Translations& texts, const DateTimeFormatter& formatter)
 {
@@ -168,14 +180,8 @@ HistoryRowContent historyRowContent(const MediaHistoryEntry& entry, const std::o
     row.result = entry.result;
     row.deviceType = entry.deviceType;
 
-    QStringList parts;
-    if (deviceName)
-        parts << *deviceName;
+    row.subtitle = historyRowSubtitle(entry, deviceName, formatHistoryTime(entry.timestamp, formatter, tag));
     const std::optional<QString> arrow = directionArrow(entry.direction);
-    if (arrow)
-        parts << *arrow;
-    parts << formatHistoryTime(entry.timestamp, formatter, tag);
-    row.subtitle = parts.join(kSeparator);
 
     if (entry.url)
         row.details.append({HistoryDetailKind::url, displayUrl(*entry.url), *entry.url});

@@ -53,6 +53,10 @@ const char* historyCommandIcon(const MediaHistoryEntry& entry);
 const char* historyDetailIcon(HistoryDetailKind kind, const MediaHistoryEntry& entry);
 const char* deviceTypeIcon(std::optional<DeviceType> type);
 
+// Device (when given), direction arrow and the formatted time, joined by " • ".
+QString historyRowSubtitle(
+    const MediaHistoryEntry& entry, const std::optional<QString>& deviceName, const QString& timeText);
+
 // The row and details of an entry; `deviceName` (when given) goes into the subtitle and
 // the device line.
 HistoryRowContent historyRowContent(const MediaHistoryEntry& entry, const std::optional<QString>& deviceName,

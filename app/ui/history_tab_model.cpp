@@ -9,6 +9,7 @@
 #include "ui/history_entries.h"
 #include "ui/history_filters.h"
 #include "ui/history_repeat.h"
+#include "ui/history_row_cache.h"
 #include "ui/home_model.h"
 #include "ui/icons.h"
 #include "ui/notices.h"
@@ -39,55 +40,6 @@ QString detailKindName(HistoryDetailKind kind)
 
 } // namespace
 
-int HistoryRows::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
-
-QVariant HistoryRows::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() < 0 || index.row() >= int(m_rows.size()))
-        return {};
-    const Row& row = m_rows[size_t(index.row())];
-    switch (role) {
-    case EntryIdRole: return row.entryId;
-    case Qt::DisplayRole:
-    case TitleRole: return row.title;
-    case SubtitleRole: return row.subtitle;
-    case GlyphRole: return row.glyph;
-    case ResultRole: return row.result;
-    case ResultLabelRole: return row.resultLabel;
-    case SelectedRole: return row.selected;
-    default: return {};
-    }
-}
-
-QHash<int, QByteArray> HistoryRows::roleNames() const
-{
-    return {{EntryIdRole, "entryId"}, {TitleRole, "title"}, {SubtitleRole, "subtitle"}, {GlyphRole, "glyph"},
-        {ResultRole, "result"}, {ResultLabelRole, "resultLabel"}, {SelectedRole, "selected"}};
-}
-
-void HistoryRows::replace(std::vector<Row> rows)
-{
-    const bool sameIds = rows.size() == m_rows.size()
-        && std::equal(rows.cbegin(), rows.cend(), m_rows.cbegin(),
-            [](const Row& a, const Row& b) { return a.entryId == b.entryId; });
-    if (!sameIds) {
-        beginResetModel();
-        m_rows = std::move(rows);
-        endResetModel();
-        return;
-    }
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i] == m_rows[i])
-            continue;
-        m_rows[i] = std::move(rows[i]);
-        const QModelIndex changed = index(int(i));
-        Q_EMIT dataChanged(changed, changed);
-    }
-}
-
 struct HistoryTabModel::State
 {
     QList<HistoryDeviceFilter> filters;
@@ -95,6 +47,7 @@ struct HistoryTabModel::State
     QList<MediaHistoryEntry> visible;
     QStringList visibleIds;
     HistorySelection selection;
+    HistoryRowCache rowCache;
 };
 
 HistoryTabModel::HistoryTabModel(HistoryTabParts parts, QObject* parent)
@@ -107,7 +60,10 @@ HistoryTabModel::HistoryTabModel(HistoryTabParts parts, QObject* parent)
     QJSEngine::setObjectOwnership(&m_rows, QJSEngine::CppOwnership);
     connect(&m_parts.history, &NotifierBase::stateChanged, this, &HistoryTabModel::rebuild);
     connect(&m_parts.favorites, &NotifierBase::stateChanged, this, &HistoryTabModel::rebuild);
-    connect(&m_parts.texts, &TranslationSettings::translationsChanged, this, &HistoryTabModel::rebuild);
+    connect(&m_parts.texts, &TranslationSettings::translationsChanged, this, [this] {
+        m_state->rowCache.clear();
+        rebuild();
+    });
     rebuild();
 }
 
@@ -153,10 +109,16 @@ bool HistoryTabModel::selectionMode() const
 void HistoryTabModel::rebuild()
 {
     State& state = *m_state;
+    const QList<HistoryDeviceFilter> oldFilters = state.filters;
+    const int oldFilterIndex = state.filterIndex;
+    const bool wasEmpty = state.visible.isEmpty();
+    const bool wasSelecting = state.selection.mode();
+    const int oldSelectedCount = m_shownSelectedCount;
+    const int oldVisibleCount = m_shownVisibleCount;
+
     const Translations texts = m_parts.texts.currentTranslations();
     const QList<MediaHistoryEntry>& entries = m_parts.history.state();
     const QList<FavoriteDevice>& favorites = m_parts.favorites.state();
-
     state.filters = buildHistoryFilters(entries, favorites, texts);
     state.filterIndex = restoreHistoryFilter(m_parts.filterSelection, state.filters);
     m_parts.filterSelection = historyFilterSelection(state.filterIndex, state.filters);
@@ -172,19 +134,8 @@ void HistoryTabModel::rebuild()
         m_parts.filterSelection.deviceCount = 0;
         state.visible = entries;
     }
-
-    std::vector<HistoryRows::Row> rows;
-    rows.reserve(size_t(state.visible.size()));
-    const bool named = state.filterIndex < 0;
-    for (const MediaHistoryEntry& entry : std::as_const(state.visible)) {
-        state.visibleIds.append(entry.id);
-        const std::optional<QString> name =
-            named ? std::optional(shortenDeviceName(historyDeviceName(entry, favorites, texts))) : std::nullopt;
-        HistoryRowContent content = historyRowContent(entry, name, texts, m_parts.formatter);
-        rows.push_back({entry.id, std::move(content.title), std::move(content.subtitle), IconSet::glyph(content.icon),
-            resultName(entry.result), historyResultLabel(entry.result, texts), state.selection.contains(entry.id)});
-    }
-    m_rows.replace(std::move(rows));
+    m_rows.replace(buildRows(texts));
+    state.rowCache.prune(entries);
 
     // A selected entry that left the list (trimmed, cleared elsewhere) ends selecting,
     // after this frame.
@@ -201,8 +152,41 @@ void HistoryTabModel::rebuild()
         m_shownSelectedCount = int(state.selection.ids().size());
         m_shownVisibleCount = int(state.visible.size());
     }
-    Q_EMIT filtersChanged();
-    Q_EMIT selectionChanged();
+    // Only real changes reach the view: each one re-evaluates bindings of every row and
+    // makes the chips anew.
+    if (state.filters != oldFilters || state.filterIndex != oldFilterIndex || state.visible.isEmpty() != wasEmpty)
+        Q_EMIT filtersChanged();
+    if (state.selection.mode() != wasSelecting || m_shownSelectedCount != oldSelectedCount
+        || m_shownVisibleCount != oldVisibleCount)
+        Q_EMIT selectionChanged();
+}
+
+std::vector<HistoryRows::Row> HistoryTabModel::buildRows(const Translations& texts)
+{
+    State& state = *m_state;
+    const QList<FavoriteDevice>& favorites = m_parts.favorites.state();
+    const QString tag = localeTag(texts.locale());
+    const HistoryRowCache::FormatTime formatTime = [&](const QDateTime& time) {
+        return formatHistoryTime(time, m_parts.formatter, tag);
+    };
+    const HistoryRowCache::Make make = [&](const MediaHistoryEntry& entry, const std::optional<QString>& name,
+                                           const QString& timeText) {
+        return HistoryRows::Row{entry.id, historyEntryTitle(entry, texts), historyRowSubtitle(entry, name, timeText),
+            IconSet::glyph(historyCommandIcon(entry)), resultName(entry.result),
+            historyResultLabel(entry.result, texts), false};
+    };
+    std::vector<HistoryRows::Row> rows;
+    rows.reserve(size_t(state.visible.size()));
+    const bool named = state.filterIndex < 0;
+    for (const MediaHistoryEntry& entry : std::as_const(state.visible)) {
+        state.visibleIds.append(entry.id);
+        const std::optional<QString> name =
+            named ? std::optional(shortenDeviceName(historyDeviceName(entry, favorites, texts))) : std::nullopt;
+        HistoryRows::Row row = state.rowCache.row(entry, name, formatTime, make);
+        row.selected = state.selection.contains(entry.id);
+        rows.push_back(std::move(row));
+    }
+    return rows;
 }
 
 void HistoryTabModel::setSelectionMode(bool mode)

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "ui/history_rows.h"
 #include "ui/navigator.h"
 
-#include <QAbstractListModel>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -25,43 +25,8 @@ class HomeModel;
 class NearbyDevicesNotifier;
 class Notices;
 class TranslationSettings;
+class Translations;
 struct HistoryFilterSelection;
-
-// The visible entries of the history tab, one row each.
-class HistoryRows : public QAbstractListModel
-{
-    Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("The history tab makes its rows.")
-public:
-    enum Role { EntryIdRole = Qt::UserRole + 1, TitleRole, SubtitleRole, GlyphRole, ResultRole, ResultLabelRole, SelectedRole };
-
-    struct Row
-    {
-        QString entryId;
-        QString title;
-        QString subtitle;
-        QString glyph;
-        // "performed", "ignored" or "failed".
-        QString result;
-        QString resultLabel;
-        bool selected = false;
-        bool operator==(const Row&) const = default;
-    };
-
-    using QAbstractListModel::QAbstractListModel;
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-    // Keeps the views' rows where only their contents changed.
-    void replace(std::vector<Row> rows);
-    const std::vector<Row>& rows() const { return m_rows; }
-
-private:
-    std::vector<Row> m_rows;
-};
 
 // What the history tab reads and acts through; everything must outlive the tab.
 struct HistoryTabParts
@@ -149,6 +114,7 @@ Q_SIGNALS:
 private:
     struct State;
     void rebuild();
+    std::vector<HistoryRows::Row> buildRows(const Translations& texts);
     void applySelection();
     void setSelectionMode(bool mode);
     void changeSelection(const std::function<void()>& change);

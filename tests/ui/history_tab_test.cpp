@@ -207,6 +207,19 @@ TEST_F(HistoryTab, LeavingTheTabEndsSelecting)
     EXPECT_FALSE(tab->selectionMode());
 }
 
+TEST_F(HistoryTab, RowsFollowARepeatFoldedIntoTheNewestEntryAndTheLanguage)
+{
+    MediaHistoryEntry again = sent(MediaAction::openUrl, "aa", "Den");
+    again.url = QStringLiteral("https://www.example.com/watch?v=1");
+    runTask(history->record(again));
+    ASSERT_EQ(history->state().size(), 3);
+    EXPECT_EQ(tab->rows()->rows().front().title, QStringLiteral("Open URL (2)"));
+
+    runTask(TranslationSettings::instance().applyLocale(AppLocale::de));
+    EXPECT_TRUE(waitFor([&] { return tab->rows()->rows().front().title == QStringLiteral("URL öffnen (2)"); }));
+    runTask(TranslationSettings::instance().applyLocale(AppLocale::en));
+}
+
 const QStringList kShotNames{"history-mixed", "history-selecting", "history-details", "history-empty"};
 
 TEST_F(HistoryTab, RightToLeftTheChipsStartAtTheRightEdge)
