@@ -421,7 +421,13 @@ QCoro::Task<void> HistoryTabModel::clearFromHomeButton()
 void attachHistoryTab(HomeModel& home, HistoryTabModel& tab)
 {
     home.setTabModel(HomeTabIndex::history, &tab);
-    home.setActionHandler(QStringLiteral("clear"), [&tab] { tab.clearHistory(); });
+    // Clear is offered only while the chosen filter shows something to clear.
+    const auto offerClear = [&home, &tab] {
+        home.setActionHandler(QStringLiteral("clear"),
+            tab.empty() ? std::function<void()>() : std::function<void()>([&tab] { tab.clearHistory(); }));
+    };
+    offerClear();
+    QObject::connect(&tab, &HistoryTabModel::filtersChanged, &home, offerClear);
     QObject::connect(&tab, &HistoryTabModel::selectionModeChanged, &home, &HomeModel::setHistorySelectionMode);
     QObject::connect(&home, &HomeModel::tabChanged, &tab, [&home, &tab] { tab.onHomeTabChanged(home.tab()); });
 }

@@ -207,6 +207,22 @@ TEST_F(HistoryTab, LeavingTheTabEndsSelecting)
     EXPECT_FALSE(tab->selectionMode());
 }
 
+TEST_F(HistoryTab, ClearIsOfferedOnlyWhileThereIsSomethingToClear)
+{
+    EXPECT_TRUE(root.home->actionEnabled());
+    runTask(history->clearAll());
+    ASSERT_TRUE(waitFor([&] { return !root.home->actionEnabled(); }));
+    QQuickItem* clear = findItem(root.window, QStringLiteral("actionButton"));
+    ASSERT_TRUE(clear);
+    EXPECT_TRUE(clear->isVisible());
+    EXPECT_FALSE(clear->isEnabled());
+    root.home->triggerAction();
+    EXPECT_EQ(Navigator::instance().openRoutes(), 0);
+
+    runTask(history->record(sent(MediaAction::next, "aa", "Den")));
+    EXPECT_TRUE(waitFor([&] { return root.home->actionEnabled(); }));
+}
+
 TEST_F(HistoryTab, RowsFollowARepeatFoldedIntoTheNewestEntryAndTheLanguage)
 {
     MediaHistoryEntry again = sent(MediaAction::openUrl, "aa", "Den");

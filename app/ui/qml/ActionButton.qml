@@ -7,11 +7,12 @@ IconButton {
 
     width: Theme.actionButtonSize
     height: Theme.actionButtonSize
-    contentColor: Theme.onPrimaryContainer
+    contentColor: button.enabled ? Theme.onPrimaryContainer : Theme.onSurface
 
     background: Rectangle {
         radius: Theme.spacingL
-        color: Theme.primaryContainer
+        // Disabled (nothing to act on), it steps back as Material's buttons do.
+        color: button.enabled ? Theme.primaryContainer : Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.12)
         border.width: button.visualFocus ? Theme.focusRingWidth : 0
         border.color: Theme.onPrimaryContainer
     }
