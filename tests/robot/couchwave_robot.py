@@ -11,6 +11,7 @@ scripts/netns-run: couchwave announces itself on the network, so the robot refus
 it in the machine's own network namespace.
 """
 
+import faulthandler
 import json
 import os
 import re
@@ -34,12 +35,17 @@ SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__f
 SCREEN_SIZE = (1280, 1024)
 START_LIMIT = 60.0  # seconds; the machine may be loaded
 WAIT_LIMIT = 20.0
+XDOTOOL_LIMIT = 30.0  # seconds; an xdotool that waits longer waits for something that never comes
 POLL_INTERVAL = 0.1
 # A store whose onboarding is done: the app starts at the home page.
 HOME_PREFERENCES = {"version": 2, "welcome_completed": True}
 # What a destination of the side panel, drawer or bottom bar may be; a top bar's button of the
 # same name (the settings button) is not one.
 DESTINATION_ROLES = ("list item", "page tab", "radio button", "menu item", "toggle button")
+
+# A flow that hangs prints where, before ctest's time limit kills it without a word.
+if os.environ.get("COUCHWAVE_ROBOT_WATCHDOG"):
+    faulthandler.dump_traceback_later(float(os.environ["COUCHWAVE_ROBOT_WATCHDOG"]), exit=True)
 
 pyatspi = None  # imported once the session bus exists: libatspi connects on import
 Atspi = None
@@ -268,22 +274,34 @@ class Desktop:
         subprocess.run(argv + [path], env=self.env, check=True, capture_output=True)
         return path
 
+    def _pointer_to(self, x, y):
+        """Moves the pointer and waits until it is there. xdotool's --sync waits for a motion that
+        never comes when the pointer already is there, so that case is skipped."""
+        where = subprocess.run(["xdotool", "getmouselocation", "--shell"], env=self.env, check=True,
+                               capture_output=True, text=True, timeout=XDOTOOL_LIMIT).stdout
+        position = dict(line.split("=", 1) for line in where.split() if "=" in line)
+        if (position.get("X"), position.get("Y")) == (str(int(x)), str(int(y))):
+            return
+        subprocess.run(["xdotool", "mousemove", "--sync", str(int(x)), str(int(y))], env=self.env, check=True,
+                       capture_output=True, timeout=XDOTOOL_LIMIT)
+
     def click(self, x, y):
         """A real pointer click at screen coordinates (for controls that offer no action)."""
-        subprocess.run(["xdotool", "mousemove", "--sync", str(int(x)), str(int(y)), "click", "1"],
-                       env=self.env, check=True, capture_output=True)
+        self._pointer_to(x, y)
+        subprocess.run(["xdotool", "click", "1"], env=self.env, check=True, capture_output=True,
+                       timeout=XDOTOOL_LIMIT)
 
     def scroll(self, x, y, steps):
         """Turns the wheel over screen coordinates: up for negative steps, down for positive ones."""
         button = "5" if steps > 0 else "4"
-        subprocess.run(["xdotool", "mousemove", "--sync", str(int(x)), str(int(y)), "click", "--repeat",
-                        str(abs(steps)), "--delay", "30", button], env=self.env, check=True, capture_output=True)
+        self._pointer_to(x, y)
+        subprocess.run(["xdotool", "click", "--repeat", str(abs(steps)), "--delay", "30", button], env=self.env,
+                       check=True, capture_output=True, timeout=XDOTOOL_LIMIT)
 
     def park_pointer(self):
         """Moves the pointer off every window, so no control shows a hover."""
         width, height = self.size
-        subprocess.run(["xdotool", "mousemove", "--sync", str(width - 1), str(height - 1)],
-                       env=self.env, check=True, capture_output=True)
+        self._pointer_to(width - 1, height - 1)
 
     def clipboard(self):
         """The display's clipboard as another program reads it; None while nobody holds it."""
@@ -483,7 +501,9 @@ class App:
     def wait_started(self):
         """Waits until the window shows and the server runs; returns the app."""
         self.window()
-        wait_until(self.server_started, "the server on port %d to start" % self.port, START_LIMIT)
+        # A port taken meanwhile by another test, or a slow start, shows in the app's last lines.
+        wait_until(self.server_started, lambda: "the server on port %d to start; the app's output ends:\n%s"
+                   % (self.port, "\n".join(self.output().splitlines()[-15:])), START_LIMIT)
         return self
 
     # The store (written only while the process does not run)
@@ -656,7 +676,8 @@ class App:
             wait_until(lambda: _has_state(field, pyatspi.STATE_FOCUSED), "%s to take the focus" % describe(field))
             window = self.x_window()
             subprocess.run(["xdotool", "windowactivate", "--sync", window, "key", "--clearmodifiers", "ctrl+a",
-                            "BackSpace", "type", "--delay", "20", text], env=self.env, check=True, capture_output=True)
+                            "BackSpace", "type", "--delay", "20", text], env=self.env, check=True, capture_output=True,
+                           timeout=XDOTOOL_LIMIT)
         wait_until(lambda: _text_of(field) == text, "the field to read %r" % text)
 
     def wait_until_still(self, control, timeout=WAIT_LIMIT):
@@ -696,10 +717,11 @@ class App:
         """A key pressed in the window (an xdotool key name such as "Escape"), the window brought
         to the front first."""
         subprocess.run(["xdotool", "windowactivate", "--sync", self.x_window(), "key", key], env=self.env, check=True,
-                       capture_output=True)
+                       capture_output=True, timeout=XDOTOOL_LIMIT)
 
     def bring_to_front(self):
-        subprocess.run(["xdotool", "windowactivate", "--sync", self.x_window()], env=self.env, capture_output=True)
+        subprocess.run(["xdotool", "windowactivate", "--sync", self.x_window()], env=self.env, capture_output=True,
+                       timeout=XDOTOOL_LIMIT)
 
     def picture(self, path, still=None):
         """A screenshot of the window brought to the front, once `still` (the window by default)

@@ -4,9 +4,17 @@ find_program(COUCHWAVE_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQU
 set(robot_dir ${CMAKE_CURRENT_LIST_DIR})
 set(robot_screenshots ${PROJECT_BINARY_DIR}/screenshots/robot)
 
+# A robot test's time limit; shortly before it, the flow prints every thread's stack and ends,
+# so a hang says where it hangs instead of being killed without a word.
+function(robot_limit test seconds)
+  math(EXPR watchdog "${seconds} - 15")
+  set_tests_properties(${test} PROPERTIES TIMEOUT ${seconds} LABELS robot
+    ENVIRONMENT COUCHWAVE_ROBOT_WATCHDOG=${watchdog})
+endfunction()
+
 add_test(NAME robot.self_test
   COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/robot_self_test.py)
-set_tests_properties(robot.self_test PROPERTIES TIMEOUT 180 LABELS robot)
+robot_limit(robot.self_test 180)
 
 foreach(walk IN ITEMS en de ar ja en:dark)
   string(REPLACE ":" ";" parts ${walk})
@@ -20,7 +28,7 @@ foreach(walk IN ITEMS en de ar ja en:dark)
   add_test(NAME robot.home_walk.${name}
     COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/home_walk_test.py --app $<TARGET_FILE:couchwave>
       --language ${language} --theme ${theme} --screenshots ${robot_screenshots})
-  set_tests_properties(robot.home_walk.${name} PROPERTIES TIMEOUT 600 LABELS robot)
+  robot_limit(robot.home_walk.${name} 600)
 endforeach()
 
 # One process per flow: the accessibility bus is bound once per process.
@@ -30,21 +38,21 @@ foreach(flow IN ITEMS closing_keeps_the_app_in_the_tray_which_brings_the_window_
   add_test(NAME robot.shell.${flow}
     COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/shell_flows_test.py --app $<TARGET_FILE:couchwave>
       ShellFlows.test_${flow})
-  set_tests_properties(robot.shell.${flow} PROPERTIES TIMEOUT 300 LABELS robot)
+  robot_limit(robot.shell.${flow} 300)
 endforeach()
 add_test(NAME robot.onboarding_walk
   COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/onboarding_walk_test.py --app $<TARGET_FILE:couchwave>
     --screenshots ${robot_screenshots})
-set_tests_properties(robot.onboarding_walk PROPERTIES TIMEOUT 600 LABELS robot)
+robot_limit(robot.onboarding_walk 600)
 add_test(NAME robot.onboarding_language
   COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/onboarding_language_test.py --app $<TARGET_FILE:couchwave>)
-set_tests_properties(robot.onboarding_language PROPERTIES TIMEOUT 300 LABELS robot)
+robot_limit(robot.onboarding_language 300)
 # The README's screenshot walk, so it keeps working as screens land; scripts/screenshots runs it
 # into docs/screenshots.
 add_test(NAME robot.screenshot_walk
   COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/screenshot_walk.py --app $<TARGET_FILE:couchwave>
     --out ${PROJECT_BINARY_DIR}/screenshots/readme)
-set_tests_properties(robot.screenshot_walk PROPERTIES TIMEOUT 600 LABELS robot)
+robot_limit(robot.screenshot_walk 600)
 
 # The devices tab between real instances; the flows that take screenshots run in both themes.
 foreach(flow IN ITEMS rename_this_device:light a_grant_taken_away_refuses_the_peers_command:light
@@ -56,7 +64,7 @@ foreach(flow IN ITEMS rename_this_device:light a_grant_taken_away_refuses_the_pe
   add_test(NAME robot.devices.${name}.${theme}
     COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/devices_flows_test.py --app $<TARGET_FILE:couchwave>
       --theme ${theme} --screenshots ${PROJECT_BINARY_DIR}/screenshots/devices DevicesFlows.test_${name})
-  set_tests_properties(robot.devices.${name}.${theme} PROPERTIES TIMEOUT 400 LABELS robot)
+  robot_limit(robot.devices.${name}.${theme} 400)
 endforeach()
 
 # Pairing and remote control between two couchwave processes, one process per flow.
@@ -66,7 +74,7 @@ foreach(flow IN ITEMS pair_by_address decline_and_escape_decline_at_once control
   add_test(NAME robot.pair_and_control.${flow}
     COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/pair_and_control_test.py --app $<TARGET_FILE:couchwave>
       --player $<TARGET_FILE:couchwave-test-player> --screenshots ${robot_screenshots} PairAndControl.test_${flow})
-  set_tests_properties(robot.pair_and_control.${flow} PROPERTIES TIMEOUT 600 LABELS robot)
+  robot_limit(robot.pair_and_control.${flow} 600)
 endforeach()
 
 # The settings screen's flows, and its screenshots in en and ar, light and dark.
@@ -76,14 +84,14 @@ foreach(flow IN ITEMS a_new_port_moves_the_server each_language_relabels_everyth
   add_test(NAME robot.settings.${flow}
     COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/settings_flows_test.py --app $<TARGET_FILE:couchwave>
       SettingsFlows.test_${flow})
-  set_tests_properties(robot.settings.${flow} PROPERTIES TIMEOUT 300 LABELS robot)
+  robot_limit(robot.settings.${flow} 300)
 endforeach()
 foreach(language IN ITEMS en ar)
   foreach(theme IN ITEMS light dark)
     add_test(NAME robot.settings.screenshots.${language}_${theme}
       COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/settings_flows_test.py --app $<TARGET_FILE:couchwave>
         --language ${language} --theme ${theme} --screenshots ${settings_screenshots} SettingsFlows.test_screenshots)
-    set_tests_properties(robot.settings.screenshots.${language}_${theme} PROPERTIES TIMEOUT 300 LABELS robot)
+    robot_limit(robot.settings.screenshots.${language}_${theme} 300)
   endforeach()
 endforeach()
 
@@ -97,7 +105,7 @@ foreach(flow IN ITEMS sent_commands_show_on_both_sides two_selected_entries_are_
     COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/history_flows_test.py --app $<TARGET_FILE:couchwave>
       --sender $<TARGET_FILE:couchwave_command_sender> --player $<TARGET_FILE:couchwave-test-player>
       --screenshots ${robot_screenshots} HistoryFlows.test_${flow})
-  set_tests_properties(robot.history.${flow} PROPERTIES TIMEOUT 300 LABELS robot)
+  robot_limit(robot.history.${flow} 300)
 endforeach()
 
 # The accent colour dialog and the diagnostics page, reached from the settings tab.
@@ -105,5 +113,5 @@ foreach(flow IN ITEMS a_cancelled_pick_leaves_the_stored_colour the_log_copy_and
   add_test(NAME robot.accent_diagnostics.${flow}
     COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/accent_diagnostics_flows_test.py --app $<TARGET_FILE:couchwave>
       AccentDiagnosticsFlows.test_${flow})
-  set_tests_properties(robot.accent_diagnostics.${flow} PROPERTIES TIMEOUT 300 LABELS robot)
+  robot_limit(robot.accent_diagnostics.${flow} 300)
 endforeach()

@@ -102,7 +102,8 @@ class ShellFlows(unittest.TestCase):
         with robot.Desktop() as desktop:
             app = started(desktop)
             window = app.x_window()
-            subprocess.run(["xdotool", "windowactivate", "--sync", window], env=app.env, capture_output=True)
+            subprocess.run(["xdotool", "windowactivate", "--sync", window], env=app.env, capture_output=True,
+                           timeout=robot.XDOTOOL_LIMIT)
             pressed = time.monotonic()
             subprocess.run(["xdotool", "key", "ctrl+q"], env=app.env, check=True)
             code = app.process.wait(robot.WAIT_LIMIT)

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HistoryRowsReplace,
         ReplaceCase{"everything cleared", "abc", "", {"-0-2"}},
         ReplaceCase{"another order", "abc", "cab", {"reset"}},
         ReplaceCase{"many scattered changes", kMany, kEveryOther, {"reset"}}),
-    [](const ::testing::TestParamInfo<ReplaceCase>& info) { return test::caseName(info.param.name); });
+    [](const ::testing::TestParamInfo<ReplaceCase>& replace) { return test::caseName(replace.param.name); });
 
 } // namespace
 } // namespace couchwave
