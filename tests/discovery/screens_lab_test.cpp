@@ -84,6 +84,10 @@ TEST_F(ScreensLab, ANewPortInTheNetworkDialogMovesTheServerAndThePairedPeerFollo
 
     expectPeerListsAfterItsScan(QStringLiteral("NEARBY [One@%1:%2]").arg(kOneAt).arg(kNewPort),
         QStringLiteral("PAIRED [One@%1:%2]").arg(kOneAt).arg(kNewPort));
+    // The peer's own browse follows the record to the new port, whether or not One's hello
+    // told it first.
+    EXPECT_TRUE(two->waitForLine(QStringLiteral("One at %1:%2").arg(kOneAt).arg(kNewPort), kFlowMs))
+        << outputs(*one, *two);
 }
 
 TEST_F(ScreensLab, ARenameOnTheDevicesTabRestartsTheServerAndThePairedPeerShowsTheNewName)
