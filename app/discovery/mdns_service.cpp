@@ -116,9 +116,22 @@ void MdnsService::ensureClient()
 
 void MdnsService::freeResolvers()
 {
-    for (AvahiServiceResolver* r : std::as_const(m_resolvers))
-        avahi_service_resolver_free(r);
+    for (auto it = m_resolvers.cbegin(); it != m_resolvers.cend(); ++it)
+        avahi_service_resolver_free(it.key());
     m_resolvers.clear();
+}
+
+void MdnsService::freeResolver(const QString& name, const QString& instance)
+{
+    const std::pair<QString, QString> key{name, instance};
+    for (auto it = m_resolvers.begin(); it != m_resolvers.end();) {
+        if (it.value() == key) {
+            avahi_service_resolver_free(it.key());
+            it = m_resolvers.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void MdnsService::dropClientObjects()
@@ -319,6 +332,7 @@ void MdnsService::onBrowserEvent(int interface, int protocol, int event, const c
     switch (event) {
     case AVAHI_BROWSER_NEW: {
         m_instances[serviceName].insert(instance);
+        freeResolver(serviceName, instance);
         AvahiServiceResolver* resolver = avahi_service_resolver_new(m_client, interface, protocol, name, type, domain,
             AVAHI_PROTO_INET, AvahiLookupFlags(0), resolverCallback, this);
         if (!resolver) {
@@ -326,7 +340,7 @@ void MdnsService::onBrowserEvent(int interface, int protocol, int event, const c
             qCWarning(lcMdns).noquote() << "Failed to resolve mDNS service" << serviceName << error;
             log(QStringLiteral("[mDNS] Resolve failed for ") + serviceName + QStringLiteral(": ") + error);
         } else {
-            m_resolvers.insert(resolver);
+            m_resolvers.insert(resolver, {serviceName, instance});
         }
         break;
     }
@@ -335,6 +349,7 @@ void MdnsService::onBrowserEvent(int interface, int protocol, int event, const c
         if (it == m_instances.end())
             break;
         it->remove(instance);
+        freeResolver(serviceName, instance);
         if (!it->isEmpty())
             break;
         m_instances.erase(it);
@@ -363,12 +378,14 @@ void MdnsService::onResolved(AvahiServiceResolver* resolver, int event, const ch
     int port, QMap<QString, QString> attributes)
 {
     const QString serviceName = text(name);
-    m_resolvers.remove(resolver);
-    avahi_service_resolver_free(resolver);
     if (event != AVAHI_RESOLVER_FOUND) {
+        m_resolvers.remove(resolver);
+        avahi_service_resolver_free(resolver);
         log(QStringLiteral("[mDNS] Resolve failed for ") + serviceName);
         return;
     }
+    // A record registered again at once under the same name (a server restarted on a new
+    // port) is never lost to the browse; only its still running resolver answers anew.
     QStringList& addresses = m_resolvedAddresses[serviceName];
     const QString ip = QString::fromLatin1(address);
     if (!ip.isEmpty() && !addresses.contains(ip))

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <optional>
+#include <utility>
 
 struct AvahiClient;
 struct AvahiEntryGroup;
@@ -60,6 +61,7 @@ private:
     void takeAlternativeName();
     void createBrowser();
     void freeResolvers();
+    void freeResolver(const QString& name, const QString& instance);
     void log(const QString& line);
     QString clientError() const;
 
@@ -74,7 +76,9 @@ private:
     int m_clientAttempts = 0;
     AvahiEntryGroup* m_group = nullptr;
     AvahiServiceBrowser* m_browser = nullptr;
-    QSet<AvahiServiceResolver*> m_resolvers;
+    // Each record instance's resolver, kept while the instance is seen: it answers again
+    // whenever the record changes, such as a device's server moving to another port.
+    QHash<AvahiServiceResolver*, std::pair<QString, QString>> m_resolvers;
     QTimer m_retry;
 
     std::optional<int> m_advertisePort;

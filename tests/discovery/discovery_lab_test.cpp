@@ -5,7 +5,6 @@
 
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
-#include <QStandardPaths>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -41,11 +40,7 @@ QString discovered(const QString& alias, int host)
 
 QString unavailableReason()
 {
-    if (QString reason = LabNetwork::unavailableReason(); !reason.isEmpty())
-        return reason;
-    if (QStandardPaths::findExecutable(QStringLiteral("avahi-daemon"), {QStringLiteral("/usr/sbin")}).isEmpty())
-        return QStringLiteral("discovery lab tests need avahi-daemon");
-    return {};
+    return LabNetwork::unavailableReason({QStringLiteral("avahi-daemon")});
 }
 
 // Sends one datagram to the announcement group from the lab host, as its own instance would.

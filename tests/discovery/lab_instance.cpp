@@ -48,6 +48,20 @@ bool LabInstance::hasLine(const QString& text) const
     return false;
 }
 
+QString LabInstance::lastLine(const QString& prefix) const
+{
+    for (auto line = m_lines.crbegin(); line != m_lines.crend(); ++line) {
+        if (line->startsWith(prefix))
+            return *line;
+    }
+    return {};
+}
+
+void LabInstance::send(const QString& command)
+{
+    m_process->write(command.toUtf8() + '\n');
+}
+
 bool LabInstance::waitForLine(const QString& text, int ms)
 {
     return QTest::qWaitFor([&] { return hasLine(text) || m_process->state() == QProcess::NotRunning; }, ms)

@@ -18,7 +18,7 @@ namespace couchwave::test {
 class LabInstance
 {
 public:
-    // `options` are the peer's (--name, --mdns, --multicast, --fullnet, --range).
+    // `options` are the peer's (--name, --mdns, --multicast, --fullnet, --range, --start).
     LabInstance(const LabNetwork& lab, int host, const QStringList& options);
     // Asks the instance to leave and waits a little for it; kills it otherwise.
     ~LabInstance();
@@ -28,6 +28,10 @@ public:
     // Waits for a line containing `text` (seen before or arriving within `ms`).
     bool waitForLine(const QString& text, int ms);
     bool hasLine(const QString& text) const;
+    // The latest line that starts with `prefix`, or empty.
+    QString lastLine(const QString& prefix) const;
+    // Sends one command line (see the lab peer program).
+    void send(const QString& command);
     // Waits until the server runs; the fingerprint is known from then on.
     bool waitUntilReady(int ms);
     QString fingerprint() const { return m_fingerprint; }

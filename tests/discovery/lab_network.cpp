@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -38,10 +39,15 @@ bool runNetlab(const QString& name, const QString& dir, const QStringList& args,
 
 } // namespace
 
-QString LabNetwork::unavailableReason()
+QString LabNetwork::unavailableReason(const QStringList& tools)
 {
     if (geteuid() != 0)
         return QStringLiteral("lab tests need root to build network namespaces");
+    for (const QString& tool : tools) {
+        if (QStandardPaths::findExecutable(tool).isEmpty()
+            && QStandardPaths::findExecutable(tool, {QStringLiteral("/usr/sbin")}).isEmpty())
+            return QStringLiteral("these lab tests need %1").arg(tool);
+    }
     return {};
 }
 

@@ -39,8 +39,8 @@ public:
     // Runs `program` on the host to its end (at most 30 s); its output, or none on failure.
     std::optional<QString> run(int host, const QString& program, const QStringList& arguments) const;
 
-    // Why lab tests cannot run here, or empty.
-    static QString unavailableReason();
+    // Why lab tests that start these programs (besides the lab's own) cannot run here, or empty.
+    static QString unavailableReason(const QStringList& tools = {});
 
 private:
     QString m_name;

@@ -7,7 +7,6 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 
-#include <QStandardPaths>
 #include <QTest>
 
 #include <optional>
@@ -65,14 +64,9 @@ QString browseFrom(const test::LabNetwork& lab, int host)
 
 QString unavailableReason()
 {
-    if (QString reason = test::LabNetwork::unavailableReason(); !reason.isEmpty())
-        return reason;
-    for (const char* tool : {"avahi-daemon", "avahi-browse", "avahi-publish", "dbus-daemon"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty()
-            && QStandardPaths::findExecutable(QString::fromLatin1(tool), {QStringLiteral("/usr/sbin")}).isEmpty())
-            return QStringLiteral("mDNS lab tests need %1").arg(QString::fromLatin1(tool));
-    }
-    return {};
+    return test::LabNetwork::unavailableReason(
+        {QStringLiteral("avahi-daemon"), QStringLiteral("avahi-browse"), QStringLiteral("avahi-publish"),
+            QStringLiteral("dbus-daemon")});
 }
 
 TEST(MdnsLab, AdvertisesBrowsesVerifiesAndLosesRecordsThroughTheResponder)
