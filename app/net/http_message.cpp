@@ -2,6 +2,9 @@
 
 #include <http_parser.h>
 
+#include <charconv>
+#include <iterator>
+
 namespace couchwave {
 
 std::optional<QByteArray> HttpRequest::header(QByteArrayView name) const
@@ -30,28 +33,47 @@ HttpResponse HttpResponse::json(int status, QByteArray jsonText)
     return {status, QByteArrayLiteral("application/json"), std::move(jsonText)};
 }
 
+namespace {
+
+QByteArrayView reasonPhrase(int status)
+{
+    const char* phrase = http_status_str(static_cast<enum http_status>(status));
+    // http_status_str answers "<unknown>" for codes it does not know.
+    if (phrase == nullptr || phrase[0] == '<')
+        return "Status";
+    return phrase;
+}
+
+void appendNumber(QByteArray& out, qint64 number)
+{
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+    out.append(digits, end - digits);
+}
+
+} // namespace
+
 QByteArray HttpResponse::serialize(bool keepAlive, bool withBody) const
 {
+    // Head and body in one buffer, built without temporaries: the answer leaves in one write.
     QByteArray out;
-    out.reserve(128 + (withBody ? body.size() : 0));
-    out += "HTTP/1.1 " + QByteArray::number(status) + ' ' + httpReasonPhrase(status) + "\r\n";
+    out.reserve(128 + contentType.size() + (withBody ? body.size() : 0));
+    out.append("HTTP/1.1 ");
+    appendNumber(out, status);
+    out.append(' ').append(reasonPhrase(status)).append("\r\n");
     if (!contentType.isEmpty())
-        out += "Content-Type: " + contentType + "\r\n";
-    out += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    out += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
-    out += "\r\n";
+        out.append("Content-Type: ").append(contentType).append("\r\n");
+    out.append("Content-Length: ");
+    appendNumber(out, body.size());
+    out.append(keepAlive ? "\r\nConnection: keep-alive\r\n\r\n" : "\r\nConnection: close\r\n\r\n");
     if (withBody)
-        out += body;
+        out.append(body);
     return out;
 }
 
 QByteArray httpReasonPhrase(int status)
 {
-    const char* phrase = http_status_str(static_cast<enum http_status>(status));
-    // http_status_str answers "<unknown>" for codes it does not know.
-    if (phrase == nullptr || phrase[0] == '<')
-        return QByteArrayLiteral("Status");
-    return QByteArray(phrase);
+    return reasonPhrase(status).toByteArray();
 }
 
 } // namespace couchwave

@@ -127,7 +127,11 @@ int HttpMessageParser::onHeaderField(http_parser* parser, const char* at, size_t
         me->m_headers.append(QPair<QByteArray, QByteArray>());
     }
     me->m_lastWasValue = false;
-    me->m_headers.last().first.append(QByteArray(at, qsizetype(length)).toLower());
+    QByteArray& name = me->m_headers.last().first;
+    const qsizetype from = name.size();
+    name.append(at, qsizetype(length));
+    for (char* c = name.data() + from, *end = name.data() + name.size(); c != end; ++c)
+        *c = (*c >= 'A' && *c <= 'Z') ? char(*c - 'A' + 'a') : *c;
     if (me->headOverLimit()) {
         me->m_error = Error::HeadTooLarge;
         return 1;
@@ -158,7 +162,9 @@ int HttpMessageParser::onHeadersComplete(http_parser* parser)
     me->m_headComplete = true;
     me->m_keepAlive = http_should_keep_alive(parser) != 0;
     if (parser->type == HTTP_REQUEST)
-        me->m_method = http_method_str(static_cast<enum http_method>(parser->method));
+        // The parser's own static text: shared, not copied.
+        me->m_method = QByteArray::fromRawData(http_method_str(static_cast<enum http_method>(parser->method)),
+                                                qstrlen(http_method_str(static_cast<enum http_method>(parser->method))));
     else
         me->m_status = int(parser->status_code);
     const bool declared = (parser->flags & F_CONTENTLENGTH) != 0;

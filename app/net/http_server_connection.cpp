@@ -95,7 +95,7 @@ void HttpServerConnection::processInput()
         if (m_pending.isEmpty()) {
             if (m_stream.bytesAvailable() <= 0)
                 return;
-            m_pending = m_stream.read(m_limits.readBufferBytes);
+            m_stream.readAll(m_pending);
         }
         const bool wasIdle = m_phase == Phase::Idle;
         const qint64 used = m_parser.feed(m_pending.constData(), m_pending.size());
@@ -130,8 +130,7 @@ void HttpServerConnection::processInput()
 
 void HttpServerConnection::dispatch()
 {
-    m_timer.stop();
-    m_phase = Phase::Handling;
+    arm(Phase::Handling);
 
     HttpRequest request;
     request.method = m_parser.method();
@@ -163,15 +162,18 @@ QCoro::Task<void> HttpServerConnection::runHandler(QPointer<HttpServerConnection
         response = HttpResponse::plainText(404, QStringLiteral("Route not found"));
     } else {
         request.pathParameter = match->parameter;
-        const QString what = QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path;
+        // Kept (shared, not copied) for the log line of a failure alone.
+        const QByteArray method = request.method;
+        const QString path = request.path;
+        const auto what = [&] { return QString::fromLatin1(method) + QLatin1Char(' ') + path; };
         try {
             auto handling = (*match->handler)(std::move(request));
             response = co_await handling;
         } catch (const std::exception& error) {
-            qCWarning(lcServer).noquote() << "Request" << what << "failed:" << error.what();
+            qCWarning(lcServer).noquote() << "Request" << what() << "failed:" << error.what();
             response = HttpResponse::plainText(500, QStringLiteral("Internal Server Error"));
         } catch (...) {
-            qCWarning(lcServer).noquote() << "Request" << what << "failed";
+            qCWarning(lcServer).noquote() << "Request" << what() << "failed";
             response = HttpResponse::plainText(500, QStringLiteral("Internal Server Error"));
         }
     }
@@ -217,23 +219,51 @@ void HttpServerConnection::linger()
         abort();
 }
 
+std::optional<std::chrono::milliseconds> HttpServerConnection::limitOf(Phase phase) const
+{
+    switch (phase) {
+    case Phase::Handshake: return m_limits.handshake;
+    case Phase::Head: return m_limits.head;
+    case Phase::Body: return m_limits.body;
+    case Phase::Idle: return m_limits.idle;
+    // A peer that does not take its answer is not waited for longer than an idle one.
+    case Phase::Closing: return m_limits.idle;
+    case Phase::Lingering: return m_limits.linger;
+    case Phase::Handling: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 void HttpServerConnection::arm(Phase phase)
 {
     m_phase = phase;
-    switch (phase) {
-    case Phase::Handshake: m_timer.start(m_limits.handshake); break;
-    case Phase::Head: m_timer.start(m_limits.head); break;
-    case Phase::Body: m_timer.start(m_limits.body); break;
-    case Phase::Idle: m_timer.start(m_limits.idle); break;
-    // A peer that does not take its answer is not waited for longer than an idle one.
-    case Phase::Closing: m_timer.start(m_limits.idle); break;
-    case Phase::Lingering: m_timer.start(m_limits.linger); break;
-    case Phase::Handling: m_timer.stop(); break;
+    const auto limit = limitOf(phase);
+    if (!limit) {
+        m_deadline = QDeadlineTimer(QDeadlineTimer::Forever);
+        return;
     }
+    m_deadline = QDeadlineTimer(*limit, Qt::PreciseTimer);
+    // The timer stays as it is when it is due before the new deadline: when it fires early it
+    // is set again for what is left. So a request costs no timer set-up in the event loop,
+    // which three restarts of it did.
+    if (!m_timer.isActive() || m_timerDue.deadlineNSecs() > m_deadline.deadlineNSecs())
+        runTimerFor(*limit);
+}
+
+void HttpServerConnection::runTimerFor(std::chrono::milliseconds interval)
+{
+    m_timerDue = QDeadlineTimer(interval, Qt::PreciseTimer);
+    m_timer.start(interval);
 }
 
 void HttpServerConnection::onTimeout()
 {
+    // While a handler runs no limit applies; the next phase sets the timer again.
+    if (m_deadline.isForever())
+        return;
+    const qint64 left = m_deadline.remainingTime();
+    if (left > 0)
+        return runTimerFor(std::chrono::milliseconds(left));
     qCDebug(lcServer) << "Connection from" << m_peerAddress.toString() << "timed out in phase" << int(m_phase);
     abort();
 }

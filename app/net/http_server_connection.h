@@ -8,7 +8,11 @@
 #include <QPointer>
 #include "net/tls_stream.h"
 
+#include <QDeadlineTimer>
 #include <QTimer>
+
+#include <chrono>
+#include <optional>
 
 #include <memory>
 
@@ -46,7 +50,9 @@ private:
     void respond(const HttpResponse& response, bool withBody, After after);
     void failAndClose(int status, const QString& text);
     void linger();
+    std::optional<std::chrono::milliseconds> limitOf(Phase phase) const;
     void arm(Phase phase);
+    void runTimerFor(std::chrono::milliseconds interval);
     void onTimeout();
     void finish();
 
@@ -63,7 +69,10 @@ private:
     QString m_peerFingerprint;
     HttpMessageParser m_parser;
     QByteArray m_pending;   // read but not yet parsed (bytes of a following request)
+    // One timer for every phase's limit; it may fire before the deadline (see arm()).
     QTimer m_timer;
+    QDeadlineTimer m_timerDue;
+    QDeadlineTimer m_deadline{QDeadlineTimer::Forever};
     Phase m_phase = Phase::Handshake;
     bool m_continueSent = false;
     bool m_headSeen = false;

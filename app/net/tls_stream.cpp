@@ -79,29 +79,39 @@ QSslCertificate TlsStream::peerCertificate() const
     return QSslCertificate(der, QSsl::Der);
 }
 
-QByteArray TlsStream::read(qint64 maxBytes)
+void TlsStream::readAll(QByteArray& into)
 {
-    QByteArray bytes;
-    if (maxBytes >= m_input.size()) {
-        bytes = std::exchange(m_input, {});
-    } else {
-        bytes = m_input.left(maxBytes);
-        m_input.remove(0, maxBytes);
-    }
+    into.truncate(0);
+    std::swap(into, m_input);
+    resumeReading();
+}
+
+void TlsStream::resumeReading()
+{
     if (m_state == State::Open && !m_draining && !m_readable.isEnabled()) {
         m_readable.setEnabled(true);
         // Decrypted bytes may wait inside the TLS session, where no socket event announces them.
         QMetaObject::invokeMethod(this, &TlsStream::readMore, Qt::QueuedConnection);
     }
-    return bytes;
 }
 
 void TlsStream::write(const QByteArray& bytes)
 {
     if (m_state != State::Open || m_draining || m_closeWhenWritten)
         return;
-    m_output += bytes;
-    flush();
+    if (!m_output.isEmpty()) {
+        m_output += bytes;
+        return flush();
+    }
+    // Nothing queued: the bytes go out from where they are, and only what the socket does
+    // not take yet is kept.
+    const qint64 sent = send(bytes.constData(), bytes.size());
+    if (sent < 0)
+        return;
+    if (sent < bytes.size())
+        m_output = bytes.mid(sent);
+    else
+        afterWritten();
 }
 
 void TlsStream::close()
@@ -230,17 +240,29 @@ void TlsStream::drain()
 
 void TlsStream::flush()
 {
-    while (!m_output.isEmpty()) {
+    const qint64 sent = send(m_output.constData(), m_output.size());
+    if (sent < 0)
+        return;
+    m_output.remove(0, sent);
+    if (m_output.isEmpty())
+        afterWritten();
+}
+
+qint64 TlsStream::send(const char* data, qint64 size)
+{
+    qint64 sent = 0;
+    while (sent < size) {
         ERR_clear_error();
-        const int result = SSL_write(m_ssl, m_output.constData(), int(std::min<qsizetype>(m_output.size(), 1 << 20)));
+        const int result = SSL_write(m_ssl, data + sent, int(std::min<qint64>(size - sent, 1 << 20)));
         if (result <= 0) {
             bool wantsWrite = false;
-            retryLater(result, &wantsWrite);
-            return;
+            // Waiting for the socket: what was sent so far counts; the stream failed: nothing
+            // more is to be done.
+            return retryLater(result, &wantsWrite) ? sent : -1;
         }
-        m_output.remove(0, result);
+        sent += result;
     }
-    afterWritten();
+    return sent;
 }
 
 void TlsStream::afterWritten()

@@ -35,7 +35,9 @@ public:
     QString errorString() const { return m_error; }
 
     qint64 bytesAvailable() const { return m_input.size(); }
-    QByteArray read(qint64 maxBytes);
+    // Moves everything buffered into `into` (emptied first) and keeps `into`'s storage for
+    // what comes next, so that a connection reading request after request allocates nothing.
+    void readAll(QByteArray& into);
     void write(const QByteArray& bytes);
     qint64 bytesToWrite() const { return m_output.size(); }
 
@@ -63,8 +65,12 @@ private:
     void onWritable();
     void handshake();
     void readMore();
+    void resumeReading();
     void drain();
     void flush();
+    // SSL_write of as much as the socket takes now: how much that was, or -1 when the stream
+    // failed.
+    qint64 send(const char* data, qint64 size);
     void afterWritten();
     // An SSL call that did not complete: waits for the socket or ends the stream.
     bool retryLater(int result, bool* wantsWrite);
