@@ -1,5 +1,7 @@
 #include "ui/navigator.h"
 
+#include "core/one_shot.h"
+
 #include <QJSEngine>
 #include <QLoggingCategory>
 #include <QQmlComponent>
@@ -7,8 +9,6 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-
-#include <QCoroSignal>
 
 #include <algorithm>
 
@@ -25,16 +25,6 @@ QUrl routeUrl(const QString& type)
     return type.contains(QLatin1Char(':')) ? QUrl(type) : QUrl(kModuleBase + type + QStringLiteral(".qml"));
 }
 
-// Resumes the caller of a route once it has closed.
-class RouteToken : public QObject
-{
-    Q_OBJECT
-public:
-    using QObject::QObject;
-Q_SIGNALS:
-    void done();
-};
-
 } // namespace
 
 struct Navigator::Entry
@@ -43,8 +33,10 @@ struct Navigator::Entry
     RouteKind kind = RouteKind::page;
     RouteStyle style = RouteStyle::standard;
     QPointer<QObject> item;
-    QPointer<RouteToken> token;
-    std::shared_ptr<RouteResult> result = std::make_shared<RouteResult>();
+    // Resumes the route's caller on a later pass of the event loop, through the application
+    // object: nothing that goes in between (the entry, a flush of deferred deletions) can
+    // drop the resumption and leave the caller waiting for ever.
+    OneShot<RouteResult> answer;
 };
 
 QString routeStyleName(RouteStyle style)
@@ -222,7 +214,6 @@ std::pair<RouteHandle, QCoro::Task<RouteResult>> Navigator::openRoute(Route rout
     entry->kind = route.m_kind;
     entry->style = style;
     entry->item = item;
-    entry->token = new RouteToken(this);
     Entry* raw = entry.get();
     m_routes.push_back(std::move(entry));
     const quint64 id = raw->id;
@@ -245,12 +236,11 @@ std::pair<RouteHandle, QCoro::Task<RouteResult>> Navigator::replaceRoute(const R
 
 QCoro::Task<RouteResult> Navigator::awaitEntry(Entry* entry)
 {
-    const std::shared_ptr<RouteResult> result = entry->result;
-    QPointer<RouteToken> token = entry->token;
-    if (token)
-        co_await qCoro(token.data(), &RouteToken::done);
-    // A copy: QCoro's co_return moves from an lvalue, and the route's result is shared.
-    RouteResult value = *result;
+    // A copy shares the answer: the entry goes when its route closes, before this resumes.
+    OneShot<RouteResult> answer = entry->answer;
+    auto waiting = answer.wait();
+    const std::optional<RouteResult> given = co_await std::move(waiting);
+    RouteResult value = given.value_or(std::nullopt);
     co_return value;
 }
 
@@ -277,10 +267,9 @@ void Navigator::close(quint64 id, RouteResult result, bool animated)
     Entry* entry = entryById(id);
     if (!entry)
         return;
-    *entry->result = std::move(result);
     const RouteKind kind = entry->kind;
     const QPointer<QObject> item = entry->item;
-    complete(id);
+    complete(id, std::move(result));
     if (!item)
         return;
     if (kind == RouteKind::page) {
@@ -300,20 +289,15 @@ void Navigator::close(quint64 id, RouteResult result, bool animated)
         item->deleteLater();
 }
 
-void Navigator::complete(quint64 id)
+void Navigator::complete(quint64 id, RouteResult result)
 {
     const auto found = std::find_if(m_routes.begin(), m_routes.end(), [id](const auto& e) { return e->id == id; });
     if (found == m_routes.end())
         return;
     std::unique_ptr<Entry> entry = std::move(*found);
     m_routes.erase(found);
-    if (entry->token) {
-        Q_EMIT entry->token->done(); // resumes the caller
-        entry->token->deleteLater();
-    }
+    entry->answer.set(std::move(result));
     Q_EMIT routesChanged();
 }
 
 } // namespace couchwave
-
-#include "navigator.moc"

@@ -192,7 +192,7 @@ private:
     Entry* entryOf(QObject* item) const;
     Entry* entryById(quint64 id) const;
     void close(quint64 id, RouteResult result, bool animated = true);
-    void complete(quint64 id);
+    void complete(quint64 id, RouteResult result = std::nullopt);
 
     QPointer<QQuickItem> m_stack;
     RouteStyle m_defaultStyle = RouteStyle::standard;

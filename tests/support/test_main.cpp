@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 // Every test binary runs on one Qt event loop, like the application. The platform is
 // offscreen unless the caller chose one (the desktop harness runs tests under Xvfb).
 int main(int argc, char** argv)
@@ -27,5 +31,13 @@ int main(int argc, char** argv)
     // Coroutines that the last test woke (a one-shot closed at its end) finish before the
     // process does, rather than being left suspended.
     QCoreApplication::sendPostedEvents();
+#if defined(__SANITIZE_ADDRESS__)
+    // A child on a display (X11Session::runChild, the only runs of disabled tests) may
+    // have drawn with the GL driver, which is unloaded as the process ends: what the driver
+    // holds would then look leaked, with no name to be told apart by. So its leak check
+    // runs now, while the driver is loaded.
+    if (GTEST_FLAG_GET(also_run_disabled_tests))
+        __lsan_do_leak_check();
+#endif
     return result;
 }

@@ -114,7 +114,6 @@ TEST(AccentDiagnosticsScreenshots, DISABLED_Capture)
     test::runTask(TranslationSettings::instance().applyLocale(AppLocale::en));
     ThemeController::instance().setThemeMode(QStringLiteral("light"));
     ThemeController::instance().setAccentColor(QColor());
-    test::checkLeaksWhileTheDriverIsLoaded();
 }
 
 } // namespace

@@ -76,7 +76,6 @@ TEST(FileBrowserScreenshots, DISABLED_Capture)
         }
     }
     ThemeController::instance().setThemeMode(QStringLiteral("light"));
-    test::checkLeaksWhileTheDriverIsLoaded();
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "ui/history_tab_model.h"
 
 #include "support/device_core.h"
+#include "support/qt_printers.h"
 #include "support/run_task.h"
 #include "support/settle_history.h"
 #include "support/temp_config_home.h"
@@ -138,7 +139,9 @@ TEST_F(HistoryTab, ChipsNarrowTheListAndTheClearButtonNamesTheDevice)
     EXPECT_EQ(Navigator::instance().topRoute()->property("title").toString(), QStringLiteral("Clear history for Den?"));
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("okButton")));
     ASSERT_TRUE(waitFor([&] { return history->state().size() == 1; }));
-    EXPECT_EQ(SnackbarService::instance().message(), QStringLiteral("History cleared for Den"));
+    // The notice follows the stored change.
+    EXPECT_TRUE(waitFor([] { return SnackbarService::instance().message() == QStringLiteral("History cleared for Den"); }))
+        << SnackbarService::instance().message().toStdString();
     // One device is left: it is shown, and no chip for all devices.
     EXPECT_EQ(tab->filterIndex(), 0);
     EXPECT_FALSE(tab->showAllChip());
@@ -159,7 +162,8 @@ TEST_F(HistoryTab, DeletingTwoSelectedEntriesSaysSoAndEndsSelecting)
     ASSERT_TRUE(waitFor([&] { return history->state().size() == 1; }));
     EXPECT_EQ(history->state().first().id, kept);
     EXPECT_EQ(PreferencesStore::open()->getStringList(QStringLiteral("history")).value_or(QStringList()).size(), 1);
-    EXPECT_EQ(SnackbarService::instance().message(), QStringLiteral("(2) Deleted permanently"));
+    EXPECT_TRUE(waitFor([] { return SnackbarService::instance().message() == QStringLiteral("(2) Deleted permanently"); }))
+        << SnackbarService::instance().message().toStdString();
     ASSERT_TRUE(waitFor([&] { return !tab->selectionMode(); }));
     EXPECT_EQ(root.home->action(), QStringLiteral("clear"));
 }

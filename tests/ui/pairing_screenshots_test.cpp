@@ -87,7 +87,6 @@ TEST(PairingScreenshots, DISABLED_Capture)
         }
     }
     ThemeController::instance().setThemeMode(QStringLiteral("light"));
-    test::checkLeaksWhileTheDriverIsLoaded();
 }
 
 } // namespace

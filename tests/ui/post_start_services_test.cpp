@@ -45,7 +45,7 @@ protected:
         host.answer(QStringLiteral("launchAtLoginEnable"), ChannelResult::value(true));
         environment.identity = test::deviceIdentity(0);
         environment.settings.port = test::freeTcpPort();
-        SnackbarService::instance().dismiss(SnackbarService::instance().currentId());
+        test::dismissNotice();
     }
 
     void TearDown() override

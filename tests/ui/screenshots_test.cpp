@@ -65,7 +65,6 @@ TEST(UiScreenshots, DISABLED_Capture)
         test::saveShot(root.window, QLatin1String(shot.name));
     }
     test::runTask(TranslationSettings::instance().applyLocale(AppLocale::en));
-    test::checkLeaksWhileTheDriverIsLoaded();
 }
 
 } // namespace

@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         host.answer(QStringLiteral("isAccessibilityTrusted"), ChannelResult::value(true));
-        SnackbarService::instance().dismiss(SnackbarService::instance().currentId());
+        test::dismissNotice();
     }
 
     ServerEventsNotifier events;

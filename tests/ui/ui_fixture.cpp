@@ -10,10 +10,6 @@
 
 #include <algorithm>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 namespace couchwave::test {
 namespace {
 
@@ -135,8 +131,15 @@ bool clickItem(QQuickWindow* window, const QString& objectName)
     return true;
 }
 
+void dismissNotice()
+{
+    SnackbarService& notices = SnackbarService::instance();
+    notices.dismiss(notices.currentId());
+}
+
 LoadedRoot loadRoot(int width, int height, WelcomeGateModel* welcome)
 {
+    dismissNotice();
     LoadedRoot root;
     root.view = std::make_unique<RootView>(TranslationSettings::instance());
     if (!root.view->load(*root.home, welcome))
@@ -153,13 +156,6 @@ LoadedRoot loadRoot(int width, int height, WelcomeGateModel* welcome)
     static_cast<void>(QTest::qWaitForWindowActive(root.window, 1000));
     QTest::qWait(50);
     return root;
-}
-
-void checkLeaksWhileTheDriverIsLoaded()
-{
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan_do_leak_check();
-#endif
 }
 
 std::shared_ptr<PendingRoute> startRoute(QCoro::Task<RouteResult> route)

@@ -40,7 +40,12 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10'000);
 // Sets `*done` once `task` has ended.
 QCoro::Task<void> settle(QCoro::Task<void> task, bool* done);
 
-// The root view, loaded and shown at the given size, over a home model without services.
+// The notice is one for the whole process: a test that reads it starts with none shown,
+// whatever the tests before it in the same process left on screen.
+void dismissNotice();
+
+// The root view, loaded and shown at the given size, over a home model without services,
+// with no notice shown.
 struct LoadedRoot
 {
     std::unique_ptr<HomeModel> home = std::make_unique<HomeModel>(
@@ -69,11 +74,6 @@ protected:
     QmlWarningGuard guard;
     LoadedRoot root;
 };
-
-// For a child that drew with the GL driver, at its end: the driver is unloaded when the
-// process ends, and what it holds then has no name to be told apart by, so the leak check
-// (in a sanitizer build) runs now, while it is loaded.
-void checkLeaksWhileTheDriverIsLoaded();
 
 // A route opened through the navigator whose result the test reads later.
 struct PendingRoute
