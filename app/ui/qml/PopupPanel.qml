@@ -16,6 +16,9 @@ Popup {
     property real panelPadding: Theme.spacingL
     property real bottomPadding_: panelPadding
     default property alias child: body.data
+    // A sheet steps aside for a page opened from it: it hides without answering, and shows
+    // again (taking the focus back) when it comes back.
+    property bool steppedAside: false
 
     function answer(result) {
         Navigator.finish(panel, result);
@@ -33,7 +36,11 @@ Popup {
     closePolicy: Popup.CloseOnEscape
     background: Item {}
 
-    onClosed: Navigator.cancel(panel)
+    onSteppedAsideChanged: steppedAside ? close() : open()
+    onClosed: {
+        if (!steppedAside)
+            Navigator.cancel(panel);
+    }
 
     FocusScope {
         anchors.fill: parent
