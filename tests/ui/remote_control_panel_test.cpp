@@ -441,5 +441,55 @@ TEST_F(RemotePanel, TheSheetTakesTheFocusBackWhenTheFileBrowserGoes)
     EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
 }
 
+// A bottom notice (a command this device received, say) stands over the bottom of the
+// window; the sheet's last row of buttons stays above it, in the compact and the wide layout.
+class RemotePanelUnderANotice : public RemotePanel, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(RemotePanelUnderANotice, TheLastRowOfButtonsStaysAboveIt)
+{
+    test::QmlWarningGuard guard;
+    auto root = test::loadRoot(GetParam(), 600);
+    ASSERT_TRUE(root.window);
+    auto sheet = test::startRoute(Route::sheet(QStringLiteral("RemoteControlPanel")).withModel(open()));
+    ASSERT_TRUE(test::waitFor([&] {
+        QQuickItem* last = test::findItem(root.window, QStringLiteral("remoteAction_8"));
+        return last && last->isVisible();
+    }));
+    SnackbarService::instance().show(QStringLiteral("Mute command received from Den"));
+    const auto sceneRect = [](QQuickItem* item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
+    // The notice slides to its place, 40 above the bottom edge (compact) or 12 (wide).
+    const qreal noticeBottom = root.window->height() - (GetParam() < 700 ? 40 : 12);
+    QQuickItem* notice = nullptr;
+    ASSERT_TRUE(test::waitFor([&] {
+        notice = test::findItem(root.window, QStringLiteral("snackbarCard"));
+        return notice && notice->isVisible() && notice->height() > 0
+            && qAbs(sceneRect(notice).bottom() - noticeBottom) < 1;
+    }));
+    const auto lastRowClear = [&] {
+        for (const char* name : {"remoteAction_6", "remoteAction_7", "remoteAction_8"}) {
+            if (sceneRect(test::findItem(root.window, QString::fromLatin1(name))).intersects(sceneRect(notice)))
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(test::waitFor(lastRowClear, 2000))
+        << "the notice at " << sceneRect(notice).top() << " covers the button at "
+        << sceneRect(test::findItem(root.window, QStringLiteral("remoteAction_8"))).bottom();
+    // Once the notice has gone, the sheet gives the room back.
+    QQuickItem* card = test::findItem(root.window, QStringLiteral("popupCard"));
+    const qreal withNotice = card->height();
+    SnackbarService::instance().dismiss(SnackbarService::instance().currentId());
+    EXPECT_TRUE(test::waitFor([&] { return card->height() < withNotice; }, 2000));
+    Navigator::instance().popToRoot();
+    ASSERT_TRUE(test::waitFor([&] { return sheet->done; }));
+    EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, RemotePanelUnderANotice, ::testing::Values(600, 1000));
+
 } // namespace
 } // namespace couchwave

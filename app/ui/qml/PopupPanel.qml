@@ -19,6 +19,8 @@ Popup {
     // A sheet steps aside for a page opened from it: it hides without answering, and shows
     // again (taking the focus back) when it comes back.
     property bool steppedAside: false
+    readonly property RootApp rootWindow: card.ApplicationWindow.window as RootApp
+    readonly property real noticeRoom: rootWindow ? rootWindow.noticeBottomRoom : 0
 
     function answer(result) {
         Navigator.finish(panel, result);
@@ -124,7 +126,9 @@ Popup {
                     Layout.leftMargin: panel.panelPadding
                     Layout.rightMargin: panel.panelPadding
                     Layout.topMargin: (panel.title !== "" || panel.message !== "") ? 0 : panel.panelPadding
-                    Layout.bottomMargin: panel.bottomPadding_
+                    // A notice at the bottom of the window stands over the card: the
+                    // content keeps above it.
+                    Layout.bottomMargin: Math.max(panel.bottomPadding_, panel.noticeRoom)
                     implicitHeight: childrenRect.height
                 }
             }
