@@ -34,6 +34,7 @@ Popup {
     modal: true
     focus: true
     dim: true
+    Overlay.modal: Scrim {}
     padding: 0
     closePolicy: Popup.CloseOnEscape
     background: Item {}
