@@ -74,6 +74,11 @@ std::vector<TextOnBackground> textColorPairs(const ColorScheme& scheme, Brightne
 inline constexpr QRgb kApproveColor = 0xff2e7d32;
 inline constexpr QRgb kOnApproveColor = 0xffffffff;
 
+// What a modal dialog, sheet or drawer lays over the page: it darkens the page in both
+// themes (the style's own dim is a light grey in the dark theme).
+inline constexpr QRgb kScrimLight = 0x99303030;
+inline constexpr QRgb kScrimDark = 0x99000000;
+
 // The named sizes of the screens, in logical pixels: spacing, the type scale and the
 // sizes of the shared parts. QML reads them as `Theme.<name>`.
 struct ThemeMetrics
@@ -220,6 +225,7 @@ class ThemeController : public QObject
     Q_PROPERTY(QColor noticeForeground READ noticeForeground NOTIFY changed)
     Q_PROPERTY(QColor onPrimaryContainer READ onPrimaryContainer NOTIFY changed)
     Q_PROPERTY(QColor bottomBarBackground READ bottomBarBackground NOTIFY changed)
+    Q_PROPERTY(QColor scrim READ scrim NOTIFY changed)
     Q_PROPERTY(QColor performed READ performed NOTIFY changed)
     Q_PROPERTY(QColor ignored READ ignored NOTIFY changed)
 #define COUCHWAVE_THEME_METRIC(name) Q_PROPERTY(qreal name READ name CONSTANT)
@@ -322,6 +328,7 @@ public:
     QColor noticeForeground() const { return m_theme.colors.onInverseSurface; }
     QColor onPrimaryContainer() const { return m_theme.colors.onPrimaryContainer; }
     QColor bottomBarBackground() const;
+    QColor scrim() const { return QColor::fromRgba(m_theme.brightness == Brightness::dark ? kScrimDark : kScrimLight); }
     QColor performed() const { return m_theme.colors.performed; }
     QColor ignored() const { return m_theme.colors.ignored; }
 

@@ -233,17 +233,29 @@ class PairAndControl(unittest.TestCase):
         a.press(a.find("push button", text("files.openFile")))
         self.assertIsNone(robot.steady(lambda: a._first(None, lambda n: n.name == text("actions.previousTrack"))),
                           "the panel steps aside while the browser is open")
-        row = robot.wait_until(
-            lambda: robot.steady(lambda: next((n for n in a.controls() if n.name.startswith("Concert")), None)),
-            lambda: "B's file in A's file browser; showing: %s" % a.describe_showing())
+        row = self.concert_row(a)
         self.shot(a, "file-browser-from-panel", row)
         a.press(row)
         a.wait_for_text(text("commandSent.openFile", name="Concert.mkv", device="Bravo"))
-        # The panel, which stepped aside for the browser, is back.
+        # The panel, which stepped aside for the browser, is back, its buttons pressable again.
         a.find("push button", text("actions.previousTrack"))
         robot.wait_until(lambda: read_lines(opened) == ["file://" + os.path.join(os.path.realpath(media), "Concert.mkv")],
                          lambda: "B to open the file; it opened %s" % read_lines(opened))
+        a.press(a.find("push button", text("files.openFile")))
+        self.concert_row(a)
+        # Escape closes the browser, and then the panel it came back to.
+        a.press_key("Escape")
+        self.shot(a, "remote-panel-after-browser", a.find("push button", text("actions.previousTrack")))
+        a.press_key("Escape")
+        robot.wait_until(
+            lambda: robot.steady(lambda: a._first(None, lambda n: n.name == text("actions.previousTrack"))) is None,
+            lambda: "Escape to close the panel; showing: %s" % a.describe_showing())
         self.assert_no_qml_warnings(a, b)
+
+    def concert_row(self, a):
+        return robot.wait_until(
+            lambda: robot.steady(lambda: next((n for n in a.controls() if n.name.startswith("Concert")), None)),
+            lambda: "B's file in A's file browser; showing: %s" % a.describe_showing())
 
     def test_a_stopped_device_shows_offline_within_two_polls(self):
         a, b = self.panel_for_b()

@@ -1,5 +1,7 @@
 #include "ui_fixture.h"
 
+#include "ui/theme.h"
+
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -157,6 +159,34 @@ TEST_F(DialogFrames, TitlesAndMessagesShowTheirTextAsPlainText)
     EXPECT_TRUE(plain("popupMessage"));
     QTest::keyClick(root.window, Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return sheet->done; }));
+}
+
+// What a modal dialog or sheet lays over the page darkens it, in the dark theme as in the
+// light one.
+TEST_F(DialogFrames, TheDimBehindADialogOrASheetDarkensThePageInBothThemes)
+{
+    const QPoint beside(20, 20);
+    const auto lightnessAt = [&] { return root.window->grabWindow().pixelColor(beside).lightnessF(); };
+    const std::vector<std::pair<const char*, Route (*)()>> routes{
+        {"dialog", [] { return Route::dialog(QStringLiteral("ConfirmDialog")); }},
+        {"sheet", [] { return Route::sheet(QStringLiteral("MessagePanel")); }},
+    };
+    for (const char* theme : {"light", "dark"}) {
+        ThemeController::instance().setThemeMode(QString::fromLatin1(theme));
+        for (const auto& [kind, route] : routes) {
+            SCOPED_TRACE(std::string(theme) + " " + kind);
+            ASSERT_TRUE(waitFor([] { return Navigator::instance().openRoutes() == 0; }));
+            QTest::qWait(300);
+            const qreal page = lightnessAt();
+            auto shown = test::startRoute(route(), confirmProperties());
+            ASSERT_TRUE(opened());
+            EXPECT_TRUE(waitFor([&] { return lightnessAt() < 0.7 * page; }, 2000))
+                << "the page's lightness " << page << " is " << lightnessAt() << " under the dim";
+            QTest::keyClick(root.window, Qt::Key_Escape);
+            ASSERT_TRUE(waitFor([&] { return shown->done; }));
+        }
+    }
+    ThemeController::instance().setThemeMode(QStringLiteral("light"));
 }
 
 } // namespace

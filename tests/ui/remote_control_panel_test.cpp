@@ -4,6 +4,8 @@
 #include "support/run_task.h"
 
 #include "core/one_shot.h"
+#include "core/preferences_store.h"
+#include "core/settings_notifier.h"
 #include "i18n/translation_settings.h"
 #include "protocol/native_media_bridge.h"
 #include "ui/notices.h"
@@ -11,6 +13,8 @@
 #include "ui/remote_panel_parts.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -384,6 +388,108 @@ TEST_F(RemotePanel, TheSheetShowsTheButtonsAndThenTheOfflineText)
     ASSERT_TRUE(test::waitFor([&] { return sheet->done; }));
     EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
 }
+
+// The file browser rises over the sheet; when it goes, by a choice or by Escape, the sheet
+// is back with the keyboard focus on the button that opened it, and Escape closes it.
+TEST_F(RemotePanel, TheSheetTakesTheFocusBackWhenTheFileBrowserGoes)
+{
+    test::QmlWarningGuard guard;
+    auto root = test::loadRoot(800);
+    ASSERT_TRUE(root.window);
+    QTemporaryDir dir;
+    const std::unique_ptr<PreferencesStore> store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
+    SettingsNotifier settings(*store);
+    MediaFileDto concert;
+    concert.id = QStringLiteral("f1");
+    concert.name = QStringLiteral("Concert.mkv");
+    concert.ext = QStringLiteral("mkv");
+    concert.folderLabel = QStringLiteral("Videos");
+    parts.listFiles = [concert](Device) -> QCoro::Task<MediaFileListDto> { co_return MediaFileListDto{{concert}, false}; };
+    parts.browseFiles = [&settings](FileBrowserInput input) {
+        return openFileBrowser(Navigator::instance(), settings, TranslationSettings::instance(), std::move(input));
+    };
+    QStringList sentFiles;
+    parts.sendFile = [&sentFiles](QString id, QString, Device) -> QCoro::Task<void> {
+        sentFiles.append(id);
+        co_return;
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> ways{
+        {"a file chosen", [&] { ASSERT_TRUE(test::clickItem(root.window, QStringLiteral("file_0"))); }},
+        {"Escape", [&] { QTest::keyClick(root.window, Qt::Key_Escape); }},
+    };
+    for (const auto& [way, leave] : ways) {
+        SCOPED_TRACE(way);
+        auto sheet = test::startRoute(Route::sheet(QStringLiteral("RemoteControlPanel")).withModel(open()));
+        ASSERT_TRUE(test::clickItem(root.window, QStringLiteral("remoteAction_7")));
+        ASSERT_TRUE(test::waitFor([] {
+            QObject* top = Navigator::instance().topRoute();
+            return top && top->objectName() == QLatin1String("fileBrowserPage") && top->property("y").toDouble() == 0.0;
+        }));
+        leave();
+        QQuickItem* openFile = test::findItem(root.window, QStringLiteral("remoteAction_7"));
+        EXPECT_TRUE(test::waitFor([&] {
+            return Navigator::instance().openRoutes() == 1 && openFile->isVisible() && openFile->hasActiveFocus();
+        })) << "open routes: " << Navigator::instance().openRoutes() << ", the focus is on "
+            << (root.window->activeFocusItem() ? qPrintable(root.window->activeFocusItem()->objectName()) : "nothing");
+        QTest::keyClick(root.window, Qt::Key_Escape);
+        EXPECT_TRUE(test::waitFor([&] { return sheet->done; }));
+        EXPECT_FALSE(sheet->result);
+        Navigator::instance().popToRoot();
+        ASSERT_TRUE(test::waitFor([] { return Navigator::instance().openRoutes() == 0; }));
+    }
+    EXPECT_EQ(sentFiles, QStringList{QStringLiteral("f1")});
+    EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+// A bottom notice (a command this device received, say) stands over the bottom of the
+// window; the sheet's last row of buttons stays above it, in the compact and the wide layout.
+class RemotePanelUnderANotice : public RemotePanel, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(RemotePanelUnderANotice, TheLastRowOfButtonsStaysAboveIt)
+{
+    test::QmlWarningGuard guard;
+    auto root = test::loadRoot(GetParam(), 600);
+    ASSERT_TRUE(root.window);
+    auto sheet = test::startRoute(Route::sheet(QStringLiteral("RemoteControlPanel")).withModel(open()));
+    ASSERT_TRUE(test::waitFor([&] {
+        QQuickItem* last = test::findItem(root.window, QStringLiteral("remoteAction_8"));
+        return last && last->isVisible();
+    }));
+    SnackbarService::instance().show(QStringLiteral("Mute command received from Den"));
+    const auto sceneRect = [](QQuickItem* item) {
+        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    };
+    // The notice slides to its place, 40 above the bottom edge (compact) or 12 (wide).
+    const qreal noticeBottom = root.window->height() - (GetParam() < 700 ? 40 : 12);
+    QQuickItem* notice = nullptr;
+    ASSERT_TRUE(test::waitFor([&] {
+        notice = test::findItem(root.window, QStringLiteral("snackbarCard"));
+        return notice && notice->isVisible() && notice->height() > 0
+            && qAbs(sceneRect(notice).bottom() - noticeBottom) < 1;
+    }));
+    const auto lastRowClear = [&] {
+        for (const char* name : {"remoteAction_6", "remoteAction_7", "remoteAction_8"}) {
+            if (sceneRect(test::findItem(root.window, QString::fromLatin1(name))).intersects(sceneRect(notice)))
+                return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(test::waitFor(lastRowClear, 2000))
+        << "the notice at " << sceneRect(notice).top() << " covers the button at "
+        << sceneRect(test::findItem(root.window, QStringLiteral("remoteAction_8"))).bottom();
+    // Once the notice has gone, the sheet gives the room back.
+    QQuickItem* card = test::findItem(root.window, QStringLiteral("popupCard"));
+    const qreal withNotice = card->height();
+    SnackbarService::instance().dismiss(SnackbarService::instance().currentId());
+    EXPECT_TRUE(test::waitFor([&] { return card->height() < withNotice; }, 2000));
+    Navigator::instance().popToRoot();
+    ASSERT_TRUE(test::waitFor([&] { return sheet->done; }));
+    EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, RemotePanelUnderANotice, ::testing::Values(600, 1000));
 
 } // namespace
 } // namespace couchwave

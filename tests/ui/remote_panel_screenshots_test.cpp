@@ -15,7 +15,8 @@
 namespace couchwave {
 namespace {
 
-const QStringList kScreens{"remote-panel-playing", "remote-panel-paused", "remote-panel-offline", "quick-options"};
+const QStringList kScreens{
+    "remote-panel-playing", "remote-panel-paused", "remote-panel-offline", "remote-panel-notice", "quick-options"};
 
 // Pictures of the remote-control panel and the quick options, light and dark.
 TEST(RemotePanelScreenshots, EachScreenLightAndDark)
@@ -37,10 +38,13 @@ TEST(RemotePanelScreenshots, DISABLED_Capture)
             MediaPlaybackState playback;
             bool muted;
             bool listed;
+            // A notice at the bottom of the window while the sheet is open.
+            bool notice = false;
         };
         for (const Shot& shot : {Shot{"remote-panel-playing", MediaPlaybackState::playing, false, true},
                  Shot{"remote-panel-paused", MediaPlaybackState::paused, true, true},
-                 Shot{"remote-panel-offline", MediaPlaybackState::unknown, false, false}}) {
+                 Shot{"remote-panel-offline", MediaPlaybackState::unknown, false, false},
+                 Shot{"remote-panel-notice", MediaPlaybackState::playing, false, true, true}}) {
             auto root = test::loadRoot(1000, 720);
             ASSERT_TRUE(root.window);
             RemotePanelParts parts;
@@ -61,7 +65,10 @@ TEST(RemotePanelScreenshots, DISABLED_Capture)
             auto model = std::make_unique<RemoteControlPanelModel>(
                 parts, SnackbarService::instance(), TranslationSettings::instance(), clock);
             auto sheet = test::startRoute(Route::sheet(QStringLiteral("RemoteControlPanel")).withModel(std::move(model)));
+            if (shot.notice)
+                SnackbarService::instance().show(QStringLiteral("Mute command received from Living room"));
             test::saveShot(root.window, QString::fromLatin1(shot.name) + theme);
+            SnackbarService::instance().dismiss(SnackbarService::instance().currentId());
             Navigator::instance().popToRoot();
             ASSERT_TRUE(test::waitFor([&] { return sheet->done; }));
         }

@@ -14,6 +14,7 @@ Dialog {
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape
+    Overlay.modal: Scrim {}
     anchors.centerIn: parent
     width: Math.min(dialog.maxContentWidth + leftPadding + rightPadding, parent ? parent.width - 2 * Theme.spacingL : maxContentWidth + 2 * Theme.spacingL)
     height: Math.min(implicitHeight, parent ? parent.height - 2 * Theme.spacingL : implicitHeight)

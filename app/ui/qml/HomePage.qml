@@ -101,6 +101,7 @@ Page {
         width: Math.min(Theme.drawerMaxWidth, page.width * 0.8)
         height: page.height
         edge: Tr.rightToLeft ? Qt.RightEdge : Qt.LeftEdge
+        Overlay.modal: Scrim {}
         // The drawer lives in the window's overlay, outside the page's mirroring.
         FocusScope {
             anchors.fill: parent

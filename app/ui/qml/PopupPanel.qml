@@ -16,6 +16,11 @@ Popup {
     property real panelPadding: Theme.spacingL
     property real bottomPadding_: panelPadding
     default property alias child: body.data
+    // A sheet steps aside for a page opened from it: it hides without answering, and shows
+    // again (taking the focus back) when it comes back.
+    property bool steppedAside: false
+    readonly property RootApp rootWindow: card.ApplicationWindow.window as RootApp
+    readonly property real noticeRoom: rootWindow ? rootWindow.noticeBottomRoom : 0
 
     function answer(result) {
         Navigator.finish(panel, result);
@@ -29,11 +34,16 @@ Popup {
     modal: true
     focus: true
     dim: true
+    Overlay.modal: Scrim {}
     padding: 0
     closePolicy: Popup.CloseOnEscape
     background: Item {}
 
-    onClosed: Navigator.cancel(panel)
+    onSteppedAsideChanged: steppedAside ? close() : open()
+    onClosed: {
+        if (!steppedAside)
+            Navigator.cancel(panel);
+    }
 
     FocusScope {
         anchors.fill: parent
@@ -117,7 +127,9 @@ Popup {
                     Layout.leftMargin: panel.panelPadding
                     Layout.rightMargin: panel.panelPadding
                     Layout.topMargin: (panel.title !== "" || panel.message !== "") ? 0 : panel.panelPadding
-                    Layout.bottomMargin: panel.bottomPadding_
+                    // A notice at the bottom of the window stands over the card: the
+                    // content keeps above it.
+                    Layout.bottomMargin: Math.max(panel.bottomPadding_, panel.noticeRoom)
                     implicitHeight: childrenRect.height
                 }
             }

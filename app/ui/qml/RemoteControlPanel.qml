@@ -15,17 +15,9 @@ PopupPanel {
 
     title: panel.model.title
     bottomPadding_: Theme.spacingXl
-    // While the file browser page is open the sheet steps aside (it stays open beneath it,
-    // and comes back when the page closes): it lives in the window's overlay, above pages.
-    modal: !panel.model.browsing
-    dim: !panel.model.browsing
-    closePolicy: panel.model.browsing ? Popup.NoAutoClose : Popup.CloseOnEscape
-
-    Binding {
-        target: panel.contentItem
-        property: "visible"
-        value: !panel.model.browsing
-    }
+    // The sheet lives in the window's overlay, above every page: while the file browser
+    // page is open it steps aside, and comes back when the page closes.
+    steppedAside: panel.model.browsing
 
     Item {
         width: parent.width

@@ -16,6 +16,8 @@ ApplicationWindow {
     property WelcomeGateModel welcomeModel: null
 
     readonly property size preferredSize: Qt.size(1000, 700)
+    // The bottom of the window that a notice takes up (none while it shows at the top).
+    readonly property real noticeBottomRoom: notices.bottomRoom
 
     title: "Couchwave"
     // Never larger than the screen, so every part of a page stays reachable.
@@ -50,6 +52,7 @@ ApplicationWindow {
     }
 
     SnackbarHost {
+        id: notices
         compact: LayoutRules.isCompact(window.width)
     }
 }

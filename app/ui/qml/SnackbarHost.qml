@@ -11,6 +11,10 @@ Popup {
 
     property bool compact: false
     property int shownId: -1
+    readonly property real bottomGap: compact ? 40 : 12
+    // How far a bottom notice reaches up from the bottom of the window, with a little air
+    // above it: bottom sheets keep their content out of it.
+    readonly property real bottomRoom: Snackbar.shown && !Snackbar.atTop ? bottomGap + height + Theme.spacingS : 0
 
     parent: Overlay.overlay
     z: 1000
@@ -20,7 +24,7 @@ Popup {
     padding: 0
     width: Math.min(parent ? parent.width - 2 * Theme.spacingM : Theme.noticeMaxWidth, Theme.noticeMaxWidth)
     x: parent ? (parent.width - width) / 2 : 0
-    y: !parent ? 0 : Snackbar.atTop ? (compact ? 48 : 12) : parent.height - height - (compact ? 40 : 12)
+    y: !parent ? 0 : Snackbar.atTop ? (compact ? 48 : 12) : parent.height - height - bottomGap
     visible: Snackbar.shown
     Behavior on y {
         NumberAnimation { duration: 200 }
