@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(Diagnostics, SettingsDump,
                  },
             "{deviceName: Den, ", "themeMode: ThemeMode.dark, primaryColor: Color(0xff1565c0), locale: AppLocale.zhHans",
             ", gridView: true}"}),
-    [](const testing::TestParamInfo<DumpCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<DumpCase>& dump) { return dump.param.name; });
 
 TEST(Diagnostics, TextForms)
 {
