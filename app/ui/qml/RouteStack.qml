@@ -36,8 +36,11 @@ FocusScope {
         const animation = component.createObject(stack, { target: item });
         stack.running += 1;
         animation.finished.connect(() => {
-            stack.running -= 1;
             animation.destroy();
+            // A window torn down mid-animation has taken the stack, and its routes, first.
+            if (!stack)
+                return;
+            stack.running -= 1;
             done();
         });
         animation.start();
