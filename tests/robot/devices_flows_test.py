@@ -14,6 +14,7 @@ import argparse
 import os
 import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -47,6 +48,20 @@ def row(app, name):
 def shot(app, name):
     if SCREENSHOTS:
         app.picture(os.path.join(SCREENSHOTS, "%s_%s.png" % (name, THEME)))
+
+
+def settled(read, what):
+    """What `read()` gives once two reads a moment apart agree."""
+    last = [None]
+
+    def agreed():
+        now = read()
+        if now == last[0]:
+            return now
+        last[0] = now
+        time.sleep(0.3)
+        return None
+    return robot.wait_until(agreed, what)
 
 
 class DevicesFlows(unittest.TestCase):
@@ -159,8 +174,9 @@ class DevicesFlows(unittest.TestCase):
             handle = robot.wait_until(lambda: next((x for x in a.showing(one) if x.name == "One"
                                                     and robot._role(x) not in ("label", "list item")), None),
                                       "the drag handle of One")
-            hx, hy, hw, hh = robot.extents(handle)
-            tx, ty, tw, th = robot.extents(three)
+            # Pressed only once the rows stand still: a list still moving into place has no fixed spot.
+            hx, hy, hw, hh = settled(lambda: robot.extents(handle), "the handle of One to stand still")
+            tx, ty, tw, th = settled(lambda: robot.extents(three), "the row of Three to stand still")
             # Released once Three has made way (moved up), as a hand waits to see the row's place.
             self.drag(a, (hx + hw // 2, hy + hh // 2), (hx + hw // 2, ty + th - 4),
                       lambda: robot.extents(three)[1] < ty)
@@ -184,7 +200,7 @@ class DevicesFlows(unittest.TestCase):
         """A pointer drag, as a hand does it: press, move in steps, release once `placed()`."""
         window = app.x_window()
         run = lambda *argv: subprocess.run(["xdotool"] + [str(a) for a in argv], env=app.env, check=True,
-                                           capture_output=True)
+                                           capture_output=True, timeout=robot.XDOTOOL_LIMIT)
         run("windowactivate", "--sync", window)
         run("mousemove", "--sync", start[0], start[1])
         run("mousedown", 1)
