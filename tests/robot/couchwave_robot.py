@@ -33,7 +33,7 @@ from gi.repository import GLib
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SCREEN_SIZE = (1280, 1024)
-START_LIMIT = 60.0  # seconds; the machine may be loaded
+START_LIMIT = 120.0  # seconds; a loaded machine can take a minute to start a window manager
 WAIT_LIMIT = 20.0
 XDOTOOL_LIMIT = 30.0  # seconds; an xdotool that waits longer waits for something that never comes
 POLL_INTERVAL = 0.1

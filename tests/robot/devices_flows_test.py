@@ -205,6 +205,8 @@ class DevicesFlows(unittest.TestCase):
         run("mousemove", "--sync", start[0], start[1])
         run("mousedown", 1)
         for i in range(1, steps + 1):
+            # A hand's pace: a loaded app sees each step, not one jump to the end.
+            time.sleep(0.05)
             run("mousemove", "--sync", start[0] + (end[0] - start[0]) * i // steps,
                 start[1] + (end[1] - start[1]) * i // steps)
         robot.wait_until(placed, "the dragged row to take its new place")
