@@ -668,6 +668,9 @@ class App:
         if editable is not None:
             editable.setTextContents(text)
         else:
+            # Focus goes only to an item of the active window: with two apps on one desktop the
+            # other may be in front.
+            self.bring_to_front()
             names = action_names(field)
             if "SetFocus" in names:
                 field.queryAction().doAction(names.index("SetFocus"))
