@@ -63,15 +63,8 @@ public:
     // The handshake; on failure, the reason OpenSSL gives.
     bool connect(quint16 port)
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in peer{};
-        peer.sin_family = AF_INET;
-        peer.sin_port = htons(port);
-        peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const timeval limit{10, 0};
-        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
-        ::setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
-        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&peer), sizeof(peer)) != 0)
+        m_fd = test::connectToLoopback(port);
+        if (m_fd < 0)
             return false;
         m_ssl = SSL_new(m_context);
         SSL_set_fd(m_ssl, m_fd);

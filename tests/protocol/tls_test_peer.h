@@ -130,10 +130,10 @@ struct WriteThenReadResult
     bool sentAll = false;
 };
 
-inline WriteThenReadResult writeAllThenRead(quint16 port, const QByteArray& request)
+// A blocking TCP connection to `port` on loopback whose reads and writes give up after 10 s,
+// for raw OpenSSL clients; -1 when it cannot be made.
+inline int connectToLoopback(quint16 port)
 {
-    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
-    SSL_CTX_set_verify(context, SSL_VERIFY_NONE, nullptr);
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
@@ -142,11 +142,23 @@ inline WriteThenReadResult writeAllThenRead(quint16 port, const QByteArray& requ
     const timeval limit{10, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof(peer)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+inline WriteThenReadResult writeAllThenRead(quint16 port, const QByteArray& request)
+{
+    SSL_CTX* context = SSL_CTX_new(TLS_client_method());
+    SSL_CTX_set_verify(context, SSL_VERIFY_NONE, nullptr);
+    const int fd = connectToLoopback(port);
     SSL* ssl = SSL_new(context);
     SSL_set_fd(ssl, fd);
     QByteArray answer;
     qsizetype sent = 0;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&peer), sizeof(peer)) == 0 && SSL_connect(ssl) == 1) {
+    if (fd >= 0 && SSL_connect(ssl) == 1) {
         while (sent < request.size()) {
             const int wrote = SSL_write(ssl, request.constData() + sent, int(std::min<qsizetype>(request.size() - sent, 64 * 1024)));
             if (wrote <= 0)
@@ -159,7 +171,8 @@ inline WriteThenReadResult writeAllThenRead(quint16 port, const QByteArray& requ
             answer.append(chunk, got);
     }
     SSL_free(ssl);
-    ::close(fd);
+    if (fd >= 0)
+        ::close(fd);
     SSL_CTX_free(context);
     return {answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : 0, sent == request.size()};
 }
