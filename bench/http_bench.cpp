@@ -10,6 +10,7 @@
 #include "bench_support.h"
 #include "tls_load.h"
 
+#include "core/media_records.h"
 #include "core/tls_identity.h"
 #include "net/http_server.h"
 #include "protocol/api_answers.h"
@@ -20,7 +21,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QStandardPaths>
@@ -38,7 +38,7 @@
 #include <vector>
 
 using namespace couchwave;
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 namespace {
 
@@ -57,10 +57,13 @@ HttpRouter benchRoutes(QList<FavoriteDevice> paired)
     router.get(QStringLiteral("/velkor/remote/media/state"), [paired](HttpRequest request) -> QCoro::Task<HttpResponse> {
         if (!findPairedDevice(paired, request.queryValue(QStringLiteral("pairId")).value_or(QString())))
             co_return jsonResponse(401, QStringLiteral("Unpaired devices"));
-        co_return jsonResponse(200, QJsonObject{{QStringLiteral("ts"), 1'700'000'000'000.0},
-                                                {QStringLiteral("playbackState"), QStringLiteral("playing")},
-                                                {QStringLiteral("systemMuted"), false},
-                                                {QStringLiteral("systemVolume"), 0.5}});
+        // Encoded as the media-state route encodes its answer.
+        MediaState state;
+        state.playbackState = MediaPlaybackState::playing;
+        state.systemMuted = false;
+        state.systemVolume = 0.5;
+        state.ts = 1'700'000'000'000;
+        co_return HttpResponse::json(200, toJsonBytes(state));
     });
     return router;
 }
@@ -183,13 +186,13 @@ bench::Latency keepAliveLatency(const bench::TlsLoadClient& client, int port, in
     if (!connection.open(port))
         return {};
     for (int i = 0; i < count; ++i) {
-        const auto start = Clock::now();
+        const auto start = SteadyClock::now();
         if (connection.exchange(kRequest) != 200) {
             if (!connection.open(port))
                 break;
             continue;
         }
-        nanos.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
+        nanos.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - start).count());
     }
     return bench::latencyOf(std::move(nanos));
 }
@@ -198,13 +201,13 @@ bench::Latency keepAliveLatency(const bench::TlsLoadClient& client, int port, in
 double perSecond(const bench::TlsLoadClient& client, int port, int threads, bool fresh)
 {
     std::atomic<long> done{0};
-    const auto end = Clock::now() + kPhase;
+    const auto end = SteadyClock::now() + kPhase;
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&] {
             bench::TlsLoadConnection connection(client);
             long mine = 0;
-            while (Clock::now() < end) {
+            while (SteadyClock::now() < end) {
                 if ((fresh || !connection.isOpen()) && !connection.open(port))
                     continue;
                 if (connection.exchange(kRequest) == 200)
@@ -340,9 +343,9 @@ void pressure(const bench::TlsLoadClient& client, int port)
     int refused = 0;
     for (int i = 0; i < kCalls; ++i) {
         bench::TlsLoadConnection connection(client);
-        const auto start = Clock::now();
+        const auto start = SteadyClock::now();
         if (connection.open(port, nullptr, 5'000) && connection.exchange(kRequest) == 200)
-            nanos.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count());
+            nanos.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - start).count());
         else
             ++refused;
         std::this_thread::sleep_for(std::chrono::milliseconds(250));

@@ -5,20 +5,28 @@
 #include <QLocale>
 #include <QVariant>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <iterator>
+#include <type_traits>
 
 namespace couchwave {
 
 namespace {
 
-void appendEscaped(QByteArray& out, QAnyStringView text)
+// UTF-8 text with JSON's escapes, a run of plain bytes at a time.
+void appendEscapedUtf8(QByteArray& out, QByteArrayView utf8)
 {
     static constexpr char kHex[] = "0123456789abcdef";
-    out.append('"');
-    const QByteArray utf8 = text.toString().toUtf8();
-    for (const char c : utf8) {
-        const auto u = static_cast<unsigned char>(c);
-        switch (c) {
+    const char* run = utf8.begin();
+    for (const char* c = utf8.begin(); c != utf8.end(); ++c) {
+        const auto u = static_cast<unsigned char>(*c);
+        if (u >= 0x20 && u != '"' && u != '\\')
+            continue;
+        out.append(run, c - run);
+        run = c + 1;
+        switch (u) {
         case '"': out.append("\\\""); break;
         case '\\': out.append("\\\\"); break;
         case '\b': out.append("\\b"); break;
@@ -26,16 +34,52 @@ void appendEscaped(QByteArray& out, QAnyStringView text)
         case '\n': out.append("\\n"); break;
         case '\r': out.append("\\r"); break;
         case '\t': out.append("\\t"); break;
-        default:
-            if (u < 0x20) {
-                out.append("\\u00");
-                out.append(kHex[u >> 4]);
-                out.append(kHex[u & 0xf]);
-            } else {
-                out.append(c);
-            }
+        default: {
+            const char escaped[] = {'\\', 'u', '0', '0', kHex[u >> 4], kHex[u & 0xf]};
+            out.append(escaped, sizeof(escaped));
+        }
         }
     }
+    out.append(run, utf8.end() - run);
+}
+
+// Whether every unit is printable ASCII that JSON takes as it is: such text (keys, most
+// values) is copied across without a conversion.
+template <typename Unit>
+bool isPlainAscii(const Unit* units, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto u = static_cast<std::make_unsigned_t<Unit>>(units[i]);
+        if (u < 0x20 || u >= 0x80 || u == '"' || u == '\\')
+            return false;
+    }
+    return true;
+}
+
+template <typename Unit>
+bool appendPlainAscii(QByteArray& out, const Unit* units, qsizetype size)
+{
+    if (!isPlainAscii(units, size))
+        return false;
+    const qsizetype at = out.size();
+    out.resize(at + size);
+    std::transform(units, units + size, out.data() + at, [](Unit u) { return char(u); });
+    return true;
+}
+
+void appendEscaped(QByteArray& out, QAnyStringView text)
+{
+    out.append('"');
+    const bool plain = text.visit([&out](auto view) {
+        if constexpr (std::is_same_v<decltype(view), QStringView>)
+            return appendPlainAscii(out, view.utf16(), view.size());
+        else
+            return appendPlainAscii(out, view.data(), view.size());
+    });
+    // Anything else is decoded and encoded again, so that malformed input leaves as
+    // replacement characters, never as invalid UTF-8.
+    if (!plain)
+        appendEscapedUtf8(out, text.toString().toUtf8());
     out.append('"');
 }
 
@@ -55,10 +99,10 @@ void JsonWriter::beforeValue()
         m_afterKey = false;
         return;
     }
-    if (!m_hasElement.empty()) {
-        if (m_hasElement.back())
+    if (!m_hasElement.isEmpty()) {
+        if (m_hasElement.last())
             m_out.append(',');
-        m_hasElement.back() = true;
+        m_hasElement.last() = true;
     }
 }
 
@@ -73,7 +117,7 @@ JsonWriter& JsonWriter::beginObject()
 JsonWriter& JsonWriter::endObject()
 {
     m_out.append('}');
-    m_hasElement.pop_back();
+    m_hasElement.removeLast();
     return *this;
 }
 
@@ -88,7 +132,7 @@ JsonWriter& JsonWriter::beginArray()
 JsonWriter& JsonWriter::endArray()
 {
     m_out.append(']');
-    m_hasElement.pop_back();
+    m_hasElement.removeLast();
     return *this;
 }
 
@@ -111,7 +155,9 @@ JsonWriter& JsonWriter::string(QAnyStringView text)
 JsonWriter& JsonWriter::integer(qint64 number)
 {
     beforeValue();
-    m_out.append(QByteArray::number(number));
+    char digits[24];
+    const auto end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
+    m_out.append(digits, end - digits);
     return *this;
 }
 

@@ -4,8 +4,8 @@
 #include <QJsonValue>
 #include <QString>
 #include <QAnyStringView>
+#include <QVarLengthArray>
 
-#include <vector>
 
 namespace couchwave {
 
@@ -21,6 +21,10 @@ namespace couchwave {
 class JsonWriter
 {
 public:
+    // Room for a small record from the start: growing a byte at a time costs more than the
+    // record's whole encoding.
+    JsonWriter() { m_out.reserve(256); }
+
     JsonWriter& beginObject();
     JsonWriter& endObject();
     JsonWriter& beginArray();
@@ -45,7 +49,7 @@ private:
 
     QByteArray m_out;
     // One entry per open object or array: whether it already holds an element.
-    std::vector<bool> m_hasElement;
+    QVarLengthArray<bool, 8> m_hasElement;
     bool m_afterKey = false;
 };
 

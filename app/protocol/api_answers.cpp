@@ -1,5 +1,7 @@
 #include "protocol/api_answers.h"
 
+#include "core/json_writer.h"
+
 #include <QJsonDocument>
 #include <QStringDecoder>
 
@@ -7,28 +9,18 @@
 
 namespace couchwave {
 
-namespace {
-QByteArray encodeCompact(const QJsonObject& object)
-{
-    return QJsonDocument(object).toJson(QJsonDocument::Compact);
-}
-} // namespace
-
 HttpResponse jsonResponse(int status, const QJsonObject& body)
 {
-    return HttpResponse::json(status, encodeCompact(body));
+    return HttpResponse::json(status, QJsonDocument(body).toJson(QJsonDocument::Compact));
 }
 
 HttpResponse jsonResponse(int status, const QString& message, const std::optional<QString>& code)
 {
-    // Written by hand so that "message" comes before "code" (QJsonObject sorts its keys).
-    QByteArray text = encodeCompact(QJsonObject{{QStringLiteral("message"), message}});
-    if (code) {
-        const QByteArray codePart = encodeCompact(QJsonObject{{QStringLiteral("code"), *code}});
-        text.chop(1);
-        text += ',' + codePart.mid(1);
-    }
-    return HttpResponse::json(status, text);
+    JsonWriter writer;
+    writer.beginObject().key(u"message").string(message);
+    if (code)
+        writer.key(u"code").string(*code);
+    return HttpResponse::json(status, writer.endObject().bytes());
 }
 
 HttpResponse jsonResponse(int status)

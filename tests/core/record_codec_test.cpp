@@ -1,7 +1,9 @@
 #include "core/enums.h"
+#include "core/json_writer.h"
 #include "core/record.h"
 #include "support/case_name.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
 
@@ -186,6 +188,29 @@ TEST(RecordJson, WritesEveryFieldInDeclaredOrderAndReadsItBack)
         "Sample(text: a \"q\"\n\\ \x01 é, integer: 9007199254740993, small: -1, real: 1.0, "
         "flag: false, time: 2023-11-14 22:13:20.123Z, result: MediaHistoryResult.performed, "
         "type: DeviceType.linux)");
+}
+
+// Strings leave escaped as Qt's own JSON writer escapes them, whichever kind of view holds
+// them; plain ASCII takes a path of its own, so each case comes with and without it.
+TEST(JsonWriterText, EscapesEveryViewKindAsQtDoes)
+{
+    for (const QString& text : {QStringLiteral("deviceId"), QStringLiteral("a \"q\" \\ /"),
+                                QStringLiteral("tab\tline\nret\r\b\f\x01\x1f\x7f end"), QStringLiteral("Café"),
+                                QStringLiteral("リビング 🎬"), QString()}) {
+        SCOPED_TRACE(text.toStdString());
+        const QByteArray expected =
+            QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+        const QByteArray utf8 = text.toUtf8();
+        EXPECT_EQ(JsonWriter().string(text).bytes(), expected);
+        EXPECT_EQ(JsonWriter().string(QUtf8StringView(utf8)).bytes(), expected);
+        if (const QByteArray latin1 = text.toLatin1(); QString::fromLatin1(latin1) == text) {
+            EXPECT_EQ(JsonWriter().string(QLatin1StringView(latin1)).bytes(), expected);
+        }
+    }
+    // Malformed UTF-8 leaves as replacement characters, so the output stays valid UTF-8.
+    EXPECT_EQ(JsonWriter().string(QUtf8StringView("a\xff\"")).bytes(), "\"a\xef\xbf\xbd\\\"\"");
+    EXPECT_EQ(JsonWriter().beginObject().key(u"n").integer(-9007199254740993).endObject().bytes(),
+              R"({"n":-9007199254740993})");
 }
 
 TEST(RecordHash, FollowsEquality)
