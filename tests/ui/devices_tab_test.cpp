@@ -6,6 +6,7 @@
 #include "support/case_name.h"
 #include "support/qt_printers.h"
 
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -179,7 +180,9 @@ TEST_F(DevicesTab, AHandleMovesItsRowFromTheKeyboard)
 }
 
 // A pointer drag by a row's handle: pressed on the handle of row `from`, moved in `steps`
-// (in row pitches from the press) and released where the last step left it, over row `to`.
+// (in row pitches from the press; kSettle waits until the rows that made way stand in their
+// new places) and released where the last step left it, which is over row `to`.
+constexpr qreal kSettle = 100;
 
 struct DragCase
 {
@@ -288,6 +291,10 @@ TEST_P(DevicesTabDrag, TheRowLandsWhereItIsReleased)
     QPoint at = pressed;
     QTest::mousePress(root.window, Qt::LeftButton, {}, pressed);
     for (qreal step : drag.steps) {
+        if (step == kSettle) {
+            ASSERT_TRUE(waitFor([&] { return rowsInPlace(); })) << "the rows never made way";
+            continue;
+        }
         at = pressed + QPoint(0, qRound(step * pitch));
         QTest::mouseMove(root.window, at);
     }
@@ -306,8 +313,30 @@ INSTANTIATE_TEST_SUITE_P(Drags, DevicesTabDrag,
     ::testing::Values(
         DragCase{"OneJumpOfTwoRowsDown", 0, {2}, 2},
         DragCase{"OneJumpOfThreeRowsUp", 3, {-3}, 0},
-        DragCase{"TwoLargeSteps", 0, {1.2, 3}, 3}),
+        DragCase{"TwoLargeSteps", 0, {1.2, 3}, 3},
+        DragCase{"DownTwoThenBackOneOnceTheRowsMadeWay", 0, {2, kSettle, 1}, 1},
+        DragCase{"DownTwoThenBackOneAtOnce", 0, {2, 1}, 1},
+        DragCase{"UpTwoThenBackOneOnceTheRowsMadeWay", 3, {-2, kSettle, -1}, 2}),
     test::NamedCase{});
+
+// Under load the moves and the release reach the window in one batch, before the drop areas
+// have heard of any move.
+TEST_F(DevicesTabOfFour, AReleaseInTheSameBatchAsTheJumpStillLandsTheRowThere)
+{
+    const QPoint pressed = handleOf(0);
+    const QPoint at = pressed + QPoint(0, qRound(2 * pitch));
+    const auto send = [&](QEvent::Type type, QPoint point, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, point, root.window->mapToGlobal(point), button, buttons, {});
+        QCoreApplication::sendEvent(root.window, &event);
+    };
+    send(QEvent::MouseButtonPress, pressed, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    ASSERT_TRUE(dropped());
+
+    EXPECT_EQ(shown(), movedOrder(0, 2));
+    EXPECT_EQ(calls, QStringList{QStringLiteral("move 0 2")});
+}
 
 } // namespace
 } // namespace couchwave

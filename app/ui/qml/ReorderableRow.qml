@@ -17,6 +17,8 @@ Item {
     // How far below the frame's top the pointer held it when the drag began.
     property real grabY: 0
 
+    // Sent on release while the frame still stands where it was dropped.
+    signal dropping()
     signal dragFinished()
     signal stepRequested(int delta)
 
@@ -53,6 +55,7 @@ Item {
     function endDrag() {
         if (!frame.dragging)
             return;
+        frame.dropping();
         frame.dragging = false;
         frame.x = 0;
         frame.y = 0;
