@@ -3,11 +3,16 @@
 #include "core/device_records.h"
 #include "ui/devices_tab_model.h"
 
+#include "support/case_name.h"
 #include "support/qt_printers.h"
 
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace couchwave {
 namespace {
@@ -31,9 +36,10 @@ FavoriteDevice paired(const char* fingerprint, const char* alias)
 class DevicesTab : public ::testing::Test
 {
 protected:
+    virtual QList<FavoriteDevice> pairedAtStart() const { return {paired("aa", "Studio"), paired("bb", "<b>Den</b>")}; }
     void SetUp() override
     {
-        devices = {paired("aa", "Studio"), paired("bb", "<b>Den</b>")};
+        devices = pairedAtStart();
         DevicesTabModel::Parts parts;
         parts.paired = [this] { return devices; };
         parts.thisName = [] { return QStringLiteral("Desk"); };
@@ -171,6 +177,165 @@ TEST_F(DevicesTab, AHandleMovesItsRowFromTheKeyboard)
         QQuickItem* first = findItem(root.window, QStringLiteral("pairedDevice_0"));
         return first && first->property("text").toString() == QStringLiteral("<b>Den</b>");
     }));
+}
+
+// A pointer drag by a row's handle: pressed on the handle of row `from`, moved in `steps`
+// (in row pitches from the press; kSettle waits until the rows that made way stand in their
+// new places) and released where the last step left it, which is over row `to`.
+constexpr qreal kSettle = 100;
+
+struct DragCase
+{
+    const char* name;
+    int from;
+    std::vector<qreal> steps;
+    int to;
+};
+
+void PrintTo(const DragCase& drag, std::ostream* out)
+{
+    *out << drag.name;
+}
+
+const QStringList kFour{QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three"), QStringLiteral("Four")};
+
+// The tab with four paired devices, whose rows the tests drag by their handles.
+class DevicesTabOfFour : public DevicesTab
+{
+protected:
+    QList<FavoriteDevice> pairedAtStart() const override
+    {
+        return {paired("aa", "One"), paired("bb", "Two"), paired("cc", "Three"), paired("dd", "Four")};
+    }
+    void SetUp() override
+    {
+        DevicesTab::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(waitFor([&] { return row(3) && row(3)->height() > 0; }));
+        top = centreOf(row(0)).y();
+        pitch = centreOf(row(1)).y() - top;
+        ASSERT_GT(pitch, 0);
+        ASSERT_TRUE(waitFor([&] { return rowsInPlace(); }));
+    }
+
+    QQuickItem* row(int index) { return findItem(root.window, QStringLiteral("pairedDevice_%1").arg(index)); }
+    static QPointF centreOf(QQuickItem* item)
+    {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    }
+    QQuickItem* lifted()
+    {
+        for (int i = 0; i < kFour.size(); ++i) {
+            if (QQuickItem* r = row(i); r && r->property("lifted").toBool())
+                return r;
+        }
+        return nullptr;
+    }
+    // Every row but the lifted one stands at the place of its index.
+    bool rowsInPlace()
+    {
+        for (int i = 0; i < kFour.size(); ++i) {
+            QQuickItem* r = row(i);
+            if (!r || (!r->property("lifted").toBool() && qAbs(centreOf(r).y() - (top + i * pitch)) > 1))
+                return false;
+        }
+        return true;
+    }
+    // The names in the order the rows show them.
+    std::string shown()
+    {
+        QStringList names;
+        for (int i = 0; i < kFour.size(); ++i)
+            names.append(row(i) ? row(i)->property("text").toString() : QString());
+        return names.join(QLatin1Char(',')).toStdString();
+    }
+    std::string standingAt(qreal y)
+    {
+        for (int i = 0; i < kFour.size(); ++i) {
+            QQuickItem* r = row(i);
+            const QPointF corner = r->mapToScene(QPointF(0, 0));
+            if (y >= corner.y() && y < corner.y() + r->height())
+                return r->property("text").toString().toStdString();
+        }
+        return {};
+    }
+    static std::string movedOrder(int from, int to)
+    {
+        QStringList names = kFour;
+        names.move(from, to);
+        return names.join(QLatin1Char(',')).toStdString();
+    }
+    QPoint handleOf(int index)
+    {
+        return centreOf(findItem(root.window, QStringLiteral("dragHandle_%1").arg(index))).toPoint();
+    }
+    // Ends once the drag is over and every row stands in its place.
+    bool dropped()
+    {
+        return waitFor([&] { return !lifted() && rowsInPlace(); });
+    }
+
+    qreal top = 0;
+    qreal pitch = 0;
+};
+
+class DevicesTabDrag : public DevicesTabOfFour, public ::testing::WithParamInterface<DragCase>
+{
+};
+
+TEST_P(DevicesTabDrag, TheRowLandsWhereItIsReleased)
+{
+    const DragCase& drag = GetParam();
+    const QPoint pressed = handleOf(drag.from);
+    QPoint at = pressed;
+    QTest::mousePress(root.window, Qt::LeftButton, {}, pressed);
+    for (qreal step : drag.steps) {
+        if (step == kSettle) {
+            ASSERT_TRUE(waitFor([&] { return rowsInPlace(); })) << "the rows never made way";
+            continue;
+        }
+        at = pressed + QPoint(0, qRound(step * pitch));
+        QTest::mouseMove(root.window, at);
+    }
+    QQuickItem* frame = lifted();
+    ASSERT_TRUE(frame);
+    const qreal dropY = centreOf(frame).y();
+    QTest::mouseRelease(root.window, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(dropped());
+
+    EXPECT_EQ(shown(), movedOrder(drag.from, drag.to));
+    EXPECT_EQ(calls, QStringList{QStringLiteral("move %1 %2").arg(drag.from).arg(drag.to)});
+    EXPECT_EQ(standingAt(dropY), kFour[drag.from].toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Drags, DevicesTabDrag,
+    ::testing::Values(
+        DragCase{"OneJumpOfTwoRowsDown", 0, {2}, 2},
+        DragCase{"OneJumpOfThreeRowsUp", 3, {-3}, 0},
+        DragCase{"TwoLargeSteps", 0, {1.2, 3}, 3},
+        DragCase{"DownTwoThenBackOneOnceTheRowsMadeWay", 0, {2, kSettle, 1}, 1},
+        DragCase{"DownTwoThenBackOneAtOnce", 0, {2, 1}, 1},
+        DragCase{"UpTwoThenBackOneOnceTheRowsMadeWay", 3, {-2, kSettle, -1}, 2}),
+    test::NamedCase{});
+
+// Under load the moves and the release reach the window in one batch, before the drop areas
+// have heard of any move.
+TEST_F(DevicesTabOfFour, AReleaseInTheSameBatchAsTheJumpStillLandsTheRowThere)
+{
+    const QPoint pressed = handleOf(0);
+    const QPoint at = pressed + QPoint(0, qRound(2 * pitch));
+    const auto send = [&](QEvent::Type type, QPoint point, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, point, root.window->mapToGlobal(point), button, buttons, {});
+        QCoreApplication::sendEvent(root.window, &event);
+    };
+    send(QEvent::MouseButtonPress, pressed, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    ASSERT_TRUE(dropped());
+
+    EXPECT_EQ(shown(), movedOrder(0, 2));
+    EXPECT_EQ(calls, QStringList{QStringLiteral("move 0 2")});
 }
 
 } // namespace

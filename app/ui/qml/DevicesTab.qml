@@ -188,10 +188,12 @@ Item {
                                 anchors.fill: parent
                                 cursorShape: pressed ? Qt.ClosedHandCursor : Qt.OpenHandCursor
                                 preventStealing: true
-                                drag.target: row.frame
-                                drag.axis: Drag.YAxis
-                                onPressed: row.frame.beginDrag()
-                                onReleased: row.frame.endDrag()
+                                onPressed: mouse => row.frame.beginDrag(mapToItem(null, mouse.x, mouse.y))
+                                onPositionChanged: mouse => row.frame.dragTo(mapToItem(null, mouse.x, mouse.y))
+                                onReleased: mouse => {
+                                    row.frame.dragTo(mapToItem(null, mouse.x, mouse.y));
+                                    row.frame.endDrag();
+                                }
                                 onCanceled: row.frame.endDrag()
                             }
                         }

@@ -18,8 +18,9 @@ ListView {
     signal reordered(int oldIndex, int newIndex)
 
     property var copiedFrom: null
-    // Where the dragged row shows now, or -1.
+    // Where the dragged row shows now, or -1, and its frame, or null.
     property int draggedIndex: -1
+    property ReorderableRow draggedFrame: null
 
     // A list passed while a row is dragged waits for the drag's end.
     property bool itemsHeld: false
@@ -63,6 +64,20 @@ ListView {
         reordered(oldIndex, finalIndex);
     }
 
+    // The dragged row takes the place of the row under its hot spot. Pending moves are laid
+    // out first, as a row that has just made way may not stand in its new place yet; and a
+    // row that made way under the hot spot keeps the drag it was entered by, so it reports
+    // only moves, never a second entry.
+    function placeDragged() {
+        if (!draggedFrame || draggedIndex < 0)
+            return;
+        forceLayout();
+        const spot = draggedFrame.mapToItem(contentItem, draggedFrame.Drag.hotSpot.x, draggedFrame.Drag.hotSpot.y);
+        const target = indexAt(spot.x, spot.y);
+        if (target >= 0 && target !== draggedIndex)
+            visual.items.move(draggedIndex, target);
+    }
+
     interactive: true
     clip: true
     model: DelegateModel {
@@ -77,11 +92,10 @@ ListView {
             width: list.width
             height: frame.height
             keys: ["reorderableRow"]
-            // The dragged row changes places with each row it passes over.
-            onEntered: {
-                if (list.draggedIndex >= 0 && list.draggedIndex !== slot.visualIndex)
-                    visual.items.move(list.draggedIndex, slot.visualIndex);
-            }
+            // The dragged row changes places with each row it passes over, also with one it
+            // comes back to without having left it.
+            onEntered: list.placeDragged()
+            onPositionChanged: list.placeDragged()
             onVisualIndexChanged: {
                 if (frame.dragging)
                     list.draggedIndex = slot.visualIndex;
@@ -102,7 +116,10 @@ ListView {
                     if (frame.dragging)
                         slot.dragStart = slot.visualIndex;
                     list.draggedIndex = frame.dragging ? slot.visualIndex : -1;
+                    list.draggedFrame = frame.dragging ? frame : null;
                 }
+                // A release can come before the drop areas have heard of the last move.
+                onDropping: list.placeDragged()
                 onDragFinished: list.finishMove(slot.dragStart, slot.visualIndex)
                 onStepRequested: delta => list.finishMove(slot.visualIndex, slot.visualIndex + delta)
                 states: State {

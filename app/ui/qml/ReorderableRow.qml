@@ -2,8 +2,9 @@ import QtQuick
 
 // One row's frame in a ReorderableItemList: it makes the row from the list's component
 // (a view keeps a bound component in its own context, which a Loader would not), and the
-// row reaches it as its parent to read its item and index. A drag handle moves the frame (`drag.target`) between beginDrag() and
-// endDrag(); step() moves the row by one place from the keyboard.
+// row reaches it as its parent to read its item and index. A drag handle passes the
+// pointer's scene position to beginDrag() and dragTo() and ends with endDrag(); step()
+// moves the row by one place from the keyboard.
 Item {
     id: frame
 
@@ -13,6 +14,11 @@ Item {
     property Component component
     property Item row: null
 
+    // How far below the frame's top the pointer held it when the drag began.
+    property real grabY: 0
+
+    // Sent on release while the frame still stands where it was dropped.
+    signal dropping()
     signal dragFinished()
     signal stepRequested(int delta)
 
@@ -33,13 +39,23 @@ Item {
         when: frame.row !== null
     }
 
-    function beginDrag() {
+    function beginDrag(scenePoint: point) {
+        frame.grabY = frame.mapFromItem(null, scenePoint.x, scenePoint.y).y;
         frame.dragging = true;
+    }
+
+    // The frame follows every move itself: a MouseArea's drag.target drops the move that
+    // crosses its threshold, so a pointer that reaches us in one jump would leave it behind.
+    function dragTo(scenePoint: point) {
+        if (!frame.dragging || !frame.parent)
+            return;
+        frame.y = frame.parent.mapFromItem(null, scenePoint.x, scenePoint.y).y - frame.grabY;
     }
 
     function endDrag() {
         if (!frame.dragging)
             return;
+        frame.dropping();
         frame.dragging = false;
         frame.x = 0;
         frame.y = 0;
