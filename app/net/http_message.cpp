@@ -2,6 +2,7 @@
 
 #include <http_parser.h>
 
+#include <algorithm>
 #include <charconv>
 #include <iterator>
 
@@ -16,11 +17,43 @@ std::optional<QByteArray> HttpRequest::header(QByteArrayView name) const
     return std::nullopt;
 }
 
-std::optional<QString> HttpRequest::queryValue(const QString& name) const
+namespace {
+
+QString decodedComponent(QByteArrayView encoded)
 {
-    if (!query.hasQueryItem(name))
-        return std::nullopt;
-    return query.queryItemValue(name, QUrl::FullyDecoded);
+    if (!encoded.contains('%'))
+        return QString::fromUtf8(encoded);
+    return QString::fromUtf8(QByteArray::fromRawData(encoded.data(), encoded.size()).percentDecoded());
+}
+
+bool componentIs(QByteArrayView encoded, QStringView name)
+{
+    // Plain ASCII names compare without decoding; anything else is decoded first.
+    if (!encoded.contains('%') && std::all_of(encoded.begin(), encoded.end(), [](char c) { return uchar(c) < 0x80; }))
+        return QLatin1StringView(encoded) == name;
+    return decodedComponent(encoded) == name;
+}
+
+} // namespace
+
+std::optional<QString> HttpRequest::queryValue(QStringView name) const
+{
+    const QByteArrayView all(query);
+    qsizetype from = 0;
+    while (from <= all.size()) {
+        qsizetype end = all.indexOf('&', from);
+        if (end < 0)
+            end = all.size();
+        const QByteArrayView item = all.sliced(from, end - from);
+        from = end + 1;
+        if (item.isEmpty())
+            continue;
+        const qsizetype equals = item.indexOf('=');
+        const QByteArrayView key = equals < 0 ? item : item.first(equals);
+        if (componentIs(key, name))
+            return equals < 0 ? QString() : decodedComponent(item.sliced(equals + 1));
+    }
+    return std::nullopt;
 }
 
 HttpResponse HttpResponse::plainText(int status, const QString& text)

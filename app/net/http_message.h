@@ -5,7 +5,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
-#include <QUrlQuery>
+#include <QStringView>
 
 #include <optional>
 
@@ -29,7 +29,7 @@ struct HttpRequest
 {
     QByteArray method;          // as sent, e.g. "GET"; HEAD requests reach GET routes
     QString path;               // without the query, percent-decoded
-    QUrlQuery query;
+    QByteArray query;           // what follows '?' in the target, still percent-encoded
     QString pathParameter;      // the segment matched by a route's "{action}"
     HttpHeaders headers;        // names in lower case, in the order received
     RequestBody body;
@@ -39,8 +39,10 @@ struct HttpRequest
 
     // The first header of that name (lower case), if any.
     std::optional<QByteArray> header(QByteArrayView name) const;
-    // The first query parameter of that name, fully decoded, if present.
-    std::optional<QString> queryValue(const QString& name) const;
+    // The first query parameter of that name, fully decoded, if present; a parameter
+    // without "=" is present with an empty value. Decoded only when asked for: routes read
+    // one or two parameters of a query, and most requests are answered without any.
+    std::optional<QString> queryValue(QStringView name) const;
 };
 
 struct HttpResponse

@@ -14,17 +14,16 @@ HttpMessageParser::Limits parserLimits(const HttpServerLimits& limits)
     return {limits.maxHeadBytes, limits.maxHeaders, kRequestBodyLimit};
 }
 
-// Splits a request target into its decoded path and query. Only origin-form targets
-// ("/path?query") are served.
-std::optional<std::pair<QString, QUrlQuery>> splitTarget(const QByteArray& target)
+// Splits a request target into its decoded path and its query as sent. Only origin-form
+// targets ("/path?query") are served.
+std::optional<std::pair<QString, QByteArray>> splitTarget(const QByteArray& target)
 {
     if (!target.startsWith('/'))
         return std::nullopt;
     const qsizetype mark = target.indexOf('?');
-    const QByteArray rawPath = mark < 0 ? target : target.left(mark);
-    const QByteArray rawQuery = mark < 0 ? QByteArray() : target.mid(mark + 1);
-    QString path = QUrl::fromPercentEncoding(rawPath);
-    return std::pair{std::move(path), QUrlQuery(QString::fromUtf8(rawQuery))};
+    const QByteArrayView rawPath = mark < 0 ? QByteArrayView(target) : QByteArrayView(target).first(mark);
+    QString path = rawPath.contains('%') ? QUrl::fromPercentEncoding(rawPath.toByteArray()) : QString::fromUtf8(rawPath);
+    return std::pair{std::move(path), mark < 0 ? QByteArray() : target.sliced(mark + 1)};
 }
 
 } // namespace
@@ -139,11 +138,11 @@ void HttpServerConnection::dispatch()
     request.peerAddress = m_peerAddress;
     request.peerPort = m_peerPort;
     request.peerFingerprint = m_peerFingerprint;
-    const auto target = splitTarget(m_parser.target());
+    auto target = splitTarget(m_parser.target());
     if (!target)
         return failAndClose(400, QStringLiteral("Bad Request"));
-    request.path = target->first;
-    request.query = target->second;
+    request.path = std::move(target->first);
+    request.query = std::move(target->second);
 
     const bool head = request.method == "HEAD";
     // A body left unread cannot be skipped reliably, so such a connection ends after its

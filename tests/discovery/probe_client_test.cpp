@@ -27,7 +27,7 @@ public:
     {
         HttpRouter router;
         const auto handler = [this](HttpRequest request) -> QCoro::Task<HttpResponse> {
-            queries.append(request.query.toString(QUrl::FullyDecoded));
+            queries.append(QUrl::fromPercentEncoding(request.query));
             bodies.append(request.body.bytes);
             // A copy: QCoro moves from an lvalue given to co_return.
             HttpResponse reply = answer;

@@ -71,5 +71,34 @@ TEST(HttpMessageParser, HeadLimitCountsEveryByteHoweverTheHeadArrives)
     }
 }
 
+// Query parameters are read from the query as it was sent, decoded only when asked for.
+TEST(HttpRequestQuery, ReadsTheFirstParameterOfANameFullyDecoded)
+{
+    struct Case
+    {
+        const char* query;
+        const char* name;
+        std::optional<QString> value;
+    };
+    const Case cases[] = {
+        {"pairId=0a1b&x=2", "pairId", QStringLiteral("0a1b")},
+        {"x=2&pairId=first&pairId=second", "pairId", QStringLiteral("first")},
+        {"deviceId=ab&announce", "announce", QString()},
+        {"announce=&port=1", "announce", QString()},
+        {"a=%41%20b+c%2B", "a", QStringLiteral("A b+c+")},
+        {"pair%49d=encoded-name", "pairId", QStringLiteral("encoded-name")},
+        {"n=%E3%83%AA%E3%83%93", "n", QStringLiteral("リビ")},
+        {"&&a=1&", "a", QStringLiteral("1")},
+        {"pairIdx=1&xpairId=2&pairid=3", "pairId", std::nullopt},
+        {"", "pairId", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        HttpRequest request;
+        request.query = c.query;
+        EXPECT_EQ(request.queryValue(QString::fromLatin1(c.name)), c.value);
+    }
+}
+
 } // namespace
 } // namespace couchwave

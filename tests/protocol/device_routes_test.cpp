@@ -260,7 +260,7 @@ TEST_F(DeviceRoutes, ShowAnswersOnlyThisInstanceOnLoopback)
     HttpRequest request;
     request.method = "POST";
     request.path = QString::fromLatin1(kShowRoutePath);
-    request.query = QUrlQuery(QStringLiteral("token=") + QString::fromLatin1(kSingleInstanceToken));
+    request.query = QByteArray("token=") + kSingleInstanceToken;
     request.peerAddress = QHostAddress(QStringLiteral("192.168.1.20"));
     request.peerFingerprint = x.fingerprint();
     const auto match = router.match("POST", request.path);

@@ -55,7 +55,7 @@ TEST(MediaProviders, TheListingReadsTheMediaSettingsOfTheMoment)
     HttpRequest request;
     request.method = "GET";
     request.peerAddress = QHostAddress(QStringLiteral("127.0.0.1"));
-    request.query.addQueryItem(QStringLiteral("pairId"), QStringLiteral("den-id-for-phone"));
+    request.query = "pairId=den-id-for-phone";
     RateLimiter files(20);
     const HttpResponse answer = runTask(instance.read(mediaControllerProvider).listFiles(request, files));
     ASSERT_EQ(answer.status, 200);
