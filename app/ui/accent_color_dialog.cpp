@@ -68,10 +68,11 @@ AccentColorModel::AccentColorModel(AccentColorParts parts, QObject* parent)
     : QObject(parent)
     , m_parts(std::move(parts))
 {
-    // Once the setting has moved on, it is what the dialog shows.
+    // A change from elsewhere is shown at once. Our own writes land in order, so the
+    // setting holds an earlier choice of ours until the last of them has landed.
     for (NotifierBase* source : m_parts.watched)
         connect(source, &NotifierBase::stateChanged, this, [this] {
-            if (!m_interval)
+            if (!m_interval && m_writing == 0)
                 m_shown.reset();
             Q_EMIT changed();
         });
@@ -79,31 +80,38 @@ AccentColorModel::AccentColorModel(AccentColorParts parts, QObject* parent)
 
 AccentColorModel::~AccentColorModel() = default;
 
+AccentColorModel::Choice AccentColorModel::choice() const
+{
+    return m_shown ? *m_shown : m_parts.primaryColor();
+}
+
 QColor AccentColorModel::color() const
 {
-    if (m_shown)
-        return *m_shown;
-    return themeSeed(m_parts.primaryColor(), m_parts.dynamicColors ? m_parts.dynamicColors() : std::nullopt);
+    return themeSeed(choice(), m_parts.dynamicColors ? m_parts.dynamicColors() : std::nullopt);
 }
 
 bool AccentColorModel::dynamic() const
 {
-    return !m_parts.primaryColor().has_value();
+    return !choice().has_value();
 }
 
-void AccentColorModel::store(std::optional<QColor> color)
+void AccentColorModel::store(Choice chosen)
 {
-    storeShown(color);
+    ++m_writing;
+    storeShown(chosen);
 }
 
-QCoro::Task<void> AccentColorModel::storeShown(std::optional<QColor> color)
+QCoro::Task<void> AccentColorModel::storeShown(Choice chosen)
 {
     QPointer<AccentColorModel> self(this);
-    const bool stored = co_await writeColor(m_parts.setPrimaryColor, color);
-    // A refused write: the dialog goes back to what the setting holds.
-    if (!stored && self) {
+    const bool stored = co_await writeColor(m_parts.setPrimaryColor, chosen);
+    if (!self)
+        co_return;
+    // With the last write landed the setting holds the last choice; after a refused one
+    // the dialog goes back to what the setting holds.
+    if (--m_writing == 0 && (!stored || !m_interval)) {
         m_shown.reset();
-        Q_EMIT self->changed();
+        Q_EMIT changed();
     }
 }
 
@@ -112,7 +120,7 @@ void AccentColorModel::pick(const QColor& color)
     m_interval.reset();
     m_unwritten.reset();
     m_shown = color.toRgb();
-    store(m_shown);
+    store(*m_shown);
     Q_EMIT changed();
 }
 
@@ -128,13 +136,14 @@ bool AccentColorModel::pickHex(const QString& text)
 
 void AccentColorModel::drag(const QColor& color)
 {
-    m_shown = color.toRgb();
+    const QColor dragged = color.toRgb();
+    m_shown = dragged;
     Q_EMIT changed();
     if (m_interval) {
-        m_unwritten = m_shown;
+        m_unwritten = dragged;
         return;
     }
-    store(m_shown);
+    store(dragged);
     // The interval's end is handled after the timer's own call has returned, since it may
     // start the next interval in place of the timer that fired.
     m_interval = m_parts.timers->start(kDragWriteInterval, [self = QPointer(this)] {
@@ -161,8 +170,8 @@ void AccentColorModel::toggleDynamic()
 {
     m_interval.reset();
     m_unwritten.reset();
-    m_shown.reset();
-    store(dynamic() ? std::optional(QColor::fromRgba(kDefaultSeedColor)) : std::nullopt);
+    m_shown = dynamic() ? Choice(QColor::fromRgba(kDefaultSeedColor)) : Choice();
+    store(*m_shown);
     Q_EMIT changed();
 }
 
