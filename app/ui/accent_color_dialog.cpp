@@ -117,6 +117,8 @@ QCoro::Task<void> AccentColorModel::storeShown(Choice chosen)
 
 void AccentColorModel::pick(const QColor& color)
 {
+    if (m_finished)
+        return;
     m_interval.reset();
     m_unwritten.reset();
     m_shown = color.toRgb();
@@ -136,6 +138,8 @@ bool AccentColorModel::pickHex(const QString& text)
 
 void AccentColorModel::drag(const QColor& color)
 {
+    if (m_finished)
+        return;
     const QColor dragged = color.toRgb();
     m_shown = dragged;
     Q_EMIT changed();
@@ -168,6 +172,8 @@ void AccentColorModel::release(const QColor& color)
 
 void AccentColorModel::toggleDynamic()
 {
+    if (m_finished)
+        return;
     m_interval.reset();
     m_unwritten.reset();
     m_shown = dynamic() ? Choice(QColor::fromRgba(kDefaultSeedColor)) : Choice();
@@ -175,14 +181,27 @@ void AccentColorModel::toggleDynamic()
     Q_EMIT changed();
 }
 
+void AccentColorModel::finish(bool keep)
+{
+    m_interval.reset();
+    if (const std::optional<QColor> unwritten = std::exchange(m_unwritten, std::nullopt); keep && unwritten)
+        store(*unwritten);
+    m_finished = true;
+}
+
 QCoro::Task<bool> openAccentColorDialog(Navigator& navigator, AccentColorParts parts)
 {
     const std::optional<QColor> opening = parts.primaryColor();
     auto set = parts.setPrimaryColor;
-    auto opened = navigator.open<bool>(
-        Route::dialog(QStringLiteral("AccentColorDialog")).withModel(std::make_unique<AccentColorModel>(std::move(parts))));
+    auto model = std::make_unique<AccentColorModel>(std::move(parts));
+    // The route owns the model, which lives on through the dialog's closing transition.
+    const QPointer<AccentColorModel> dialogModel = model.get();
+    auto opened = navigator.open<bool>(Route::dialog(QStringLiteral("AccentColorDialog")).withModel(std::move(model)));
     const std::optional<bool> answer = co_await std::move(opened.result);
-    if (answer.value_or(false))
+    const bool kept = answer.value_or(false);
+    if (dialogModel)
+        dialogModel->finish(kept);
+    if (kept)
         co_return true;
     co_await writeColor(set, opening);
     co_return false;

@@ -83,6 +83,11 @@ public:
     // colour becomes none.
     Q_INVOKABLE void toggleDynamic();
 
+    // The dialog has answered. Kept, a drag colour still waiting for its interval is stored
+    // now; either way nothing is stored after this, so nothing the closing view still sends
+    // lands after the opening colour was put back.
+    void finish(bool keep);
+
     Q_INVOKABLE QColor wheelColorAt(qreal dx, qreal dy, qreal radius, qreal value) const
     {
         return wheelColor({dx, dy}, radius, value);
@@ -109,6 +114,7 @@ private:
     // This dialog's writes still on their way: until they have landed, the setting may
     // hold an earlier choice.
     int m_writing = 0;
+    bool m_finished = false;
     // The drag colour not yet stored, and the timer that ends the current interval.
     std::optional<QColor> m_unwritten;
     std::unique_ptr<TimerSource::Timer> m_interval;

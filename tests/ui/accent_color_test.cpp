@@ -12,6 +12,7 @@
 #include "support/run_task.h"
 #include "ui/ui_fixture.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QTemporaryDir>
 #include <QTest>
@@ -344,7 +345,12 @@ protected:
     {
         // A failed step leaves the dialog open over parts that are about to go.
         Navigator::instance().popToRoot();
-        waitFor([this] { return Navigator::instance().openRoutes() == 0 && (!last || last->done); });
+        waitFor([this] {
+            // A held setting lets every write land, the opening colour put back included.
+            while (held && held->held() > 0)
+                held->landOne();
+            return Navigator::instance().openRoutes() == 0 && (!last || last->done);
+        });
     }
 
     std::optional<qint64> storedColor() const { return store->getInt(QString(kPrimaryColorKey)); }
@@ -360,9 +366,10 @@ protected:
         return parts;
     }
 
-    std::shared_ptr<test::PendingRoute> open()
+    std::shared_ptr<test::PendingRoute> open() { return open(settingParts(TimerSource::system())); }
+
+    std::shared_ptr<test::PendingRoute> open(AccentColorParts parts)
     {
-        AccentColorParts parts = settingParts(TimerSource::system());
         auto pending = std::make_shared<test::PendingRoute>();
         // Held weakly: the pending route holds this task.
         pending->task = [](std::weak_ptr<test::PendingRoute> weak, QCoro::Task<bool> dialog) -> QCoro::Task<void> {
@@ -376,10 +383,21 @@ protected:
         return pending;
     }
 
+    // The dialog that is open, once it is.
+    AccentColorModel* openedModel() const
+    {
+        QObject* top = Navigator::instance().topRoute();
+        if (!top || top->objectName() != QStringLiteral("accentColorDialog") || !top->property("opened").toBool())
+            return nullptr;
+        return qobject_cast<AccentColorModel*>(top->property("model").value<QObject*>());
+    }
+
     QTemporaryDir dir;
     std::unique_ptr<PreferencesStore> store;
     std::unique_ptr<SettingsNotifier> settings;
+    // For dialogs over a held setting; they outlive the dialog's closing in TearDown.
     test::FakeTimerSource timers;
+    std::unique_ptr<HeldSetting> held;
     std::shared_ptr<test::PendingRoute> last;
 };
 
@@ -493,6 +511,62 @@ TEST_F(AccentColorDialogFlow, DynamicColourPressedBeforeAPickIsStoredEndsDynamic
     }
     theme.setThemeMode(QStringLiteral("system"));
     theme.setAccentColor(QColor());
+}
+
+// Cancel answers at once, while the dialog still closes: a drag colour waiting for its
+// interval, or a release the closing view still sends, must not land after the opening
+// colour was put back.
+TEST_F(AccentColorDialogFlow, NothingOfADragLandsAfterCancelPutTheOpeningColourBack)
+{
+    test::QmlWarningGuard guard;
+    auto root = test::loadRoot(900);
+    ASSERT_TRUE(root.window);
+    const QColor opening(0x3F51B5);
+    held = std::make_unique<HeldSetting>(opening);
+    auto dialog = open(held->parts(timers));
+    QPointer<AccentColorModel> model;
+    ASSERT_TRUE(waitFor([&] { return (model = openedModel()); }));
+    model->drag(gray(1));
+    model->drag(gray(2));
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("cancelButton")));
+    ASSERT_TRUE(waitFor([&] { return held->writes.size() == 2; }));
+    EXPECT_EQ(held->writes.constLast(), opening);
+
+    timers.advance(AccentColorModel::kDragWriteInterval.count());
+    if (model)
+        model->release(gray(3));
+    EXPECT_EQ(held->writes, (Writes{gray(1), opening}));
+    while (held->held() > 0)
+        held->landOne();
+    ASSERT_TRUE(waitFor([&] { return dialog->done; }));
+    EXPECT_EQ(dialog->result, QVariant(false));
+    EXPECT_EQ(held->state(), opening);
+    EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+// OK keeps the colour shown last, also a drag colour still waiting for its interval.
+TEST_F(AccentColorDialogFlow, OkStoresTheDragColourNotYetWritten)
+{
+    auto root = test::loadRoot(900);
+    ASSERT_TRUE(root.window);
+    held = std::make_unique<HeldSetting>(std::nullopt);
+    auto dialog = open(held->parts(timers));
+    QPointer<AccentColorModel> model;
+    ASSERT_TRUE(waitFor([&] { return (model = openedModel()); }));
+    model->drag(gray(1));
+    model->drag(gray(2));
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("okButton")));
+    ASSERT_TRUE(waitFor([&] { return dialog->done; }));
+    EXPECT_EQ(dialog->result, QVariant(true));
+    EXPECT_EQ(held->writes, (Writes{gray(1), gray(2)}));
+
+    timers.advance(AccentColorModel::kDragWriteInterval.count());
+    if (model)
+        model->drag(gray(3));
+    EXPECT_EQ(held->writes, (Writes{gray(1), gray(2)}));
+    while (held->held() > 0)
+        held->landOne();
+    EXPECT_EQ(held->state(), gray(2));
 }
 
 } // namespace
