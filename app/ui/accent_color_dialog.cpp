@@ -68,10 +68,11 @@ AccentColorModel::AccentColorModel(AccentColorParts parts, QObject* parent)
     : QObject(parent)
     , m_parts(std::move(parts))
 {
-    // Once the setting has moved on, it is what the dialog shows.
+    // A change from elsewhere is shown at once. Our own writes land in order, so the
+    // setting holds an earlier choice of ours until the last of them has landed.
     for (NotifierBase* source : m_parts.watched)
         connect(source, &NotifierBase::stateChanged, this, [this] {
-            if (!m_interval)
+            if (!m_interval && m_writing == 0)
                 m_shown.reset();
             Q_EMIT changed();
         });
@@ -79,40 +80,49 @@ AccentColorModel::AccentColorModel(AccentColorParts parts, QObject* parent)
 
 AccentColorModel::~AccentColorModel() = default;
 
+AccentColorModel::Choice AccentColorModel::choice() const
+{
+    return m_shown ? *m_shown : m_parts.primaryColor();
+}
+
 QColor AccentColorModel::color() const
 {
-    if (m_shown)
-        return *m_shown;
-    return themeSeed(m_parts.primaryColor(), m_parts.dynamicColors ? m_parts.dynamicColors() : std::nullopt);
+    return themeSeed(choice(), m_parts.dynamicColors ? m_parts.dynamicColors() : std::nullopt);
 }
 
 bool AccentColorModel::dynamic() const
 {
-    return !m_parts.primaryColor().has_value();
+    return !choice().has_value();
 }
 
-void AccentColorModel::store(std::optional<QColor> color)
+void AccentColorModel::store(Choice chosen)
 {
-    storeShown(color);
+    ++m_writing;
+    storeShown(chosen);
 }
 
-QCoro::Task<void> AccentColorModel::storeShown(std::optional<QColor> color)
+QCoro::Task<void> AccentColorModel::storeShown(Choice chosen)
 {
     QPointer<AccentColorModel> self(this);
-    const bool stored = co_await writeColor(m_parts.setPrimaryColor, color);
-    // A refused write: the dialog goes back to what the setting holds.
-    if (!stored && self) {
+    const bool stored = co_await writeColor(m_parts.setPrimaryColor, chosen);
+    if (!self)
+        co_return;
+    // With the last write landed the setting holds the last choice; after a refused one
+    // the dialog goes back to what the setting holds.
+    if (--m_writing == 0 && (!stored || !m_interval)) {
         m_shown.reset();
-        Q_EMIT self->changed();
+        Q_EMIT changed();
     }
 }
 
 void AccentColorModel::pick(const QColor& color)
 {
+    if (m_finished)
+        return;
     m_interval.reset();
     m_unwritten.reset();
     m_shown = color.toRgb();
-    store(m_shown);
+    store(*m_shown);
     Q_EMIT changed();
 }
 
@@ -128,13 +138,16 @@ bool AccentColorModel::pickHex(const QString& text)
 
 void AccentColorModel::drag(const QColor& color)
 {
-    m_shown = color.toRgb();
+    if (m_finished)
+        return;
+    const QColor dragged = color.toRgb();
+    m_shown = dragged;
     Q_EMIT changed();
     if (m_interval) {
-        m_unwritten = m_shown;
+        m_unwritten = dragged;
         return;
     }
-    store(m_shown);
+    store(dragged);
     // The interval's end is handled after the timer's own call has returned, since it may
     // start the next interval in place of the timer that fired.
     m_interval = m_parts.timers->start(kDragWriteInterval, [self = QPointer(this)] {
@@ -159,21 +172,36 @@ void AccentColorModel::release(const QColor& color)
 
 void AccentColorModel::toggleDynamic()
 {
+    if (m_finished)
+        return;
     m_interval.reset();
     m_unwritten.reset();
-    m_shown.reset();
-    store(dynamic() ? std::optional(QColor::fromRgba(kDefaultSeedColor)) : std::nullopt);
+    m_shown = dynamic() ? Choice(QColor::fromRgba(kDefaultSeedColor)) : Choice();
+    store(*m_shown);
     Q_EMIT changed();
+}
+
+void AccentColorModel::finish(bool keep)
+{
+    m_interval.reset();
+    if (const std::optional<QColor> unwritten = std::exchange(m_unwritten, std::nullopt); keep && unwritten)
+        store(*unwritten);
+    m_finished = true;
 }
 
 QCoro::Task<bool> openAccentColorDialog(Navigator& navigator, AccentColorParts parts)
 {
     const std::optional<QColor> opening = parts.primaryColor();
     auto set = parts.setPrimaryColor;
-    auto opened = navigator.open<bool>(
-        Route::dialog(QStringLiteral("AccentColorDialog")).withModel(std::make_unique<AccentColorModel>(std::move(parts))));
+    auto model = std::make_unique<AccentColorModel>(std::move(parts));
+    // The route owns the model, which lives on through the dialog's closing transition.
+    const QPointer<AccentColorModel> dialogModel = model.get();
+    auto opened = navigator.open<bool>(Route::dialog(QStringLiteral("AccentColorDialog")).withModel(std::move(model)));
     const std::optional<bool> answer = co_await std::move(opened.result);
-    if (answer.value_or(false))
+    const bool kept = answer.value_or(false);
+    if (dialogModel)
+        dialogModel->finish(kept);
+    if (kept)
         co_return true;
     co_await writeColor(set, opening);
     co_return false;

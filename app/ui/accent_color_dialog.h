@@ -56,8 +56,8 @@ class AccentColorModel : public QObject
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("openAccentColorDialog makes the dialog's model.")
-    // The accent when set, else the dynamic colours' primary, else #1565C0; the colour
-    // picked last until the setting holds it.
+    // The accent when set, else the dynamic colours' primary, else #1565C0; the choice made
+    // last (a colour or dynamic colours) until the setting holds it.
     Q_PROPERTY(QColor color READ color NOTIFY changed)
     Q_PROPERTY(QString hexCode READ hexCode NOTIFY changed)
     Q_PROPERTY(bool dynamic READ dynamic NOTIFY changed)
@@ -79,8 +79,14 @@ public:
     Q_INVOKABLE void drag(const QColor& color);
     // The end of a drag: its last colour is stored.
     Q_INVOKABLE void release(const QColor& color);
-    // Dynamic colours on or off: none becomes #1565C0, any colour becomes none.
+    // Dynamic colours on or off, from the choice made last: none becomes #1565C0, any
+    // colour becomes none.
     Q_INVOKABLE void toggleDynamic();
+
+    // The dialog has answered. Kept, a drag colour still waiting for its interval is stored
+    // now; either way nothing is stored after this, so nothing the closing view still sends
+    // lands after the opening colour was put back.
+    void finish(bool keep);
 
     Q_INVOKABLE QColor wheelColorAt(qreal dx, qreal dy, qreal radius, qreal value) const
     {
@@ -94,13 +100,21 @@ Q_SIGNALS:
     void changed();
 
 private:
-    void store(std::optional<QColor> color);
-    QCoro::Task<void> storeShown(std::optional<QColor> color);
+    // A colour, or none for the dynamic colours.
+    using Choice = std::optional<QColor>;
+
+    Choice choice() const;
+    void store(Choice chosen);
+    QCoro::Task<void> storeShown(Choice chosen);
     void writeDragged();
 
     AccentColorParts m_parts;
-    // What was picked last, shown until the setting holds it.
-    std::optional<QColor> m_shown;
+    // What was chosen last, shown until the setting holds it.
+    std::optional<Choice> m_shown;
+    // This dialog's writes still on their way: until they have landed, the setting may
+    // hold an earlier choice.
+    int m_writing = 0;
+    bool m_finished = false;
     // The drag colour not yet stored, and the timer that ends the current interval.
     std::optional<QColor> m_unwritten;
     std::unique_ptr<TimerSource::Timer> m_interval;

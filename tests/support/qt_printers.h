@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QVariant>
 
@@ -14,4 +15,9 @@ inline void PrintTo(const QString& text, std::ostream* out)
 inline void PrintTo(const QVariant& value, std::ostream* out)
 {
     *out << "QVariant(" << value.typeName() << ", " << value.toString().toStdString() << ')';
+}
+
+inline void PrintTo(const QColor& color, std::ostream* out)
+{
+    *out << (color.isValid() ? color.name(QColor::HexArgb).toStdString() : std::string("invalid colour"));
 }
