@@ -63,9 +63,7 @@ void HttpServerConnection::abort()
 
 void HttpServerConnection::onEncrypted()
 {
-    const QSslCertificate peer = m_stream.peerCertificate();
-    if (!peer.isNull())
-        m_peerFingerprint = peerFingerprint(peer);
+    m_peerFingerprint = m_stream.peerFingerprint();
     arm(Phase::Head);
     processInput();
 }

@@ -4,6 +4,7 @@
 #include "net/tls_socket_bio.h"
 
 #include <openssl/err.h>
+#include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
@@ -68,15 +69,14 @@ TlsStream::~TlsStream()
     SSL_free(m_ssl);
 }
 
-QSslCertificate TlsStream::peerCertificate() const
+QString TlsStream::peerFingerprint() const
 {
     X509* certificate = m_ssl ? SSL_get0_peer_certificate(m_ssl) : nullptr;
-    if (!certificate)
-        return QSslCertificate();
-    QByteArray der(i2d_X509(certificate, nullptr), Qt::Uninitialized);
-    auto* out = reinterpret_cast<unsigned char*>(der.data());
-    i2d_X509(certificate, &out);
-    return QSslCertificate(der, QSsl::Der);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!certificate || X509_digest(certificate, EVP_sha1(), digest, &length) != 1)
+        return QString();
+    return QString::fromLatin1(QByteArray::fromRawData(reinterpret_cast<const char*>(digest), int(length)).toHex());
 }
 
 void TlsStream::readAll(QByteArray& into)

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QSocketNotifier>
-#include <QSslCertificate>
+#include <QString>
 
 #include <memory>
 
@@ -29,8 +29,9 @@ public:
     // Whether the peer has sent anything yet (the handshake has begun).
     bool hasBegun() const { return m_state != State::Silent; }
     bool isEncrypted() const { return m_state == State::Open; }
-    // The client certificate; null when none was presented.
-    QSslCertificate peerCertificate() const;
+    // The lower-case hex SHA-1 of the client certificate's DER; empty when none was
+    // presented. Taken from the certificate the handshake already decoded.
+    QString peerFingerprint() const;
     // Why the stream failed, for the log; empty when the peer simply closed.
     QString errorString() const { return m_error; }
 
