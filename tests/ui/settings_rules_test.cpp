@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NetworkDialogForm,
             values(41286, "224.0.0.192", std::nullopt, "192.168.1.10-50")},
         NetworkCase{"invalidRange", "41286", "224.0.0.192", "abc",
             values(41286, "224.0.0.192", std::nullopt, "abc", false)}),
-    [](const testing::TestParamInfo<NetworkCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<NetworkCase>& p) { return std::string(p.param.name); });
 
 TEST(SettingsRules, TheGroupFieldShowsTheMulticastPortOnlyWhenOneIsSet)
 {
