@@ -65,6 +65,16 @@ void checkHead(const HttpMessageParser& parser, const HttpMessageParser::Limits&
     }
     check(bytes <= limits.maxHeadBytes, "a head holds at most maxHeadBytes");
     check(!parser.method().isEmpty(), "a request head has a method");
+
+    // Routes read their parameters from the query as sent. A decoded value comes from the
+    // query's own bytes: at most three bytes of UTF-8 (a replacement character) for each.
+    HttpRequest request;
+    const qsizetype mark = parser.target().indexOf('?');
+    request.query = mark < 0 ? QByteArray() : parser.target().sliced(mark + 1);
+    for (const QStringView name : {QStringView(u"pairId"), QStringView(u"announce"), QStringView(u"p\u00e9")}) {
+        if (const auto value = request.queryValue(name))
+            check(value->toUtf8().size() <= request.query.size() * 3, "a decoded parameter comes from its query");
+    }
 }
 
 Reading read(const QByteArray& stream, qsizetype piece, const HttpMessageParser::Limits& limits)
