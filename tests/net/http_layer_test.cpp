@@ -341,16 +341,20 @@ TEST_F(HttpLayer, RefusedConnectionIsAConnectionError)
 
 TEST_F(HttpLayer, AtMostSixConnectionsPerPeer)
 {
+    // Limits far from the six handshakes made at once, which a sanitized build makes slow:
+    // the cap is what is looked at here.
+    ApiClient patient(beta, registry, ApiClientLimits{30s, 30s, 30s});
     std::vector<QCoro::Task<ApiResponse>> pending;
     for (int i = 0; i < 8; ++i)
-        pending.push_back(client->send(ApiRequest::get(url(QStringLiteral("/hang")))));
-    runTask(QCoro::sleepFor(300ms));
-    EXPECT_EQ(client->openConnections(QStringLiteral("127.0.0.1"), port), 6);
+        pending.push_back(patient.send(ApiRequest::get(url(QStringLiteral("/hang")))));
+    // Six requests reach their handler; the other two wait for a connection of the six.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hangsEntered == 6; }, 30'000));
+    EXPECT_EQ(patient.openConnections(QStringLiteral("127.0.0.1"), port), 6);
     EXPECT_EQ(server->connectionCount(), 6);
     hang.set(true);
     for (auto& task : pending)
         EXPECT_EQ(runTask(std::move(task)).status, 200);
-    EXPECT_LE(client->openConnections(QStringLiteral("127.0.0.1"), port), 6);
+    EXPECT_LE(patient.openConnections(QStringLiteral("127.0.0.1"), port), 6);
 }
 
 // --- Server limits and life ---

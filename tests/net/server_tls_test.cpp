@@ -229,7 +229,9 @@ INSTANTIATE_TEST_SUITE_P(Handshakes, BrokenHandshake,
         // Refused at once: the handshake limit is far away.
         HandshakeCase{"PlainHttpInsteadOfAClientHello", "GET /velkor/remote/info HTTP/1.1\r\nHost: x\r\n\r\n", {.handshake = 60s}},
         HandshakeCase{"NoTlsRecord", QByteArray(64, '\x07'), {.handshake = 60s}},
-        HandshakeCase{"AClientHelloCutShort", QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11), {.handshake = 200ms}}),
+        // Closed by the handshake limit, which the whole handshake of the request that follows
+        // must still stay within, also in a sanitized build.
+        HandshakeCase{"AClientHelloCutShort", QByteArray("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11), {.handshake = 2s}}),
     test::NamedCase());
 
 enum class Leaving { Reset, CloseNotify };
