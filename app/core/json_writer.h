@@ -6,7 +6,6 @@
 #include <QAnyStringView>
 #include <QVarLengthArray>
 
-
 namespace couchwave {
 
 // A compact JSON writer that keeps members in the order they are written.

@@ -17,21 +17,21 @@ std::optional<QByteArray> HttpRequest::header(QByteArrayView name) const
     return std::nullopt;
 }
 
-namespace {
-
-QString decodedComponent(QByteArrayView encoded)
+QString percentDecodedText(QByteArrayView encoded)
 {
     if (!encoded.contains('%'))
         return QString::fromUtf8(encoded);
     return QString::fromUtf8(QByteArray::fromRawData(encoded.data(), encoded.size()).percentDecoded());
 }
 
+namespace {
+
 bool componentIs(QByteArrayView encoded, QStringView name)
 {
     // Plain ASCII names compare without decoding; anything else is decoded first.
     if (!encoded.contains('%') && std::all_of(encoded.begin(), encoded.end(), [](char c) { return uchar(c) < 0x80; }))
         return QLatin1StringView(encoded) == name;
-    return decodedComponent(encoded) == name;
+    return percentDecodedText(encoded) == name;
 }
 
 } // namespace
@@ -51,7 +51,7 @@ std::optional<QString> HttpRequest::queryValue(QStringView name) const
         const qsizetype equals = item.indexOf('=');
         const QByteArrayView key = equals < 0 ? item : item.first(equals);
         if (componentIs(key, name))
-            return equals < 0 ? QString() : decodedComponent(item.sliced(equals + 1));
+            return equals < 0 ? QString() : percentDecodedText(item.sliced(equals + 1));
     }
     return std::nullopt;
 }

@@ -16,6 +16,10 @@ constexpr qint64 kRequestBodyLimit = 65'536;
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
 
+// Percent-encoded UTF-8 (a target's path or a query component) as text. Bytes without a
+// '%' are taken as they are, without a decoding pass.
+QString percentDecodedText(QByteArrayView encoded);
+
 // A request body as the server layer read it: the bytes, or the fact that it is larger
 // than kRequestBodyLimit (declared or read), in which case nothing more was read.
 struct RequestBody

@@ -1,9 +1,6 @@
 #include "net/http_server_connection.h"
 
-#include "net/fingerprint_registry.h"
 #include "net/server_log.h"
-
-#include <QUrl>
 
 namespace couchwave {
 
@@ -22,8 +19,7 @@ std::optional<std::pair<QString, QByteArray>> splitTarget(const QByteArray& targ
         return std::nullopt;
     const qsizetype mark = target.indexOf('?');
     const QByteArrayView rawPath = mark < 0 ? QByteArrayView(target) : QByteArrayView(target).first(mark);
-    QString path = rawPath.contains('%') ? QUrl::fromPercentEncoding(rawPath.toByteArray()) : QString::fromUtf8(rawPath);
-    return std::pair{std::move(path), mark < 0 ? QByteArray() : target.sliced(mark + 1)};
+    return std::pair{percentDecodedText(rawPath), mark < 0 ? QByteArray() : target.sliced(mark + 1)};
 }
 
 } // namespace
