@@ -33,7 +33,11 @@ from gi.repository import GLib
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SCREEN_SIZE = (1280, 1024)
-START_LIMIT = 120.0  # seconds; a loaded machine can take a minute to start a window manager
+START_LIMIT = 120.0  # seconds; a loaded machine can take a minute to start an app
+# A daemon of the desktop that has not come up within a minute, even on a loaded machine, waits
+# for something that never comes: the desktop starts afresh, up to three times.
+DESKTOP_START_LIMIT = 60.0
+DESKTOP_ATTEMPTS = 3
 WAIT_LIMIT = 20.0
 XDOTOOL_LIMIT = 30.0  # seconds; an xdotool that waits longer waits for something that never comes
 POLL_INTERVAL = 0.1
@@ -187,41 +191,22 @@ class Desktop:
                             "DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "QT_LOGGING_RULES",
                             "QT_QPA_PLATFORM", "QT_QUICK_BACKEND", "QT_SCALE_FACTOR", "LANGUAGE", "LC_ALL")}
         env.update(self.private_folders(os.path.join(self.folder, "desktop")))
-        # What the daemons say, for a failure's message.
-        self.log_path = os.path.join(self.folder, "desktop.log")
-        self._log = open(self.log_path, "wb")
-        log = self._log
         # A fixed system locale, so only the app's own language setting varies.
         env["LANG"] = "C.UTF-8"
 
-        # Xvfb picks a free display and writes its number once it is ready.
-        read_end, write_end = os.pipe()
-        xvfb = _start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % self.size,
-                       "-nolisten", "tcp", "+extension", "RANDR"], env, log, pass_fds=(write_end,))
-        os.close(write_end)
-        self._processes.append(xvfb)
-        try:
-            env["DISPLAY"] = ":" + _read_line(xvfb, read_end, START_LIMIT, "Xvfb")
-        finally:
-            os.close(read_end)
-
-        read_end, write_end = os.pipe()
-        bus = _start(["dbus-daemon", "--session", "--nofork", "--print-address=%d" % write_end,
-                      "--address=unix:path=" + os.path.join(self.folder, "session_bus")],
-                     env, log, pass_fds=(write_end,))
-        os.close(write_end)
-        self._processes.append(bus)
-        try:
-            env["DBUS_SESSION_BUS_ADDRESS"] = _read_line(bus, read_end, START_LIMIT, "the session bus")
-        finally:
-            os.close(read_end)
-
-        self._processes.append(_start(["openbox", "--sm-disable"], env, log))
-        wait_until(lambda: self._window_manager_running(env), "openbox to manage the display", START_LIMIT)
-
-        launcher = shutil.which("at-spi-bus-launcher") or "/usr/libexec/at-spi-bus-launcher"
-        self._processes.append(_start([launcher, "--launch-immediately"], env, log))
-        wait_until(lambda: self._accessibility_bus(env), "the accessibility bus", START_LIMIT)
+        # A daemon that ends or never comes up fails only that attempt: the next one starts the
+        # whole desktop afresh, and the last one's failure carries what the daemons said.
+        for attempt in range(1, DESKTOP_ATTEMPTS + 1):
+            try:
+                self._start_daemons(env, attempt)
+                break
+            except RobotError as error:
+                said = self._daemon_output()
+                self._stop_daemons()
+                if attempt == DESKTOP_ATTEMPTS:
+                    raise RobotError("%s; the desktop's daemons said:\n%s" % (error, said)) from None
+                print("robot: the desktop did not start (%s), attempt %d of %d; its daemons said:\n%s"
+                      % (error, attempt, DESKTOP_ATTEMPTS, said), file=sys.stderr, flush=True)
 
         self.env = env
         # This process is the screen reader: it talks to the same buses and display.
@@ -231,6 +216,73 @@ class Desktop:
         import pyatspi as module
         from gi.repository import Atspi as atspi_module
         pyatspi, Atspi = module, atspi_module
+
+    def _start_daemons(self, env, attempt):
+        """Xvfb, the session bus, openbox and the accessibility bus, each waited for; sets
+        DISPLAY and DBUS_SESSION_BUS_ADDRESS in `env`."""
+        # What the daemons say, for a failure's message.
+        self.log_path = os.path.join(self.folder, "desktop-%d.log" % attempt)
+        self._log = open(self.log_path, "wb")
+        log = self._log
+
+        # Xvfb picks a free display and writes its number once it is ready.
+        read_end, write_end = os.pipe()
+        xvfb = _start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % self.size,
+                       "-nolisten", "tcp", "+extension", "RANDR"], env, log, pass_fds=(write_end,))
+        os.close(write_end)
+        self._processes.append(xvfb)
+        try:
+            env["DISPLAY"] = ":" + _read_line(xvfb, read_end, DESKTOP_START_LIMIT, "Xvfb")
+        finally:
+            os.close(read_end)
+
+        read_end, write_end = os.pipe()
+        bus = _start(["dbus-daemon", "--session", "--nofork", "--print-address=%d" % write_end,
+                      "--address=unix:path=" + os.path.join(self.folder, "session_bus-%d" % attempt)],
+                     env, log, pass_fds=(write_end,))
+        os.close(write_end)
+        self._processes.append(bus)
+        try:
+            env["DBUS_SESSION_BUS_ADDRESS"] = _read_line(bus, read_end, DESKTOP_START_LIMIT, "the session bus")
+        finally:
+            os.close(read_end)
+
+        openbox = _start(["openbox", "--sm-disable"], env, log)
+        self._processes.append(openbox)
+        self._wait_running("openbox to manage the display", lambda: self._window_manager_running(env),
+                           {"Xvfb": xvfb, "the session bus": bus, "openbox": openbox})
+
+        launcher = shutil.which("at-spi-bus-launcher") or "/usr/libexec/at-spi-bus-launcher"
+        self._processes.append(_start([launcher, "--launch-immediately"], env, log))
+        self._wait_running("the accessibility bus", lambda: self._accessibility_bus(env),
+                           {"Xvfb": xvfb, "the session bus": bus, "openbox": openbox})
+
+    @staticmethod
+    def _wait_running(what, condition, daemons):
+        """Waits for `condition`; a daemon that ends meanwhile fails the wait at once."""
+        def ready():
+            for name, process in daemons.items():
+                if process.poll() is not None:
+                    raise RobotError("%s ended with code %d while waiting for %s" % (name, process.returncode, what))
+            return condition()
+        wait_until(ready, what, DESKTOP_START_LIMIT)
+
+    def _daemon_output(self):
+        if getattr(self, "_log", None):
+            self._log.flush()
+        try:
+            with open(self.log_path, encoding="utf-8", errors="replace") as f:
+                return "\n".join(f.read().splitlines()[-30:])
+        except (AttributeError, OSError):
+            return ""
+
+    def _stop_daemons(self):
+        for process in reversed(self._processes):
+            _stop(process)
+        self._processes = []
+        if getattr(self, "_log", None):
+            self._log.close()
+            self._log = None
 
     @staticmethod
     def private_folders(home):
@@ -243,8 +295,11 @@ class Desktop:
 
     @staticmethod
     def _window_manager_running(env):
-        probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
-                               capture_output=True, text=True)
+        try:
+            probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env,
+                                   capture_output=True, text=True, timeout=XDOTOOL_LIMIT)
+        except subprocess.TimeoutExpired:
+            return False
         return probe.returncode == 0 and "window id" in probe.stdout
 
     @staticmethod
@@ -252,16 +307,13 @@ class Desktop:
         # Asked without activating it, so the bus does not start a second launcher.
         probe = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
                                 "/org/freedesktop/DBus", "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"],
-                               env=env, capture_output=True, text=True)
+                               env=env, capture_output=True, text=True, timeout=XDOTOOL_LIMIT)
         return probe.returncode == 0 and "boolean true" in probe.stdout
 
     def close(self):
         for app in reversed(self.apps):
             app.stop()
-        for process in reversed(self._processes):
-            _stop(process)
-        if getattr(self, "_log", None):
-            self._log.close()
+        self._stop_daemons()
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def screenshot(self, path, crop=None):
