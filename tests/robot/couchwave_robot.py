@@ -225,10 +225,12 @@ class Desktop:
         self._log = open(self.log_path, "wb")
         log = self._log
 
-        # Xvfb picks a free display and writes its number once it is ready.
+        # Xvfb picks a free display and writes its number once it is ready. It never resets: a
+        # reset when the last client leaves (a probe, or a straggler of an earlier desktop on
+        # the same display number) drops a client that is connecting meanwhile.
         read_end, write_end = os.pipe()
         xvfb = _start(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % self.size,
-                       "-nolisten", "tcp", "+extension", "RANDR"], env, log, pass_fds=(write_end,))
+                       "-nolisten", "tcp", "-noreset", "+extension", "RANDR"], env, log, pass_fds=(write_end,))
         os.close(write_end)
         self._processes.append(xvfb)
         try:

@@ -207,6 +207,8 @@ void DesktopHarness::stopAll()
     m_processes.clear();
     m_busAddress.clear();
     m_pulseServer.clear();
+    // The harness itself is never destroyed: its folder goes here, with what ran in it.
+    m_dir.reset();
 }
 
 TestPlayer::TestPlayer(QString name, QString identity) : m_name(std::move(name)), m_identity(std::move(identity)) {}

@@ -43,13 +43,16 @@ std::unique_ptr<X11Session> X11Session::start(bool withWindowManager)
     }
     std::unique_ptr<X11Session> session(new X11Session);
 
-    // -displayfd picks a free display and writes its number once the server is ready.
+    // -displayfd picks a free display and writes its number once the server is ready;
+    // -noreset keeps it from resetting when its last client leaves, which drops a client
+    // that connects meanwhile.
     session->m_server = std::make_unique<QProcess>();
     session->m_server->setProcessChannelMode(QProcess::SeparateChannels);
     session->m_server->start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                     QStringLiteral("-screen"), QStringLiteral("0"),
                                     QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                                    QStringLiteral("tcp"), QStringLiteral("+extension"),
+                                    QStringLiteral("tcp"), QStringLiteral("-noreset"),
+                                    QStringLiteral("+extension"),
                                     QStringLiteral("RANDR")});
     QByteArray number;
     const bool ready = QTest::qWaitFor(
