@@ -1,13 +1,13 @@
 #include "system_quit.h"
 
 #include "support/desktop_harness.h"
+#include "support/free_port.h"
 #include "support/temp_config_home.h"
 
 #include <QDBusMessage>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -116,10 +116,7 @@ TEST(HostProgram, EndsInOrderOnSigterm)
     QProcess host;
     // A first start (a new identity) in a home of its own, on a port of its own.
     const test::TempConfigHome home;
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::AnyIPv4, 0));
-    home.writePreferences(QStringLiteral(R"({"port": %1})").arg(probe.serverPort()).toUtf8());
-    probe.close();
+    home.writePreferences(QStringLiteral(R"({"port": %1})").arg(test::freeTcpPort()).toUtf8());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     home.giveHomeTo(env);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

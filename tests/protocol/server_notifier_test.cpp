@@ -7,6 +7,7 @@
 #include "core/tls_identity.h"
 #include "support/fake_clock.h"
 #include "support/fake_server_environment.h"
+#include "support/free_port.h"
 #include "support/run_task.h"
 
 #include <QCoroTimer>
@@ -35,13 +36,6 @@ const StoredSecurityContext& identityB()
 {
     static const StoredSecurityContext identity = generateSecurityContext(QStringLiteral("Couchwave"));
     return identity;
-}
-
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::AnyIPv4, 0);
-    return probe.serverPort();
 }
 
 class ServerLife : public ::testing::Test
@@ -77,7 +71,7 @@ protected:
 
 TEST_F(ServerLife, StartsUnderTheTrimmedAliasOrTheDefaultName)
 {
-    const int port = freePort();
+    const int port = test::freeTcpPort();
     const auto state = runTask(notifier.start(QStringLiteral("   "), port));
     ASSERT_TRUE(state);
     EXPECT_EQ(state->alias, QStringLiteral("Test Box"));
@@ -86,14 +80,14 @@ TEST_F(ServerLife, StartsUnderTheTrimmedAliasOrTheDefaultName)
     EXPECT_EQ(environment.mdnsStarts, 1);
 
     // A second start changes nothing.
-    EXPECT_FALSE(runTask(notifier.start(QStringLiteral("Other"), freePort())));
+    EXPECT_FALSE(runTask(notifier.start(QStringLiteral("Other"), test::freeTcpPort())));
     EXPECT_EQ(notifier.state()->alias, QStringLiteral("Test Box"));
     EXPECT_EQ(notifier.state()->port, port);
 }
 
 TEST_F(ServerLife, TheReadinessProbeLeavesNoConnectionBehind)
 {
-    const auto state = runTask(notifier.start(QStringLiteral("Desk"), freePort()));
+    const auto state = runTask(notifier.start(QStringLiteral("Desk"), test::freeTcpPort()));
     ASSERT_TRUE(state);
     // Every slot of 127.0.0.1 is free again once the server counts as running.
     EXPECT_TRUE(QTest::qWaitFor([&] { return state->httpServer->connectionCount() == 0; }, 5000));
@@ -110,7 +104,7 @@ TEST_F(ServerLife, PortOutsideTheRangeServesOnTheDefaultPort)
 TEST_F(ServerLife, ReadinessProbeGivesUpAfter20AttemptsAndFreesThePort)
 {
     environment.answersReady = false;
-    const int port = freePort();
+    const int port = test::freeTcpPort();
     try {
         runTask(notifier.start(QStringLiteral("Desk"), port));
         ADD_FAILURE() << "started";
@@ -133,7 +127,7 @@ TEST_F(ServerLife, BindFailureLeavesTheStateNone)
 
 TEST_F(ServerLife, RateLimitBucketsSurviveARestart)
 {
-    const int port = freePort();
+    const int port = test::freeTcpPort();
     ASSERT_TRUE(runTask(notifier.start(QStringLiteral("Desk"), port)));
     ApiClients clients(identityB(), std::make_shared<FingerprintRegistry>());
     const QUrl info = apiUrl(QStringLiteral("/velkor/remote/info"), QStringLiteral("127.0.0.1"), port);
@@ -160,7 +154,7 @@ TEST_F(ServerLife, RateLimitBucketsSurviveARestart)
 
 TEST_F(ServerLife, OverlappingStartsRunOneAfterTheOther)
 {
-    const int port = freePort();
+    const int port = test::freeTcpPort();
     auto first = notifier.start(QStringLiteral("One"), port);
     auto second = notifier.restart(QStringLiteral("Two"), port);
     auto third = notifier.start(QStringLiteral("Three"), port);
@@ -177,7 +171,7 @@ TEST_F(ServerLife, StopWithoutAServerStillStopsMdnsAndMdnsOffIsNotStarted)
     runTask(notifier.stop());
     EXPECT_EQ(environment.mdnsStops, 1);
     environment.settings.mdnsScan = false;
-    environment.settings.port = freePort();
+    environment.settings.port = test::freeTcpPort();
     const auto state = runTask(notifier.startFromSettings());
     ASSERT_TRUE(state);
     EXPECT_EQ(state->alias, QStringLiteral("Desk"));
@@ -186,7 +180,7 @@ TEST_F(ServerLife, StopWithoutAServerStillStopsMdnsAndMdnsOffIsNotStarted)
 
 TEST_F(ServerLife, ProbeOwnServerTellsOursFromAnother)
 {
-    const int port = freePort();
+    const int port = test::freeTcpPort();
     ASSERT_TRUE(runTask(notifier.start(QStringLiteral("Desk"), port)));
     ApiClients clients(identityB(), std::make_shared<FingerprintRegistry>());
     EXPECT_TRUE(runTask(probeOwnServer(clients.probeHttp(), identityA().certificateHash, port)));
@@ -197,7 +191,7 @@ TEST_F(ServerLife, ProbeOwnServerTellsOursFromAnother)
 
 TEST_F(ServerLife, HandOffSucceedsOnlyWithTheRunningInstanceOfThisIdentity)
 {
-    const int port = freePort();
+    const int port = test::freeTcpPort();
     EXPECT_FALSE(runTask(handOffToRunningInstance(identityA(), port))); // nobody there
     ASSERT_TRUE(runTask(notifier.start(QStringLiteral("Desk"), port)));
     EXPECT_TRUE(runTask(handOffToRunningInstance(identityA(), port, kPatientHandOff)));
@@ -207,7 +201,7 @@ TEST_F(ServerLife, HandOffSucceedsOnlyWithTheRunningInstanceOfThisIdentity)
 
 TEST_F(ServerLife, AStuckInstanceIsGivenUpAfterTheReceiveLimit)
 {
-    const int port = freePort();
+    const int port = test::freeTcpPort();
     ASSERT_TRUE(runTask(notifier.start(QStringLiteral("Desk"), port)));
     stuckShow = true;
     QElapsedTimer timer;

@@ -14,6 +14,7 @@ it in the machine's own network namespace.
 import faulthandler
 import json
 import os
+import random
 import re
 import select
 import shutil
@@ -107,10 +108,37 @@ def tr(texts, dotted, **values):
     return node
 
 
+# Ports this process handed out: two apps of one flow never get the same one.
+_handed_out_ports = set()
+LOWEST_PORT = 10000
+
+
+def _ephemeral_ports_start():
+    try:
+        with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+            return int(f.read().split()[0])
+    except (OSError, ValueError, IndexError):
+        return 32768
+
+
 def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
-        probe.bind(("0.0.0.0", 0))
-        return probe.getsockname()[1]
+    """A port for an app's server (TCP, and UDP for its multicast listener) that is free now.
+    It lies below the system's ephemeral range: a port from that range (what binding port 0
+    gives) can be taken as the source port of any outgoing connection of another test before
+    the app binds it, and the app's server then never starts."""
+    highest = max(_ephemeral_ports_start(), LOWEST_PORT + 1000)
+    while True:
+        port = random.randrange(LOWEST_PORT, highest)
+        if port in _handed_out_ports:
+            continue
+        try:
+            for kind in (socket.SOCK_STREAM, socket.SOCK_DGRAM):
+                with socket.socket(socket.AF_INET, kind) as probe:
+                    probe.bind(("0.0.0.0", port))
+        except OSError:
+            continue
+        _handed_out_ports.add(port)
+        return port
 
 
 def in_own_network_namespace():
@@ -555,9 +583,18 @@ class App:
     def wait_started(self):
         """Waits until the window shows and the server runs; returns the app."""
         self.window()
-        # A port taken meanwhile by another test, or a slow start, shows in the app's last lines.
-        wait_until(self.server_started, lambda: "the server on port %d to start; the app's output ends:\n%s"
-                   % (self.port, "\n".join(self.output().splitlines()[-15:])), START_LIMIT)
+        return self.wait_server()
+
+    def wait_server(self):
+        """Waits until the server runs on the app's port; returns the app. A port taken meanwhile,
+        or a slow start, shows in the app's last lines; an app that ended fails at once."""
+        def started():
+            if self.process.poll() is not None:
+                raise RobotError("couchwave ended with %s:\n%s" % (self.process.returncode, self.output()))
+            return self.server_started()
+        wait_until(started, lambda: "the server of %s on port %d to start; the app's output ends:\n%s"
+                   % (self.alias or "couchwave", self.port, "\n".join(self.output().splitlines()[-15:])),
+                   START_LIMIT)
         return self
 
     # The store (written only while the process does not run)
@@ -815,7 +852,7 @@ def first_start(desktop, executable, *aliases, **kwargs):
     apps = [desktop.start_app(executable=executable, preferences=dict(HOME_PREFERENCES, alias=alias), **kwargs)
             for alias in aliases]
     for app in apps:
-        wait_until(app.server_started, "the first server of %s to start" % app.alias, START_LIMIT)
+        app.wait_server()
     for app in apps:
         app.stop()
         wait_until(lambda: app.stored().get("fingerprint"), "the identity of %s" % app.alias)

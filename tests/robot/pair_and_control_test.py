@@ -134,7 +134,7 @@ class PairAndControl(unittest.TestCase):
 
     def run_app(self, app):
         app.start()
-        robot.wait_until(app.server_started, "%s's server to start" % app.folder, robot.START_LIMIT)
+        app.wait_server()
         app.wait_for_text(text("devices.nearbyDevices"), timeout=robot.START_LIMIT)
 
     def shot(self, app, name, still):

@@ -56,8 +56,7 @@ def answers_on_its_port(app):
 
 def started(desktop, **kwargs):
     app = desktop.start_app(executable=APP, **kwargs)
-    robot.wait_until(app.server_started, "the server to start", robot.START_LIMIT)
-    return app
+    return app.wait_server()
 
 
 class ShellFlows(unittest.TestCase):

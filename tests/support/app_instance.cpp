@@ -8,6 +8,7 @@
 #include "protocol/device_controller.h"
 #include "protocol/native_media_bridge.h"
 #include "protocol/url_launcher.h"
+#include "support/free_port.h"
 #include "support/run_task.h"
 #include "wiring/app_server_environment.h"
 

@@ -1,5 +1,6 @@
 #include "support/couchwave_on_display.h"
 
+#include "support/free_port.h"
 #include "support/loopback_identities.h"
 
 #include <QDir>

@@ -3,6 +3,7 @@
 #include "core/tls_identity.h"
 #include "i18n/translations.h"
 #include "net/fingerprint_registry.h"
+#include "support/free_port.h"
 #include "support/run_task.h"
 #include "support/settle_history.h"
 

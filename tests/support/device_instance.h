@@ -11,6 +11,7 @@
 #include "protocol/device_controller.h"
 #include "protocol/server_notifier.h"
 #include "support/fake_server_environment.h"
+#include "support/free_port.h"
 #include "support/loopback_identities.h"
 #include "support/run_task.h"
 

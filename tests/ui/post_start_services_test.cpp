@@ -11,6 +11,7 @@
 #include "protocol/server_notifier.h"
 #include "support/fake_platform_channel_handler.h"
 #include "support/fake_server_environment.h"
+#include "support/free_port.h"
 #include "support/loopback_identities.h"
 #include "support/run_task.h"
 #include "support/temp_config_home.h"
@@ -20,6 +21,7 @@
 #include "wiring/startup.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 

@@ -8,6 +8,7 @@
 #include "discovery/probe_client.h"
 #include "support/device_instance.h"
 #include "support/fake_clock.h"
+#include "support/free_port.h"
 #include "support/run_task.h"
 #include "support/temp_config_home.h"
 #include "wiring/app_server_environment.h"
