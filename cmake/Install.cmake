@@ -1,6 +1,7 @@
 # `cmake --install`: the executable and its now-playing helper in bin/, the App's layer
 # libraries in lib/couchwave/ (found through the run path), the translation parts where the
-# App looks for them (bin/../share/couchwave/i18n), the menu entry and the hicolor icons.
+# App looks for them (bin/../share/couchwave/i18n), the menu entry, the software centres'
+# metadata and the hicolor icons, all named by the application's id.
 include(GNUInstallDirs)
 
 set(couchwave_private_libdir ${CMAKE_INSTALL_LIBDIR}/couchwave)
@@ -14,19 +15,31 @@ install(TARGETS couchwave couchwave-nowplaying RUNTIME DESTINATION ${CMAKE_INSTA
 install(DIRECTORY ${CMAKE_BINARY_DIR}/share/couchwave/i18n/ DESTINATION ${CMAKE_INSTALL_DATADIR}/couchwave/i18n
   FILES_MATCHING PATTERN "*.rcc")
 
-foreach(size IN ITEMS 256 512 1024)
-  install(FILES ${CMAKE_BINARY_DIR}/generated/img/app_icon-${size}.png
-    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
-    RENAME couchwave.png)
-endforeach()
+# The icon theme's sizes, drawn at build time by the icon tool (a PNG for each size desktops
+# ask for, and the drawing's paths as the scalable SVG).
+set(couchwave_theme_icons_dir ${CMAKE_BINARY_DIR}/generated/icons)
+add_custom_command(OUTPUT ${couchwave_theme_icons_dir}/hicolor/scalable/apps/${COUCHWAVE_APP_ID}.svg
+  COMMAND couchwave_icons --theme ${couchwave_theme_icons_dir} --name ${COUCHWAVE_APP_ID}
+  DEPENDS couchwave_icons
+  COMMENT "Drawing the icon theme's icons"
+  VERBATIM)
+add_custom_target(couchwave_theme_icons ALL
+  DEPENDS ${couchwave_theme_icons_dir}/hicolor/scalable/apps/${COUCHWAVE_APP_ID}.svg)
+install(DIRECTORY ${couchwave_theme_icons_dir}/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+
+configure_file(${PROJECT_SOURCE_DIR}/assets/desktop/com.velkor.couchwave.metainfo.xml.in
+  ${CMAKE_BINARY_DIR}/install/${COUCHWAVE_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/install/${COUCHWAVE_APP_ID}.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # The menu entry names the installed executable by its full path, so it starts this
 # installation even when the prefix's bin/ is not on PATH; the prefix is the one given
 # to `cmake --install`, known only when it runs.
 install(CODE "
   set(COUCHWAVE_EXECUTABLE \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/couchwave\")
-  configure_file(${PROJECT_SOURCE_DIR}/assets/desktop/couchwave.desktop.in
-    ${CMAKE_BINARY_DIR}/install/couchwave.desktop @ONLY)
-  file(INSTALL ${CMAKE_BINARY_DIR}/install/couchwave.desktop
+  set(COUCHWAVE_APP_ID ${COUCHWAVE_APP_ID})
+  configure_file(${PROJECT_SOURCE_DIR}/assets/desktop/com.velkor.couchwave.desktop.in
+    ${CMAKE_BINARY_DIR}/install/${COUCHWAVE_APP_ID}.desktop @ONLY)
+  file(INSTALL ${CMAKE_BINARY_DIR}/install/${COUCHWAVE_APP_ID}.desktop
     DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/applications\")
 ")

@@ -94,12 +94,30 @@ QHash<QString, QString> desktopEntryKeys(const QString& text)
     return keys;
 }
 
+// The key/value pairs of an entry's file; empty when there is none.
+QHash<QString, QString> readEntryKeys(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return desktopEntryKeys(QString::fromUtf8(file.readAll()));
+}
+
+// An entry the desktop would start at login (the user may have switched it off there).
+bool isActive(const QHash<QString, QString>& keys)
+{
+    return keys.contains(QStringLiteral("Exec"))
+        && keys.value(QStringLiteral("Hidden")) != QLatin1String("true")
+        && keys.value(QStringLiteral("X-GNOME-Autostart-enabled")) != QLatin1String("false");
+}
+
 } // namespace
 
-AutostartEntry::AutostartEntry(QString appId, QString displayName, QString executable)
+AutostartEntry::AutostartEntry(QString appId, QString displayName, QString executable, QStringList formerAppIds)
     : m_appId(std::move(appId))
     , m_displayName(std::move(displayName))
     , m_executable(std::move(executable))
+    , m_formerAppIds(std::move(formerAppIds))
 {
 }
 
@@ -109,13 +127,20 @@ AutostartEntry AutostartEntry::forThisApplication()
     QString executable = qEnvironmentVariable("APPIMAGE");
     if (executable.isEmpty())
         executable = QCoreApplication::applicationFilePath();
-    return AutostartEntry(QStringLiteral("couchwave"), QStringLiteral("Couchwave"), executable);
+    // Versions before the reverse-DNS id named the entry after the executable.
+    return AutostartEntry(QStringLiteral(COUCHWAVE_APP_ID), QStringLiteral("Couchwave"),
+                          QFileInfo(executable).absoluteFilePath(), {QStringLiteral("couchwave")});
+}
+
+QString AutostartEntry::entryPath(const QString& appId) const
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/autostart/") + appId + QStringLiteral(".desktop");
 }
 
 QString AutostartEntry::filePath() const
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/autostart/") + m_appId + QStringLiteral(".desktop");
+    return entryPath(m_appId);
 }
 
 QString AutostartEntry::execLine(const QString& program, const QStringList& arguments)
@@ -174,33 +199,51 @@ QString AutostartEntry::entryText() const
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
                           "Name=%1\n"
-                          "Exec=%2\n"
+                          "Icon=%2\n"
+                          "TryExec=%3\n"
+                          "Exec=%4\n"
                           "Terminal=false\n"
                           "X-GNOME-Autostart-enabled=true\n")
-        .arg(escapeValue(m_displayName), execLine(m_executable, {kStartupArgument}));
+        .arg(escapeValue(m_displayName), escapeValue(m_appId), escapeValue(m_executable),
+             execLine(m_executable, {kStartupArgument}));
 }
 
 bool AutostartEntry::isEnabled() const
 {
-    QFile file(filePath());
-    if (!file.open(QIODevice::ReadOnly))
+    const QHash<QString, QString> keys = readEntryKeys(filePath());
+    if (!isActive(keys))
         return false;
-    const QHash<QString, QString> keys = desktopEntryKeys(QString::fromUtf8(file.readAll()));
-    if (keys.value(QStringLiteral("Hidden")) == QLatin1String("true"))
-        return false;
-    if (keys.value(QStringLiteral("X-GNOME-Autostart-enabled")) == QLatin1String("false"))
-        return false;
-    // An entry for a moved or replaced executable would start nothing: not registered.
+    // An entry for a moved or replaced executable would start another program: not ours now.
     const QStringList command = parseExecLine(keys.value(QStringLiteral("Exec")));
-    return !command.isEmpty() && command.first() == m_executable;
+    return !command.isEmpty() && command.first() == m_executable
+        && unescapeValue(keys.value(QStringLiteral("TryExec"))) == m_executable;
+}
+
+bool AutostartEntry::refresh() const
+{
+    bool stale = false;
+    for (const QString& appId : m_formerAppIds)
+        stale = stale || isActive(readEntryKeys(entryPath(appId)));
+    if (!stale) {
+        const QHash<QString, QString> keys = readEntryKeys(filePath());
+        stale = isActive(keys) && !isEnabled();
+    }
+    if (stale)
+        setEnabled(true);
+    return stale;
 }
 
 void AutostartEntry::setEnabled(bool enable) const
 {
-    const QString path = filePath();
-    if (!enable) {
+    const auto remove = [](const QString& path) {
         if (QFileInfo::exists(path) && !QFile::remove(path))
             throw AutostartError("could not remove " + path.toStdString());
+    };
+    const QString path = filePath();
+    if (!enable) {
+        remove(path);
+        for (const QString& appId : m_formerAppIds)
+            remove(entryPath(appId));
         return;
     }
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
@@ -213,6 +256,9 @@ void AutostartEntry::setEnabled(bool enable) const
     if (!file.commit())
         throw AutostartError("could not write " + path.toStdString() + ": "
                              + file.errorString().toStdString());
+    // Only once the new entry stands: a former one would start the program a second time.
+    for (const QString& appId : m_formerAppIds)
+        remove(entryPath(appId));
 }
 
 } // namespace couchwave

@@ -14,11 +14,12 @@ public:
 };
 
 // Launch at login as an XDG autostart entry, $XDG_CONFIG_HOME/autostart/<appId>.desktop,
-// that starts the executable with "-startup" (start-up then keeps the window hidden).
+// that starts the executable, by its absolute path, with "-startup" (start-up then keeps the
+// window hidden). Entries that earlier versions wrote under other names are ours too.
 class AutostartEntry
 {
 public:
-    AutostartEntry(QString appId, QString displayName, QString executable);
+    AutostartEntry(QString appId, QString displayName, QString executable, QStringList formerAppIds = {});
 
     // The entry for this process: the AppImage when run from one, else the executable.
     static AutostartEntry forThisApplication();
@@ -27,8 +28,13 @@ public:
 
     // Registered when our entry is there, not hidden, and starts this same executable.
     bool isEnabled() const;
-    // Writes or removes the entry; throws AutostartError when that fails.
+    // Writes or removes the entry (and any under a former name); throws AutostartError when
+    // that fails.
     void setEnabled(bool enable) const;
+    // An active entry of ours that starts another executable (the program moved, or another
+    // build of it ran) or carries a former name is rewritten for this executable, so that
+    // launch at login keeps starting the program that was last used. True when it rewrote one.
+    bool refresh() const;
 
     // The Exec value for a command line, quoted and escaped as desktop entries require.
     static QString execLine(const QString& program, const QStringList& arguments);
@@ -37,10 +43,12 @@ public:
 
 private:
     QString entryText() const;
+    QString entryPath(const QString& appId) const;
 
     QString m_appId;
     QString m_displayName;
     QString m_executable;
+    QStringList m_formerAppIds;
 };
 
 } // namespace couchwave

@@ -77,6 +77,9 @@ QCoro::Task<bool> LinuxDesktopActions::openFile(QString path)
 
 QCoro::Task<bool> LinuxDesktopActions::launchAtLoginIsEnabled()
 {
+    // Asked at start-up: an entry left for a moved executable or under a former name is
+    // pointed at this one first, and then counts as the registration it stands for.
+    m_autostart.refresh();
     co_return m_autostart.isEnabled();
 }
 

@@ -1,3 +1,4 @@
+#include "command_line.h"
 #include "host_shell.h"
 #include "wiring/startup.h"
 
@@ -5,7 +6,15 @@
 
 int main(int argc, char** argv)
 {
+    // First of all: --help, --version and a mistyped option end here, before any file,
+    // socket, bus or display is touched.
+    if (const int exitCode = couchwave::handleCommandLine(argc, argv); exitCode >= 0)
+        return exitCode;
     QApplication app(argc, argv);
+    // The tray item's title and the desktop's matching of windows to the menu entry.
+    QApplication::setApplicationName(QString::fromLatin1(couchwave::kApplicationName));
+    QApplication::setApplicationVersion(QStringLiteral(COUCHWAVE_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral(COUCHWAVE_APP_ID));
     // The application lives on in the tray; only a quit ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     // Before the App starts: its services reach the host only through the channel.

@@ -160,6 +160,8 @@ TEST(TrayOverDBus, TheItemShowsIconTooltipAndTwoEntriesTogglesTheWindowAndQuits)
         argument.endStructure();
     }
     EXPECT_EQ(tooltip, QStringLiteral("Couchwave"));
+    // Panels list hidden items by their title.
+    EXPECT_EQ(item.textProperty(QStringLiteral("Title")), QStringLiteral("Couchwave"));
     bool complete = false;
     const QList<QSize> sizes = readPixmaps(item.property(QStringLiteral("IconPixmap")), &complete);
     EXPECT_FALSE(sizes.isEmpty() && item.textProperty(QStringLiteral("IconName")).isEmpty());

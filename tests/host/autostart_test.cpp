@@ -1,8 +1,10 @@
 #include "autostart_entry.h"
 #include "support/case_name.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -11,7 +13,7 @@
 namespace couchwave {
 namespace {
 
-class Autostart : public ::testing::TestWithParam<const char*>
+class AutostartTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -32,6 +34,10 @@ protected:
     QByteArray m_savedConfig;
 };
 
+class Autostart : public AutostartTest, public ::testing::WithParamInterface<const char*>
+{
+};
+
 QString validatorComplaints(const QString& path)
 {
     QProcess validate;
@@ -45,13 +51,36 @@ QString validatorComplaints(const QString& path)
     return output;
 }
 
-QString execValue(const QString& entryText)
+QString keyValue(const QString& entryText, const QString& key)
 {
     for (const QString& line : entryText.split(QLatin1Char('\n')))
-        if (line.startsWith(QLatin1String("Exec=")))
-            return line.mid(5);
+        if (line.startsWith(key + QLatin1Char('=')))
+            return line.mid(key.size() + 1);
     return {};
 }
+
+QString execValue(const QString& entryText)
+{
+    return keyValue(entryText, QStringLiteral("Exec"));
+}
+
+void writeFile(const QString& path, const QByteArray& text)
+{
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+// What versions before the reverse-DNS id wrote: the entry named after the executable, no TryExec.
+QByteArray formerEntry(const QString& executable, const QByteArray& extra = {})
+{
+    return "[Desktop Entry]\nType=Application\nName=Couchwave\nExec=\"" + executable.toUtf8()
+        + "\" -startup\nTerminal=false\nX-GNOME-Autostart-enabled=true\n" + extra;
+}
+
+const QString kAppId = QStringLiteral("com.velkor.couchwave");
+const QString kFormerId = QStringLiteral("couchwave");
 
 TEST_P(Autostart, WritesAValidEntryReadsItBackAndRemovesIt)
 {
@@ -66,6 +95,9 @@ TEST_P(Autostart, WritesAValidEntryReadsItBackAndRemovesIt)
     EXPECT_EQ(AutostartEntry::parseExecLine(execValue(text)),
               (QStringList{executable, QStringLiteral("-startup")}));
     EXPECT_TRUE(execValue(text).endsWith(QLatin1String("\" -startup")));
+    // TryExec holds the path itself (only the desktop's own escapes), not a command line.
+    EXPECT_EQ(keyValue(text, QStringLiteral("TryExec")),
+              QString(executable).replace(QStringLiteral("\\"), QStringLiteral("\\\\")));
     EXPECT_TRUE(entry.isEnabled());
 
     entry.setEnabled(true); // enabling again keeps one valid entry
@@ -108,6 +140,77 @@ TEST_F(Autostart, AnEntryForAnotherExecutableOrHiddenIsNotARegistration)
     file.write("Hidden=true\n");
     file.close();
     EXPECT_FALSE(current.isEnabled());
+}
+
+TEST_F(Autostart, ThisApplicationsEntryIsNamedByItsIdAndStartsItsAbsolutePath)
+{
+    const AutostartEntry entry = AutostartEntry::forThisApplication();
+    EXPECT_EQ(entry.filePath(), m_config.path() + QStringLiteral("/autostart/com.velkor.couchwave.desktop"));
+    entry.setEnabled(true);
+    const QString text = readEntry(entry);
+    EXPECT_EQ(validatorComplaints(entry.filePath()), QString()) << text.toStdString();
+    const QString executable = QCoreApplication::applicationFilePath();
+    ASSERT_TRUE(QFileInfo(executable).isAbsolute());
+    EXPECT_EQ(AutostartEntry::parseExecLine(execValue(text)), (QStringList{executable, QStringLiteral("-startup")}));
+    EXPECT_EQ(keyValue(text, QStringLiteral("TryExec")), executable);
+    EXPECT_EQ(keyValue(text, QStringLiteral("Icon")), kAppId);
+}
+
+// An entry left by an earlier version (its former name) or for another path of the program.
+struct StaleEntryCase
+{
+    const char* name;
+    QString fileId;
+    QByteArray text;
+    bool rewritten;
+};
+
+class StaleAutostart : public AutostartTest, public ::testing::WithParamInterface<StaleEntryCase>
+{
+};
+
+TEST_P(StaleAutostart, AnActiveEntryIsPointedAtThisExecutableUnderTheId)
+{
+    const StaleEntryCase& c = GetParam();
+    const QString stalePath = m_config.path() + QStringLiteral("/autostart/") + c.fileId + QStringLiteral(".desktop");
+    writeFile(stalePath, c.text);
+    const QString executable = QStringLiteral("/opt/Couchwave 2/bin/couchwave");
+    const AutostartEntry entry(kAppId, QStringLiteral("Couchwave"), executable, {kFormerId});
+    EXPECT_FALSE(entry.isEnabled());
+
+    EXPECT_EQ(entry.refresh(), c.rewritten);
+    if (!c.rewritten) {
+        EXPECT_FALSE(entry.isEnabled());
+        EXPECT_TRUE(QFile::exists(stalePath)); // the user's choice in the desktop's settings stays
+        return;
+    }
+    EXPECT_TRUE(entry.isEnabled());
+    EXPECT_EQ(QFile::exists(stalePath), c.fileId == kAppId);
+    const QString text = readEntry(entry);
+    EXPECT_EQ(validatorComplaints(entry.filePath()), QString()) << text.toStdString();
+    EXPECT_EQ(AutostartEntry::parseExecLine(execValue(text)), (QStringList{executable, QStringLiteral("-startup")}));
+    EXPECT_EQ(keyValue(text, QStringLiteral("TryExec")), executable);
+    EXPECT_FALSE(entry.refresh()); // once current, nothing more to do
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, StaleAutostart, ::testing::Values(
+    StaleEntryCase{"FormerNameSamePath", kFormerId, formerEntry(QStringLiteral("/opt/Couchwave 2/bin/couchwave")), true},
+    StaleEntryCase{"FormerNameOtherPath", kFormerId, formerEntry(QStringLiteral("/usr/bin/couchwave")), true},
+    StaleEntryCase{"IdOtherPath", kAppId, formerEntry(QStringLiteral("/home/me/build/bin/couchwave")), true},
+    StaleEntryCase{"IdWithoutTryExec", kAppId, formerEntry(QStringLiteral("/opt/Couchwave 2/bin/couchwave")), true},
+    StaleEntryCase{"FormerNameHidden", kFormerId, formerEntry(QStringLiteral("/usr/bin/couchwave"), "Hidden=true\n"), false},
+    StaleEntryCase{"IdSwitchedOff", kAppId,
+                   formerEntry(QStringLiteral("/usr/bin/couchwave")).replace("enabled=true", "enabled=false"), false}),
+    [](const ::testing::TestParamInfo<StaleEntryCase>& testCase) { return std::string(testCase.param.name); });
+
+TEST_F(Autostart, SwitchingOffRemovesAnEntryUnderAFormerNameToo)
+{
+    const QString former = m_config.path() + QStringLiteral("/autostart/couchwave.desktop");
+    writeFile(former, formerEntry(QStringLiteral("/usr/bin/couchwave")));
+    const AutostartEntry entry(kAppId, QStringLiteral("Couchwave"), QStringLiteral("/usr/bin/couchwave"), {kFormerId});
+    entry.setEnabled(false);
+    EXPECT_FALSE(QFile::exists(former));
+    EXPECT_FALSE(QFile::exists(entry.filePath()));
 }
 
 TEST_F(Autostart, AFailedChangeIsAnError)

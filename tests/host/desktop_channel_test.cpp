@@ -3,6 +3,7 @@
 
 #include "support/temp_config_home.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -41,6 +42,29 @@ TEST_F(DesktopChannel, LaunchAtLoginIsWrittenReadAndRemoved)
     EXPECT_EQ(invoke("launchAtLoginEnable", {{"enable", "yes"}}), ChannelResult::value());
     EXPECT_EQ(invoke("launchAtLoginIsEnabled"), ChannelResult::value(true));
     EXPECT_EQ(invoke("launchAtLoginEnable", {{"enable", false}}), ChannelResult::value());
+    EXPECT_EQ(invoke("launchAtLoginIsEnabled"), ChannelResult::value(false));
+}
+
+TEST_F(DesktopChannel, AnEarlierVersionsEntryIsTakenOverWhenAskedAndRemovedWhenSwitchedOff)
+{
+    const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/autostart");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile former(folder + QStringLiteral("/couchwave.desktop"));
+    ASSERT_TRUE(former.open(QIODevice::WriteOnly));
+    former.write("[Desktop Entry]\nType=Application\nName=Couchwave\nExec=\"/usr/bin/couchwave\" -startup\n");
+    former.close();
+
+    EXPECT_EQ(invoke("launchAtLoginIsEnabled"), ChannelResult::value(true));
+    EXPECT_FALSE(former.exists());
+    QFile current(folder + QStringLiteral("/com.velkor.couchwave.desktop"));
+    ASSERT_TRUE(current.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(current.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("\nTryExec=") + QCoreApplication::applicationFilePath() + QLatin1Char('\n')))
+        << text.toStdString();
+    current.close();
+
+    EXPECT_EQ(invoke("launchAtLoginEnable", {{"enable", false}}), ChannelResult::value());
+    EXPECT_FALSE(current.exists());
     EXPECT_EQ(invoke("launchAtLoginIsEnabled"), ChannelResult::value(false));
 }
 

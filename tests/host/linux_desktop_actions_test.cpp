@@ -63,7 +63,7 @@ TEST(LinuxDesktopActionsOnX11, DISABLED_Child)
     test::runTask(actions.launchAtLoginEnable(true));
     EXPECT_TRUE(test::runTask(actions.launchAtLoginIsEnabled()));
     EXPECT_TRUE(QFile::exists(qEnvironmentVariable("XDG_CONFIG_HOME")
-                              + QStringLiteral("/autostart/couchwave.desktop")));
+                              + QStringLiteral("/autostart/com.velkor.couchwave.desktop")));
     test::runTask(actions.launchAtLoginEnable(false));
     EXPECT_FALSE(test::runTask(actions.launchAtLoginIsEnabled()));
 }

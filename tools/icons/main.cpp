@@ -1,12 +1,18 @@
 // couchwave_icons: draws the application icon at the given sizes and the tray icon, as PNGs.
 //   couchwave_icons --out DIR
-// writes DIR/app_icon-256.png, app_icon-512.png, app_icon-1024.png and menubar-36.png.
+// writes DIR/app_icon-256.png, app_icon-512.png, app_icon-1024.png and menubar-36.png;
+//   couchwave_icons --theme DIR --name ID
+// writes the icon theme's folders: DIR/hicolor/<n>x<n>/apps/ID.png at the sizes desktops ask
+// for, and DIR/hicolor/scalable/apps/ID.svg, the same drawing as paths.
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegularExpression>
+#include <QSvgGenerator>
 
 #include <cstdio>
 
@@ -37,11 +43,8 @@ void drawMark(QPainter& painter, qreal size, const QColor& color)
     painter.restore();
 }
 
-QImage appIcon(int size)
+void drawAppIcon(QPainter& painter, qreal size)
 {
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal margin = size * 0.06;
     const QRectF tile(margin, margin, size - 2 * margin, size - 2 * margin);
@@ -52,6 +55,14 @@ QImage appIcon(int size)
     painter.setBrush(gradient);
     painter.drawRoundedRect(tile, size * 0.2, size * 0.2);
     drawMark(painter, size, Qt::white);
+}
+
+QImage appIcon(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    drawAppIcon(painter, size);
     return image;
 }
 
@@ -74,15 +85,71 @@ bool save(const QImage& image, const QString& path)
     return false;
 }
 
+// The drawing as SVG paths on a 256 unit canvas (the hicolor theme's scalable icon).
+bool saveSvg(const QString& path)
+{
+    constexpr int kCanvas = 256;
+    QSvgGenerator svg;
+    svg.setFileName(path);
+    svg.setSize(QSize(kCanvas, kCanvas));
+    svg.setViewBox(QRect(0, 0, kCanvas, kCanvas));
+    svg.setTitle(QStringLiteral("Couchwave"));
+    QPainter painter;
+    if (!painter.begin(&svg)) {
+        std::fprintf(stderr, "couchwave_icons: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    drawAppIcon(painter, kCanvas);
+    if (!painter.end())
+        return false;
+    // The generator states a size in millimetres and, in every group, the font of a painter
+    // that draws no text (size -1): pixels, and no font, read better in icon viewers.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QString text = QString::fromUtf8(file.readAll());
+    file.close();
+    text.replace(QRegularExpression(QStringLiteral("<svg width=\"[^\"]*\" height=\"[^\"]*\"")),
+                 QStringLiteral("<svg width=\"%1\" height=\"%1\"").arg(kCanvas));
+    text.remove(QRegularExpression(QStringLiteral("\\s*font-(family|size|weight|style)=\"[^\"]*\"")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text.toUtf8()) < 0) {
+        std::fprintf(stderr, "couchwave_icons: cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+int writeTheme(const QDir& out, const QString& name)
+{
+    // The sizes desktops look up (menus 16 to 48, launchers and software centres above).
+    for (const int size : {16, 24, 32, 48, 64, 128, 256, 512}) {
+        const QString folder = QStringLiteral("hicolor/%1x%1/apps").arg(size);
+        if (!out.mkpath(folder) || !save(appIcon(size), out.filePath(folder + QLatin1Char('/') + name + QStringLiteral(".png"))))
+            return 1;
+    }
+    const QString scalable = QStringLiteral("hicolor/scalable/apps");
+    if (!out.mkpath(scalable))
+        return 1;
+    return saveSvg(out.filePath(scalable + QLatin1Char('/') + name + QStringLiteral(".svg"))) ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
+    const qsizetype themeAt = args.indexOf(QStringLiteral("--theme"));
+    const qsizetype nameAt = args.indexOf(QStringLiteral("--name"));
+    if (themeAt >= 0 && themeAt + 1 < args.size() && nameAt >= 0 && nameAt + 1 < args.size()) {
+        const QDir out(args.at(themeAt + 1));
+        if (!QDir().mkpath(out.path()))
+            return 1;
+        return writeTheme(out, args.at(nameAt + 1));
+    }
     const qsizetype outAt = args.indexOf(QStringLiteral("--out"));
     if (outAt < 0 || outAt + 1 >= args.size()) {
-        std::fprintf(stderr, "usage: couchwave_icons --out DIR\n");
+        std::fprintf(stderr, "usage: couchwave_icons --out DIR | --theme DIR --name ID\n");
         return 2;
     }
     const QDir out(args.at(outAt + 1));
