@@ -80,7 +80,8 @@ CommandLineRequest parseCommandLine(const QStringList& arguments)
     const QCommandLineOption version(QStringLiteral("version"));
     parser.addOption(help);
     parser.addOption(version);
-    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("v"), QStringLiteral("verbose")}));
+    // "-V" is an older spelling that starts the app at the usual log level.
+    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("v"), QStringLiteral("V"), QStringLiteral("verbose")}));
     parser.addOption(QCommandLineOption(kStartupName));
     for (const QtOption& option : kQtOptions) {
         QCommandLineOption qtOption(QString::fromLatin1(option.name));
