@@ -8,6 +8,8 @@
 #include "support/test_identities.h"
 
 #include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QJsonObject>
 #include <QTest>
 
@@ -276,6 +278,33 @@ TEST_F(ServerTls, APeerThatLeavesWhileItsHandlerAwaitsIsLetGo)
     EXPECT_TRUE(waitUntil([&] { return server->connectionCount() == 0; }));
     hang.set(true); // its answer has nowhere to go
     EXPECT_EQ(info().status, 200);
+}
+
+// Sessions are never resumed, so TLS 1.3 handshakes end without a NewSessionTicket (two come
+// after every handshake by OpenSSL's default), as seen by the openssl tool itself.
+TEST_F(ServerTls, Tls13HandshakesSendNoSessionTickets)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (tool.isEmpty())
+        GTEST_SKIP() << "the openssl command is not installed";
+    QProcess client;
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    client.start(tool, {QStringLiteral("s_client"), QStringLiteral("-tls1_3"), QStringLiteral("-msg"),
+                           QStringLiteral("-connect"), QStringLiteral("127.0.0.1:%1").arg(port)});
+    ASSERT_TRUE(waitUntil([&] { return client.state() == QProcess::Running; }));
+    // The request makes the tool wait for an answer, by which time any ticket has come.
+    client.write("GET /velkor/remote/info HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    QByteArray output;
+    ASSERT_TRUE(waitUntil([&] {
+        output += client.readAll();
+        return output.contains("\"fingerprint\"");
+    })) << output.toStdString();
+    client.closeWriteChannel();
+    ASSERT_TRUE(waitUntil([&] { return client.state() == QProcess::NotRunning; }));
+    output += client.readAll();
+    EXPECT_TRUE(output.contains("TLSv1.3")) << output.toStdString();
+    EXPECT_TRUE(output.contains("Finished")) << output.toStdString();
+    EXPECT_FALSE(output.contains("NewSessionTicket")) << output.toStdString();
 }
 
 } // namespace
