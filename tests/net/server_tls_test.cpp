@@ -1,4 +1,5 @@
 #include "core/one_shot.h"
+#include "net/connection_watch.h"
 #include "net/http_server.h"
 #include "protocol/api_answers.h"
 
@@ -132,8 +133,9 @@ protected:
         router.get(QStringLiteral("/big"), [](HttpRequest) -> QCoro::Task<HttpResponse> {
             co_return HttpResponse::plainText(200, QString(kBigAnswer, QLatin1Char('z')));
         });
-        router.get(QStringLiteral("/hang"), [this](HttpRequest) -> QCoro::Task<HttpResponse> {
+        router.get(QStringLiteral("/hang"), [this](HttpRequest request) -> QCoro::Task<HttpResponse> {
             ++hangsEntered;
+            hanging = request.connection;
             co_await hang.wait();
             co_return jsonResponse(200);
         });
@@ -155,6 +157,7 @@ protected:
     quint16 port = 0;
     OneShot<bool> hang;
     int hangsEntered = 0;
+    std::shared_ptr<const ConnectionWatch> hanging;
 };
 
 TEST_F(ServerTls, RoutesSeeNoFingerprintWithoutAClientCertificate)
@@ -274,8 +277,16 @@ TEST_F(ServerTls, APeerThatLeavesWhileItsHandlerAwaitsIsLetGo)
     ASSERT_TRUE(runTask(connection.open(port)));
     connection.socket()->write("GET /hang HTTP/1.1\r\nHost: x\r\n\r\n");
     ASSERT_TRUE(waitUntil([&] { return hangsEntered == 1; }));
+    ASSERT_TRUE(hanging);
+    EXPECT_FALSE(hanging->isClosed());
+    bool heard = false;
+    auto watching = [](std::shared_ptr<const ConnectionWatch> watch, bool* closed) -> QCoro::Task<void> {
+        *closed = co_await watch->closed();
+    }(hanging, &heard);
     connection.socket()->abort();
     EXPECT_TRUE(waitUntil([&] { return server->connectionCount() == 0; }));
+    // The handler hears it, so that one waiting for a person can stop waiting.
+    EXPECT_TRUE(waitUntil([&] { return heard; }));
     hang.set(true); // its answer has nowhere to go
     EXPECT_EQ(info().status, 200);
 }
