@@ -33,8 +33,9 @@ struct PersistenceService
 // keys made anew when any one is missing) and its name. The stored language is applied
 // first (or the system's followed), so a new certificate carries the application's name
 // in it. Throws PreferencesError ("The preferences store cannot be
-// initialised: ...") when the file cannot be read or holds "version" or an identity key of
-// another type (the file is left untouched), and whatever a failed write throws.
+// initialised: ...") when the file cannot be read, holds "version" or an identity key of
+// another type, or a "fingerprint" that is not the stored certificate's (the file is left
+// untouched), and whatever a failed write throws.
 QCoro::Task<PersistenceService> loadPersistence(QString filePath = PreferencesStore::defaultFilePath());
 
 // Start-up overrides it with the result of loadPersistence; without that, reading fails
