@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QLatin1StringView>
+#include <QLockFile>
 
 #include <memory>
 
@@ -26,6 +27,9 @@ struct PersistenceService
     std::unique_ptr<PreferencesStore> preferences;
     // This start moved the stored port from 49286 to 41286 (for the one-time notice).
     bool portMigrated = false;
+    // Makes this process the store's only user for as long as it runs; none in tests and
+    // when no lock file could be made.
+    std::unique_ptr<QLockFile> storeLock;
 };
 
 // Opens the store at filePath and brings it up to date, each write awaited before the
