@@ -41,7 +41,7 @@ struct StoreClaim
 
 // How long a start that finds the store taken waits for the other process's server (which
 // comes up after that process's first frame), and how often it looks.
-inline constexpr std::chrono::milliseconds kOtherServerLimit{15'000};
+inline constexpr std::chrono::milliseconds kOtherServerLimit{20'000};
 inline constexpr std::chrono::milliseconds kClaimRetry{100};
 
 // The lock file of the store at `preferencesPath`: in the runtime folder

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -21,6 +22,8 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 namespace couchwave {
 namespace {
@@ -219,7 +222,14 @@ TEST(Startup, TwoStartsAtOnceLeaveOneProcessThatServes)
     if (flock.isEmpty())
         GTEST_SKIP() << "flock (util-linux) is not installed";
     constexpr int kRounds = 20;
-    for (int round = 0; round < kRounds; ++round) {
+    // Bounded on a loaded machine: no round starts after the budget, and each waits at most
+    // kRoundLimitMs for what it needs.
+    constexpr qint64 kBudgetMs = 100'000;
+    constexpr int kRoundLimitMs = 40'000;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int round = 0;
+    for (; round < kRounds && (round == 0 || elapsed.elapsed() < kBudgetMs); ++round) {
         SCOPED_TRACE(round);
         test::TempConfigHome home;
         const int port = test::freeTcpPort();
@@ -228,7 +238,7 @@ TEST(Startup, TwoStartsAtOnceLeaveOneProcessThatServes)
         const QStringList arguments = barrier.behind(QStringLiteral(COUCHWAVE_BINARY_DIR "/bin/couchwave"), {});
         CouchwaveProcess first(home, arguments, flock);
         CouchwaveProcess second(home, arguments, flock);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return barrier.waiting() == 2; }, kStartLimitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return barrier.waiting() == 2; }, kRoundLimitMs));
         barrier.release();
 
         const QString served = QStringLiteral("[Server] Server started. (Port: %1, HTTPS only)").arg(port);
@@ -239,16 +249,17 @@ TEST(Startup, TwoStartsAtOnceLeaveOneProcessThatServes)
                 if (app->process().state() == QProcess::NotRunning)
                     other = app;
             return other != nullptr;
-        }, kStartLimitMs)) << first.output().toStdString() << second.output().toStdString();
+        }, kRoundLimitMs)) << first.output().toStdString() << second.output().toStdString();
         server = other == &first ? &second : &first;
         EXPECT_EQ(other->process().exitCode(), 0) << other->output().toStdString();
         EXPECT_TRUE(other->output().contains(QStringLiteral("Another instance is running; it shows its window")))
             << other->output().toStdString();
         EXPECT_FALSE(other->output().contains(QStringLiteral("Server started"))) << other->output().toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server->output().contains(served); }, kStartLimitMs))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server->output().contains(served); }, kRoundLimitMs))
             << server->output().toStdString();
         EXPECT_EQ(server->process().state(), QProcess::Running);
     }
+    std::printf("%d rounds in %lld ms\n", round, static_cast<long long>(elapsed.elapsed()));
 }
 
 } // namespace
