@@ -35,6 +35,26 @@ void requireIdentityAndVersionTypes(const PreferencesStore& store)
         store.requireType(QLatin1StringView(key), PreferenceType::String);
 }
 
+// A fingerprint that is not the stored certificate's would have this device claim another
+// identity than the one it presents: peers would pin one and be shown the other. Which of
+// the two is right cannot be told, so start-up stops as for a damaged file.
+void requireMatchingFingerprint(const PreferencesStore& store)
+{
+    const std::optional<QString> certificate = store.getString(QLatin1StringView(kCertificatePreference));
+    const std::optional<QString> fingerprint = store.getString(QLatin1StringView(kFingerprintPreference));
+    if (!certificate || !fingerprint)
+        return;
+    const QString computed = certificateFingerprint(*certificate);
+    if (*fingerprint == computed)
+        return;
+    throw PreferencesError(PreferencesError::Kind::Read,
+        QStringLiteral("Cannot read the preferences file %1: the stored \"%2\" (%3) is not the fingerprint of the "
+                       "stored \"%4\" (%5)")
+            .arg(store.filePath(), QLatin1String(kFingerprintPreference),
+                fingerprint->isEmpty() ? QStringLiteral("empty") : *fingerprint,
+                QLatin1String(kCertificatePreference), computed));
+}
+
 // Returns whether the stored port was moved off the old default.
 QCoro::Task<bool> migrate(PreferencesStore& store)
 {
@@ -103,6 +123,7 @@ QCoro::Task<PersistenceService> loadPersistence(QString filePath)
     try {
         store = PreferencesStore::open(filePath);
         requireIdentityAndVersionTypes(*store);
+        requireMatchingFingerprint(*store);
     } catch (const PreferencesError& e) {
         throw PreferencesError(e.kind(),
             QStringLiteral("The preferences store cannot be initialised: ") + QString::fromUtf8(e.what()));

@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QLatin1StringView>
+#include <QLockFile>
 
 #include <memory>
 
@@ -26,6 +27,9 @@ struct PersistenceService
     std::unique_ptr<PreferencesStore> preferences;
     // This start moved the stored port from 49286 to 41286 (for the one-time notice).
     bool portMigrated = false;
+    // Makes this process the store's only user for as long as it runs; none in tests and
+    // when no lock file could be made.
+    std::unique_ptr<QLockFile> storeLock;
 };
 
 // Opens the store at filePath and brings it up to date, each write awaited before the
@@ -33,8 +37,9 @@ struct PersistenceService
 // keys made anew when any one is missing) and its name. The stored language is applied
 // first (or the system's followed), so a new certificate carries the application's name
 // in it. Throws PreferencesError ("The preferences store cannot be
-// initialised: ...") when the file cannot be read or holds "version" or an identity key of
-// another type (the file is left untouched), and whatever a failed write throws.
+// initialised: ...") when the file cannot be read, holds "version" or an identity key of
+// another type, or a "fingerprint" that is not the stored certificate's (the file is left
+// untouched), and whatever a failed write throws.
 QCoro::Task<PersistenceService> loadPersistence(QString filePath = PreferencesStore::defaultFilePath());
 
 // Start-up overrides it with the result of loadPersistence; without that, reading fails

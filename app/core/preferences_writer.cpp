@@ -8,13 +8,13 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace couchwave {
 
 namespace {
 
-constexpr auto kFolderPermissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
 constexpr auto kFilePermissions = QFile::ReadOwner | QFile::WriteOwner;
 
 QString systemError()
@@ -52,8 +52,31 @@ QString ensureFolder(const QString& folder)
     if (QFileInfo(folder).isDir())
         return {};
     const QDir parent = QFileInfo(folder).absoluteDir();
-    if (!QDir().mkpath(parent.absolutePath()) || !parent.mkdir(QFileInfo(folder).fileName(), kFolderPermissions))
-        return QStringLiteral("cannot create the folder %1").arg(folder);
+    if (!QDir().mkpath(parent.absolutePath()))
+        return QStringLiteral("cannot create the folder %1").arg(parent.absolutePath());
+    // mkdir itself, so that the reason is the system's.
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+        return QStringLiteral("cannot create the folder %1: %2").arg(folder, systemError());
+    return {};
+}
+
+// Every byte, or the system's reason why not. QFile counts a short write (the disk filled up
+// after the first bytes, a file size limit) as written with no error, so its text would be
+// "Unknown error"; the write that fails after it has the reason.
+QString writeAll(int descriptor, const QByteArray& bytes)
+{
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t result = ::write(descriptor, bytes.constData() + written, size_t(bytes.size() - written));
+        if (result < 0 && errno == EINTR)
+            continue;
+        if (result < 0)
+            return systemError();
+        // A regular file takes nothing only when there is no room.
+        if (result == 0)
+            return qt_error_string(ENOSPC);
+        written += result;
+    }
     return {};
 }
 
@@ -95,16 +118,16 @@ PreferencesWriteResult PreferencesWriter::writeFile(const QString& filePath, con
         return {std::move(error)};
 
     QSaveFile file(filePath);
-    // Unbuffered, so a short write (a full disk, a size limit) shows in write()'s count;
-    // a buffered QSaveFile commits a truncated file and reports success.
+    // Unbuffered, and written past QFile: a buffered QSaveFile commits a truncated file and
+    // reports success.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return {openError(file, folder)};
     // Set on the temporary file before it replaces the old one, so the secrets are never
     // readable by others, not even for a moment.
     if (!file.setPermissions(kFilePermissions))
         return {file.errorString()};
-    if (file.write(bytes) != bytes.size())
-        return {file.errorString()};
+    if (QString error = writeAll(file.handle(), bytes); !error.isEmpty())
+        return {std::move(error)};
     // QSaveFile syncs too but ignores a failure; a sync that fails must fail the write.
     if (::fsync(file.handle()) != 0) {
         const QString error = systemError();

@@ -104,6 +104,8 @@ void MdnsService::ensureClient()
         // Retried every few seconds for as long as it lasts; said once.
         if (!std::exchange(m_unavailable, true))
             qCWarning(lcMdns).noquote() << "mDNS responder unavailable:" << avahi_strerror(error);
+        if (m_browseWanted)
+            reportBrowseWaiting(error);
         m_retry.start();
         return;
     }
@@ -159,8 +161,12 @@ void MdnsService::onClientState(AvahiClient* client, int state)
             return;
         if (m_advertisePort && !m_group)
             registerService();
-        if (m_browseWanted && !m_browser)
+        if (m_browseWanted && !m_browser) {
             createBrowser();
+            // The browse that waited for the daemon runs now.
+            if (m_browser && std::exchange(m_browseWaiting, false))
+                log(QStringLiteral("[mDNS] Browsing ") + QLatin1String(kMdnsServiceType));
+        }
         break;
     case AVAHI_CLIENT_S_COLLISION:
     case AVAHI_CLIENT_S_REGISTERING:
@@ -174,6 +180,8 @@ void MdnsService::onClientState(AvahiClient* client, int state)
         m_clientRunning = false;
         qCInfo(lcMdns) << "Waiting for the mDNS responder";
         dropClientObjects();
+        if (m_browseWanted)
+            reportBrowseWaiting(AVAHI_ERR_NO_DAEMON);
         break;
     case AVAHI_CLIENT_FAILURE: {
         m_clientRunning = false;
@@ -183,6 +191,8 @@ void MdnsService::onClientState(AvahiClient* client, int state)
         AvahiClient* dead = m_client ? m_client : client;
         m_client = nullptr;
         QTimer::singleShot(0, [dead] { avahi_client_free(dead); });
+        if (m_browseWanted)
+            reportBrowseWaiting(avahi_client_errno(client));
         m_retry.start();
         break;
     }
@@ -302,15 +312,27 @@ QCoro::Task<void> MdnsService::browse()
     ensureClient();
     if (m_client && m_clientRunning && !m_browser)
         createBrowser();
-    if (m_browseWanted)
+    // Browsing is said to run only when it does; without the daemon the wait is said once.
+    if (m_browser)
         log(QStringLiteral("[mDNS] Browsing ") + QLatin1String(kMdnsServiceType));
+    else if (m_browseWanted)
+        reportBrowseWaiting(AVAHI_ERR_NO_DAEMON);
     co_return;
+}
+
+void MdnsService::reportBrowseWaiting(int error)
+{
+    if (std::exchange(m_browseWaiting, true))
+        return;
+    log(QStringLiteral("[mDNS] Browse failed: avahi-daemon cannot be reached (%1); browsing starts when it is back")
+            .arg(QString::fromUtf8(avahi_strerror(error))));
 }
 
 QCoro::Task<void> MdnsService::stopBrowse()
 {
     const bool was = m_browseWanted;
     m_browseWanted = false;
+    m_browseWaiting = false;
     m_verifier.restart();
     freeResolvers();
     if (m_browser) {

@@ -63,6 +63,8 @@ private:
     void freeResolvers();
     void freeResolver(const QString& name, const QString& instance);
     void log(const QString& line);
+    // The browse waits for the daemon: logged when the wait begins, not on every retry.
+    void reportBrowseWaiting(int error);
     QString clientError() const;
 
     MdnsContext& m_context;
@@ -86,6 +88,9 @@ private:
     QString m_serviceName;
     QString m_advertisedName;
     bool m_browseWanted = false;
+    // The network log says the browse waits for the daemon; it says so again only after the
+    // browse has run.
+    bool m_browseWaiting = false;
     // A record is seen once per interface and protocol; it is lost when its last instance goes.
     QHash<QString, QSet<QString>> m_instances;
     QHash<QString, QStringList> m_resolvedAddresses;

@@ -7,9 +7,12 @@
 #include <QString>
 #include <QStringView>
 
+#include <memory>
 #include <optional>
 
 namespace couchwave {
+
+class ConnectionWatch;
 
 // The largest request body a route is ever handed.
 constexpr qint64 kRequestBodyLimit = 65'536;
@@ -40,6 +43,8 @@ struct HttpRequest
     QHostAddress peerAddress;
     quint16 peerPort = 0;
     QString peerFingerprint;    // of the client certificate; empty when none was presented
+    // Whether the connection closes before the answer; none for a request made without one.
+    std::shared_ptr<const ConnectionWatch> connection;
 
     // The first header of that name (lower case), if any.
     std::optional<QByteArray> header(QByteArrayView name) const;

@@ -43,7 +43,7 @@ void HttpServer::bind(quint16 port)
     stopListening();
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        throw std::runtime_error(std::strerror(errno));
+        throw BindError(std::strerror(errno), port);
     const int one = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
     sockaddr_in address{};
@@ -55,7 +55,7 @@ void HttpServer::bind(quint16 port)
         || ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         const std::string error = std::strerror(errno);
         ::close(fd);
-        throw std::runtime_error(error);
+        throw BindError(error, port);
     }
     m_listener = fd;
     m_port = ntohs(address.sin_port);

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <memory>
+#include <stdexcept>
 
 namespace couchwave {
 
@@ -39,6 +40,22 @@ struct HttpServerLimits
     qint64 readBufferBytes = 128 * 1024;
 };
 
+// The listening socket could not be made; the text is the system's own ("Address already
+// in use").
+class BindError : public std::runtime_error
+{
+public:
+    BindError(const std::string& reason, quint16 port)
+        : std::runtime_error(reason)
+        , m_port(port)
+    {
+    }
+    quint16 port() const { return m_port; }
+
+private:
+    quint16 m_port;
+};
+
 // The HTTPS server: HTTP/1.1 over TLS 1.2 or later on IPv4, one request at a time per
 // connection, routes from an HttpRouter. A client certificate is asked for but not
 // required; routes see its fingerprint. Closing aborts every connection, and an answer
@@ -56,7 +73,7 @@ public:
                HttpServerLimits limits = {}, QObject* parent = nullptr);
     ~HttpServer() override;
 
-    // Listens on all IPv4 interfaces; port 0 picks a free one. Throws on failure.
+    // Listens on all IPv4 interfaces; port 0 picks a free one. Throws BindError on failure.
     void bind(quint16 port);
     quint16 port() const { return m_port; }
 

@@ -47,6 +47,8 @@ HttpServerConnection::HttpServerConnection(int descriptor, const QHostAddress& p
 
 HttpServerConnection::~HttpServerConnection()
 {
+    if (m_handling)
+        m_handling->markClosed();
     if (!m_finished && m_server)
         m_server->connectionClosed(this);
 }
@@ -138,6 +140,9 @@ void HttpServerConnection::dispatch()
     request.path = std::move(target->first);
     request.query = std::move(target->second);
 
+    m_handling = std::make_shared<ConnectionWatch>();
+    request.connection = m_handling;
+
     const bool head = request.method == "HEAD";
     // A body left unread cannot be skipped reliably, so such a connection ends after its
     // answer, and lingers while the peer is still sending it.
@@ -178,6 +183,8 @@ QCoro::Task<void> HttpServerConnection::runHandler(QPointer<HttpServerConnection
 
 void HttpServerConnection::respond(const HttpResponse& response, bool withBody, After after)
 {
+    if (m_handling)
+        std::exchange(m_handling, nullptr)->markAnswered();
     m_stream.write(response.serialize(after == After::keepAlive, withBody));
     if (after == After::linger) {
         // Closing now, with the peer's bytes unread, would send a reset that can destroy the
@@ -267,6 +274,8 @@ void HttpServerConnection::finish()
         return;
     m_finished = true;
     m_timer.stop();
+    if (m_handling)
+        std::exchange(m_handling, nullptr)->markClosed();
     m_stream.abort();
     if (m_server)
         m_server->connectionClosed(this);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/connection_watch.h"
 #include "net/http_message_parser.h"
 #include "net/http_router.h"
 #include "net/http_server.h"
@@ -67,6 +68,8 @@ private:
     QHostAddress m_peerAddress;
     quint16 m_peerPort = 0;
     QString m_peerFingerprint;
+    // The request whose handler runs, told when the connection goes before its answer.
+    std::shared_ptr<ConnectionWatch> m_handling;
     HttpMessageParser m_parser;
     QByteArray m_pending;   // read but not yet parsed (bytes of a following request)
     // One timer for every phase's limit; it may fire before the deadline (see arm()).

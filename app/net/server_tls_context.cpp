@@ -74,6 +74,10 @@ ServerTlsContext::ServerTlsContext(const TlsCredentials& identity)
         // Renegotiation would let a client make the server repeat its handshake work at will.
         SSL_CTX_set_options(m_context, SSL_OP_NO_TICKET | SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_COMPRESSION);
         SSL_CTX_set_session_cache_mode(m_context, SSL_SESS_CACHE_OFF);
+        // SSL_OP_NO_TICKET covers TLS 1.2 only: a TLS 1.3 server sends two tickets after each
+        // handshake unless told to send none, and nothing here would ever resume them.
+        if (SSL_CTX_set_num_tickets(m_context, 0) != 1)
+            fail("TLS 1.3 tickets");
         SSL_CTX_set_mode(m_context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
         // Reads take what the socket holds, not a record header and then its body.
         SSL_CTX_set_read_ahead(m_context, 1);

@@ -7,6 +7,8 @@
 #include "discovery/nearby_devices_notifier.h"
 #include "discovery/probe_client.h"
 #include "net/api_route.h"
+#include "net/connection_watch.h"
+#include "net/server_log.h"
 #include "protocol/api_answers.h"
 #include "protocol/server_notifier.h"
 #include "protocol/single_instance.h"
@@ -301,6 +303,9 @@ QCoro::Task<HttpResponse> DeviceController::pair(HttpRequest request, Run run)
         }
     } guard{this, m_lifetime, answer};
 
+    const std::shared_ptr<const ConnectionWatch> requester = request.connection;
+    if (requester)
+        withdrawOnHangUp(requester, answer);
     const std::weak_ptr<int> alive = m_lifetime;
     if (m_decision) {
         auto deciding = m_decision->decide(PairingRequest{candidate, address, answer});
@@ -312,6 +317,12 @@ QCoro::Task<HttpResponse> DeviceController::pair(HttpRequest request, Run run)
     ensureAlive(alive);
     clearPendingPairing(answer);
 
+    if (!approved && requester && requester->isClosed()) {
+        // Its answer would go nowhere.
+        qCInfo(lcServer).noquote() << QStringLiteral("Pairing request of %1, %2 withdrawn: the requester hung up")
+                                          .arg(info.alias, address);
+        co_return jsonResponse(403, QStringLiteral("Pairing request declined"));
+    }
     if (!approved) {
         m_log.addLine(QStringLiteral("[TCP] Declined pairing with %1, %2").arg(info.alias, address));
         co_return jsonResponse(403, QStringLiteral("Pairing request declined"));
@@ -338,6 +349,20 @@ QCoro::Task<bool> DeviceController::awaitAnswer(std::shared_ptr<OneShot<bool>> a
     const std::optional<bool> given = co_await waiting;
     answer->close();
     co_return given.value_or(false);
+}
+
+QCoro::Task<void> DeviceController::withdrawOnHangUp(std::shared_ptr<const ConnectionWatch> requester,
+    std::shared_ptr<OneShot<bool>> answer)
+{
+    const std::weak_ptr<int> alive = m_lifetime;
+    auto watching = requester->closed();
+    if (!co_await watching || !answer->isOpen())
+        co_return;
+    // Nobody is left to hear an answer: the channel closes, so the page shown for the
+    // request goes and no answer is taken, and the next device may ask at once.
+    answer->close();
+    if (!alive.expired())
+        clearPendingPairing(answer);
 }
 
 void DeviceController::clearPendingPairing(const std::shared_ptr<OneShot<bool>>& answer)

@@ -18,6 +18,7 @@
 
 namespace couchwave {
 
+class ConnectionWatch;
 class DeviceProber;
 class FavoriteDevicesNotifier;
 class NearbyDevicesNotifier;
@@ -92,6 +93,10 @@ private:
     std::optional<HttpResponse> pairingRefusal(const RegisterDto& info) const;
     QCoro::Task<bool> awaitAnswer(std::shared_ptr<OneShot<bool>> answer);
     void clearPendingPairing(const std::shared_ptr<OneShot<bool>>& answer);
+    // Once the requester hangs up, its request is withdrawn: the answer channel closes and
+    // the slot is free.
+    QCoro::Task<void> withdrawOnHangUp(std::shared_ptr<const ConnectionWatch> requester,
+        std::shared_ptr<OneShot<bool>> answer);
 
     ServerNotifier& m_server;
     NearbyDevicesNotifier& m_nearby;

@@ -23,7 +23,9 @@ struct PairingRequest
 // Where the user approves or declines a pairing request: the screens' pairing dialog, or a
 // test. On approval it stores the candidate (as the user left its grants), then answers
 // through DeviceController::answerPairing; the task ends when the dialog has closed, and a
-// dialog closed any other way has answered false by then.
+// dialog closed any other way has answered false by then. When the answer channel closes
+// while the dialog is open, the request is gone (its requester hung up): the dialog closes
+// and answers nothing.
 class PairingDecision
 {
 public:

@@ -2,6 +2,7 @@
 
 #include "core/tls_identity.h"
 #include "net/api_clients.h"
+#include "net/http_server.h"
 #include "net/server_log.h"
 
 #include <QCoroTimer>
@@ -143,7 +144,18 @@ QCoro::Task<std::optional<ServerState>> ServerNotifier::startNow(QString alias, 
         throw std::runtime_error("The stored TLS identity cannot be used");
 
     auto server = std::make_unique<HttpServer>(std::move(router), certificate, privateKey, m_serverLimits);
-    server->bind(quint16(port));
+    try {
+        server->bind(quint16(port));
+    } catch (const BindError& e) {
+        // The notice says what the system says; the log says what to do about it.
+        const QString advice = QStringLiteral("Cannot listen on port %1: %2. Another program may use this port; "
+                                              "choose another one under Settings, Port (the same on every device)")
+                                   .arg(port)
+                                   .arg(QString::fromLocal8Bit(e.what()));
+        qCWarning(lcServer).noquote() << advice;
+        m_environment.logNetwork(QStringLiteral("[TCP] ") + advice);
+        throw;
+    }
     QPointer<ServerNotifier> self(this);
     try {
         co_await awaitServerReady(identity, port);

@@ -65,6 +65,8 @@ public:
     // Starts advertising on the port, then browsing; not awaited, failures are its own.
     virtual void startMdns(int port) = 0;
     virtual QCoro::Task<void> stopMdns() = 0;
+    // A line for the in-app network log (what the diagnostics page shows).
+    virtual void logNetwork(const QString& line) { Q_UNUSED(line); }
 };
 
 // The owner of the HTTPS server: start (which counts only once the server answers its own

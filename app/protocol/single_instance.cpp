@@ -1,10 +1,40 @@
 #include "protocol/single_instance.h"
 
+#include "core/logging.h"
+#include "core/preferences_store.h"
+#include "core/settings_state.h"
+#include "core/tls_identity.h"
 #include "net/api_clients.h"
 
+#include <QCoroTimer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrlQuery>
 
+#include <stdexcept>
+
 namespace couchwave {
+
+namespace {
+
+// The identity and port the other process stored, once it has stored them.
+std::optional<std::pair<StoredSecurityContext, int>> storedHandOffTarget(const QString& preferencesPath)
+{
+    try {
+        const std::unique_ptr<PreferencesStore> store = PreferencesStore::open(preferencesPath);
+        for (const char* key : {kPrivateKeyPreference, kCertificatePreference, kFingerprintPreference})
+            if (store->typeOf(QLatin1String(key)) != PreferenceType::String)
+                return std::nullopt;
+        return std::pair{loadSecurityContext(*store), readSettings(*store).port};
+    } catch (const std::exception&) {
+        // Not readable now; the other process reports its own store's faults.
+        return std::nullopt;
+    }
+}
+
+} // namespace
 
 QCoro::Task<bool> handOffToRunningInstance(StoredSecurityContext identity, int port, ApiClientLimits limits)
 {
@@ -23,6 +53,52 @@ QCoro::Task<bool> handOffToRunningInstance(StoredSecurityContext identity, int p
         co_return true;
     } catch (const std::exception&) {
         co_return false;
+    }
+}
+
+QString storeLockPath(const QString& preferencesPath)
+{
+    const QString absolute = QFileInfo(preferencesPath).absoluteFilePath();
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QFileInfo(absolute).absolutePath();
+    const QByteArray name = QCryptographicHash::hash(QFile::encodeName(absolute), QCryptographicHash::Sha1).toHex();
+    return QDir(folder).filePath(QStringLiteral("couchwave-%1.lock").arg(QString::fromLatin1(name.left(16))));
+}
+
+QCoro::Task<StoreClaim> claimStore(QString preferencesPath, const Clock& clock, std::chrono::milliseconds limit)
+{
+    const QString lockPath = storeLockPath(preferencesPath);
+    auto lock = std::make_unique<QLockFile>(lockPath);
+    // Held for as long as the process runs, however long: never taken as stale while its
+    // holder lives, and taken over at once when it has died.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0))
+        co_return StoreClaim{std::move(lock), false};
+    if (lock->error() != QLockFile::LockFailedError) {
+        qCWarning(lcInit).noquote() << "Cannot make the lock file" << lockPath << "- starting without it";
+        co_return StoreClaim{};
+    }
+
+    qCInfo(lcInit).noquote() << "Another process runs on" << preferencesPath << "- waiting for its server";
+    const qint64 deadline = clock.monotonicMs() + limit.count();
+    for (;;) {
+        if (const auto target = storedHandOffTarget(preferencesPath)) {
+            auto handOff = handOffToRunningInstance(target->first, target->second);
+            if (co_await handOff)
+                co_return StoreClaim{nullptr, true};
+        }
+        // The other process has ended (or crashed): this start is the one after all.
+        if (lock->tryLock(0))
+            co_return StoreClaim{std::move(lock), false};
+        if (clock.monotonicMs() >= deadline)
+            throw std::runtime_error(QStringLiteral("Another process runs on the preferences store %1, but its server "
+                                                    "did not answer within %2 s; if it hangs, end it and start again")
+                                         .arg(preferencesPath)
+                                         .arg(limit.count() / 1000)
+                                         .toStdString());
+        auto pause = QCoro::sleepFor(kClaimRetry);
+        co_await pause;
     }
 }
 

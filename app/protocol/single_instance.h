@@ -1,9 +1,13 @@
 #pragma once
 
+#include "core/clock.h"
 #include "core/device_records.h"
 #include "net/api_client.h"
 
 #include <QCoroTask>
+#include <QLockFile>
+
+#include <memory>
 
 namespace couchwave {
 
@@ -23,5 +27,34 @@ inline constexpr ApiClientLimits kHandOffLimits{std::chrono::milliseconds(100), 
     std::chrono::milliseconds(1'800)};
 QCoro::Task<bool> handOffToRunningInstance(StoredSecurityContext identity, int port,
     ApiClientLimits limits = kHandOffLimits);
+
+// A start's claim on its preferences store: one process at a time runs on a store, so two
+// starts in the same moment can never both read it and go on with copies of their own.
+struct StoreClaim
+{
+    // Held for the life of the process; none when no lock file could be made at all (the
+    // start then goes on as before there was one).
+    std::unique_ptr<QLockFile> lock;
+    // Another process runs on the store, and its server was asked to show its window.
+    bool handedOff = false;
+};
+
+// How long a start that finds the store taken waits for the other process's server (which
+// comes up after that process's first frame), and how often it looks.
+inline constexpr std::chrono::milliseconds kOtherServerLimit{20'000};
+inline constexpr std::chrono::milliseconds kClaimRetry{100};
+
+// The lock file of the store at `preferencesPath`: in the runtime folder
+// ($XDG_RUNTIME_DIR), named after the store's path, so instances on other stores (other
+// users, other configuration folders) never meet.
+QString storeLockPath(const QString& preferencesPath);
+
+// Takes the store's lock before anything reads the store. When another process holds it,
+// waits on the loop (never blocking it) until that process's server answers the hand-off,
+// reading the identity and port from the store as that process wrote them; when that
+// process ends meanwhile, the lock is taken after all. Throws when no server answered
+// within `limit`, measured on `clock`.
+QCoro::Task<StoreClaim> claimStore(QString preferencesPath, const Clock& clock = SystemClock::instance(),
+    std::chrono::milliseconds limit = kOtherServerLimit);
 
 } // namespace couchwave

@@ -11,8 +11,9 @@ class Navigator;
 
 // Brings the pairing page up through the navigator for each request the pair route holds,
 // and answers false as soon as the page closes without an approval (Decline, back, Escape,
-// the window or the application going). Without a window showing the navigator the request
-// waits, as the route allows.
+// the window or the application going). A request withdrawn while its page is open (the
+// requester hung up) closes the page with a notice and answers nothing. Without a window
+// showing the navigator the request waits, as the route allows.
 class AppPairingDecision final : public PairingDecision
 {
 public:

@@ -132,6 +132,25 @@ AppPairingDecision::AppPairingDecision(Navigator& navigator, PairingRequestModel
 {
 }
 
+namespace {
+
+// The request going away under its open page (the requester hung up) closes the page; the
+// user hears that the request is over.
+QCoro::Task<void> closeWhenWithdrawn(std::shared_ptr<OneShot<bool>> answer, RouteHandle page,
+    QPointer<PairingRequestModel> model, Notices* notices, const TranslationSettings* texts)
+{
+    auto waiting = answer->wait();
+    const std::optional<bool> given = co_await waiting;
+    if (given || !page.isOpen() || !model)
+        co_return;
+    const QString name = model->name();
+    model->leave();
+    page.close(false);
+    notices->show(texts->currentTranslations().pairing().requestDeclined(name));
+}
+
+} // namespace
+
 QCoro::Task<void> AppPairingDecision::decide(PairingRequest request)
 {
     if (!m_navigator.isMounted())
@@ -147,6 +166,8 @@ QCoro::Task<void> AppPairingDecision::decide(PairingRequest request)
                                              .styled(RouteStyle::fade));
     const RouteHandle handle = opened.handle;
     QObject::connect(shown, &PairingRequestModel::closeRequested, shown, [handle] { handle.close(true); });
+    if (request.answer)
+        closeWhenWithdrawn(request.answer, handle, shown, &m_notices, &m_texts);
     co_await std::move(opened.result);
     // The page has closed; its model may live on through the exit transition.
     if (shown)

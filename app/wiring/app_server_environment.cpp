@@ -2,6 +2,7 @@
 
 #include "core/core_providers.h"
 #include "core/device_info.h"
+#include "core/network_log_notifier.h"
 #include "core/settings_notifier.h"
 #include "discovery/mdns_service.h"
 #include "protocol/device_controller.h"
@@ -62,6 +63,11 @@ QCoro::Task<void> AppServerEnvironment::stopMdns()
     co_await unadvertising;
     auto unbrowsing = mdns.stopBrowse();
     co_await unbrowsing;
+}
+
+void AppServerEnvironment::logNetwork(const QString& line)
+{
+    m_container.read(networkLogProvider).addLine(line);
 }
 
 std::unique_ptr<AppServerEnvironment> createAppServerEnvironment(StateContainer& container)

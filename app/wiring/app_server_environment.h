@@ -19,6 +19,7 @@ public:
     void registerRoutes(HttpRouter& router, const ServerRun& run) override;
     void startMdns(int port) override;
     QCoro::Task<void> stopMdns() override;
+    void logNetwork(const QString& line) override;
 
 private:
     StateContainer& m_container;

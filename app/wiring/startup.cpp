@@ -78,8 +78,17 @@ QCoro::Task<std::unique_ptr<StateContainer>> runStartup(QStringList arguments)
 
     const QString preferencesPath = PreferencesStore::defaultFilePath();
     qCDebug(lcInit).noquote() << "Preferences:" << preferencesPath;
+    // One process per store, decided before the store is read: a start that finds another
+    // on it hands over to that one's server instead of running on a copy of its own.
+    auto claiming = claimStore(preferencesPath);
+    StoreClaim claim = co_await claiming;
+    if (claim.handedOff) {
+        qCInfo(lcInit).noquote() << "Another instance is running; it shows its window";
+        co_return std::unique_ptr<StateContainer>();
+    }
     auto loading = loadPersistence(preferencesPath);
     PersistenceService persistence = co_await loading;
+    persistence.storeLock = std::move(claim.lock);
 
     auto preloading = TranslationSettings::instance().preloadStartupLocales();
     co_await preloading;

@@ -13,7 +13,9 @@ inline constexpr const char* kApplicationName = "Couchwave";
 
 // The start-up sequence, each step awaited before the next:
 //   1. the log level from the arguments and the console log printer;
-//   2. loadPersistence: the opened and migrated store, the TLS identity, the device name;
+//   2. the store's lock, so that one process runs on it (a start that finds it taken hands
+//      over to the process that holds it and returns none); then loadPersistence: the
+//      opened and migrated store, the TLS identity, the device name;
 //   3. the languages the first screen may need, loaded one after another;
 //   4. the hand-off: when an instance already runs on this machine, it is asked to show
 //      its window and start-up returns none;

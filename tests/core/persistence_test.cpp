@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace couchwave {
 namespace {
 
@@ -178,6 +180,72 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadPersistenceUnusable,
         UnusableStore{"FingerprintAList", R"({"fingerprint": ["ab"]})", R"("fingerprint" is a list of texts, not a text)"},
         UnusableStore{"VersionAText", R"({"version": "2"})", R"("version" is a text, not an integer)"},
         UnusableStore{"VersionAReal", R"({"version": 1.5})", R"("version" is a real number, not an integer)"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+struct StoredFingerprint
+{
+    const char* name;
+    // The stored "fingerprint", from the stored identity's own.
+    std::function<QJsonValue(const StoredSecurityContext&)> fingerprint;
+    // What the message names besides the file; none when start-up goes on.
+    const char* names;
+};
+
+void PrintTo(const StoredFingerprint& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LoadPersistenceFingerprint : public testing::TestWithParam<StoredFingerprint>
+{
+};
+
+// The stored fingerprint is believed only when it is the stored certificate's; otherwise
+// start-up stops as for a damaged file, and the file stays as it was.
+TEST_P(LoadPersistenceFingerprint, IsTheStoredCertificatesOrStopsStartUp)
+{
+    const StoredFingerprint& c = GetParam();
+    static const StoredSecurityContext identity = generateSecurityContext(QStringLiteral("Couchwave"));
+    test::TempConfigHome home;
+    QJsonObject stored{{"version", 2}, {"alias", "Den"}, {"welcome_completed", true}, {"key", identity.privateKey},
+        {"cert", identity.certificate}, {"fingerprint", c.fingerprint(identity)}};
+    const QByteArray bytes = QJsonDocument(stored).toJson();
+    home.writePreferences(bytes);
+    try {
+        const PersistenceService service = load();
+        EXPECT_EQ(c.names, nullptr) << "loaded";
+        EXPECT_EQ(loadSecurityContext(*service.preferences), identity);
+    } catch (const PreferencesError& e) {
+        ASSERT_NE(c.names, nullptr) << e.what();
+        EXPECT_EQ(e.kind(), PreferencesError::Kind::Read);
+        const QString message = QString::fromUtf8(e.what());
+        EXPECT_TRUE(message.startsWith(QStringLiteral("The preferences store cannot be initialised: Cannot read "
+                                                      "the preferences file ")
+            + home.preferencesPath()))
+            << e.what();
+        EXPECT_TRUE(message.contains(QLatin1String(c.names))) << e.what();
+    }
+    EXPECT_EQ(home.readPreferences(), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadPersistenceFingerprint,
+    testing::Values(
+        StoredFingerprint{"Matching", [](const StoredSecurityContext& id) { return QJsonValue(id.certificateHash); },
+            nullptr},
+        StoredFingerprint{"Mismatching",
+            [](const StoredSecurityContext& id) {
+                QString other = id.certificateHash;
+                other[0] = other[0] == u'0' ? u'1' : u'0';
+                return QJsonValue(other);
+            },
+            R"(the stored "fingerprint" ()"},
+        StoredFingerprint{"UpperCase",
+            [](const StoredSecurityContext& id) { return QJsonValue(id.certificateHash.toUpper()); },
+            R"(is not the fingerprint of the stored "cert")"},
+        StoredFingerprint{"Empty", [](const StoredSecurityContext&) { return QJsonValue(QString()); },
+            R"(the stored "fingerprint" (empty) is not the fingerprint of the stored "cert")"},
+        StoredFingerprint{"WrongType", [](const StoredSecurityContext&) { return QJsonValue(40); },
+            R"("fingerprint" is an integer, not a text)"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(DeviceInfo, ThisDeviceIsALinuxMachine)

@@ -238,6 +238,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, PreferencesDiskFailure,
             },
             [](PrivateMounts&, const QString& folder) { return QFile::remove(folder + QStringLiteral("/filler")); },
             "No space left on device"},
+        // The disk fills up in the middle of the write: the first bytes go out, the rest
+        // does not, and the reason is still the system's.
+        DiskFailure{"FileSystemFillsMidWrite",
+            [](PrivateMounts& m, const QString&) { return m.tmpfs("size=64k,mode=0700"); },
+            [](PrivateMounts&, const QString& folder) {
+                QFile spare(folder + QStringLiteral("/spare"));
+                if (!spare.open(QIODevice::WriteOnly) || spare.write(QByteArray(8192, 's')) != 8192)
+                    return false;
+                spare.close();
+                fill(folder);
+                return QFile::remove(folder + QStringLiteral("/spare"));
+            },
+            [](PrivateMounts&, const QString& folder) { return QFile::remove(folder + QStringLiteral("/filler")); },
+            "No space left on device"},
         DiskFailure{"ReadOnlyFolder", [](PrivateMounts&, const QString&) { return true; },
             [](PrivateMounts& m, const QString&) { return m.readOnly(); },
             [](PrivateMounts& m, const QString&) { return m.writable(); }, "Read-only file system"}),

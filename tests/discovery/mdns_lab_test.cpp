@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace couchwave {
 namespace {
 
@@ -243,8 +245,18 @@ TEST(MdnsLab, MissingResponderIsLoggedWhenItGoesAndWhenItComesBack)
     const MdnsMessages messages;
     MdnsService service(context, log, std::chrono::milliseconds(20));
     runTask(service.advertise(41286));
+    runTask(service.browse());
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.clientAttempts() >= 5; }, kWaitMs));
     EXPECT_EQ(messages.count(QStringLiteral("mDNS responder unavailable")), 1);
+    // The network log says so once, and does not claim a browse that is not running.
+    const QString waiting = QStringLiteral("[mDNS] Browse failed: avahi-daemon cannot be reached");
+    const QString browsing = QStringLiteral("[mDNS] Browsing _velkor-couchctl._tcp");
+    const auto count = [&](const QString& prefix) {
+        const QStringList all = lines(log);
+        return int(std::count_if(all.cbegin(), all.cend(), [&](const QString& line) { return line.startsWith(prefix); }));
+    };
+    EXPECT_EQ(count(waiting), 1) << lines(log).join(u'\n').toStdString();
+    EXPECT_EQ(count(browsing), 0) << lines(log).join(u'\n').toStdString();
 
     lab.emplace(1, true);
     ASSERT_TRUE(lab->isUp()) << lab->error().toStdString();
@@ -253,6 +265,9 @@ TEST(MdnsLab, MissingResponderIsLoggedWhenItGoesAndWhenItComesBack)
     }, kWaitMs)) << lines(log).join(u'\n').toStdString();
     EXPECT_EQ(messages.count(QStringLiteral("mDNS responder available again")), 1);
     EXPECT_EQ(messages.count(QStringLiteral("mDNS responder unavailable")), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return count(browsing) == 1; }, kWaitMs)) << lines(log).join(u'\n').toStdString();
+    EXPECT_EQ(count(waiting), 1);
+    runTask(service.stopBrowse());
     runTask(service.stopAdvertise());
 }
 

@@ -1,4 +1,5 @@
 #include "core/one_shot.h"
+#include "net/connection_watch.h"
 #include "net/http_server.h"
 #include "protocol/api_answers.h"
 
@@ -8,6 +9,8 @@
 #include "support/test_identities.h"
 
 #include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QJsonObject>
 #include <QTest>
 
@@ -130,8 +133,9 @@ protected:
         router.get(QStringLiteral("/big"), [](HttpRequest) -> QCoro::Task<HttpResponse> {
             co_return HttpResponse::plainText(200, QString(kBigAnswer, QLatin1Char('z')));
         });
-        router.get(QStringLiteral("/hang"), [this](HttpRequest) -> QCoro::Task<HttpResponse> {
+        router.get(QStringLiteral("/hang"), [this](HttpRequest request) -> QCoro::Task<HttpResponse> {
             ++hangsEntered;
+            hanging = request.connection;
             co_await hang.wait();
             co_return jsonResponse(200);
         });
@@ -153,6 +157,7 @@ protected:
     quint16 port = 0;
     OneShot<bool> hang;
     int hangsEntered = 0;
+    std::shared_ptr<const ConnectionWatch> hanging;
 };
 
 TEST_F(ServerTls, RoutesSeeNoFingerprintWithoutAClientCertificate)
@@ -272,10 +277,45 @@ TEST_F(ServerTls, APeerThatLeavesWhileItsHandlerAwaitsIsLetGo)
     ASSERT_TRUE(runTask(connection.open(port)));
     connection.socket()->write("GET /hang HTTP/1.1\r\nHost: x\r\n\r\n");
     ASSERT_TRUE(waitUntil([&] { return hangsEntered == 1; }));
+    ASSERT_TRUE(hanging);
+    EXPECT_FALSE(hanging->isClosed());
+    bool heard = false;
+    auto watching = [](std::shared_ptr<const ConnectionWatch> watch, bool* closed) -> QCoro::Task<void> {
+        *closed = co_await watch->closed();
+    }(hanging, &heard);
     connection.socket()->abort();
     EXPECT_TRUE(waitUntil([&] { return server->connectionCount() == 0; }));
+    // The handler hears it, so that one waiting for a person can stop waiting.
+    EXPECT_TRUE(waitUntil([&] { return heard; }));
     hang.set(true); // its answer has nowhere to go
     EXPECT_EQ(info().status, 200);
+}
+
+// Sessions are never resumed, so TLS 1.3 handshakes end without a NewSessionTicket (two come
+// after every handshake by OpenSSL's default), as seen by the openssl tool itself.
+TEST_F(ServerTls, Tls13HandshakesSendNoSessionTickets)
+{
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("openssl"));
+    if (tool.isEmpty())
+        GTEST_SKIP() << "the openssl command is not installed";
+    QProcess client;
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    client.start(tool, {QStringLiteral("s_client"), QStringLiteral("-tls1_3"), QStringLiteral("-msg"),
+                           QStringLiteral("-connect"), QStringLiteral("127.0.0.1:%1").arg(port)});
+    ASSERT_TRUE(waitUntil([&] { return client.state() == QProcess::Running; }));
+    // The request makes the tool wait for an answer, by which time any ticket has come.
+    client.write("GET /velkor/remote/info HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    QByteArray output;
+    ASSERT_TRUE(waitUntil([&] {
+        output += client.readAll();
+        return output.contains("\"fingerprint\"");
+    })) << output.toStdString();
+    client.closeWriteChannel();
+    ASSERT_TRUE(waitUntil([&] { return client.state() == QProcess::NotRunning; }));
+    output += client.readAll();
+    EXPECT_TRUE(output.contains("TLSv1.3")) << output.toStdString();
+    EXPECT_TRUE(output.contains("Finished")) << output.toStdString();
+    EXPECT_FALSE(output.contains("NewSessionTicket")) << output.toStdString();
 }
 
 } // namespace

@@ -183,5 +183,36 @@ TEST_F(DeviceRoutes, ForgedPairIsRefusedBeforeAnyDialog)
     EXPECT_TRUE(x.favorites.find(y.fingerprint()));
 }
 
+// A requester that hangs up withdraws its request at once, whether its dialog is open or
+// none could be shown: nobody answers it, and the next device is asked instead of refused.
+TEST_F(DeviceRoutes, ARequesterThatHangsUpFreesThePendingRequestAtOnce)
+{
+    const QByteArray body = pairBody(yDto);
+    const QByteArray bytes = "POST /velkor/remote/pair HTTP/1.1\r\nHost: x\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    x.decision.hold = true;
+    for (const bool dialog : {true, false}) {
+        SCOPED_TRACE(dialog ? "with its dialog open" : "without a dialog");
+        x.controller.setPairingDecision(dialog ? &x.decision : nullptr);
+        test::RawTlsConnection requester;
+        ASSERT_TRUE(runTask(requester.open(quint16(x.port()), QHostAddress::LocalHost, tlsCredentials(y.identity))));
+        requester.socket()->write(bytes);
+        ASSERT_TRUE(waitUntil([&] { return pairPending(); }));
+        const std::shared_ptr<OneShot<bool>> answer = x.server.state()->pairResponseHandler;
+        requester.socket()->abort();
+        // Well before the 300 s a request without an open dialog would wait.
+        ASSERT_TRUE(waitUntil([&] { return !pairPending(); }));
+        EXPECT_FALSE(answer->isOpen());
+        EXPECT_FALSE(x.hasLogLine(QStringLiteral("[TCP] Declined pairing with Phone, 127.0.0.1")));
+    }
+    EXPECT_EQ(x.decision.asked.size(), 1);
+
+    x.controller.setPairingDecision(&x.decision);
+    x.decision.hold = false;
+    x.decision.answer = test::ScriptedPairingDecision::Answer::decline;
+    EXPECT_EQ(pair(thirdDto, &third.commandHttp()).status, 403);
+    EXPECT_EQ(x.decision.asked.size(), 2);
+}
+
 } // namespace
 } // namespace couchwave

@@ -121,8 +121,20 @@ TEST_F(ServerLife, BindFailureLeavesTheStateNone)
 {
     QTcpServer occupant;
     ASSERT_TRUE(occupant.listen(QHostAddress::AnyIPv4, 0));
-    EXPECT_THROW(runTask(notifier.start(QStringLiteral("Desk"), occupant.serverPort())), std::exception);
+    const int port = occupant.serverPort();
+    // The failure (and so the notice) is the system's text; the network log, which the
+    // diagnostics page shows, says which port and where to change it.
+    try {
+        runTask(notifier.start(QStringLiteral("Desk"), port));
+        ADD_FAILURE() << "started";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Address already in use");
+    }
     EXPECT_FALSE(notifier.state());
+    EXPECT_EQ(environment.networkLog,
+        QStringList{QStringLiteral("[TCP] Cannot listen on port %1: Address already in use. Another program may use "
+                                   "this port; choose another one under Settings, Port (the same on every device)")
+                .arg(port)});
 }
 
 TEST_F(ServerLife, RateLimitBucketsSurviveARestart)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/http_message_parser.h"
+#include "net/tls_credentials.h"
 
 #include <QCoroAbstractSocket>
 #include <QCoroSignal>
@@ -47,10 +48,16 @@ struct RawAnswer
 class RawTlsConnection
 {
 public:
-    QCoro::Task<bool> open(quint16 port, const QHostAddress& from = QHostAddress::LocalHost)
+    // Presents `identity` as its client certificate when one is given.
+    QCoro::Task<bool> open(quint16 port, const QHostAddress& from = QHostAddress::LocalHost,
+        std::optional<TlsCredentials> identity = std::nullopt)
     {
         m_socket = std::make_unique<QSslSocket>();
         m_socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+        if (identity) {
+            m_socket->setLocalCertificate(identity->certificate);
+            m_socket->setPrivateKey(identity->privateKey);
+        }
         m_socket->bind(from);
         m_socket->connectToHostEncrypted(QStringLiteral("127.0.0.1"), port);
         const auto done = co_await qCoro(m_socket.get(), &QSslSocket::encrypted, std::chrono::seconds(5));

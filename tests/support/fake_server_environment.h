@@ -5,6 +5,7 @@
 #include "protocol/server_notifier.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -29,11 +30,13 @@ public:
     int infoRequests = 0;
     int mdnsStarts = 0;
     int mdnsStops = 0;
+    QStringList networkLog;
 
     StoredSecurityContext securityContext() const override { return identity; }
     ServerSettings serverSettings() const override { return settings; }
     QString defaultDeviceName() const override { return deviceName; }
     void startMdns(int) override { ++mdnsStarts; }
+    void logNetwork(const QString& line) override { networkLog.append(line); }
     QCoro::Task<void> stopMdns() override
     {
         ++mdnsStops;

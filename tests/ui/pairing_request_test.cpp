@@ -1,5 +1,8 @@
 #include "device_screens_fixture.h"
 
+#include "net/api_route.h"
+#include "protocol/tls_test_peer.h"
+#include "support/test_identities.h"
 #include "ui/app_pairing_decision.h"
 
 #include <QPointer>
@@ -151,6 +154,43 @@ TEST_F(PairingRequestPage, ThePageGoingWithTheEditorOpenDeclines)
     EXPECT_EQ(phone.surface.notices.last(), (Notice{QStringLiteral("Desk: Pairing request declined"), true}));
     EXPECT_FALSE(desk.recordOf(phone));
     ASSERT_TRUE(waitFor([] { return Navigator::instance().openRoutes() == 0; }));
+}
+
+// A requester that hangs up while its page is open withdraws the request: the page goes
+// without an answer, the desk's user hears of it, and the next requester gets a page of its
+// own instead of "Blocked by another session".
+TEST_F(PairingRequestPage, ARequesterThatHangsUpWithdrawsItsRequest)
+{
+    RegisterDto phoneInfo;
+    phoneInfo.alias = QStringLiteral("Phone");
+    phoneInfo.deviceType = DeviceType::linux;
+    phoneInfo.fingerprint = phone.fingerprint();
+    phoneInfo.port = phone.port();
+    phoneInfo.version = QStringLiteral("Q10");
+    const QByteArray body = toJsonBytes(PairDto{phoneInfo, QStringLiteral("0123456789abcdef0123456789abcdef")});
+    const QByteArray requestBytes = "POST " + apiPath(ApiRoute::pair).toLatin1()
+        + " HTTP/1.1\r\nHost: desk\r\nContent-Type: application/json\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        test::RawTlsConnection requester;
+        ASSERT_TRUE(test::runTask(requester.open(quint16(desk.port()), QHostAddress::LocalHost,
+            test::testIdentity(QStringLiteral("beta")))));
+        requester.socket()->write(requestBytes);
+        ASSERT_TRUE(topRouteIs("pairingRequestPage"));
+        requester.socket()->abort();
+        ASSERT_TRUE(waitFor([] { return Navigator::instance().openRoutes() == 0; }));
+        EXPECT_EQ(SnackbarService::instance().message(), QStringLiteral("Phone: Pairing request declined"));
+        EXPECT_FALSE(desk.recordOf(phone));
+    }
+
+    // The phone's own client now gets its page, and its answer.
+    ask();
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("approveButton")));
+    ASSERT_TRUE(waitFor([&] { return answered; }, 10'000));
+    EXPECT_EQ(phone.surface.notices.last(), (Notice{QStringLiteral("Paired with Desk"), false}));
+    EXPECT_TRUE(desk.recordOf(phone));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "i18n/translation_settings.h"
 #include "wiring/startup.h"
 
+#include "support/free_port.h"
 #include "support/fresh_process.h"
 #include "support/run_task.h"
 #include "support/temp_config_home.h"
@@ -9,12 +10,20 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace couchwave {
 namespace {
@@ -25,7 +34,8 @@ constexpr int kStartLimitMs = 60'000;
 class CouchwaveProcess
 {
 public:
-    CouchwaveProcess(const test::TempConfigHome& home, const QStringList& arguments)
+    CouchwaveProcess(const test::TempConfigHome& home, const QStringList& arguments,
+        const QString& program = QStringLiteral(COUCHWAVE_BINARY_DIR "/bin/couchwave"))
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         home.giveHomeTo(env);
@@ -33,7 +43,7 @@ public:
         env.remove(QStringLiteral("QT_LOGGING_RULES"));
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start(QStringLiteral(COUCHWAVE_BINARY_DIR "/bin/couchwave"), arguments);
+        m_process.start(program, arguments);
     }
 
     ~CouchwaveProcess()
@@ -158,6 +168,98 @@ TEST(Startup, RemovesTheTemporaryFilesOfAnInterruptedWrite)
     ASSERT_TRUE(container);
     EXPECT_FALSE(QFileInfo::exists(leftover));
     EXPECT_TRUE(QFileInfo::exists(home.preferencesPath()));
+}
+
+// Holds a file lock that processes started under `flock --shared` wait for, so that they all
+// go on in the same moment once it is released.
+class StartBarrier
+{
+public:
+    StartBarrier()
+        : m_path(m_dir.filePath(QStringLiteral("barrier")))
+    {
+        m_fd = ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ::flock(m_fd, LOCK_EX);
+        struct stat st {};
+        ::fstat(m_fd, &st);
+        m_inode = st.st_ino;
+    }
+    ~StartBarrier() { ::close(m_fd); }
+
+    // The program and arguments that start `program` once the barrier is released.
+    QStringList behind(const QString& program, const QStringList& arguments) const
+    {
+        return QStringList{QStringLiteral("--shared"), QStringLiteral("--no-fork"), m_path, program} + arguments;
+    }
+    // How many processes wait at the barrier now, as the kernel's lock table tells.
+    int waiting() const
+    {
+        QFile locks(QStringLiteral("/proc/locks"));
+        if (!locks.open(QIODevice::ReadOnly))
+            return 0;
+        const QByteArray inode = ':' + QByteArray::number(qulonglong(m_inode)) + ' ';
+        int count = 0;
+        for (const QByteArray& line : locks.readAll().split('\n'))
+            if (line.contains("->") && (line + ' ').contains(inode))
+                ++count;
+        return count;
+    }
+    void release() { ::flock(m_fd, LOCK_UN); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    int m_fd = -1;
+    ino_t m_inode = 0;
+};
+
+// Two starts on one store in the same moment: the one that takes the store serves, the other
+// hands over to it (its window is asked to come forward) and ends, never running on a copy
+// of the store of its own.
+TEST(Startup, TwoStartsAtOnceLeaveOneProcessThatServes)
+{
+    const QString flock = QStandardPaths::findExecutable(QStringLiteral("flock"));
+    if (flock.isEmpty())
+        GTEST_SKIP() << "flock (util-linux) is not installed";
+    constexpr int kRounds = 20;
+    // Bounded on a loaded machine: no round starts after the budget, and each waits at most
+    // kRoundLimitMs for what it needs.
+    constexpr qint64 kBudgetMs = 100'000;
+    constexpr int kRoundLimitMs = 40'000;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int round = 0;
+    for (; round < kRounds && (round == 0 || elapsed.elapsed() < kBudgetMs); ++round) {
+        SCOPED_TRACE(round);
+        test::TempConfigHome home;
+        const int port = test::freeTcpPort();
+        home.writePreferences(QStringLiteral(R"({"port": %1})").arg(port).toUtf8());
+        StartBarrier barrier;
+        const QStringList arguments = barrier.behind(QStringLiteral(COUCHWAVE_BINARY_DIR "/bin/couchwave"), {});
+        CouchwaveProcess first(home, arguments, flock);
+        CouchwaveProcess second(home, arguments, flock);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return barrier.waiting() == 2; }, kRoundLimitMs));
+        barrier.release();
+
+        const QString served = QStringLiteral("[Server] Server started. (Port: %1, HTTPS only)").arg(port);
+        CouchwaveProcess* server = nullptr;
+        CouchwaveProcess* other = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (CouchwaveProcess* app : {&first, &second})
+                if (app->process().state() == QProcess::NotRunning)
+                    other = app;
+            return other != nullptr;
+        }, kRoundLimitMs)) << first.output().toStdString() << second.output().toStdString();
+        server = other == &first ? &second : &first;
+        EXPECT_EQ(other->process().exitCode(), 0) << other->output().toStdString();
+        EXPECT_TRUE(other->output().contains(QStringLiteral("Another instance is running; it shows its window")))
+            << other->output().toStdString();
+        EXPECT_FALSE(other->output().contains(QStringLiteral("Server started"))) << other->output().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server->output().contains(served); }, kRoundLimitMs))
+            << server->output().toStdString();
+        EXPECT_EQ(server->process().state(), QProcess::Running);
+    }
+    std::printf("%d rounds in %lld ms\n", round, static_cast<long long>(elapsed.elapsed()));
 }
 
 } // namespace
