@@ -1,6 +1,9 @@
 // How long the history tab takes to build its device filters and rows for 1000 entries
 // (the most the history keeps), beside a frame of 60 Hz (16.7 ms): opening the tab formats
-// every row; a chip tap and a selection change rebuild the tab on the loop.
+// every row; a chip tap and a selection change rebuild the tab on the loop. Then the same in
+// the window, each step with the frame it causes: opening the tab (which should stay under
+// 100 ms), select all, invert, deleting selected entries and scrolling (under one frame).
+// `history_tab_bench 10000` runs over a stored history of that many entries instead.
 #include "bench_support.h"
 
 #include "core/favorite_devices_notifier.h"
@@ -14,11 +17,15 @@
 #include "ui/history_filters.h"
 #include "ui/history_repeat.h"
 #include "ui/history_tab_model.h"
+#include "ui/home_model.h"
 #include "ui/navigator.h"
+#include "ui/root_view.h"
 #include "ui/snackbar_service.h"
 
 #include <QElapsedTimer>
-#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -27,10 +34,12 @@ using namespace couchwave;
 
 namespace {
 
-constexpr int kEntries = 1000;
+int kEntries = 1000;
 constexpr int kDevices = 12;
 constexpr int kRuns = 60;
 constexpr double kFrameMs = 1000.0 / 60;
+constexpr int kViewRuns = 20;
+constexpr int kScrollFrames = 250;
 
 class NoRemote final : public RemoteCommands
 {
@@ -81,11 +90,160 @@ void print(const char* what, bench::Latency latency)
         latency.p50Ms / kFrameMs);
 }
 
+// Returns once the window has drawn a frame after the step before: what the user waits
+// for. (The offscreen platform asks for frames on a 5 ms timer, which is in the figures.)
+void drawn(QQuickWindow& window)
+{
+    bool swapped = false;
+    const QMetaObject::Connection connection =
+        QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&swapped] { swapped = true; });
+    window.update();
+    while (!swapped)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    QObject::disconnect(connection);
+}
+
+QQuickItem* findItem(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems()) {
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+// Sets `*done` once `task` has ended.
+QCoro::Task<void> flagged(QCoro::Task<void> task, bool* done)
+{
+    co_await std::move(task);
+    *done = true;
+}
+
+void printView(const char* what, bench::Latency latency)
+{
+    std::printf("%-44s p50 %7.3f ms  p99 %7.3f ms   p99/frame %5.2f\n", what, latency.p50Ms, latency.p99Ms,
+        latency.p99Ms / kFrameMs);
+}
+
+// The tab in a real window, each step timed with the frame it brings.
+void benchmarkView(HistoryTabModel& tab, HistoryNotifier& history)
+{
+    HomeModel home(nullptr, Navigator::instance(), SnackbarService::instance(), TranslationSettings::instance());
+    RootView view(TranslationSettings::instance());
+    if (!view.load(home)) {
+        std::printf("the window did not load\n");
+        return;
+    }
+    QQuickWindow& window = *view.window();
+    window.resize(900, 700);
+    window.show();
+    attachHistoryTab(home, tab);
+    drawn(window);
+
+    std::printf("\nIn the window (each step with its frame; %d runs each)\n", kViewRuns);
+    // The switch away is not the user's wait: only the way in is timed.
+    std::vector<qint64> opening;
+    for (int i = 0; i < kViewRuns; ++i) {
+        home.selectTab(int(HomeTabIndex::media));
+        drawn(window);
+        QElapsedTimer timer;
+        timer.start();
+        home.selectTab(int(HomeTabIndex::history));
+        drawn(window);
+        opening.push_back(timer.nsecsElapsed());
+    }
+    printView("open the tab (its first screen of rows)", bench::latencyOf(std::move(opening)));
+
+    std::vector<qint64> selectAll;
+    std::vector<qint64> invert;
+    std::vector<qint64> cancel;
+    for (int i = 0; i < kViewRuns; ++i) {
+        tab.enterSelectionMode();
+        drawn(window);
+        QElapsedTimer timer;
+        timer.start();
+        tab.selectAllVisible();
+        drawn(window);
+        selectAll.push_back(timer.nsecsElapsed());
+        timer.restart();
+        // Everything selected: invert ends selecting.
+        tab.invertSelection();
+        drawn(window);
+        invert.push_back(timer.nsecsElapsed());
+        tab.enterSelectionMode(history.state().at(i).id);
+        drawn(window);
+        timer.restart();
+        tab.exitSelectionMode();
+        drawn(window);
+        cancel.push_back(timer.nsecsElapsed());
+    }
+    printView("select all", bench::latencyOf(std::move(selectAll)));
+    printView("invert with all selected (ends selecting)", bench::latencyOf(std::move(invert)));
+    printView("cancel", bench::latencyOf(std::move(cancel)));
+
+    // Ten entries a run, as the confirmed delete does it: removed, then selecting ends.
+    std::vector<qint64> deleting;
+    for (int i = 0; i < kViewRuns; ++i) {
+        tab.enterSelectionMode();
+        QSet<QString> ids;
+        for (int k = 0; k < 10; ++k) {
+            ids.insert(history.state().at(k * 3).id);
+            tab.toggleSelection(history.state().at(k * 3).id);
+        }
+        drawn(window);
+        const qsizetype left = history.state().size() - ids.size();
+        QElapsedTimer timer;
+        timer.start();
+        bool removed = false;
+        auto removing =
+            flagged(history.mutate([ids](const MediaHistoryEntry& e) { return ids.contains(e.id); }), &removed);
+        while (!removed)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        if (history.state().size() != left)
+            std::printf("the delete left %lld entries\n", qlonglong(history.state().size()));
+        tab.exitSelectionMode();
+        drawn(window);
+        deleting.push_back(timer.nsecsElapsed());
+    }
+    printView("delete 10 selected (store write included)", bench::latencyOf(std::move(deleting)));
+
+    // A scroll of the list, one step a frame, down and back up.
+    QQuickItem* list = findItem(window.contentItem(), QStringLiteral("historyList"));
+    if (!list)
+        return;
+    std::vector<qint64> frames;
+    const qreal end = list->property("contentHeight").toReal() - list->height();
+    int over = 0;
+    int overTwo = 0;
+    for (int i = 0; i < kScrollFrames; ++i) {
+        const int step = i < kScrollFrames / 2 ? i : kScrollFrames - i;
+        QElapsedTimer timer;
+        timer.start();
+        list->setProperty("contentY", qMin(end, step * 40.0));
+        drawn(window);
+        const qint64 ns = timer.nsecsElapsed();
+        frames.push_back(ns);
+        over += double(ns) / 1e6 > kFrameMs;
+        overTwo += double(ns) / 1e6 > 2 * kFrameMs;
+    }
+    printView("scroll, one step of 40 px a frame", bench::latencyOf(std::move(frames)));
+    std::printf("%-44s %d of %d over one frame, %d over two\n", "scroll frames", over, kScrollFrames, overTwo);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // A window without a display; the software renderer, as the screen tests use it.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        qputenv("QT_QUICK_BACKEND", "software");
+    QGuiApplication app(argc, argv);
+    if (argc > 1)
+        kEntries = std::max(1, QByteArray(argv[1]).toInt());
     QTemporaryDir dir;
     auto store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
     bool stored = false;
@@ -138,5 +296,17 @@ int main(int argc, char** argv)
     tab.selectFilter(-1);
     tab.enterSelectionMode(QStringLiteral("entry1"));
     print("tab rebuild, selection change (same rows)", timed([&](int) { tab.toggleSelection(QStringLiteral("entry2")); }));
+    print("enter selecting, select all", timed([&](int) {
+        tab.enterSelectionMode();
+        tab.selectAllVisible();
+    }));
+    print("enter, select all, invert (ends selecting)", timed([&](int) {
+        tab.enterSelectionMode();
+        tab.selectAllVisible();
+        tab.invertSelection();
+    }));
+    tab.exitSelectionMode();
+
+    benchmarkView(tab, history);
     return 0;
 }

@@ -112,7 +112,6 @@ void HistoryTabModel::rebuild()
     const QList<HistoryDeviceFilter> oldFilters = state.filters;
     const int oldFilterIndex = state.filterIndex;
     const bool wasEmpty = state.visible.isEmpty();
-    const bool wasSelecting = state.selection.mode();
     const int oldSelectedCount = m_shownSelectedCount;
     const int oldVisibleCount = m_shownVisibleCount;
 
@@ -147,18 +146,25 @@ void HistoryTabModel::rebuild()
                 exitSelectionMode();
         });
     }
-    // Outside selection mode the bar keeps its last numbers while it fades out.
+    // Outside selection mode the bar keeps its last numbers while it fades out. It counts
+    // only the selected entries still listed: those that left end selecting after this
+    // frame, and until then the bar must not show more than the list holds.
     if (state.selection.mode()) {
-        m_shownSelectedCount = int(state.selection.ids().size());
+        m_shownSelectedCount = int(std::count_if(
+            m_rows.rows().cbegin(), m_rows.rows().cend(), [](const HistoryRows::Row& row) { return row.selected; }));
         m_shownVisibleCount = int(state.visible.size());
     }
     // Only real changes reach the view: each one re-evaluates bindings of every row and
     // makes the chips anew.
     if (state.filters != oldFilters || state.filterIndex != oldFilterIndex || state.visible.isEmpty() != wasEmpty)
         Q_EMIT filtersChanged();
-    if (state.selection.mode() != wasSelecting || m_shownSelectedCount != oldSelectedCount
-        || m_shownVisibleCount != oldVisibleCount)
+    // The mode is compared with the one the view last heard of: a selection change has
+    // already flipped it before this rebuild runs.
+    if (state.selection.mode() != m_viewMode || m_shownSelectedCount != oldSelectedCount
+        || m_shownVisibleCount != oldVisibleCount) {
+        m_viewMode = state.selection.mode();
         Q_EMIT selectionChanged();
+    }
 }
 
 std::vector<HistoryRows::Row> HistoryTabModel::buildRows(const Translations& texts)

@@ -125,6 +125,8 @@ private:
     int m_shownSelectedCount = 0;
     int m_shownVisibleCount = 0;
     bool m_reportedMode = false;
+    // The selection mode the view was last told of through selectionChanged.
+    bool m_viewMode = false;
     bool m_exitPending = false;
     RouteHandle m_detailsRoute;
 };

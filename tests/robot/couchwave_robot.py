@@ -859,6 +859,22 @@ def first_start(desktop, executable, *aliases, **kwargs):
     return apps
 
 
+def start_empty(desktop, executable, *aliases, **kwargs):
+    """Apps as a first-time user has them once past the onboarding: no paired device and no
+    history, one per alias, each running (window shown, server up)."""
+    apps = [desktop.add_app(executable=executable, preferences=dict(HOME_PREFERENCES, alias=alias), **kwargs)
+            for alias in aliases]
+    start_all(*apps)
+    return apps
+
+
+def peer_pair_id(app, peer):
+    """The id `app` knows `peer` by, as `peer`'s requests carry it: read from `peer`'s stored
+    record of `app`, however the pairing was made."""
+    fingerprint = app.stored()["fingerprint"]
+    return next(r["pairId"] for r in peer.stored_devices() if r["fingerprint"] == fingerprint)
+
+
 def paired_record(peer, own_id, peer_id, ip="127.0.0.1", **grants):
     """The text of a stored paired record of `peer` (a stopped App with its identity): `own_id`
     is this side's id for it, `peer_id` the peer's id for this side; `grants` (allowOpenUrl=False

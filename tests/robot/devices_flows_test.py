@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""The devices tab as a user meets it, between real couchwave processes paired by seeding
-their stores: renaming this device (the peer lists it under the new name after its next scan,
-and the server answers under it), taking a grant away in the permission editor (the peer's
-command is refused and the peer is told), deleting a paired device after the confirmation, and
-dragging a row by its handle into a new place (the media tab and the store follow). Each flow
-runs in a process of its own:
+"""The devices tab as a user meets it, between real couchwave processes that start with empty
+stores and pair through the screens: the paired device's row shows at once on the tab that was
+empty; taking a grant away in the permission editor (the peer's command is refused and the peer
+is told), renaming the device there, deleting it after the confirmation and pairing again;
+renaming this device (the peer lists it under the new name after its next scan, and the server
+answers under it). Dragging a row by its handle into a new place (the media tab and the store
+follow) needs three paired peers, which are seeded. Each flow runs in a process of its own:
 
     devices_flows_test.py --app build/bin/couchwave --theme dark --screenshots build/screenshots/devices \
       DevicesFlows.test_reorder_by_dragging_a_handle
@@ -24,6 +25,7 @@ APP = None
 THEME = "light"
 SCREENSHOTS = None
 DEVICES = "Devices"
+TEXTS = robot.load_texts("en")
 
 
 def first_start(desktop, *aliases):
@@ -64,24 +66,110 @@ def settled(read, what):
     return robot.wait_until(agreed, what)
 
 
+def volume_up_from(app, sender):
+    """Volume up sent to `app` as `sender` does it: its certificate presented, with the id
+    `app` knows it by. The status of the answer."""
+    return robot.https_status(app.port, "/velkor/remote/media/volume-up",
+                              {"pairId": robot.peer_pair_id(app, sender), "action": "volumeUp", "ts": 0},
+                              identity=sender)
+
+
 class DevicesFlows(unittest.TestCase):
     def paired(self, desktop):
-        """Alpha and Beta, paired in their stores, running."""
-        a, b = first_start(desktop, "Alpha", "Beta")
+        """Alpha and Beta from empty stores, running, and Alpha paired with Beta through its
+        screens; Alpha shows its devices tab."""
+        a, b = robot.start_empty(desktop, APP, "Alpha", "Beta", theme=THEME)
         self.apps = [a, b]
-        robot.seed_pairing(a, b)
-        robot.start_all(a, b)
+        robot.pair_by_address(a, b, TEXTS)
         return a, b
 
     def no_qml_warnings(self):
         for app in self.apps:
             self.assertEqual(app.qml_warnings(), [])
 
+    def editor(self, app, name):
+        """The permission editor of the row `name`, opened and standing still."""
+        app.press(row(app, name))
+        editor = app.dialog(name)
+        app.wait_until_still(editor)
+        return editor
+
+    def test_pair_edit_rename_delete_and_pair_again(self):
+        with robot.Desktop() as desktop:
+            a, b = robot.start_empty(desktop, APP, "Alpha", "Beta", theme=THEME)
+            self.apps = [a, b]
+            open_devices_tab(a)
+            a.wait_for_text(TEXTS["devices"]["noPairedDevices"])
+            robot.pair_by_address(a, b, TEXTS)
+            robot.wait_until(lambda: a.stored_devices() and b.stored_devices(), "both stores to hold the pairing")
+            # The tab that was empty shows the row at once: no tab switch, no restart.
+            beta = row(a, "Beta")
+            a.find("push button", TEXTS["common"]["delete"], within=beta)
+            self.assertFalse(a.text_showing(TEXTS["devices"]["noPairedDevices"]))
+            shot(a, "devices_tab_one_device")
+
+            # Allowed: not refused (the machine may have no sound server to carry it out).
+            self.assertNotIn(volume_up_from(a, b), (401, 403))
+            robot.wait_until(lambda: b.stored_devices()[0].get("remoteAllowVolume", True), "B's grants")
+            # A shows what became of the command (here without a sound server, a failure); closed
+            # so that it does not cover the editor.
+            a.press_named(TEXTS["common"]["close"])
+
+            editor = self.editor(a, "Beta")
+            shot(a, "permission_editor")
+            for grant in ("playback", "volume", "openUrl", "openFile", "fullScreen"):
+                box = a.find("check box", TEXTS["permissions"][grant], within=editor)
+                self.assertTrue(robot._has_state(box, robot.pyatspi.STATE_CHECKED), grant)
+            volume = a.find("check box", TEXTS["permissions"]["volume"], within=editor)
+            a.press(volume)
+            robot.wait_until(lambda: not robot._has_state(volume, robot.pyatspi.STATE_CHECKED), "Volume to be off")
+            a.press_named(TEXTS["common"]["ok"], within=editor)
+            robot.wait_until(lambda: a.stored_devices()[0].get("allowVolume", True) is False, "A to store the grant")
+            self.assertEqual(volume_up_from(a, b), 403)
+            # A told B through a forced hello: B's record of A no longer offers volume.
+            robot.wait_until(lambda: b.stored_devices()[0].get("remoteAllowVolume", True) is False,
+                             "B to learn that A took the volume grant away")
+
+            # Renamed in the editor: the row and the store take the new name.
+            editor = self.editor(a, "Beta")
+            a.press_named(TEXTS["devices"]["editName"], within=editor)
+            field = a.find("text", TEXTS["devices"]["editName"])
+            a.type_into(field, "Beta Den")
+            a.press_named(TEXTS["common"]["done"])
+            a.press_named(TEXTS["common"]["ok"])
+            robot.wait_until(lambda: a.stored_devices()[0].get("editedAlias") == "Beta Den",
+                             lambda: "A to store the new name, not %s" % a.stored_devices())
+            renamed = row(a, "Beta Den")
+
+            # Deleted only after the confirmation.
+            a.press_named(TEXTS["common"]["delete"], within=renamed)
+            title = robot.tr(TEXTS, "common.deleteNamedConfirm", name="Beta Den")
+            confirm = a.dialog(title)
+            a.wait_for_text(TEXTS["common"]["cannotBeUndone"], within=confirm)
+            a.press_named(TEXTS["common"]["cancel"], within=confirm)
+            robot.wait_until(lambda: not any(x.name == title for x in a.showing()), "the dialog to close")
+            self.assertEqual(len(a.stored_devices()), 1)
+            a.press_named(TEXTS["common"]["delete"], within=row(a, "Beta Den"))
+            a.press_named(TEXTS["common"]["ok"], within=a.dialog(title))
+            a.wait_for_text(TEXTS["devices"]["noPairedDevices"])
+            self.assertEqual(a.stored_devices(), [])
+            shot(a, "devices_tab_empty")
+
+            # Paired again from the empty tab: the row is back at once, under B's own name.
+            robot.pair_by_address(a, b, TEXTS)
+            beta = row(a, "Beta")
+            a.find("push button", TEXTS["common"]["delete"], within=beta)
+            self.assertEqual([r["alias"] for r in a.stored_devices()], ["Beta"])
+            # The media tab lists it as paired again.
+            open_media_tab(a)
+            robot.wait_until(lambda: a.named("Beta"), lambda: "the media tab to list Beta; showing: %s"
+                             % a.describe_showing())
+            self.no_qml_warnings()
+
     def test_rename_this_device(self):
         with robot.Desktop() as desktop:
             a, b = self.paired(desktop)
             open_devices_tab(a)
-            shot(a, "devices_tab_one_device")
             a.press_named("Edit device name")
             field = robot.wait_until(lambda: next((x for x in a.showing(a.dialog("Device name"))
                                                    if robot._role(x) in ("text", "entry")), None), "the name field")
@@ -98,62 +186,11 @@ class DevicesFlows(unittest.TestCase):
             self.assertLess(robot.https_status(a.port, "/velkor/remote/info"), 500)
 
             # The peer's next scan finds the new name.
+            b.open_tab("Media")
             b.press_named("Refresh")
             robot.wait_until(lambda: b.named("Alpha Den"),
                              lambda: "B to list A as Alpha Den; showing: %s" % b.describe_showing())
             robot.wait_until(lambda: b.stored_devices()[0]["alias"] == "Alpha Den", "B to store the new name")
-            self.no_qml_warnings()
-
-    def test_a_grant_taken_away_refuses_the_peers_command(self):
-        with robot.Desktop() as desktop:
-            a, b = self.paired(desktop)
-            # Allowed: not refused (the machine may have no sound server to carry it out).
-            self.assertNotIn(robot.send_volume_up(a, b), (401, 403))
-            robot.wait_until(lambda: b.stored_devices()[0].get("remoteAllowVolume", True), "B's grants")
-            # A shows what became of the command (here without a sound server, a failure); closed
-            # so that it does not cover the editor.
-            a.press_named("Close")
-
-            open_devices_tab(a)
-            a.press_named("Beta")
-            editor = a.dialog("Beta")
-            a.wait_until_still(editor)
-            shot(a, "permission_editor")
-            volume = a.find("check box", "Volume", within=editor)
-            self.assertTrue(robot._has_state(volume, robot.pyatspi.STATE_CHECKED))
-            a.press(volume)
-            robot.wait_until(lambda: not robot._has_state(volume, robot.pyatspi.STATE_CHECKED), "Volume to be off")
-            a.press_named("OK", within=editor)
-
-            robot.wait_until(lambda: a.stored_devices()[0].get("allowVolume", True) is False, "A to store the grant")
-            self.assertEqual(robot.send_volume_up(a, b), 403)
-            # A told B through a forced hello: B's record of A no longer offers volume.
-            robot.wait_until(lambda: b.stored_devices()[0].get("remoteAllowVolume", True) is False,
-                             "B to learn that A took the volume grant away")
-            self.no_qml_warnings()
-
-    def test_delete_after_the_confirmation(self):
-        with robot.Desktop() as desktop:
-            a, b = self.paired(desktop)
-            open_devices_tab(a)
-            beta = row(a, "Beta")
-            a.press_named("Delete", within=beta)
-            confirm = a.dialog("Delete Beta?")
-            a.wait_for_text("Delete Beta?", within=confirm)
-            a.wait_for_text("This action cannot be undone.", within=confirm)
-            a.press_named("Cancel", within=confirm)
-            robot.wait_until(lambda: not any(x.name == "Delete Beta?" for x in a.showing()), "the dialog to close")
-            self.assertEqual(len(a.stored_devices()), 1)
-            row(a, "Beta")
-
-            a.press_named("Delete", within=row(a, "Beta"))
-            a.press_named("OK", within=a.dialog("Delete Beta?"))
-            a.wait_for_text("No paired devices")
-            self.assertEqual(a.stored_devices(), [])
-            shot(a, "devices_tab_empty")
-            # The media tab lists it no more as paired (at most as a nearby device to pair with).
-            open_media_tab(a)
-            self.assertFalse([c for c in a.controls() if c.name == "Beta"])
             self.no_qml_warnings()
 
     def test_reorder_by_dragging_a_handle(self):

@@ -55,9 +55,8 @@ add_test(NAME robot.screenshot_walk
 robot_limit(robot.screenshot_walk 600)
 
 # The devices tab between real instances; the flows that take screenshots run in both themes.
-foreach(flow IN ITEMS rename_this_device:light a_grant_taken_away_refuses_the_peers_command:light
-    a_grant_taken_away_refuses_the_peers_command:dark delete_after_the_confirmation:light
-    delete_after_the_confirmation:dark reorder_by_dragging_a_handle:light reorder_by_dragging_a_handle:dark)
+foreach(flow IN ITEMS rename_this_device:light pair_edit_rename_delete_and_pair_again:light
+    pair_edit_rename_delete_and_pair_again:dark reorder_by_dragging_a_handle:light reorder_by_dragging_a_handle:dark)
   string(REPLACE ":" ";" parts ${flow})
   list(GET parts 0 name)
   list(GET parts 1 theme)
@@ -99,7 +98,7 @@ endforeach()
 add_executable(couchwave_command_sender ${CMAKE_CURRENT_LIST_DIR}/../command_sender/command_sender.cpp)
 target_link_libraries(couchwave_command_sender PRIVATE couchwave_headless_program)
 couchwave_warnings(couchwave_command_sender)
-foreach(flow IN ITEMS sent_commands_show_on_both_sides two_selected_entries_are_deleted_for_good
+foreach(flow IN ITEMS sent_commands_show_on_both_sides selection_mode_ends_by_cancel_by_deleting_and_by_inverting_all
     repeating_an_outgoing_play_pause_toggles_the_player_of_b the_details_url_line_copies_the_raw_url)
   add_test(NAME robot.history.${flow}
     COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/history_flows_test.py --app $<TARGET_FILE:couchwave>

@@ -71,7 +71,36 @@ protected:
         ASSERT_TRUE(root.window);
         root.home->setTabModel(HomeTabIndex::devices, model.get());
         root.home->selectTab(int(HomeTabIndex::devices));
-        ASSERT_TRUE(waitFor([&] { return findItem(root.window, QStringLiteral("pairedDevice_1")); }));
+        const QString last = devices.isEmpty() ? QStringLiteral("noPairedDevices")
+                                               : QStringLiteral("pairedDevice_%1").arg(devices.size() - 1);
+        ASSERT_TRUE(waitFor([&] {
+            QQuickItem* item = findItem(root.window, last);
+            return item && item->isVisible();
+        }));
+    }
+    std::string describeList()
+    {
+        QQuickItem* list = findItem(root.window, QStringLiteral("pairedList"));
+        if (!list)
+            return "no list";
+        return QStringLiteral("list visible %1, %2x%3, content height %4, count %5")
+            .arg(list->isVisible())
+            .arg(list->width())
+            .arg(list->height())
+            .arg(list->property("contentHeight").toReal())
+            .arg(list->property("count").toInt())
+            .toStdString()
+            + " items " + std::to_string(list->property("items").toList().size()) + " rows "
+            + std::to_string(list->property("rows").toList().size()) + " held "
+            + std::to_string(list->property("itemsHeld").toBool()) + " dragged "
+            + std::to_string(list->property("draggedIndex").toInt()) + " model rows "
+            + std::to_string(model->rows().size());
+    }
+    // The row's item when it shows on the tab, with a height of its own.
+    QQuickItem* shownRow(int index)
+    {
+        QQuickItem* row = findItem(root.window, QStringLiteral("pairedDevice_%1").arg(index));
+        return row && row->isVisible() && row->height() > 0 && row->width() > 0 ? row : nullptr;
     }
     void TearDown() override
     {
@@ -123,6 +152,52 @@ TEST_F(DevicesTab, ShowsThisDevicesNameAndThePairedDevicesAsPlainText)
         QQuickItem* row = findItem(root.window, QStringLiteral("pairedDevice_0"));
         return !row || !row->isVisible();
     }));
+}
+
+// A session that starts with no paired device: a pairing made while the tab shows its empty
+// text brings the row in at once, and it stays through tab switches and removals.
+class DevicesTabFromNone : public DevicesTab
+{
+protected:
+    QList<FavoriteDevice> pairedAtStart() const override { return {}; }
+    void showTab(HomeTabIndex tab) { root.home->selectTab(int(tab)); }
+};
+
+TEST_F(DevicesTabFromNone, APairingMadeWhileEmptyShowsItsRowAtOnce)
+{
+    QQuickItem* none = findItem(root.window, QStringLiteral("noPairedDevices"));
+    ASSERT_TRUE(none);
+    devices = {paired("aa", "Studio")};
+    model->refresh();
+    ASSERT_TRUE(waitFor([&] { return shownRow(0) != nullptr; })) << "the new row never showed: " << describeList();
+    EXPECT_EQ(shownRow(0)->property("text").toString(), QStringLiteral("Studio"));
+    EXPECT_FALSE(none->isVisible());
+    QQuickItem* remove = findItem(root.window, QStringLiteral("deleteButton_0"));
+    ASSERT_TRUE(remove);
+    EXPECT_TRUE(remove->isVisible());
+
+    showTab(HomeTabIndex::media);
+    showTab(HomeTabIndex::devices);
+    ASSERT_TRUE(waitFor([&] { return shownRow(0) != nullptr; }));
+
+    // Emptied and paired again, while another tab shows, and then a second device.
+    devices.clear();
+    model->refresh();
+    ASSERT_TRUE(waitFor([&] { return findItem(root.window, QStringLiteral("noPairedDevices"))->isVisible(); }));
+    showTab(HomeTabIndex::media);
+    devices = {paired("bb", "Den")};
+    model->refresh();
+    showTab(HomeTabIndex::devices);
+    ASSERT_TRUE(waitFor([&] { return shownRow(0) && shownRow(0)->property("text").toString() == QStringLiteral("Den"); }));
+    devices.append(paired("cc", "Attic"));
+    model->refresh();
+    ASSERT_TRUE(waitFor([&] { return shownRow(1) != nullptr; }));
+    EXPECT_GT(shownRow(1)->mapToScene({0, 0}).y(), shownRow(0)->mapToScene({0, 0}).y());
+
+    // Its row opens the editor as any other.
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("pairedDevice_0")));
+    ASSERT_TRUE(topIs("permissionEditorDialog"));
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("cancelButton")));
 }
 
 TEST_F(DevicesTab, RenamesOnlyToANewNameThatIsNotEmpty)

@@ -12,7 +12,9 @@
 #include "ui/history_filters.h"
 #include "ui/history_repeat.h"
 #include "ui/history_tab_model.h"
+#include "ui/icons.h"
 
+#include "support/case_name.h"
 #include "support/device_core.h"
 #include "support/qt_printers.h"
 #include "support/run_task.h"
@@ -20,8 +22,10 @@
 #include "support/temp_config_home.h"
 #include "ui/theme.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -60,7 +64,7 @@ protected:
     void SetUp() override
     {
         store = PreferencesStore::open();
-        history = std::make_unique<HistoryNotifier>(*store, [] { return HistorySettings{}; });
+        history = std::make_unique<HistoryNotifier>(*store, [this] { return HistorySettings{depth, true}; });
         favorites = std::make_unique<FavoriteDevicesNotifier>(*store);
         MediaHistoryEntry url = sent(MediaAction::openUrl, "aa", "Den");
         url.url = QStringLiteral("https://www.example.com/watch?v=1");
@@ -121,6 +125,8 @@ protected:
     MediaIdTable mediaIds;
     HistoryFilterSelection filter;
     IcuDateTimeFormatter formatter{"UTC"};
+    // How many entries the history keeps, read by every recording.
+    int depth = 200;
     std::unique_ptr<HistoryRepeater> repeater;
     std::unique_ptr<HistoryTabModel> tab;
     test::LoadedRoot root;
@@ -168,6 +174,174 @@ TEST_F(HistoryTab, DeletingTwoSelectedEntriesSaysSoAndEndsSelecting)
     EXPECT_EQ(root.home->action(), QStringLiteral("clear"));
 }
 
+// What the view knows of selection mode, as it heard of it through selectionChanged: the
+// bar, the select button and the rows' check boxes and menu buttons follow it.
+class HistorySelectionView : public HistoryTab
+{
+protected:
+    void SetUp() override
+    {
+        HistoryTab::SetUp();
+        if (HasFatalFailure())
+            return;
+        QObject::connect(tab.get(), &HistoryTabModel::selectionChanged, tab.get(), [this] {
+            heard.append({tab->selectionMode(), tab->shownSelectedCount(), tab->shownVisibleCount()});
+        });
+    }
+    struct Heard
+    {
+        bool mode;
+        int selected;
+        int visible;
+    };
+    bool viewSelecting(bool selecting)
+    {
+        return waitFor([&] {
+            QQuickItem* bar = findItem(root.window, QStringLiteral("selectionBar"));
+            if (!bar || bar->property("shown").toBool() != selecting || bar->isEnabled() != selecting)
+                return false;
+            // With nothing listed there is no row, and nothing to select.
+            if (history->state().isEmpty())
+                return !selecting;
+            QQuickItem* select = findItem(root.window, QStringLiteral("selectButton"));
+            QQuickItem* row = findItem(root.window, QStringLiteral("historyRow_") + idAt(0));
+            if (!select || !row)
+                return false;
+            QQuickItem* box = findChild(row, "rowCheckbox");
+            QQuickItem* menu = findChild(row, "rowMenuButton");
+            return select->isEnabled() == !selecting && box && box->isVisible() == selecting && menu
+                && menu->isVisible() == !selecting;
+        });
+    }
+    static QQuickItem* findChild(QQuickItem* item, const char* name)
+    {
+        for (QQuickItem* child : item->childItems()) {
+            if (child->objectName() == QLatin1String(name))
+                return child;
+            if (QQuickItem* found = findChild(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+    void confirmDelete()
+    {
+        ASSERT_TRUE(clickItem(root.window, QStringLiteral("selectionDelete")));
+        ASSERT_TRUE(dialogOpen());
+        ASSERT_TRUE(clickItem(root.window, QStringLiteral("okButton")));
+    }
+
+    QList<Heard> heard;
+};
+
+// How a case ends selection mode after the Select button has turned it on.
+enum class EndBy { cancel, untickingTheLastOne, deletingEverySelected, invertingWithAllSelected };
+
+struct SelectionEnd
+{
+    const char* name;
+    EndBy by;
+};
+
+void PrintTo(const SelectionEnd& end, std::ostream* out)
+{
+    *out << end.name;
+}
+
+class HistorySelectionEnds : public HistorySelectionView, public ::testing::WithParamInterface<SelectionEnd>
+{
+protected:
+    void click(const char* name) { ASSERT_TRUE(clickItem(root.window, QString::fromLatin1(name))); }
+    void selectAllFromTheMenu()
+    {
+        click("selectionMenuButton");
+        click("selectAll");
+        ASSERT_TRUE(waitFor([&] { return tab->shownSelectedCount() == int(history->state().size()); }));
+    }
+    void end(EndBy by)
+    {
+        switch (by) {
+        case EndBy::cancel:
+            click("selectionClose");
+            break;
+        case EndBy::untickingTheLastOne: {
+            const QString row = QStringLiteral("historyRow_") + idAt(0);
+            ASSERT_TRUE(clickItem(root.window, row));
+            ASSERT_TRUE(waitFor([&] { return tab->shownSelectedCount() == 1; }));
+            ASSERT_TRUE(clickItem(root.window, row));
+            break;
+        }
+        case EndBy::deletingEverySelected:
+            selectAllFromTheMenu();
+            confirmDelete();
+            ASSERT_TRUE(waitFor([&] { return history->state().isEmpty(); }));
+            break;
+        case EndBy::invertingWithAllSelected:
+            selectAllFromTheMenu();
+            click("selectionMenuButton");
+            click("invertSelection");
+            break;
+        }
+    }
+};
+
+TEST_P(HistorySelectionEnds, TheViewHearsTheModeTurnOnAndOff)
+{
+    // Twice, so the second time starts from the numbers the first one left.
+    for (int round = 0; round < 2 && !history->state().isEmpty(); ++round) {
+        heard.clear();
+        ASSERT_TRUE(clickItem(root.window, QStringLiteral("selectButton")));
+        ASSERT_TRUE(viewSelecting(true));
+        ASSERT_FALSE(heard.isEmpty());
+        EXPECT_TRUE(heard.last().mode);
+        EXPECT_EQ(heard.last().selected, 0);
+        EXPECT_TRUE(root.home->historySelectionMode());
+
+        end(GetParam().by);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(waitFor([&] { return !tab->selectionMode(); }));
+        ASSERT_TRUE(viewSelecting(false)) << "the view still shows selection mode";
+        EXPECT_FALSE(heard.last().mode);
+        EXPECT_FALSE(root.home->historySelectionMode());
+    }
+    // A tap on a row opens its details again.
+    if (!history->state().isEmpty()) {
+        ASSERT_TRUE(clickItem(root.window, QStringLiteral("historyRow_") + idAt(0)));
+        ASSERT_TRUE(dialogOpen());
+        EXPECT_EQ(Navigator::instance().topRoute()->objectName(), QStringLiteral("historyDetailsPanel"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, HistorySelectionEnds,
+    ::testing::Values(SelectionEnd{"Cancel", EndBy::cancel}, SelectionEnd{"UntickingTheLastOne", EndBy::untickingTheLastOne},
+        SelectionEnd{"DeletingEverySelected", EndBy::deletingEverySelected},
+        SelectionEnd{"InvertingWithAllSelected", EndBy::invertingWithAllSelected}),
+    test::NamedCase{});
+
+// A selection of entries that the history then trims away: the bar never counts more than
+// the list holds, and selecting ends.
+TEST_F(HistorySelectionView, ATrimEndsSelectingAndTheBarNeverCountsMoreThanIsListed)
+{
+    for (int i = 0; i < 12; ++i)
+        runTask(history->record(sent(i % 2 ? MediaAction::next : MediaAction::mute, i % 2 ? "aa" : "bb", "Den")));
+    ASSERT_EQ(history->state().size(), 15);
+    tab->enterSelectionMode();
+    tab->selectAllVisible();
+    ASSERT_TRUE(viewSelecting(true));
+    EXPECT_EQ(tab->shownSelectedCount(), 15);
+
+    depth = HistoryNotifier::kMinDepth;
+    runTask(history->record(sent(MediaAction::volumeUp, "aa", "Den")));
+    ASSERT_EQ(history->state().size(), 10);
+    ASSERT_TRUE(waitFor([&] { return !tab->selectionMode(); }));
+    ASSERT_TRUE(viewSelecting(false));
+    for (const Heard& h : std::as_const(heard))
+        EXPECT_LE(h.selected, h.visible);
+    EXPECT_LE(tab->shownSelectedCount(), 10);
+    const QString shown = findItem(root.window, QStringLiteral("selectionCount"))->property("text").toString();
+    EXPECT_LE(shown.toInt(), 10) << shown.toStdString();
+}
+
 TEST_F(HistoryTab, AFailedDeleteShowsTheErrorAndKeepsTheSelection)
 {
     tab->enterSelectionMode(idAt(1));
@@ -202,6 +376,33 @@ TEST_F(HistoryTab, TheDetailsUrlLineCopiesTheFullUrl)
     ASSERT_TRUE(waitFor([] { return SnackbarService::instance().message() == QStringLiteral("Copied to clipboard"); }));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://www.example.com/watch?v=1"));
     EXPECT_TRUE(waitFor([&] { return !tab->detailsRoute().isOpen(); }));
+}
+
+TEST_F(HistoryTab, TheRowMenuButtonHasNoTooltipButItsNameAndRepeatShowsItsIcon)
+{
+    QQuickItem* row = findItem(root.window, QStringLiteral("historyRow_") + idAt(0));
+    ASSERT_TRUE(row);
+    QQuickItem* menu = nullptr;
+    for (QQuickItem* item : row->findChildren<QQuickItem*>()) {
+        if (item->objectName() == QLatin1String("rowMenuButton"))
+            menu = item;
+    }
+    ASSERT_TRUE(menu);
+    // The tooltip shows the button's text; the row's button has none.
+    EXPECT_TRUE(menu->property("text").toString().isEmpty());
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(menu);
+    ASSERT_TRUE(spoken);
+    EXPECT_EQ(spoken->text(QAccessible::Name), QStringLiteral("Menu"));
+
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("historyRow_") + idAt(0)));
+    ASSERT_TRUE(dialogOpen());
+    ASSERT_TRUE(waitFor([&] {
+        QQuickItem* icon = findItem(root.window, QStringLiteral("detailsRepeatIcon"));
+        return icon && icon->isVisible() && icon->property("text").toString() == IconSet::glyph("repeat");
+    }));
+    QAccessibleInterface* repeat = QAccessible::queryAccessibleInterface(findItem(root.window, QStringLiteral("detailsRepeat")));
+    ASSERT_TRUE(repeat);
+    EXPECT_EQ(repeat->text(QAccessible::Name), QStringLiteral("Repeat"));
 }
 
 TEST_F(HistoryTab, LeavingTheTabEndsSelecting)

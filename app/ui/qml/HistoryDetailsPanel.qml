@@ -58,6 +58,7 @@ PopupPanel {
         }
 
         AppButton {
+            id: repeatButton
             objectName: "detailsRepeat"
             Layout.alignment: Qt.AlignHCenter
             Layout.topMargin: Theme.spacingS
@@ -65,6 +66,22 @@ PopupPanel {
             filled: true
             focus: true
             onClicked: panel.answer("repeat")
+            // The repeat icon before the word, as the row menu shows it.
+            contentItem: RowLayout {
+                spacing: Theme.spacingS
+                IconGlyph {
+                    objectName: "detailsRepeatIcon"
+                    glyph: Icons.repeat
+                    size: Theme.iconSizeSmall
+                    color: repeatButton.contentColor
+                }
+                PlainLabel {
+                    text: repeatButton.text
+                    font: repeatButton.font
+                    color: repeatButton.contentColor
+                    verticalAlignment: Text.AlignVCenter
+                }
+            }
         }
     }
 }

@@ -96,9 +96,10 @@ AppDelegate {
             objectName: "rowMenuButton"
             visible: !row.tabModel.selectionMode
             glyph: Icons.more
-            text: Tr.common.menu
+            // No tooltip over every row; screen readers still hear the button's name.
+            text: ""
+            Accessible.name: Tr.common.menu
             onClicked: row.menuRequested(this)
-
         }
         IconButton {
             objectName: "rowCheckbox"

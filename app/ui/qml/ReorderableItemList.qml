@@ -17,7 +17,10 @@ ListView {
     // (where the row was, where it is now) once a move has ended.
     signal reordered(int oldIndex, int newIndex)
 
-    property var copiedFrom: null
+    // The owner's list as it was last taken, by value: an owner's list from C++ kept in a
+    // property compares identical to every later one, so identity cannot tell them apart.
+    property string copiedFrom: ""
+
     // Where the dragged row shows now, or -1, and its frame, or null.
     property int draggedIndex: -1
     property ReorderableRow draggedFrame: null
@@ -25,9 +28,9 @@ ListView {
     // A list passed while a row is dragged waits for the drag's end.
     property bool itemsHeld: false
 
-    // Passing the same list object again keeps the local order; another object replaces it.
+    // Passing the same list again keeps the local order; another list replaces it.
     onItemsChanged: {
-        if (items === copiedFrom)
+        if (JSON.stringify(items ? items : []) === copiedFrom)
             return;
         if (draggedIndex >= 0) {
             itemsHeld = true;
@@ -38,7 +41,7 @@ ListView {
 
     function takeItems() {
         itemsHeld = false;
-        copiedFrom = items;
+        copiedFrom = JSON.stringify(items ? items : []);
         rows = items ? items.slice() : [];
     }
 
