@@ -9,6 +9,7 @@ each step, the language menu, and the fade after Get started.
 import argparse
 import os
 import sys
+import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import couchwave_robot as robot  # noqa: E402
@@ -51,11 +52,17 @@ def main():
             app.picture(shot("onboarding_step2.png"), still=title)
             robot.advance_onboarding(app, texts)
             app.picture(shot("onboarding_step3.png"))
-            # Pictures while the page fades out over the home page: the last card stays.
-            app.press(app.find("push button", steps[1]))
-            for number in range(3):
-                app.screenshot(shot("onboarding_fade%d.png" % number))
-            robot.finish_onboarding(app, texts)
+            # Pictures while the page fades out over the home page (the last card stays),
+            # taken one after another from just before the press.
+            get_started = app.find("push button", steps[1])
+            crop = robot.extents(app.window())
+            shots = threading.Thread(target=lambda: [desktop.screenshot(shot("onboarding_fade%d.png" % number), crop)
+                                                     for number in range(4)])
+            shots.start()
+            app.press(get_started)
+            shots.join()
+            robot.wait_until(lambda: not set(steps) & set(robot.onboarding_buttons(app)), "the onboarding to go")
+            app.wait_for_text(robot.tr(texts, "devices.nearbyDevices"))
             app.restart().wait_started()
             app.wait_for_text(robot.tr(texts, "devices.nearbyDevices"))  # the media tab's heading
             if set(steps) & set(robot.onboarding_buttons(app)):
