@@ -292,13 +292,13 @@ class SettingsFlows(unittest.TestCase):
             notice = robot.wait_until(
                 lambda: next((n for n in alpha.showing() if "Beta" in (n.name or "") and not robot.is_control(n)), None),
                 "the notice of the received command")
+            # Read while the notice shows (it goes after a few seconds), then the picture.
             alpha.wait_until_still(notice)
-            alpha.wait_until_still(dialog_buttons[0])
-            screen.shot("notice-over-dialog")
             _, notice_top, _, _ = robot.extents(notice)
             for button in dialog_buttons:
                 _, y, _, h = robot.extents(button)
                 self.assertLessEqual(y + h, notice_top, "the notice covers %s" % robot.describe(button))
+            screen.shot("notice-over-dialog")
             self.assertNoQmlWarnings(alpha)
 
 
