@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """From a fresh store: the onboarding shows over the home page; Next, Next and Get started, pressed
 as a screen reader does, lead to the home page; a restart then goes straight to it. Pictures:
-each step, the language menu, and the fade after Get started.
+each step and the language menu.
 
     onboarding_walk_test.py --app build/bin/couchwave --screenshots build/screenshots/robot
 """
@@ -9,7 +9,6 @@ each step, the language menu, and the fade after Get started.
 import argparse
 import os
 import sys
-import threading
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import couchwave_robot as robot  # noqa: E402
@@ -52,17 +51,7 @@ def main():
             app.picture(shot("onboarding_step2.png"), still=title)
             robot.advance_onboarding(app, texts)
             app.picture(shot("onboarding_step3.png"))
-            # Pictures while the page fades out over the home page (the last card stays),
-            # taken one after another from just before the press.
-            get_started = app.find("push button", steps[1])
-            crop = robot.extents(app.window())
-            shots = threading.Thread(target=lambda: [desktop.screenshot(shot("onboarding_fade%d.png" % number), crop)
-                                                     for number in range(4)])
-            shots.start()
-            app.press(get_started)
-            shots.join()
-            robot.wait_until(lambda: not set(steps) & set(robot.onboarding_buttons(app)), "the onboarding to go")
-            app.wait_for_text(robot.tr(texts, "devices.nearbyDevices"))
+            robot.finish_onboarding(app, texts)
             app.restart().wait_started()
             app.wait_for_text(robot.tr(texts, "devices.nearbyDevices"))  # the media tab's heading
             if set(steps) & set(robot.onboarding_buttons(app)):
