@@ -284,8 +284,19 @@ class SettingsFlows(unittest.TestCase):
                 alpha.scroll_page(2)
             screen.shot("compact-application")
 
-            alpha.scroll_page(-40)
-            screen.press(screen.text("settings.portAndDiscovery"))
+            # Back up to the network row, a few wheel turns at a time, until it is in the window.
+            network = None
+            for _ in range(30):
+                network = next((n for n in alpha.showing() if n.name == screen.text("settings.portAndDiscovery")
+                                and robot._role(n) in DESTINATION_ROLES), None)
+                if network is not None:
+                    _, y, _, h = robot.extents(network)
+                    _, wy, _, wh = robot.extents(alpha.window())
+                    if y >= wy + 56 and y + h <= wy + wh:
+                        break
+                alpha.scroll_page(-2)
+            self.assertIsNotNone(network, "no network row; showing: %s" % alpha.describe_showing())
+            alpha.press(network)
             screen.find(screen.text("networkSettings.portField"), FIELD_ROLES)
             dialog_buttons = [screen.find(screen.text(name), ("push button",)) for name in ("common.cancel", "common.ok")]
             self.assertNotIn(robot.send_volume_up(alpha, beta), (401, 403))
