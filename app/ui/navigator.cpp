@@ -282,7 +282,10 @@ void Navigator::close(quint64 id, RouteResult result, bool animated)
         }
         return;
     }
-    // A dialog or sheet closes with its exit transition and goes once it is closed.
+    // A dialog or sheet closes with its exit transition and goes once it is closed. A sheet
+    // that stepped aside for a page learns that it must not open again when the page goes.
+    if (item->metaObject()->indexOfProperty("routeClosed") >= 0)
+        item->setProperty("routeClosed", true);
     connect(item, SIGNAL(closed()), item, SLOT(deleteLater()));
     QMetaObject::invokeMethod(item, "close");
     if (!animated || !item->property("visible").toBool())

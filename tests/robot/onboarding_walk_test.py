@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """From a fresh store: the onboarding shows over the home page; Next, Next and Get started, pressed
-as a screen reader does, lead to the home page; a restart then goes straight to it.
+as a screen reader does, lead to the home page; a restart then goes straight to it. Pictures:
+each step and the language menu.
 
     onboarding_walk_test.py --app build/bin/couchwave --screenshots build/screenshots/robot
 """
@@ -26,12 +27,30 @@ def main():
     with robot.Desktop() as desktop:
         app = desktop.start_app(executable=options.app, language="en")
 
+        def shot(name):
+            return os.path.join(options.screenshots, name)
+
         def walk():
             app.window()
-            app.find("push button", steps[0], timeout=robot.START_LIMIT)
-            desktop.screenshot(os.path.join(options.screenshots, "onboarding_step1.png"))
+            next_button = app.find("push button", steps[0], timeout=robot.START_LIMIT)
+            app.picture(shot("onboarding_step1.png"))
+            app.click(app.find("combo box", robot.tr(texts, "settings.language")))
+            entries = robot.wait_until(lambda: app.find_all("menu item"), "the language menu's entries")
+            app.wait_until_still(entries[0])
+            app.screenshot(shot("onboarding_language_menu.png"))
+            app.press_key("Escape")
+            robot.wait_until(lambda: not app.find_all("menu item"), "the language menu to close")
+            app.press(next_button)
+            title = robot.wait_until(lambda: app.text_showing(robot.tr(texts, "welcome.pairingTitle")), "the second card")
+
+            def centred():
+                x, _, w, _ = robot.extents(title)
+                wx, _, ww, _ = robot.extents(app.window())
+                return abs((x + w / 2) - (wx + ww / 2)) < 2
+            robot.wait_until(centred, "the second card in the middle")
+            app.picture(shot("onboarding_step2.png"), still=title)
             robot.advance_onboarding(app, texts)
-            desktop.screenshot(os.path.join(options.screenshots, "onboarding_step3.png"))
+            app.picture(shot("onboarding_step3.png"))
             robot.finish_onboarding(app, texts)
             app.restart().wait_started()
             app.wait_for_text(robot.tr(texts, "devices.nearbyDevices"))  # the media tab's heading

@@ -79,7 +79,7 @@ endforeach()
 # The settings screen's flows, and its screenshots in en and ar, light and dark.
 set(settings_screenshots ${PROJECT_BINARY_DIR}/screenshots/settings)
 foreach(flow IN ITEMS a_new_port_moves_the_server each_language_relabels_everything_and_survives_a_restart
-    the_exported_translation_file_is_the_table)
+    the_exported_translation_file_is_the_table a_short_compact_window_in_greek)
   add_test(NAME robot.settings.${flow}
     COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/settings_flows_test.py --app $<TARGET_FILE:couchwave>
       SettingsFlows.test_${flow})

@@ -259,6 +259,59 @@ class SettingsFlows(unittest.TestCase):
                 self.assertTrue(robot.has_readable_name(control.name), "%s has no name" % robot.describe(control))
             self.assertNoQmlWarnings(app)
 
+    def test_a_short_compact_window_in_greek(self):
+        """At 480 x 600 in Greek: the settings page as a page of its own, then a notice (a command
+        received) while the network dialog is open: the dialog's buttons stay above the notice."""
+        with robot.Desktop() as desktop:
+            alpha, beta = robot.first_start(desktop, APP, "Alpha", "Beta", language="el", theme=THEME)
+            robot.seed_pairing(alpha, beta)
+            alpha.start()
+            alpha.wait_server()
+            alpha.resize(480, 600)
+            screen = Screen(desktop, alpha, "el")
+            screen.press(screen.text("common.navigationBar"))
+            drawer_entries = [n for n in alpha.showing() if n.name == screen.text("home.settings")
+                              and robot._role(n) in DESTINATION_ROLES]
+            alpha.press(drawer_entries[-1])
+            alpha.wait_for_text(screen.text("mediaFolders.description"))
+            for _ in range(20):
+                found = next((n for n in alpha.showing() if n.name == screen.text("about.homepage")), None)
+                if found is not None:
+                    _, y, _, h = robot.extents(found)
+                    _, wy, _, wh = robot.extents(alpha.window())
+                    if y + h <= wy + wh:
+                        break
+                alpha.scroll_page(2)
+            screen.shot("compact-application")
+
+            # Back up to the network row, a few wheel turns at a time, until it is in the window.
+            network = None
+            for _ in range(30):
+                network = next((n for n in alpha.showing() if n.name == screen.text("settings.portAndDiscovery")
+                                and robot._role(n) in DESTINATION_ROLES), None)
+                if network is not None:
+                    _, y, _, h = robot.extents(network)
+                    _, wy, _, wh = robot.extents(alpha.window())
+                    if y >= wy + 56 and y + h <= wy + wh:
+                        break
+                alpha.scroll_page(-2)
+            self.assertIsNotNone(network, "no network row; showing: %s" % alpha.describe_showing())
+            alpha.press(network)
+            screen.find(screen.text("networkSettings.portField"), FIELD_ROLES)
+            dialog_buttons = [screen.find(screen.text(name), ("push button",)) for name in ("common.cancel", "common.ok")]
+            self.assertNotIn(robot.send_volume_up(alpha, beta), (401, 403))
+            notice = robot.wait_until(
+                lambda: next((n for n in alpha.showing() if "Beta" in (n.name or "") and not robot.is_control(n)), None),
+                "the notice of the received command")
+            # Read while the notice shows (it goes after a few seconds), then the picture.
+            alpha.wait_until_still(notice)
+            _, notice_top, _, _ = robot.extents(notice)
+            for button in dialog_buttons:
+                _, y, _, h = robot.extents(button)
+                self.assertLessEqual(y + h, notice_top, "the notice covers %s" % robot.describe(button))
+            screen.shot("notice-over-dialog")
+            self.assertNoQmlWarnings(alpha)
+
 
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()

@@ -144,6 +144,41 @@ TEST(AboutPage, AVersionNotYetKnownShowsAProgressIndicator)
     EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
 }
 
+// The three links stand in one row, centred under the text.
+TEST(AboutPage, TheLinksStandInOneCentredRow)
+{
+    RecordingLauncher launcher;
+    AboutModel model(QStringLiteral("1.0.0"), launcher, Navigator::instance());
+    test::QmlWarningGuard guard;
+    auto root = test::loadRoot(900);
+    ASSERT_TRUE(root.window);
+    auto page = test::startRoute(Route::page(QStringLiteral("AboutPage")).styled(RouteStyle::none),
+        {{QStringLiteral("model"), QVariant::fromValue(&model)}, {QStringLiteral("standalone"), true}});
+    QObject* pushed = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (pushed = Navigator::instance().topRoute()) != nullptr; }));
+    std::vector<QQuickItem*> buttons;
+    for (const char* name : {"licensesButton", "termsButton", "privacyButton"}) {
+        buttons.push_back(pushed->findChild<QQuickItem*>(QString::fromLatin1(name)));
+        ASSERT_TRUE(buttons.back()) << name;
+    }
+    std::vector<QRectF> links;
+    const auto centred = [&] {
+        links.clear();
+        for (QQuickItem* link : buttons)
+            links.push_back(link->mapRectToScene(QRectF(0, 0, link->width(), link->height())));
+        return links[2].width() > 0 && qAbs(links[0].left() - (root.window->width() - links[2].right())) < 1;
+    };
+    EXPECT_TRUE(waitFor(centred)) << links[0].left() << " from the left, " << root.window->width() - links[2].right()
+                                  << " from the right";
+    for (const QRectF& link : links)
+        EXPECT_EQ(link.top(), links[0].top());
+    EXPECT_LT(links[0].right(), links[1].left());
+    EXPECT_LT(links[1].right(), links[2].left());
+    Navigator::instance().popToRoot();
+    EXPECT_TRUE(waitFor([&] { return page->done; }));
+    EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
 // The licences list is the content column: at most 500 wide and centred, at least 16 from
 // the sides of a narrow window.
 TEST(AboutPage, TheLicencesListKeepsToTheContentColumn)

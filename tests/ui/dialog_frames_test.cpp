@@ -55,6 +55,40 @@ TEST_F(DialogFrames, ConfirmDialogAnswersTrueFalseOrNothingOnEscape)
     EXPECT_FALSE(escape->result);
 }
 
+// In a short window a bottom notice would stand over a tall dialog's buttons: the dialog
+// keeps them above it, and gets its room back when the notice goes.
+TEST(DialogUnderANotice, KeepsItsButtonsAboveTheNotice)
+{
+    test::QmlWarningGuard guard;
+    auto root = test::loadRoot(480, 600);
+    ASSERT_TRUE(root.window);
+    QVariantMap texts = confirmProperties();
+    texts.insert(QStringLiteral("message"), QStringLiteral("This action cannot be undone. ").repeated(30));
+    auto confirm = test::startRoute(Route::dialog(QStringLiteral("ConfirmDialog")), texts);
+    QQuickItem* ok = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        QObject* top = Navigator::instance().topRoute();
+        return top && top->property("opened").toBool() && (ok = findItem(root.window, QStringLiteral("okButton")));
+    }));
+    const auto sceneRect = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
+    const qreal okBottomAlone = sceneRect(ok).bottom();
+    SnackbarService::instance().show(QStringLiteral("Mute command received from Den"));
+    QQuickItem* notice = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        notice = findItem(root.window, QStringLiteral("snackbarCard"));
+        return notice && notice->isVisible() && notice->height() > 0
+            && qAbs(sceneRect(notice).bottom() - (root.window->height() - 40)) < 1;
+    }));
+    ASSERT_GT(okBottomAlone, sceneRect(notice).top()) << "the dialog is not tall enough to meet the notice";
+    EXPECT_TRUE(waitFor([&] { return sceneRect(ok).bottom() < sceneRect(notice).top(); }, 2000))
+        << "the notice at " << sceneRect(notice).top() << " covers the button down to " << sceneRect(ok).bottom();
+    SnackbarService::instance().dismiss(SnackbarService::instance().currentId());
+    EXPECT_TRUE(waitFor([&] { return qAbs(sceneRect(ok).bottom() - okBottomAlone) < 1; }, 2000));
+    Navigator::instance().popToRoot();
+    ASSERT_TRUE(waitFor([&] { return confirm->done; }));
+    EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(DialogFrames, MessagePanelAnswersTrueAndABackdropTapAnswersNothing)
 {
     const QVariantMap panel{{QStringLiteral("title"), QStringLiteral("Server Failure")},

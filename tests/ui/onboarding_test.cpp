@@ -1,12 +1,16 @@
+#include "core/app_locale.h"
 #include "core/persistence.h"
 #include "core/one_shot.h"
 #include "core/preferences_store.h"
+#include "core/settings_notifier.h"
+#include "i18n/translation_settings.h"
 #include "ui/onboarding_model.h"
 
 #include "support/run_task.h"
 #include "support/temp_config_home.h"
 #include "ui/ui_fixture.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -192,13 +196,69 @@ TEST_F(WelcomeGateWindow, NextNextGetStartedFadesToTheHomePage)
     EXPECT_TRUE(waitFor([&] { return onboarding.step() == 1 && !onboarding.animating(); }));
     ASSERT_TRUE(test::clickItem(root.window, QStringLiteral("nextButton")));
     EXPECT_TRUE(waitFor([&] { return onboarding.step() == 2 && !onboarding.animating(); }));
+    const QPointer<QQuickItem> page = test::findItem(root.window, QStringLiteral("onboardingPage"));
+    ASSERT_TRUE(page);
     ASSERT_TRUE(test::clickItem(root.window, QStringLiteral("getStartedButton")));
     EXPECT_TRUE(waitFor([&] { return !gate.showWelcome(); }));
-    EXPECT_TRUE(waitFor([&] { return !test::findItem(root.window, QStringLiteral("onboardingPage")); }));
+    // Through the whole fade the same page shows its last card, as its dots do.
+    bool fading = false;
+    bool leftTheLastCard = false;
+    EXPECT_TRUE(waitFor([&] {
+        QQuickItem* shown = test::findItem(root.window, QStringLiteral("onboardingPage"));
+        if (!shown)
+            return true;
+        fading = true;
+        leftTheLastCard |= shown != page || shown->property("position").toDouble() != 2.0;
+        return false;
+    }));
+    EXPECT_TRUE(fading);
+    EXPECT_FALSE(leftTheLastCard);
     QQuickItem* homePage = test::findItem(root.window, QStringLiteral("homePage"));
     ASSERT_TRUE(homePage);
     EXPECT_TRUE(homePage->isVisible());
     EXPECT_EQ(store->getBool(QString(kWelcomeCompletedKey)), true);
+}
+
+// The three cards are one height, and the language menu shows every language whole.
+TEST(WelcomeGateLayout, CardsAreOneHeightAndTheLanguageMenuFitsItsLongestName)
+{
+    test::QmlWarningGuard guard;
+    test::TempConfigHome home;
+    std::unique_ptr<PreferencesStore> store = PreferencesStore::open();
+    SettingsNotifier settings(*store);
+    WelcomeGateModel gate(*store, &settings, &TranslationSettings::instance());
+    test::LoadedRoot root = test::loadRoot(480, 800, &gate);
+    ASSERT_TRUE(root.window);
+    std::vector<qreal> heights;
+    for (const char* name : {"onboardingCard_0", "onboardingCard_1", "onboardingCard_2"}) {
+        QQuickItem* card = test::findItem(root.window, QString::fromLatin1(name));
+        ASSERT_TRUE(card) << name;
+        heights.push_back(card->height());
+    }
+    EXPECT_EQ(heights[0], heights[1]);
+    EXPECT_EQ(heights[1], heights[2]);
+
+    const int languages = 1 + int(allAppLocales().size());
+    ASSERT_TRUE(waitFor([&] { return gate.onboarding()->languageNames().size() == languages; }));
+    ASSERT_TRUE(test::clickItem(root.window, QStringLiteral("languageChoice")));
+    QQuickItem* choice = test::findItem(root.window, QStringLiteral("languageChoice"));
+    QObject* menu = choice->property("popup").value<QObject*>();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(waitFor([&] { return menu->property("opened").toBool(); }));
+    QQuickItem* list = menu->property("contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(list);
+    for (int i = 0; i < languages; ++i) {
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, i), Q_ARG(int, 2 /* Contain */));
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
+        ASSERT_TRUE(entry) << i;
+        const auto* label = entry->property("contentItem").value<QQuickItem*>();
+        ASSERT_TRUE(label) << i;
+        EXPECT_LE(label->implicitWidth(), label->width()) << entry->property("text").toString().toStdString();
+    }
+    QTest::keyClick(root.window, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return !menu->property("visible").toBool(); }));
+    EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

@@ -13,6 +13,9 @@
 #include "ui/remote_panel_parts.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -438,6 +441,85 @@ TEST_F(RemotePanel, TheSheetTakesTheFocusBackWhenTheFileBrowserGoes)
         ASSERT_TRUE(test::waitFor([] { return Navigator::instance().openRoutes() == 0; }));
     }
     EXPECT_EQ(sentFiles, QStringList{QStringLiteral("f1")});
+    EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+// The sheet's route may close while the sheet steps aside for the browser: when the browser
+// then goes, the sheet stays gone instead of coming back without a route.
+TEST_F(RemotePanel, ASheetWhoseRouteClosedDoesNotComeBackWhenTheBrowserGoes)
+{
+    test::QmlWarningGuard guard;
+    auto root = test::loadRoot(800);
+    ASSERT_TRUE(root.window);
+    QTemporaryDir dir;
+    const std::unique_ptr<PreferencesStore> store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
+    SettingsNotifier settings(*store);
+    MediaFileDto concert;
+    concert.id = QStringLiteral("f1");
+    concert.name = QStringLiteral("Concert.mkv");
+    parts.listFiles = [concert](Device) -> QCoro::Task<MediaFileListDto> { co_return MediaFileListDto{{concert}, false}; };
+    parts.browseFiles = [&settings](FileBrowserInput input) {
+        return openFileBrowser(Navigator::instance(), settings, TranslationSettings::instance(), std::move(input));
+    };
+    auto model = open();
+    RemoteControlPanelModel* panelModel = model.get();
+    auto sheet = test::startRoute(Route::sheet(QStringLiteral("RemoteControlPanel")).withModel(std::move(model)));
+    const QPointer<QObject> panel = Navigator::instance().topRoute();
+    ASSERT_TRUE(test::waitFor([&] { return panel && panel->property("opened").toBool(); }));
+    ASSERT_TRUE(test::clickItem(root.window, QStringLiteral("remoteAction_7")));
+    ASSERT_TRUE(test::waitFor([&] { return panelModel->browsing(); }));
+    // While the sheet still fades aside, its route closes and the browser goes.
+    Navigator::instance().cancel(panel);
+    QTest::keyClick(root.window, Qt::Key_Escape);
+    EXPECT_TRUE(test::waitFor([&] { return sheet->done && Navigator::instance().openRoutes() == 0; }));
+    EXPECT_TRUE(test::waitFor([&] { return !panel; }, 3000)) << "the sheet is still there, visible: "
+                                                            << (panel && panel->property("visible").toBool());
+    EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+// A button's hint goes with its press: the dialog the press opened keeps the button hovered
+// after the pointer has left, and the hint must not wait over the sheet for it.
+TEST_F(RemotePanel, AButtonsHintGoesWithItsPress)
+{
+    QStyleHints* hints = QGuiApplication::styleHints();
+    const bool hoverEffects = hints->useHoverEffects();
+    hints->setUseHoverEffects(true);
+    test::QmlWarningGuard guard;
+    auto root = test::loadRoot(800);
+    ASSERT_TRUE(root.window);
+    parts.askUrl = [](std::optional<QString>) -> QCoro::Task<std::optional<QString>> {
+        auto asked = Navigator::instance().open<bool>(Route::dialog(QStringLiteral("ConfirmDialog")));
+        co_await std::move(asked.result);
+        co_return std::nullopt;
+    };
+    auto sheet = test::startRoute(Route::sheet(QStringLiteral("RemoteControlPanel")).withModel(open()));
+    ASSERT_TRUE(test::waitFor([] {
+        QObject* top = Navigator::instance().topRoute();
+        return top && top->property("opened").toBool();
+    }));
+    QQuickItem* openUrl = test::findItem(root.window, QStringLiteral("remoteAction_6"));
+    ASSERT_TRUE(openUrl);
+    QObject* hint = nullptr;
+    for (QObject* child : openUrl->findChildren<QObject*>()) {
+        if (child->inherits("QQuickToolTip"))
+            hint = child;
+    }
+    ASSERT_TRUE(hint);
+    const QPoint centre = openUrl->mapToScene(QPointF(openUrl->width() / 2, openUrl->height() / 2)).toPoint();
+    QTest::mouseMove(root.window, centre);
+    ASSERT_TRUE(test::waitFor([&] { return hint->property("visible").toBool(); }));
+    QTest::mouseClick(root.window, Qt::LeftButton, {}, centre);
+    ASSERT_TRUE(test::waitFor([] {
+        QObject* top = Navigator::instance().topRoute();
+        return top && top->objectName() == QLatin1String("confirmDialog") && top->property("opened").toBool();
+    }));
+    QTest::mouseMove(root.window, QPoint(10, 10));
+    QTest::keyClick(root.window, Qt::Key_Escape);
+    ASSERT_TRUE(test::waitFor([] { return Navigator::instance().openRoutes() == 1; }));
+    EXPECT_TRUE(test::waitFor([&] { return !hint->property("visible").toBool(); }, 2000)) << "the hint stays";
+    Navigator::instance().popToRoot();
+    ASSERT_TRUE(test::waitFor([&] { return sheet->done; }));
+    hints->setUseHoverEffects(hoverEffects);
     EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
 }
 

@@ -1,3 +1,4 @@
+#include "core/app_locale.h"
 #include "core/history_notifier.h"
 #include "core/preferences_store.h"
 #include "core/settings_notifier.h"
@@ -273,6 +274,36 @@ TEST_F(SettingsScreen, TheDrawerShowsTheSameScreenAsAPageOfItsOwn)
     QQuickItem* standalone = findItem(root.window, QStringLiteral("settingsPageStandalone"));
     EXPECT_TRUE(waitFor([&] { return standalone->isVisible(); }));
     EXPECT_EQ(standalone->property("model").value<QObject*>(), model.get());
+}
+
+// In a 480 wide window every text of the settings wraps whole within its row, in every
+// language (the Greek launch-at-login title is the longest).
+TEST_F(SettingsScreen, EveryTextWrapsWholeInACompactWindow)
+{
+    root.window->setWidth(480);
+    root.home->onDestinationSelected(int(HomeTabIndex::settings), true);
+    QQuickItem* page = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        page = findItem(root.window, QStringLiteral("settingsPageStandalone"));
+        return page && page->isVisible() && !findItem(root.window, QStringLiteral("navigator"))->property("busy").toBool();
+    }));
+    const auto cutTexts = [page] {
+        QStringList cut;
+        for (QQuickItem* item : page->findChildren<QQuickItem*>()) {
+            if (!item->inherits("QQuickText") || !item->isVisible())
+                continue;
+            if (item->property("truncated").toBool() || item->implicitHeight() > item->height() + 0.5)
+                cut << item->property("text").toString();
+        }
+        return cut;
+    };
+    for (const AppLocale locale : allAppLocales()) {
+        SCOPED_TRACE(localeTag(locale).toStdString());
+        runTask(TranslationSettings::instance().applyLocale(locale));
+        QStringList cut;
+        EXPECT_TRUE(waitFor([&] { return (cut = cutTexts()).isEmpty(); }, 2000)) << cut.join(u'|').toStdString();
+    }
+    runTask(TranslationSettings::instance().applyLocale(AppLocale::en));
 }
 
 } // namespace

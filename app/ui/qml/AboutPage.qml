@@ -121,22 +121,30 @@ Page {
                 text: Tr.about.supportedPlatforms
                 color: Theme.onSurface
             }
+            // One centred row, as wide as its buttons; a narrow page wraps it.
             Flow {
+                id: links
+                objectName: "aboutLinks"
+                readonly property real rowWidth: licensesButton.implicitWidth + termsButton.implicitWidth
+                    + privacyButton.implicitWidth + 2 * spacing
                 Layout.topMargin: Theme.spacingS
                 Layout.alignment: Qt.AlignHCenter
-                Layout.maximumWidth: column.width
+                Layout.preferredWidth: Math.min(rowWidth, column.width)
                 spacing: Theme.spacingS
                 AppButton {
+                    id: licensesButton
                     objectName: "licensesButton"
                     text: Tr.about.licenses
                     onClicked: page.model?.openLicenses()
                 }
                 AppButton {
+                    id: termsButton
                     objectName: "termsButton"
                     text: Tr.about.termsOfUse
                     onClicked: page.model?.openTermsOfUse()
                 }
                 AppButton {
+                    id: privacyButton
                     objectName: "privacyButton"
                     text: Tr.about.privacyPolicy
                     onClicked: page.model?.openPrivacyPolicy()

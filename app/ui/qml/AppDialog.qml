@@ -10,14 +10,20 @@ Dialog {
     objectName: "appDialog"
 
     readonly property real maxContentWidth: Theme.dialogContentWidth
+    readonly property RootApp rootWindow: ApplicationWindow.window as RootApp
+    // The window's height above a bottom notice: the dialog keeps its buttons in it.
+    readonly property real roomHeight: !parent ? 0
+        : Math.max(0, parent.height - (rootWindow ? rootWindow.noticeBottomRoom : 0))
 
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape
     Overlay.modal: Scrim {}
-    anchors.centerIn: parent
     width: Math.min(dialog.maxContentWidth + leftPadding + rightPadding, parent ? parent.width - 2 * Theme.spacingL : maxContentWidth + 2 * Theme.spacingL)
-    height: Math.min(implicitHeight, parent ? parent.height - 2 * Theme.spacingL : implicitHeight)
+    height: Math.min(implicitHeight, parent ? roomHeight - 2 * Theme.spacingL : implicitHeight)
+    // Centred in the window, moved up only as far as a notice below needs.
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? Math.max(0, Math.min((parent.height - height) / 2, roomHeight - Theme.spacingL - height)) : 0
 
     // Titles may carry another device's name: never read as markup.
     header: PlainLabel {

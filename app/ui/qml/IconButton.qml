@@ -27,9 +27,15 @@ ToolButton {
         }
     }
 
+    // A press ends the hint: what it opens (a dialog, a page, a sheet stepping aside) can
+    // keep the button hovered after the pointer has gone. The next hover shows it again.
+    property bool hintDismissed: false
+    onPressed: hintDismissed = true
+    onHoveredChanged: hintDismissed = false
+
     AppToolTip {
         text: button.text
-        visible: button.text !== "" && (button.hovered || button.visualFocus)
+        visible: button.text !== "" && ((button.hovered && !button.hintDismissed) || button.visualFocus)
     }
 
     Accessible.role: Accessible.Button

@@ -26,7 +26,7 @@ AppDelegate {
         PlainLabel {
             Layout.fillWidth: true
             text: entry.text
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
             font.pixelSize: Theme.fontBody
             font.weight: entry.selected ? Font.DemiBold : Font.Normal
             color: entry.contentColor

@@ -12,7 +12,7 @@ AppDialog {
 
     required property NearbyDevicePickerModel model
 
-    readonly property real windowHeight: parent ? parent.height : 0
+    readonly property real windowHeight: dialog.roomHeight
     readonly property real verticalMargin: windowHeight > Theme.pickerTallWindow ? Theme.pickerTallMargin : Theme.spacingXl
 
     title: Tr.devices.addDevice

@@ -85,6 +85,8 @@ Page {
                 model: page.model.languageNames
                 currentIndex: page.model.languageIndex
                 Accessible.name: Tr.settings.language
+                // As wide as its longest language, so its menu shows every name whole.
+                implicitContentWidthPolicy: ComboBox.WidestText
                 onActivated: index => page.model.selectLanguage(index)
             }
             Item { Layout.fillWidth: true }
@@ -164,9 +166,9 @@ Page {
                 Row {
                     x: Tr.rightToLeft ? pager.centreOffset - (page.model.stepCount - 1 - page.position) * page.cardWidth
                                       : pager.centreOffset - page.position * page.cardWidth
-                    OnboardingCard { id: card0; width: page.cardWidth; glyph: page.glyphs[0]; title: page.titles[0]; body: page.bodies[0]; current: page.model.step === 0 }
-                    OnboardingCard { id: card1; width: page.cardWidth; glyph: page.glyphs[1]; title: page.titles[1]; body: page.bodies[1]; current: page.model.step === 1 }
-                    OnboardingCard { id: card2; width: page.cardWidth; glyph: page.glyphs[2]; title: page.titles[2]; body: page.bodies[2]; current: page.model.step === 2 }
+                    OnboardingCard { id: card0; objectName: "onboardingCard_0"; width: page.cardWidth; height: pager.height; glyph: page.glyphs[0]; title: page.titles[0]; body: page.bodies[0]; current: page.model.step === 0 }
+                    OnboardingCard { id: card1; objectName: "onboardingCard_1"; width: page.cardWidth; height: pager.height; glyph: page.glyphs[1]; title: page.titles[1]; body: page.bodies[1]; current: page.model.step === 1 }
+                    OnboardingCard { id: card2; objectName: "onboardingCard_2"; width: page.cardWidth; height: pager.height; glyph: page.glyphs[2]; title: page.titles[2]; body: page.bodies[2]; current: page.model.step === 2 }
                 }
             }
 

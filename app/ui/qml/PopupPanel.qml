@@ -19,6 +19,9 @@ Popup {
     // A sheet steps aside for a page opened from it: it hides without answering, and shows
     // again (taking the focus back) when it comes back.
     property bool steppedAside: false
+    // Set by the navigator once the sheet's route has closed: a sheet that stepped aside
+    // then stays gone when the page opened from it closes.
+    property bool routeClosed: false
     readonly property RootApp rootWindow: card.ApplicationWindow.window as RootApp
     readonly property real noticeRoom: rootWindow ? rootWindow.noticeBottomRoom : 0
 
@@ -39,7 +42,12 @@ Popup {
     closePolicy: Popup.CloseOnEscape
     background: Item {}
 
-    onSteppedAsideChanged: steppedAside ? close() : open()
+    onSteppedAsideChanged: {
+        if (steppedAside)
+            close();
+        else if (!routeClosed)
+            open();
+    }
     onClosed: {
         if (!steppedAside)
             Navigator.cancel(panel);

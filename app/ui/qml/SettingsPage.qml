@@ -58,7 +58,8 @@ Item {
                     horizontalAlignment: Text.AlignLeft
                     color: tile.titleColor
                     opacity: tile.enabled ? 1 : 0.38
-                    elide: Text.ElideRight
+                    // Long titles (Greek, German) wrap in a narrow window rather than lose words.
+                    wrapMode: Text.Wrap
                     font.pixelSize: Theme.fontBody
                 }
                 PlainLabel {
@@ -67,8 +68,10 @@ Item {
                     text: tile.subtitle
                     horizontalAlignment: Text.AlignLeft
                     color: Theme.outline
+                    // A long list of folders stays a few lines.
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 3
                     elide: Text.ElideRight
-                    maximumLineCount: 1
                     font.pixelSize: Theme.fontLabel
                 }
             }

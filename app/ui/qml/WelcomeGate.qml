@@ -32,14 +32,15 @@ FocusScope {
         opacity: gate.showWelcome ? 1 : 0
         Behavior on opacity {
             NumberAnimation {
-                id: fade
                 duration: 500
                 easing.type: Easing.BezierSpline
                 easing.bezierCurve: [0.42, 0.0, 0.58, 1.0, 1.0, 1.0]
             }
         }
+        // Kept while any of it shows: recreated at the start of the fade, the page would
+        // come back at its first step.
         Repeater {
-            model: gate.showWelcome || fade.running ? 1 : 0
+            model: welcome.opacity > 0 ? 1 : 0
             delegate: OnboardingPage {
                 width: welcome.width
                 height: welcome.height
