@@ -13,6 +13,18 @@ QtShellWindow::QtShellWindow(QWindow& window, QObject* parent)
     , m_window(&window)
 {
     window.installEventFilter(this);
+    connect(&window, &QWindow::activeChanged, this, [this] {
+        if (m_window && m_window->isActive())
+            m_activationAsked = false;
+    });
+    connect(&window, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (!visible)
+            m_activationAsked = false;
+    });
+    connect(&window, &QWindow::windowStateChanged, this, [this](Qt::WindowState state) {
+        if (state == Qt::WindowMinimized)
+            m_activationAsked = false;
+    });
 }
 
 bool QtShellWindow::eventFilter(QObject* watched, QEvent* event)
@@ -49,6 +61,8 @@ bool QtShellWindow::show()
     m_window->show();
     m_window->raise();
     m_window->requestActivate();
+    // An active window hears of no new activation; it is in front already.
+    m_activationAsked = !m_window->isActive();
     return true;
 }
 
@@ -56,6 +70,7 @@ bool QtShellWindow::hide()
 {
     if (!m_window)
         return false;
+    m_activationAsked = false;
     m_window->hide();
     return true;
 }
@@ -64,6 +79,7 @@ bool QtShellWindow::minimize()
 {
     if (!m_window)
         return false;
+    m_activationAsked = false;
     m_window->showMinimized();
     return true;
 }
@@ -71,7 +87,7 @@ bool QtShellWindow::minimize()
 bool QtShellWindow::isInFront() const
 {
     return m_window && m_window->isVisible() && !(m_window->windowStates() & Qt::WindowMinimized)
-        && m_window->isActive();
+        && (m_window->isActive() || m_activationAsked);
 }
 
 bool QtShellWindow::positionsKnown() const

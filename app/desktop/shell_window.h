@@ -18,11 +18,12 @@ class ShellWindow
 public:
     virtual ~ShellWindow() = default;
 
-    // Shown, un-minimized, raised and activated.
+    // Shown, un-minimized, raised and activated (asked for: the window system answers later).
     virtual bool show() = 0;
     virtual bool hide() = 0;
     virtual bool minimize() = 0;
-    // Visible, not minimized and the active window.
+    // Visible, not minimized and the active window, or shown and activated by show() with
+    // no answer from the window system yet.
     virtual bool isInFront() const = 0;
     // False where the window manager neither tells nor takes positions (Wayland).
     virtual bool positionsKnown() const = 0;
@@ -82,6 +83,12 @@ protected:
 private:
     QPointer<QWindow> m_window;
     bool m_framed = false;
+    // From show() until the window becomes active, or is hidden or minimized. The window
+    // manager activates the window at once, but the application hears of it only when it
+    // gets to the focus event; a busy one may get to a second tray click first, which must
+    // hide the window the user sees in front. (An activation the window manager refuses
+    // leaves this set: the next click then hides the window rather than raising it.)
+    bool m_activationAsked = false;
 };
 
 } // namespace couchwave

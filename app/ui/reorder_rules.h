@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -12,7 +11,6 @@ namespace couchwave {
 // A list view reports a move with the target index counted before the item is removed;
 // the owner is told the index the item ends up at.
 int reorderTarget(int oldIndex, int newIndex);
-QVariantList reorderedList(QVariantList items, int oldIndex, int newIndex);
 
 class ReorderRules : public QObject
 {
@@ -22,10 +20,6 @@ class ReorderRules : public QObject
 public:
     static ReorderRules* create(QQmlEngine*, QJSEngine*);
     Q_INVOKABLE int target(int oldIndex, int newIndex) const { return reorderTarget(oldIndex, newIndex); }
-    Q_INVOKABLE QVariantList moved(const QVariantList& items, int oldIndex, int newIndex) const
-    {
-        return reorderedList(items, oldIndex, newIndex);
-    }
 };
 
 } // namespace couchwave

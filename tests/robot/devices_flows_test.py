@@ -5,7 +5,9 @@ empty; taking a grant away in the permission editor (the peer's command is refus
 is told), renaming the device there, deleting it after the confirmation and pairing again;
 renaming this device (the peer lists it under the new name after its next scan, and the server
 answers under it). Dragging a row by its handle into a new place (the media tab and the store
-follow) needs three paired peers, which are seeded. Each flow runs in a process of its own:
+follow) needs three paired peers, which are seeded. One flow pairs three peers through the
+screens and moves a row from the keyboard and through its handle's accessible actions. Each
+flow runs in a process of its own:
 
     devices_flows_test.py --app build/bin/couchwave --theme dark --screenshots build/screenshots/devices \
       DevicesFlows.test_reorder_by_dragging_a_handle
@@ -227,10 +229,76 @@ class DevicesFlows(unittest.TestCase):
                              lambda: "the media tab to follow, not %s" % self.order(a, ("One", "Two", "Three")))
             self.no_qml_warnings()
 
+    def test_pair_three_then_reorder_from_the_keyboard(self):
+        with robot.Desktop() as desktop:
+            # Stores that hold only what no screen of a first start makes on one machine: a port
+            # each, a name each, and the onboarding done.
+            a, *peers = [desktop.add_app(executable=APP, preferences=dict(robot.HOME_PREFERENCES, alias=alias,
+                                                                       theme_mode=THEME))
+                         for alias in ("Alpha", "One", "Two", "Three")]
+            self.apps = [a] + peers
+            robot.start_all(a, *peers)
+            for peer in peers:
+                robot.pair_by_address(a, peer, TEXTS)
+            robot.wait_until(lambda: self.stored_order(a) == ["One", "Two", "Three"],
+                             lambda: "A to store the three in the order they paired, not %s" % self.stored_order(a))
+
+            open_devices_tab(a)
+            handle = self.handle(a, "One")
+            # The keys go to the window in front, which a peer's pairing page took last.
+            a.bring_to_front()
+            a.press(handle)
+            robot.wait_until(lambda: robot._has_state(handle, robot.pyatspi.STATE_FOCUSED),
+                             "the handle of One to take the focus")
+            for order in (["Two", "One", "Three"], ["Two", "Three", "One"]):
+                _, before, _, _ = robot.extents(handle)
+                a.press_key("Down")
+                robot.wait_until(lambda: self.stored_order(a) == order,
+                                 lambda: "the store to hold %s, not %s" % (order, self.stored_order(a)))
+                # The focus stays with the moved row, so the next key moves it on.
+                robot.wait_until(lambda: robot._has_state(handle, robot.pyatspi.STATE_FOCUSED)
+                                 and robot.extents(handle)[1] > before,
+                                 lambda: "the focused handle of One to move down; it is %s, focused: %s"
+                                 % (robot.describe(handle), robot._has_state(handle, robot.pyatspi.STATE_FOCUSED)))
+                self.assertEqual(self.order(a, ("One", "Two", "Three")), order)
+            # At the end of the list Down does nothing.
+            a.press_key("Down")
+            self.assertEqual(settled(lambda: self.order(a, ("One", "Two", "Three")), "the rows to stand still"),
+                             ["Two", "Three", "One"])
+            self.assertEqual(self.stored_order(a), ["Two", "Three", "One"])
+
+            # The order outlives the process; a screen reader's Decrease moves the row up.
+            a.restart()
+            a.wait_started()
+            open_devices_tab(a)
+            robot.wait_until(lambda: self.order(a, ("One", "Two", "Three")) == ["Two", "Three", "One"],
+                             lambda: "the restarted app to show Two, Three, One, not %s"
+                             % self.order(a, ("One", "Two", "Three")))
+            handle = self.handle(a, "One")
+            names = robot.action_names(handle)
+            self.assertIn("Decrease", names)
+            self.assertIn("Increase", names)
+            self.assertTrue(handle.queryAction().doAction(names.index("Decrease")))
+            robot.wait_until(lambda: self.stored_order(a) == ["Two", "One", "Three"],
+                             lambda: "Decrease to store Two, One, Three, not %s" % self.stored_order(a))
+            robot.wait_until(lambda: self.order(a, ("One", "Two", "Three")) == ["Two", "One", "Three"],
+                             lambda: "the rows to show Two, One, Three, not %s" % self.order(a, ("One", "Two", "Three")))
+            self.no_qml_warnings()
+
+    @staticmethod
+    def handle(app, name):
+        """The drag handle of a paired device's row: a button named after the row."""
+        return app.find("push button", name, within=row(app, name))
+
+    @staticmethod
+    def stored_order(app):
+        return [r["alias"] for r in app.stored_devices()]
+
     @staticmethod
     def order(app, names):
+        """The names of the rows (or tiles) from the top; a row's drag handle carries its name too."""
         rows = [c for c in app.controls() if c.name in names and robot._role(c) in ("push button", "list item")]
-        return [c.name for c in sorted(rows, key=lambda c: robot.extents(c)[1])]
+        return list(dict.fromkeys(c.name for c in sorted(rows, key=lambda c: robot.extents(c)[1])))
 
     @staticmethod
     def drag(app, start, end, placed, steps=12):

@@ -65,6 +65,11 @@ foreach(flow IN ITEMS rename_this_device:light pair_edit_rename_delete_and_pair_
       --theme ${theme} --screenshots ${PROJECT_BINARY_DIR}/screenshots/devices DevicesFlows.test_${name})
   robot_limit(robot.devices.${name}.${theme} 400)
 endforeach()
+# Four instances, three pairings through the screens, then the keyboard.
+add_test(NAME robot.devices.pair_three_then_reorder_from_the_keyboard
+  COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/devices_flows_test.py --app $<TARGET_FILE:couchwave>
+    DevicesFlows.test_pair_three_then_reorder_from_the_keyboard)
+robot_limit(robot.devices.pair_three_then_reorder_from_the_keyboard 600)
 
 # Pairing and remote control between two couchwave processes, one process per flow.
 foreach(flow IN ITEMS pair_by_address decline_and_escape_decline_at_once control_plays_pauses_and_moves_the_sink

@@ -6,8 +6,12 @@
 #include "support/case_name.h"
 #include "support/qt_printers.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -49,8 +53,11 @@ protected:
             calls.append(QStringLiteral("rename %1 %2").arg(name).arg(port));
             co_return;
         };
+        // Stored as the paired list stores it: the tab hears of the new list afterwards.
         parts.move = [this](int from, int to) -> QCoro::Task<void> {
             calls.append(QStringLiteral("move %1 %2").arg(from).arg(to));
+            devices.move(from, to);
+            QTimer::singleShot(0, model.get(), [this] { model->refresh(); });
             co_return;
         };
         parts.remove = [this](QString fingerprint) -> QCoro::Task<void> {
@@ -239,21 +246,6 @@ TEST_F(DevicesTab, SavesTheEditedRecordAndTellsThePeerOnlyOfChangedGrants)
     EXPECT_EQ(calls, QStringList{QStringLiteral("announce aa")});
 }
 
-TEST_F(DevicesTab, AHandleMovesItsRowFromTheKeyboard)
-{
-    QQuickItem* handle = findItem(root.window, QStringLiteral("dragHandle_0"));
-    ASSERT_TRUE(handle);
-    handle->forceActiveFocus();
-    QTest::keyClick(root.window, Qt::Key_Down);
-    ASSERT_TRUE(waitFor([&] { return !calls.isEmpty(); }));
-    EXPECT_EQ(calls, QStringList{QStringLiteral("move 0 1")});
-    // The list shows the new order at once, before the owner passes the stored one.
-    ASSERT_TRUE(waitFor([&] {
-        QQuickItem* first = findItem(root.window, QStringLiteral("pairedDevice_0"));
-        return first && first->property("text").toString() == QStringLiteral("<b>Den</b>");
-    }));
-}
-
 // A pointer drag by a row's handle: pressed on the handle of row `from`, moved in `steps`
 // (in row pitches from the press; kSettle waits until the rows that made way stand in their
 // new places) and released where the last step left it, which is over row `to`.
@@ -335,6 +327,14 @@ protected:
         }
         return {};
     }
+    // The names in the order the paired list holds them.
+    std::string storedOrder() const
+    {
+        QStringList names;
+        for (const FavoriteDevice& device : devices)
+            names.append(device.alias);
+        return names.join(QLatin1Char(',')).toStdString();
+    }
     static std::string movedOrder(int from, int to)
     {
         QStringList names = kFour;
@@ -354,6 +354,64 @@ protected:
     qreal top = 0;
     qreal pitch = 0;
 };
+
+// Each arrow key moves the row one place, at once; the handle keeps the focus, so the next key
+// moves the same row on; at either end the key does nothing.
+TEST_F(DevicesTabOfFour, AHandleMovesItsRowFromTheKeyboardAndKeepsTheFocus)
+{
+    QPointer<QQuickItem> handle = findItem(root.window, QStringLiteral("dragHandle_0"));
+    ASSERT_TRUE(handle);
+    handle->forceActiveFocus();
+    const auto press = [&](Qt::Key key, const char* order) {
+        QTest::keyClick(root.window, key);
+        ASSERT_TRUE(waitFor([&] { return shown() == order && rowsInPlace(); })) << shown();
+        ASSERT_TRUE(handle) << "the row's delegate was made anew";
+        EXPECT_TRUE(handle->hasActiveFocus()) << "after " << order;
+    };
+    press(Qt::Key_Down, "Two,One,Three,Four");
+    press(Qt::Key_Down, "Two,Three,One,Four");
+    press(Qt::Key_Down, "Two,Three,Four,One");
+    EXPECT_EQ(handle->objectName(), QStringLiteral("dragHandle_3"));
+    press(Qt::Key_Down, "Two,Three,Four,One");
+    press(Qt::Key_Up, "Two,Three,One,Four");
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("move 0 1"), QStringLiteral("move 1 2"), QStringLiteral("move 2 3"),
+                         QStringLiteral("move 3 2")}));
+    ASSERT_TRUE(waitFor([&] { return storedOrder() == "Two,Three,One,Four"; })) << storedOrder();
+    // The stored list the tab was passed since keeps the row and its focus.
+    EXPECT_TRUE(handle && handle->hasActiveFocus());
+
+    // The first row's Up does nothing.
+    handle = findItem(root.window, QStringLiteral("dragHandle_0"));
+    handle->forceActiveFocus();
+    press(Qt::Key_Up, "Two,Three,One,Four");
+    EXPECT_EQ(calls.size(), 4);
+}
+
+// A screen reader finds the handle as a button named after its row, whose Increase and
+// Decrease move the row as Down and Up do, and whose Press gives it the keyboard focus.
+TEST_F(DevicesTabOfFour, AScreenReaderMovesARowByTheHandlesActions)
+{
+    QQuickItem* handle = findItem(root.window, QStringLiteral("dragHandle_1"));
+    ASSERT_TRUE(handle);
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(handle);
+    ASSERT_TRUE(access && access->actionInterface());
+    EXPECT_EQ(access->role(), QAccessible::Button);
+    EXPECT_EQ(access->text(QAccessible::Name), QStringLiteral("Two"));
+    const QStringList actions = access->actionInterface()->actionNames();
+    for (const QString& action : {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::increaseAction(),
+             QAccessibleActionInterface::decreaseAction()})
+        EXPECT_TRUE(actions.contains(action)) << action.toStdString() << " in " << actions.join(u',').toStdString();
+
+    access->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(waitFor([&] { return handle->hasActiveFocus(); }));
+    access->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
+    ASSERT_TRUE(waitFor([&] { return shown() == "One,Three,Two,Four"; })) << shown();
+    access->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
+    access->actionInterface()->doAction(QAccessibleActionInterface::decreaseAction());
+    ASSERT_TRUE(waitFor([&] { return shown() == "Two,One,Three,Four"; })) << shown();
+    EXPECT_TRUE(handle->hasActiveFocus());
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("move 1 2"), QStringLiteral("move 2 1"), QStringLiteral("move 1 0")}));
+}
 
 class DevicesTabDrag : public DevicesTabOfFour, public ::testing::WithParamInterface<DragCase>
 {

@@ -1,5 +1,4 @@
 #include "ui/layout_rules.h"
-#include "ui/reorder_rules.h"
 #include "ui/theme.h"
 
 #include <gtest/gtest.h>
@@ -33,15 +32,6 @@ TEST(LayoutRules, ContentColumnIsAtMostFiveHundredAndCentred)
     };
     for (const Case& c : cases)
         EXPECT_EQ(contentWidthFor(c.available, c.left, c.right), c.expected) << c.available;
-}
-
-TEST(ReorderRules, AMoveDownCountsTheTargetBeforeRemoval)
-{
-    const QVariantList items{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
-    EXPECT_EQ(reorderTarget(0, 3), 2);
-    EXPECT_EQ(reorderedList(items, 0, 3), (QVariantList{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a")}));
-    EXPECT_EQ(reorderTarget(2, 0), 0);
-    EXPECT_EQ(reorderedList(items, 2, 0), (QVariantList{QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("b")}));
 }
 
 TEST(Theme, SeedIsTheAccentElseTheDynamicPrimaryElseTheDefaultBlue)

@@ -1,6 +1,7 @@
 #include "ui_fixture.h"
 
 #include "i18n/qml_translations.h"
+#include "ui/reorderable_list_model.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -42,15 +43,23 @@ TEST(ReorderableItemList, AMoveShowsTheNewOrderAtOnceAndReportsTheAdjustedIndex)
     auto* list = owner->property("list").value<QObject*>();
     ASSERT_TRUE(list);
 
+    auto* rows = list->property("rows").value<ReorderableListModel*>();
+    ASSERT_TRUE(rows);
+    const auto shown = [rows] {
+        QStringList names;
+        for (const QVariant& item : rows->items())
+            names.append(item.toString());
+        return names;
+    };
+
     QMetaObject::invokeMethod(list, "moveRow", Q_ARG(QVariant, 0), Q_ARG(QVariant, 3));
     EXPECT_EQ(owner->property("reports").toList(), (QVariantList{0, 2}));
-    EXPECT_EQ(list->property("rows").toStringList(),
-        (QStringList{QStringLiteral("second"), QStringLiteral("third"), QStringLiteral("first")}));
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("second"), QStringLiteral("third"), QStringLiteral("first")}));
 
     QMetaObject::invokeMethod(owner.get(), "passSame");
-    EXPECT_EQ(list->property("rows").toStringList().first(), QStringLiteral("second"));
+    EXPECT_EQ(shown().first(), QStringLiteral("second"));
     QMetaObject::invokeMethod(owner.get(), "passNew");
-    EXPECT_EQ(list->property("rows").toStringList(), (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("x"), QStringLiteral("y")}));
     EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
 }
 

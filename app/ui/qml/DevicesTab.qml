@@ -104,6 +104,7 @@ Item {
                 clip: false
                 spacing: Theme.spacingS
                 items: tab.model.rows
+                keyField: "id"
                 onReordered: (from, to) => tab.model.reorder(from, to)
 
                 itemDelegate: AppDelegate {
@@ -173,8 +174,16 @@ Item {
                             // The keyboard's way to move a row: up and down one place at a time.
                             Keys.onUpPressed: row.frame.step(-1)
                             Keys.onDownPressed: row.frame.step(1)
-                            Accessible.role: Accessible.Grip
+                            // Qt 6.4 bridges a grip to AT-SPI as "unknown" without actions. As a
+                            // button it offers Press (here: take the focus, from which the arrow
+                            // keys move the row) and the handlers set below; Increase and Decrease
+                            // are the step actions screen readers already offer for sliders, and
+                            // move the row down (a higher place number) and up as the keys do.
+                            Accessible.role: Accessible.Button
                             Accessible.name: row.text
+                            Accessible.onPressAction: forceActiveFocus()
+                            Accessible.onIncreaseAction: row.frame.step(1)
+                            Accessible.onDecreaseAction: row.frame.step(-1)
                             IconGlyph {
                                 anchors.centerIn: parent
                                 glyph: Icons.dragHandle

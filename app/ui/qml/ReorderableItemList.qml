@@ -1,26 +1,27 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQml.Models
 import Couchwave.Ui
 
 // A vertical list whose rows can be dragged into a new order. It keeps its own copy of
-// the items, taken again whenever the owner passes another list; rows draw their own
-// drag handles, which move the row's ReorderableRow frame (the row's parent).
+// the items in a C++ model, taken again whenever the owner passes another list; rows draw
+// their own drag handles, which move the row's ReorderableRow frame (the row's parent).
+// Every move is a row move of that model, so a moved row keeps its delegate and its focus.
 ListView {
     id: list
     objectName: "reorderableList"
 
     property var items: []
-    property var rows: []
     property Component itemDelegate
+    // The member that names a map item across the owner's lists; see ReorderableListModel.
+    property string keyField: ""
+    readonly property ReorderableListModel rows: ReorderableListModel {
+        keyField: list.keyField
+    }
 
     // (where the row was, where it is now) once a move has ended.
     signal reordered(int oldIndex, int newIndex)
 
-    // The owner's list as it was last taken, by value: an owner's list from C++ kept in a
-    // property compares identical to every later one, so identity cannot tell them apart.
-    property string copiedFrom: ""
-
+    property var copiedFrom: null
     // Where the dragged row shows now, or -1, and its frame, or null.
     property int draggedIndex: -1
     property ReorderableRow draggedFrame: null
@@ -28,9 +29,9 @@ ListView {
     // A list passed while a row is dragged waits for the drag's end.
     property bool itemsHeld: false
 
-    // Passing the same list again keeps the local order; another list replaces it.
+    // Passing the same list object again keeps the local order; another object replaces it.
     onItemsChanged: {
-        if (JSON.stringify(items ? items : []) === copiedFrom)
+        if (items === copiedFrom)
             return;
         if (draggedIndex >= 0) {
             itemsHeld = true;
@@ -38,32 +39,40 @@ ListView {
         }
         takeItems();
     }
+    Component.onCompleted: {
+        if (items !== copiedFrom)
+            takeItems();
+    }
 
     function takeItems() {
         itemsHeld = false;
-        copiedFrom = JSON.stringify(items ? items : []);
-        rows = items ? items.slice() : [];
+        copiedFrom = items;
+        rows.setItems(items ? items : []);
     }
 
     // A move as a list view reports it: newIndex counts before the item is removed.
     function moveRow(oldIndex, newIndex) {
-        rows = ReorderRules.moved(rows, oldIndex, newIndex);
-        reordered(oldIndex, ReorderRules.target(oldIndex, newIndex));
+        const target = ReorderRules.target(oldIndex, newIndex);
+        if (oldIndex !== target && rows.move(oldIndex, target))
+            reordered(oldIndex, target);
     }
 
-    // A drag has already placed the row among the others: finalIndex is where it is now,
-    // so nothing is adjusted.
-    function finishMove(oldIndex, finalIndex) {
-        if (oldIndex === finalIndex || oldIndex < 0 || finalIndex < 0 || finalIndex >= rows.length) {
+    // One place up or down from the keyboard; at either end nothing moves.
+    function stepRow(index, delta) {
+        if (draggedIndex >= 0 || delta === 0 || !rows.move(index, index + delta))
+            return;
+        reordered(index, index + delta);
+    }
+
+    // A drag has moved the row along as it went: it stands at finalIndex now.
+    function finishDrag(oldIndex, finalIndex) {
+        if (oldIndex === finalIndex || oldIndex < 0 || finalIndex < 0) {
             if (itemsHeld)
                 takeItems();
             return;
         }
         // A list held during the drag is older than this move; the owner passes the moved one.
         itemsHeld = false;
-        const copy = rows.slice();
-        copy.splice(finalIndex, 0, copy.splice(oldIndex, 1)[0]);
-        rows = copy;
         reordered(oldIndex, finalIndex);
     }
 
@@ -78,63 +87,64 @@ ListView {
         const spot = draggedFrame.mapToItem(contentItem, draggedFrame.Drag.hotSpot.x, draggedFrame.Drag.hotSpot.y);
         const target = indexAt(spot.x, spot.y);
         if (target >= 0 && target !== draggedIndex)
-            visual.items.move(draggedIndex, target);
+            rows.move(draggedIndex, target);
     }
 
     interactive: true
     clip: true
-    model: DelegateModel {
-        id: visual
-        model: list.rows
-        delegate: DropArea {
-            id: slot
-            required property var modelData
-            readonly property int visualIndex: DelegateModel.itemsIndex
-            property int dragStart: -1
+    // Rows take the keyboard themselves. A current item would take the focus back to itself
+    // whenever it moves, away from the handle that moved it.
+    currentIndex: -1
+    keyNavigationEnabled: false
+    model: list.rows
+    delegate: DropArea {
+        id: slot
+        required property var item
+        required property int index
+        property int dragStart: -1
 
-            width: list.width
-            height: frame.height
-            keys: ["reorderableRow"]
-            // The dragged row changes places with each row it passes over, also with one it
-            // comes back to without having left it.
-            onEntered: list.placeDragged()
-            onPositionChanged: list.placeDragged()
-            onVisualIndexChanged: {
+        width: list.width
+        height: frame.height
+        keys: ["reorderableRow"]
+        // The dragged row changes places with each row it passes over, also with one it
+        // comes back to without having left it.
+        onEntered: list.placeDragged()
+        onPositionChanged: list.placeDragged()
+        onIndexChanged: {
+            if (frame.dragging)
+                list.draggedIndex = slot.index;
+        }
+
+        ReorderableRow {
+            id: frame
+            width: slot.width
+            modelData: slot.item
+            index: slot.index
+            component: list.itemDelegate
+            Drag.active: frame.dragging
+            Drag.source: slot
+            Drag.keys: ["reorderableRow"]
+            Drag.hotSpot.x: frame.width / 2
+            Drag.hotSpot.y: frame.height / 2
+            onDraggingChanged: {
                 if (frame.dragging)
-                    list.draggedIndex = slot.visualIndex;
+                    slot.dragStart = slot.index;
+                list.draggedIndex = frame.dragging ? slot.index : -1;
+                list.draggedFrame = frame.dragging ? frame : null;
             }
-
-            ReorderableRow {
-                id: frame
-                width: slot.width
-                modelData: slot.modelData
-                index: slot.visualIndex
-                component: list.itemDelegate
-                Drag.active: frame.dragging
-                Drag.source: slot
-                Drag.keys: ["reorderableRow"]
-                Drag.hotSpot.x: frame.width / 2
-                Drag.hotSpot.y: frame.height / 2
-                onDraggingChanged: {
-                    if (frame.dragging)
-                        slot.dragStart = slot.visualIndex;
-                    list.draggedIndex = frame.dragging ? slot.visualIndex : -1;
-                    list.draggedFrame = frame.dragging ? frame : null;
+            // A release can come before the drop areas have heard of the last move.
+            onDropping: list.placeDragged()
+            onDragFinished: list.finishDrag(slot.dragStart, slot.index)
+            onStepRequested: delta => list.stepRow(slot.index, delta)
+            states: State {
+                when: frame.dragging
+                // Lifted out of its place, so it follows the pointer over the others.
+                ParentChange {
+                    target: frame
+                    parent: list
                 }
-                // A release can come before the drop areas have heard of the last move.
-                onDropping: list.placeDragged()
-                onDragFinished: list.finishMove(slot.dragStart, slot.visualIndex)
-                onStepRequested: delta => list.finishMove(slot.visualIndex, slot.visualIndex + delta)
-                states: State {
-                    when: frame.dragging
-                    // Lifted out of its place, so it follows the pointer over the others.
-                    ParentChange {
-                        target: frame
-                        parent: list
-                    }
-                    PropertyChanges {
-                        frame.z: 2
-                    }
+                PropertyChanges {
+                    frame.z: 2
                 }
             }
         }
