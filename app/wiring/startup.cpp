@@ -81,8 +81,8 @@ QCoro::Task<std::unique_ptr<StateContainer>> runStartup(QStringList arguments)
     auto loading = loadPersistence(preferencesPath);
     PersistenceService persistence = co_await loading;
 
-    auto preloading = TranslationSettings::instance().preloadStartupLocales();
-    co_await preloading;
+    // Only the language of the first screen is loaded before it (loadPersistence made it
+    // current); every other one is loaded when it is first asked for.
 
     const PreferencesStore& preferences = *persistence.preferences;
     auto handOff = handOffToRunningInstance(loadSecurityContext(preferences), readSettings(preferences).port);
