@@ -1,7 +1,9 @@
 // The HTTPS layer against nginx on loopback, in one run: nginx (one worker, TLS, a fixed
 // small JSON answer) and our server (in a process of its own, serving the paired media-state
 // route) are driven by the same load client, and the figures are printed as ratios to
-// nginx's: keep-alive latency, throughput over 8 connections, full handshakes a second.
+// nginx's: keep-alive latency, throughput over 8 connections, full handshakes a second (a new
+// connection for each request, closed by the caller), and new connections whose one request
+// asks the server to close them (Connection: close), 8 at a time, with their latency.
 // Then the pressure case: 300 plain sockets from 20 addresses hold slots and reconnect as
 // soon as they are dropped, while a paired caller makes requests.
 // Run it inside a network namespace: scripts/netns-run build/bin/bench_http_bench
@@ -34,6 +36,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -44,8 +47,12 @@ namespace {
 
 const QString kPairId = QStringLiteral("0123456789abcdef0123456789abcdef");
 const char* const kAnswer = R"({"playbackState":"playing","systemMuted":false,"systemVolume":0.5,"ts":1700000000000})";
-const std::string kRequest = "GET /velkor/remote/media/state?pairId=" + kPairId.toStdString()
+const std::string kTarget = "/velkor/remote/media/state?pairId=" + kPairId.toStdString();
+const std::string kRequest = "GET " + kTarget
     + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: application/json\r\nConnection: keep-alive\r\n\r\n";
+// A caller that makes one request on a new connection and lets the server end it.
+const std::string kClosingRequest = "GET " + kTarget
+    + " HTTP/1.1\r\nHost: 127.0.0.1\r\nAccept: application/json\r\nConnection: close\r\n\r\n";
 constexpr auto kPhase = std::chrono::seconds(2);
 constexpr int kRounds = 3;
 
@@ -197,30 +204,53 @@ bench::Latency keepAliveLatency(const bench::TlsLoadClient& client, int port, in
     return bench::latencyOf(std::move(nanos));
 }
 
-// `threads` loops for the phase's length; `fresh` opens a new connection for every request.
-double perSecond(const bench::TlsLoadClient& client, int port, int threads, bool fresh)
+enum class Connections {
+    kept,     // one keep-alive connection per thread
+    fresh,    // a new connection for every request, closed by the caller after its answer
+    closing,  // a new connection for every request that asks the server to close it
+};
+
+struct Rate
 {
+    double perSecond = 0;
+    // From connect to the whole answer, of every request.
+    bench::Latency latency;
+};
+
+// `threads` loops for the phase's length.
+Rate perSecond(const bench::TlsLoadClient& client, int port, int threads, Connections connections)
+{
+    const bool fresh = connections != Connections::kept;
+    const std::string& request = connections == Connections::closing ? kClosingRequest : kRequest;
     std::atomic<long> done{0};
+    std::mutex lock;
+    std::vector<qint64> nanos;
     const auto end = SteadyClock::now() + kPhase;
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&] {
             bench::TlsLoadConnection connection(client);
+            std::vector<qint64> mineNanos;
             long mine = 0;
             while (SteadyClock::now() < end) {
+                const auto start = SteadyClock::now();
                 if ((fresh || !connection.isOpen()) && !connection.open(port))
                     continue;
-                if (connection.exchange(kRequest) == 200)
+                if (connection.exchange(request) == 200) {
                     ++mine;
+                    mineNanos.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - start).count());
+                }
                 if (fresh)
                     connection.close();
             }
             done += mine;
+            const std::lock_guard hold(lock);
+            nanos.insert(nanos.end(), mineNanos.begin(), mineNanos.end());
         });
     }
     for (auto& worker : workers)
         worker.join();
-    return double(done) / std::chrono::duration<double>(kPhase).count();
+    return {double(done) / std::chrono::duration<double>(kPhase).count(), bench::latencyOf(std::move(nanos))};
 }
 
 double median(std::vector<double> values)
@@ -360,12 +390,12 @@ void pressure(const bench::TlsLoadClient& client, int port)
 // pause, against the same without it.
 void perAddressFlood(const bench::TlsLoadClient& client, int port)
 {
-    const double quiet = perSecond(client, port, 8, false);
+    const double quiet = perSecond(client, port, 8, Connections::kept).perSecond;
     double loud = 0;
     {
         Flood flood(port, {"127.0.0.40"}, 48);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        loud = perSecond(client, port, 8, false);
+        loud = perSecond(client, port, 8, Connections::kept).perSecond;
     }
     std::printf("8 connections beside one address reconnecting above its cap: %.0f req/s against %.0f alone (%.2f)\n",
                 loud, quiet, quiet > 0 ? loud / quiet : 0);
@@ -403,18 +433,31 @@ int run(const QString& program)
     Series p99;
     Series throughput;
     Series handshakes;
+    Series closing;
+    Series closingP50;
     for (int round = 0; round < kRounds; ++round) {
         const bench::Latency o = keepAliveLatency(client, ourPort, 2'000);
         const bench::Latency a = nginx ? keepAliveLatency(client, nginxPort, 2'000) : bench::Latency{};
         p50.add(o.p50Ms, a.p50Ms);
         p99.add(o.p99Ms, a.p99Ms);
-        throughput.add(perSecond(client, ourPort, 8, false), nginx ? perSecond(client, nginxPort, 8, false) : 0);
-        handshakes.add(perSecond(client, ourPort, 8, true), nginx ? perSecond(client, nginxPort, 8, true) : 0);
+        const auto both = [&](Connections connections) {
+            const Rate o = perSecond(client, ourPort, 8, connections);
+            return std::pair{o, nginx ? perSecond(client, nginxPort, 8, connections) : Rate{}};
+        };
+        const auto [keptOurs, keptNginx] = both(Connections::kept);
+        throughput.add(keptOurs.perSecond, keptNginx.perSecond);
+        const auto [freshOurs, freshNginx] = both(Connections::fresh);
+        handshakes.add(freshOurs.perSecond, freshNginx.perSecond);
+        const auto [closingOurs, closingNginx] = both(Connections::closing);
+        closing.add(closingOurs.perSecond, closingNginx.perSecond);
+        closingP50.add(closingOurs.latency.p50Ms, closingNginx.latency.p50Ms);
     }
     printSeries("keep-alive GET p50", "ms   ", p50, bool(nginx), "target <= 1.5");
     printSeries("keep-alive GET p99", "ms   ", p99, bool(nginx), "for reading");
     printSeries("8 keep-alive connections", "req/s", throughput, bool(nginx), "target >= 0.8");
     printSeries("full handshakes, 8 at a time", "/s   ", handshakes, bool(nginx), "target >= 0.8");
+    printSeries("new conn + request + close, 8", "req/s", closing, bool(nginx), "target >= 0.8");
+    printSeries("new conn + request + close, p50", "ms   ", closingP50, bool(nginx), "for reading");
 
     perAddressFlood(client, ourPort);
     pressure(client, ourPort);

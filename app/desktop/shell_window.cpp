@@ -3,8 +3,12 @@
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPixmapCache>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
+
+#include <malloc.h>
 
 namespace couchwave {
 
@@ -72,6 +76,12 @@ bool QtShellWindow::hide()
         return false;
     m_activationAsked = false;
     m_window->hide();
+    // In the tray nobody sees the window: what its scene holds for drawing (graphics
+    // resources, decoded images) goes, and so does the heap left free by it. A window shown
+    // again builds them anew.
+    QMetaObject::invokeMethod(m_window, "releaseResources");
+    QPixmapCache::clear();
+    QTimer::singleShot(0, this, [] { ::malloc_trim(0); });
     return true;
 }
 

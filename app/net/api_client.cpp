@@ -31,7 +31,7 @@ QString pinKeyOf(const QSet<QString>& pins)
     return sorted.join(QLatin1Char(','));
 }
 
-QByteArray serializeRequest(const ApiRequest& request, const QString& host, int port)
+QByteArray serializeRequest(const ApiRequest& request, const QString& host, int port, bool keepAlive)
 {
     QByteArray target = request.url.path(QUrl::FullyEncoded).toUtf8();
     if (target.isEmpty())
@@ -41,7 +41,7 @@ QByteArray serializeRequest(const ApiRequest& request, const QString& host, int 
     QByteArray out = request.method + ' ' + target + " HTTP/1.1\r\n";
     out += "Host: " + host.toUtf8() + ':' + QByteArray::number(port) + "\r\n";
     out += "Accept: application/json\r\n";
-    out += "Connection: keep-alive\r\n";
+    out += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     if (!request.contentType.isEmpty())
         out += "Content-Type: " + request.contentType + "\r\n";
     if (!request.body.isEmpty() || request.method == "POST" || request.method == "PUT")
@@ -145,7 +145,7 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
 
     const auto receiveLimit = request.receiveLimit ? request.receiveLimit : limits.receive;
     OneShot<ConnectionOutcome> exchanging = connection->exchange(
-        serializeRequest(request, host, port), request.method == "HEAD", limits.send, receiveLimit);
+        serializeRequest(request, host, port, limits.keepConnections), request.method == "HEAD", limits.send, receiveLimit);
     const auto outcome = co_await exchanging.wait();
     if (!self)
         throw RequestError(Kind::Cancelled, QStringLiteral("Request cancelled"));
@@ -203,7 +203,7 @@ void ApiClient::release(const QString& key, ApiClientConnection* connection, con
         wakeOne(endpoint);
         return;
     }
-    if (!reusable || !connection->isUsable()) {
+    if (!reusable || !connection->isUsable() || !m_limits.keepConnections) {
         endpoint.open -= 1;
         connection->deleteLater();
         wakeOne(endpoint);

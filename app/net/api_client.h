@@ -19,6 +19,9 @@ struct ApiClientLimits
     ApiClientConnection::Limit connect;
     ApiClientConnection::Limit send;
     ApiClientConnection::Limit receive;
+    // Whether a connection is kept for the endpoint's next request (for kIdleClose) or ends
+    // with its answer.
+    bool keepConnections = true;
 };
 
 struct ApiRequest

@@ -14,15 +14,17 @@ TlsCredentials tlsCredentials(const StoredSecurityContext& identity)
 std::unique_ptr<ApiClient> createApiClient(std::chrono::milliseconds connectLimit, const StoredSecurityContext& identity,
                                            std::shared_ptr<FingerprintRegistry> registry,
                                            std::optional<std::chrono::milliseconds> receiveLimit,
-                                           UnpinnedRequests unpinned)
+                                           UnpinnedRequests unpinned, bool keepConnections)
 {
     return std::make_unique<ApiClient>(tlsCredentials(identity), std::move(registry),
-                                       ApiClientLimits{connectLimit, connectLimit, receiveLimit}, unpinned);
+                                       ApiClientLimits{connectLimit, connectLimit, receiveLimit, keepConnections}, unpinned);
 }
 
 ApiClients::ApiClients(const StoredSecurityContext& identity, std::shared_ptr<FingerprintRegistry> registry)
     : m_registry(std::move(registry))
-    , m_probe(createApiClient(kProbeLimit, identity, m_registry, kProbeLimit, UnpinnedRequests::takeExpected))
+    // A device's probes come tens of seconds apart, and every nearby device has them: a TLS
+    // connection kept between them would cost each device a few hundred KB for little.
+    , m_probe(createApiClient(kProbeLimit, identity, m_registry, kProbeLimit, UnpinnedRequests::takeExpected, false))
     , m_mediaState(createApiClient(kProbeLimit, identity, m_registry, kProbeLimit))
     , m_command(createApiClient(kCommandConnectLimit, identity, m_registry))
 {

@@ -50,11 +50,13 @@ inline constexpr Provider<ApiClients> apiClientsProvider{"apiClientsProvider", &
 // The identity in the form the TLS sockets take.
 TlsCredentials tlsCredentials(const StoredSecurityContext& identity);
 
-// A client with these limits: connect and send `connectLimit`, receive `receiveLimit`.
+// A client with these limits: connect and send `connectLimit`, receive `receiveLimit`; its
+// connections end with their answer unless `keepConnections`.
 std::unique_ptr<ApiClient> createApiClient(std::chrono::milliseconds connectLimit, const StoredSecurityContext& identity,
                                            std::shared_ptr<FingerprintRegistry> registry,
                                            std::optional<std::chrono::milliseconds> receiveLimit = std::nullopt,
-                                           UnpinnedRequests unpinned = UnpinnedRequests::acceptAny);
+                                           UnpinnedRequests unpinned = UnpinnedRequests::acceptAny,
+                                           bool keepConnections = true);
 
 // "https://" host ":" port and the path.
 QUrl apiUrl(const QString& path, const QString& host, int port);

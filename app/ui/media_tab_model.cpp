@@ -3,6 +3,8 @@
 #include "i18n/translation_settings.h"
 #include "ui/media_tab_rules.h"
 
+#include <algorithm>
+
 namespace couchwave {
 
 MediaDeviceRows::MediaDeviceRows(QObject* parent)
@@ -50,16 +52,46 @@ void MediaDeviceRows::setEntries(QList<DeviceListEntry> entries, const Translati
     QStringList labels;
     for (int i = 0; i <= int(DeviceType::thisDevice); ++i)
         labels.append(texts.deviceTypeLabel(i));
-    const bool same = labels == m_typeLabels && entries.size() == m_entries->size()
-        && std::equal(entries.begin(), entries.end(), m_entries->begin(), [](const auto& a, const auto& b) {
-               return a.favorite == b.favorite && a.device == b.device && a.paired == b.paired;
-           });
-    if (same)
+    if (labels != m_typeLabels) {
+        beginResetModel();
+        *m_entries = std::move(entries);
+        m_typeLabels = std::move(labels);
+        endResetModel();
         return;
-    beginResetModel();
-    *m_entries = std::move(entries);
-    m_typeLabels = std::move(labels);
-    endResetModel();
+    }
+    // Only the rows that changed are announced: a reset would make the list build every row
+    // anew each time one device comes, goes or is refreshed.
+    const auto same = [](const DeviceListEntry& a, const DeviceListEntry& b) {
+        return a.favorite == b.favorite && a.device == b.device && a.paired == b.paired;
+    };
+    QList<DeviceListEntry>& rows = *m_entries;
+    const qsizetype before = rows.size();
+    const qsizetype after = entries.size();
+    qsizetype head = 0;
+    while (head < before && head < after && same(rows[head], entries[head]))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < before - head && tail < after - head && same(rows[before - 1 - tail], entries[after - 1 - tail]))
+        ++tail;
+    const qsizetype oldMiddle = before - head - tail;
+    const qsizetype newMiddle = after - head - tail;
+    const qsizetype replaced = std::min(oldMiddle, newMiddle);
+    for (qsizetype i = head; i < head + replaced; ++i)
+        rows[i] = entries[i];
+    if (replaced > 0)
+        Q_EMIT dataChanged(index(int(head)), index(int(head + replaced - 1)));
+    if (newMiddle > oldMiddle) {
+        const qsizetype at = head + replaced;
+        beginInsertRows({}, int(at), int(head + newMiddle - 1));
+        for (qsizetype i = at; i < head + newMiddle; ++i)
+            rows.insert(i, entries[i]);
+        endInsertRows();
+    } else if (oldMiddle > newMiddle) {
+        const qsizetype at = head + replaced;
+        beginRemoveRows({}, int(at), int(head + oldMiddle - 1));
+        rows.remove(at, oldMiddle - newMiddle);
+        endRemoveRows();
+    }
 }
 
 MediaTabModel::MediaTabModel(Parts parts, const TranslationSettings& texts, QObject* parent)

@@ -90,8 +90,8 @@ QCoro::Task<std::unique_ptr<StateContainer>> runStartup(QStringList arguments)
     PersistenceService persistence = co_await loading;
     persistence.storeLock = std::move(claim.lock);
 
-    auto preloading = TranslationSettings::instance().preloadStartupLocales();
-    co_await preloading;
+    // Only the language of the first screen is loaded before it (loadPersistence made it
+    // current); every other one is loaded when it is first asked for.
 
     const PreferencesStore& preferences = *persistence.preferences;
     auto handOff = handOffToRunningInstance(loadSecurityContext(preferences), readSettings(preferences).port);

@@ -231,6 +231,21 @@ TEST_F(HttpLayer, KeepAliveServesRequestsOneAfterAnother)
     EXPECT_EQ(runTask(connection.readAnswer()).body, R"({"action":"mute"})");
 }
 
+// A client that keeps connections serves the endpoint's next request on the same one; one
+// that does not asks the server to close it and holds nothing once the answer is in.
+TEST_F(HttpLayer, AClientKeepsItsConnectionsOnlyWhenAskedTo)
+{
+    for (const bool keep : {true, false}) {
+        ApiClient via(beta, registry, ApiClientLimits{5s, 5s, 5s, keep});
+        const ApiResponse first = call(ApiRequest::get(url(QStringLiteral("/velkor/remote/info"))), &via);
+        EXPECT_EQ(first.status, 200);
+        EXPECT_EQ(via.openConnections(QStringLiteral("127.0.0.1"), port), keep ? 1 : 0) << keep;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == (keep ? 1 : 0); }, 10'000)) << keep;
+        EXPECT_EQ(call(ApiRequest::get(url(QStringLiteral("/velkor/remote/info"))), &via).status, 200);
+        EXPECT_EQ(via.openConnections(QStringLiteral("127.0.0.1"), port), keep ? 1 : 0) << keep;
+    }
+}
+
 TEST_F(HttpLayer, RoutesSeeTheCallersCertificateAndAddress)
 {
     const auto answer = call(ApiRequest::get(url(QStringLiteral("/velkor/remote/info"))));

@@ -1,5 +1,6 @@
 #include "device_screens_fixture.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -64,6 +65,34 @@ TEST_F(MediaTab, ListsPairedDevicesFirstThenUnpairedOnesAndThisDevice)
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("mainDevice_1")));
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("thisDeviceRow")));
     EXPECT_EQ(opened, (QStringList{"a", "this"}));
+}
+
+// A device that comes, changes or goes touches its own row: the rows already shown stay the
+// items they are, so a busy network does not build the whole list again and again.
+TEST_F(MediaTab, AComingOrChangedDeviceTouchesOnlyItsOwnRow)
+{
+    ASSERT_TRUE(waitFor([&] { return findItem(root.window, QStringLiteral("mainDevice_1")); }));
+    QQuickItem* first = findItem(root.window, QStringLiteral("mainDevice_0"));
+    QQuickItem* second = findItem(root.window, QStringLiteral("mainDevice_1"));
+    QSignalSpy resets(model->mainDevices(), &QAbstractItemModel::modelReset);
+
+    inputs.nearby.append(nearbyDevice("d", DeviceType::linux, "Attic"));
+    model->refresh();
+    ASSERT_TRUE(waitFor([&] { return findItem(root.window, QStringLiteral("mainDevice_2")); }));
+    EXPECT_EQ(text("mainDevice_2"), QStringLiteral("Attic *"));
+
+    inputs.nearby[0] = nearbyDevice("a", DeviceType::mac, "Studio 2");
+    model->refresh();
+    EXPECT_TRUE(waitFor([&] { return text("mainDevice_1") == QStringLiteral("Studio 2 *"); }));
+
+    inputs.nearby.removeAt(3);
+    model->refresh();
+    EXPECT_TRUE(waitFor([&] { return !findItem(root.window, QStringLiteral("mainDevice_2")); }));
+
+    EXPECT_EQ(findItem(root.window, QStringLiteral("mainDevice_0")), first);
+    EXPECT_EQ(findItem(root.window, QStringLiteral("mainDevice_1")), second);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(model->mainDevices()->rowCount(), 2);
 }
 
 TEST_F(MediaTab, HiddenTypesMoveIntoShowMore)

@@ -96,6 +96,26 @@ TEST(RootView, TabsSwitchAndSettingsFallBackToMediaWhenNarrowed)
     EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
 }
 
+TEST(RootView, ATabsScreenIsBuiltWhenFirstShownAndKept)
+{
+    test::QmlWarningGuard guard;
+    auto root = test::loadRoot(1000);
+    ASSERT_TRUE(root.window);
+    HomeModel* home = root.home.get();
+    // The first frame builds the tab it shows, and no other.
+    EXPECT_EQ(findItem(root.window, QStringLiteral("aboutPage")), nullptr);
+
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("side_about")));
+    EXPECT_TRUE(waitFor([&] { return shown(root.window, "aboutPage"); }));
+    QQuickItem* about = findItem(root.window, QStringLiteral("aboutPage"));
+
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("side_media")));
+    EXPECT_TRUE(waitFor([&] { return home->property("tab").toInt() == 0; }));
+    EXPECT_FALSE(shown(root.window, "aboutPage"));
+    EXPECT_EQ(findItem(root.window, QStringLiteral("aboutPage")), about);
+    EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
 TEST(RootView, DrawerOpensSettingsAsAPageOnTop)
 {
     test::QmlWarningGuard guard;

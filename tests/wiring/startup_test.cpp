@@ -131,23 +131,25 @@ TEST(Startup, AnUnreadableStoreEndsStartUpAndIsLeftAlone)
     EXPECT_EQ(home.readPreferences(), QByteArray(R"({"version": 2, "alias": )"));
 }
 
-TEST(Startup, TheFirstScreensLanguagesAreLoadedBeforeTheContainerIsMade)
+TEST(Startup, OnlyTheFirstScreensLanguageIsLoadedBeforeTheContainerIsMade)
 {
     // Which languages are loaded is the process's: only a start in a fresh one shows it.
     test::inFreshProcess([] {
         test::TempConfigHome home;
+        home.writePreferences(R"({"locale": "ja"})");
         TranslationSettings& translations = TranslationSettings::instance();
         ASSERT_FALSE(translations.isLoaded(AppLocale::ja));
 
         auto startup = runStartup({});
         std::unique_ptr<StateContainer> container = test::runTask(std::move(startup));
         ASSERT_TRUE(container);
-        for (AppLocale locale : kStartupPreloadLocales)
-            EXPECT_TRUE(translations.isLoaded(locale)) << localeTag(locale).toStdString();
+        EXPECT_EQ(translations.currentLocale(), AppLocale::ja);
+        EXPECT_TRUE(translations.isLoaded(AppLocale::ja));
         // The others wait until they are first needed.
-        for (AppLocale locale : {AppLocale::cs, AppLocale::de, AppLocale::es, AppLocale::fr, AppLocale::it,
-                 AppLocale::ru, AppLocale::sv})
-            EXPECT_FALSE(translations.isLoaded(locale)) << localeTag(locale).toStdString();
+        for (AppLocale locale : allAppLocales()) {
+            if (locale != AppLocale::ja && locale != AppLocale::en)
+                EXPECT_FALSE(translations.isLoaded(locale)) << localeTag(locale).toStdString();
+        }
     });
 }
 

@@ -186,79 +186,82 @@ Page {
             }
         }
 
+        // Each tab's page is built when it is first shown and kept from then on, so that
+        // the first frame waits only for the tab it shows.
         StackLayout {
             id: tabPages
             objectName: "tabPages"
             Layout.fillWidth: true
             Layout.fillHeight: true
             currentIndex: page.model.tab
-            Item {
+            LazyTab {
+                id: mediaPage
                 objectName: "tabPage_media"
+                ready: page.model.mediaTab !== null
+                label: page.labels[0]
                 Repeater {
-                    model: page.model.mediaTab !== null ? [page.model.mediaTab] : []
+                    model: mediaPage.shown && page.model.mediaTab !== null ? [page.model.mediaTab] : []
                     delegate: MediaTab {
                         required property MediaTabModel modelData
                         anchors.fill: parent
                         model: modelData
                     }
                 }
-                TabPlaceholder {
-                    anchors.fill: parent
-                    visible: page.model.mediaTab === null
-                    label: page.labels[0]
-                }
             }
-            Item {
+            LazyTab {
+                id: historyPage
                 objectName: "tabPage_history"
+                ready: page.model.historyTab !== null
+                label: page.labels[1]
                 Repeater {
-                    model: page.model.historyTab !== null ? [page.model.historyTab] : []
+                    model: historyPage.shown && page.model.historyTab !== null ? [page.model.historyTab] : []
                     delegate: HistoryTab {
                         required property HistoryTabModel modelData
                         anchors.fill: parent
                         model: modelData
                     }
                 }
-                TabPlaceholder {
-                    anchors.fill: parent
-                    visible: page.model.historyTab === null
-                    label: page.labels[1]
-                }
             }
-            Item {
+            LazyTab {
+                id: devicesPage
                 objectName: "tabPage_devices"
+                ready: page.model.devicesTab !== null
+                label: page.labels[2]
                 Repeater {
-                    model: page.model.devicesTab !== null ? [page.model.devicesTab] : []
+                    model: devicesPage.shown && page.model.devicesTab !== null ? [page.model.devicesTab] : []
                     delegate: DevicesTab {
                         required property DevicesTabModel modelData
                         anchors.fill: parent
                         model: modelData
                     }
                 }
-                TabPlaceholder {
-                    anchors.fill: parent
-                    visible: page.model.devicesTab === null
-                    label: page.labels[2]
-                }
             }
-            Item {
+            LazyTab {
+                id: settingsPage
                 objectName: "tabPage_settings"
+                ready: page.model.settingsTab !== null
+                label: page.labels[3]
                 Repeater {
-                    model: page.model.settingsTab !== null ? [page.model.settingsTab] : []
+                    model: settingsPage.shown && page.model.settingsTab !== null ? [page.model.settingsTab] : []
                     delegate: SettingsPage {
                         required property SettingsPageModel modelData
                         anchors.fill: parent
                         model: modelData
                     }
                 }
-                TabPlaceholder {
-                    anchors.fill: parent
-                    visible: page.model.settingsTab === null
-                    label: page.labels[3]
-                }
             }
             // Until the wiring gives it a model, the page shows the version as not known.
-            AboutPage {
-                model: page.model.aboutModel as AboutModel
+            LazyTab {
+                id: aboutPage
+                objectName: "tabPage_about"
+                ready: true
+                Repeater {
+                    model: aboutPage.shown ? 1 : 0
+                    delegate: AboutPage {
+                        anchors.fill: parent
+                        model: page.model.aboutModel as AboutModel
+                    }
+                }
             }
         }
     }
