@@ -1,6 +1,32 @@
 #include "channel_handler.h"
 
+#include "media_action_error.h"
+
 namespace couchwave {
+
+namespace {
+
+// True when the action was carried out; the reason it was not as an error otherwise.
+QCoro::Task<ChannelResult> answerAction(QCoro::Task<void> action)
+{
+    QString failure;
+    try {
+        co_await std::move(action);
+    } catch (const MediaActionError& e) {
+        failure = e.message();
+    }
+    if (!failure.isEmpty())
+        co_return ChannelResult::error(QString::fromLatin1(MediaActionError::kCode), failure);
+    co_return ChannelResult::value(true);
+}
+
+// The player's playback state as the now-playing helper words it.
+QString playbackStateOf(const QString& mprisStatus)
+{
+    return mprisStatus == QLatin1String("Playing") ? QStringLiteral("playing") : QStringLiteral("paused");
+}
+
+} // namespace
 
 // Tested in this order; names match exactly, letter case included.
 const LinuxChannelHandler::Entry LinuxChannelHandler::kMethods[] = {
@@ -34,9 +60,18 @@ QCoro::Task<QVariantMap> LinuxChannelHandler::getMediaState()
     // The handler and its parts may be gone when a reading resumes (the program is ending).
     const std::weak_ptr<const bool> alive = m_alive;
     auto readingNowPlaying = m_parts.nowPlaying.currentState();
-    const std::optional<QVariantMap> nowPlaying = co_await readingNowPlaying;
+    std::optional<QVariantMap> nowPlaying = co_await readingNowPlaying;
     if (alive.expired())
         co_return QVariantMap();
+    // Players announce their state on the bus, and we hear it when the helper does: the
+    // announced state is current even while the helper's next line is on its way (right
+    // after a key, say).
+    const QString stateKey = QStringLiteral("playbackState");
+    if (nowPlaying && nowPlaying->contains(stateKey)) {
+        const QString busName = nowPlaying->value(QStringLiteral("busName")).toString();
+        if (const std::optional<QString> status = m_parts.players.knownStatus(busName); status && !busName.isEmpty())
+            nowPlaying->insert(stateKey, playbackStateOf(*status));
+    }
     auto readingOutput = m_parts.output.readDefaultOutput();
     const std::optional<PulseOutput::Reading> output = co_await readingOutput;
     if (alive.expired())
@@ -67,35 +102,32 @@ QCoro::Task<ChannelResult> LinuxChannelHandler::mediaState(const QVariantMap&)
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::mediaPlayPause(const QVariantMap&)
 {
-    auto calling = m_parts.players.callChosen(QStringLiteral("PlayPause"));
-    co_return ChannelResult::value(co_await calling);
+    co_return co_await answerAction(m_parts.players.callChosen(QStringLiteral("PlayPause")));
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::mediaNext(const QVariantMap&)
 {
-    auto calling = m_parts.players.callChosen(QStringLiteral("Next"));
-    co_return ChannelResult::value(co_await calling);
+    co_return co_await answerAction(m_parts.players.callChosen(QStringLiteral("Next")));
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::mediaPrevious(const QVariantMap&)
 {
-    auto calling = m_parts.players.callChosen(QStringLiteral("Previous"));
-    co_return ChannelResult::value(co_await calling);
+    co_return co_await answerAction(m_parts.players.callChosen(QStringLiteral("Previous")));
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::mediaVolumeUp(const QVariantMap&)
 {
-    co_return ChannelResult::value(co_await m_parts.output.stepVolume(+1));
+    co_return co_await answerAction(m_parts.output.stepVolume(+1));
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::mediaVolumeDown(const QVariantMap&)
 {
-    co_return ChannelResult::value(co_await m_parts.output.stepVolume(-1));
+    co_return co_await answerAction(m_parts.output.stepVolume(-1));
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::mediaMute(const QVariantMap&)
 {
-    co_return ChannelResult::value(co_await m_parts.output.toggleMute());
+    co_return co_await answerAction(m_parts.output.toggleMute());
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::toggleFullScreen(const QVariantMap&)

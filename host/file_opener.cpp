@@ -1,17 +1,16 @@
 #include "file_opener.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
 
 namespace couchwave {
 
-bool openLocalFile(const QString& path)
+QCoro::Task<bool> openLocalFile(const DesktopOpener& opener, QString path)
 {
     const QFileInfo file(path);
     if (path.isEmpty() || !file.exists())
-        return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
+        co_return false;
+    co_return co_await opener.open(QUrl::fromLocalFile(file.absoluteFilePath()));
 }
 
 } // namespace couchwave

@@ -12,6 +12,8 @@ HostShell::HostShell(QObject* parent)
           *m_players, *m_output, *m_nowPlaying, *m_desktop, SystemClock::instance()}))
     , m_systemQuit(std::make_unique<SystemQuit>(SystemEvents::shared(), QDBusConnection::systemBus()))
 {
+    // The helper picks the same player as the keys do: the one whose state changed last.
+    m_nowPlaying->setExtraArguments([players = m_players.get()] { return players->recentPlayers(); });
     PlatformChannel::shared().setHandler(m_handler.get());
     connect(m_systemQuit.get(), &SystemQuit::finished, this, &HostShell::finished);
 }

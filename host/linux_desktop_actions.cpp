@@ -27,9 +27,10 @@ LinuxDesktopActions::LinuxDesktopActions()
 }
 
 LinuxDesktopActions::LinuxDesktopActions(std::unique_ptr<X11Connection> x11, MprisFullScreen mpris,
-                                         AutostartEntry autostart)
+                                         AutostartEntry autostart, DesktopOpener opener)
     : m_x11(std::move(x11))
     , m_autostart(std::move(autostart))
+    , m_opener(std::move(opener))
 {
     if (m_x11) {
         m_desktop = std::make_unique<X11FullScreenDesktop>(*m_x11, std::move(mpris));
@@ -72,7 +73,7 @@ QCoro::Task<bool> LinuxDesktopActions::isAppWindowOnTop()
 
 QCoro::Task<bool> LinuxDesktopActions::openFile(QString path)
 {
-    co_return openLocalFile(path);
+    co_return co_await openLocalFile(m_opener, std::move(path));
 }
 
 QCoro::Task<bool> LinuxDesktopActions::launchAtLoginIsEnabled()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "autostart_entry.h"
+#include "core/desktop_opener.h"
 #include "desktop_actions.h"
 #include "full_screen_control.h"
 #include "mpris_full_screen.h"
@@ -15,14 +16,14 @@ namespace couchwave {
 
 // The desktop actions on Linux: full screen and the window-on-top test through EWMH on
 // X11 (false on Wayland, where no client may read or change other windows), files through
-// the desktop's default application, launch at login as an XDG autostart entry.
+// the desktop's default application (the portal or xdg-open), launch at login as an XDG autostart entry.
 class LinuxDesktopActions final : public DesktopActions
 {
 public:
     // X11 when Qt itself runs on X11 (xcb); the session bus for players' own switches.
     LinuxDesktopActions();
     LinuxDesktopActions(std::unique_ptr<X11Connection> x11, MprisFullScreen mpris,
-                        AutostartEntry autostart);
+                        AutostartEntry autostart, DesktopOpener opener = DesktopOpener());
     ~LinuxDesktopActions() override;
 
     QCoro::Task<bool> toggleFullScreen() override;
@@ -40,6 +41,7 @@ private:
     std::unique_ptr<X11FullScreenDesktop> m_desktop;
     std::unique_ptr<FullScreenControl> m_fullScreen;
     AutostartEntry m_autostart;
+    DesktopOpener m_opener;
 };
 
 } // namespace couchwave

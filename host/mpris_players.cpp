@@ -1,5 +1,7 @@
 #include "mpris_players.h"
 
+#include "media_action_error.h"
+
 #include <QCoroDBusPendingCall>
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -36,9 +38,10 @@ void MprisPlayers::onNameOwnerChanged(const QString& name, const QString& oldOwn
     if (!name.startsWith(QLatin1String(kNamePrefix)))
         return;
     if (!oldOwner.isEmpty())
-        m_activity.remove(oldOwner);
+        m_players.remove(oldOwner);
     if (!newOwner.isEmpty())
-        noteActivity(newOwner);
+        m_players[newOwner].busName = name;
+    Q_EMIT playersChanged();
 }
 
 void MprisPlayers::onPropertiesChanged(const QDBusMessage& message)
@@ -47,8 +50,63 @@ void MprisPlayers::onPropertiesChanged(const QDBusMessage& message)
     if (args.size() < 2 || args.at(0).toString() != QLatin1String(kPlayerInterface))
         return;
     const QVariantMap changed = qdbus_cast<QVariantMap>(args.at(1));
-    if (changed.contains(QStringLiteral("PlaybackStatus")) || changed.contains(QStringLiteral("Metadata")))
-        noteActivity(message.service());
+    const QString statusKey = QStringLiteral("PlaybackStatus");
+    if (changed.contains(statusKey))
+        noteStatus(message.service(), changed.value(statusKey).toString(), true);
+    if (changed.contains(statusKey) || changed.contains(QStringLiteral("Metadata")))
+        Q_EMIT playersChanged();
+}
+
+void MprisPlayers::noteStatus(const QString& owner, const QString& status, bool announced)
+{
+    if (owner.isEmpty() || status.isEmpty())
+        return;
+    Player& player = m_players[owner];
+    // A status read on our own is no change of state: only announcements order players.
+    if (announced && player.status != status)
+        player.changed = ++m_sequence;
+    player.status = status;
+}
+
+quint64 MprisPlayers::changeOf(const QString& owner, const QString& busName) const
+{
+    const auto found = m_players.constFind(owner);
+    if (found != m_players.cend() && found->changed > 0)
+        return found->changed;
+    return m_seeded.value(busName, 0);
+}
+
+QStringList MprisPlayers::recentPlayers() const
+{
+    QHash<QString, quint64> latest = m_seeded;
+    for (const Player& player : m_players) {
+        if (!player.busName.isEmpty() && player.changed > 0)
+            latest.insert(player.busName, std::max(player.changed, latest.value(player.busName, 0)));
+    }
+    QStringList names = latest.keys();
+    std::sort(names.begin(), names.end(), [&](const QString& a, const QString& b) {
+        return latest.value(a) > latest.value(b);
+    });
+    return names;
+}
+
+void MprisPlayers::seedRecent(const QStringList& busNames)
+{
+    const quint64 count = quint64(busNames.size());
+    for (qsizetype i = 0; i < busNames.size(); ++i) {
+        if (busNames.at(i).startsWith(QLatin1String(kNamePrefix)))
+            m_seeded.insert(busNames.at(i), count - quint64(i));
+    }
+    m_sequence = std::max(m_sequence, count);
+}
+
+std::optional<QString> MprisPlayers::knownStatus(const QString& busName) const
+{
+    for (const Player& player : m_players) {
+        if (player.busName == busName)
+            return player.status;
+    }
+    return std::nullopt;
 }
 
 QCoro::Task<QStringList> MprisPlayers::playerNames()
@@ -94,7 +152,7 @@ QCoro::Task<QString> MprisPlayers::choosePlayer()
     {
         QString name;
         bool playing;
-        quint64 activity;
+        quint64 changed;
     };
     QPointer<MprisPlayers> self(this);
     QList<Candidate> candidates;
@@ -108,6 +166,7 @@ QCoro::Task<QString> MprisPlayers::choosePlayer()
             co_return QString();
         if (owner.isEmpty())
             continue;
+        m_players[owner].busName = name;
         QDBusMessage call = QDBusMessage::createMethodCall(name, QString::fromLatin1(kObjectPath),
             QString::fromLatin1(kPropertiesInterface), QStringLiteral("Get"));
         call << QString::fromLatin1(kPlayerInterface) << QStringLiteral("PlaybackStatus");
@@ -117,31 +176,45 @@ QCoro::Task<QString> MprisPlayers::choosePlayer()
         QString status;
         if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
             status = qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toString();
-        candidates.append({name, status == QLatin1String("Playing"), m_activity.value(owner, 0)});
+        noteStatus(owner, status, false);
+        candidates.append({name, status == QLatin1String("Playing"), changeOf(owner, name)});
     }
     if (candidates.isEmpty())
         co_return QString();
-    // Playing first, then the most recent activity; names keep ties stable.
+    // The latest change of state first, then playing; names keep ties stable.
     const auto best = std::max_element(candidates.cbegin(), candidates.cend(), [](const Candidate& a, const Candidate& b) {
+        if (a.changed != b.changed)
+            return a.changed < b.changed;
         if (a.playing != b.playing)
             return b.playing;
-        if (a.activity != b.activity)
-            return a.activity < b.activity;
         return a.name > b.name;
     });
     co_return best->name;
 }
 
-QCoro::Task<bool> MprisPlayers::callChosen(QString method)
+QCoro::Task<void> MprisPlayers::callChosen(QString method)
 {
+    if (!m_bus.isConnected())
+        throw MediaActionError(QString::fromLatin1(kNoBus));
     QPointer<MprisPlayers> self(this);
     const QString player = co_await choosePlayer();
     if (!self || player.isEmpty())
-        co_return false;
+        throw MediaActionError(QString::fromLatin1(kNoPlayer));
     const QDBusMessage call = QDBusMessage::createMethodCall(player, QString::fromLatin1(kObjectPath),
         QString::fromLatin1(kPlayerInterface), method);
     const QDBusMessage reply = co_await m_bus.asyncCall(call, kCallTimeoutMs);
-    co_return reply.type() == QDBusMessage::ReplyMessage;
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        co_return;
+    const QString error = reply.errorName();
+    if (error == QLatin1String("org.freedesktop.DBus.Error.NoReply")
+        || error == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
+        throw MediaActionError(QString::fromLatin1(kNoAnswer));
+    // It left between the choice and the call.
+    if (error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
+        || error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+        throw MediaActionError(QString::fromLatin1(kNoPlayer));
+    const QString detail = reply.errorMessage();
+    throw MediaActionError(QString::fromLatin1(kRefused) + (detail.isEmpty() ? QString() : QStringLiteral(": ") + detail));
 }
 
 } // namespace couchwave

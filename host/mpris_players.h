@@ -6,12 +6,16 @@
 #include <QObject>
 #include <QVariantMap>
 
+#include <optional>
+
 namespace couchwave {
 
-// The MPRIS media players on a session bus, and which of them a media key acts on: the
-// one that is playing, else the one most recently active, else none. Activity (a player
-// appearing, or changing its status or track) is only seen while this object watches,
-// so create it early and keep it.
+// The MPRIS media players on a session bus, and which of them a media key acts on: the one
+// whose playback state changed last (by our key or by the user, as the desktop's own media
+// keys do), else the one that is playing, else the first by name. Changes are only seen while
+// this object watches, so create it early and keep it; a watcher that starts later can be
+// handed an earlier watcher's order (seedRecent). The playback states that players announce
+// are kept, so the latest one is known without asking.
 class MprisPlayers : public QObject
 {
     Q_OBJECT
@@ -22,6 +26,11 @@ public:
     static constexpr auto kPlayerInterface = "org.mpris.MediaPlayer2.Player";
     static constexpr auto kPropertiesInterface = "org.freedesktop.DBus.Properties";
 
+    static constexpr auto kNoBus = "No D-Bus session bus is reachable, so no media player can be found";
+    static constexpr auto kNoPlayer = "No media player is running";
+    static constexpr auto kRefused = "The media player refused the command";
+    static constexpr auto kNoAnswer = "The media player did not answer";
+
     explicit MprisPlayers(QDBusConnection bus, QObject* parent = nullptr);
 
     bool isConnected() const { return m_bus.isConnected(); }
@@ -30,25 +39,50 @@ public:
     QCoro::Task<QString> choosePlayer();
 
     // Calls a method without arguments of the player interface ("PlayPause", "Next",
-    // "Previous") on the chosen player; false when there is no player or it answers an error.
-    QCoro::Task<bool> callChosen(QString method);
+    // "Previous") on the chosen player. Throws MediaActionError with the reason when there
+    // is no player, or it answers an error or nothing.
+    QCoro::Task<void> callChosen(QString method);
 
     // All properties of one interface of a player; empty when they cannot be read.
     QCoro::Task<QVariantMap> properties(QString busName, QString interface);
+
+    // The bus names of the players whose playback state changed while watched (or seeded),
+    // the latest change first.
+    QStringList recentPlayers() const;
+    // Takes an earlier watcher's order (recentPlayers), below every change seen here.
+    void seedRecent(const QStringList& busNames);
+    // The playback status ("Playing", "Paused", "Stopped") a player last announced or
+    // answered; none when it has not been seen.
+    std::optional<QString> knownStatus(const QString& busName) const;
+
+Q_SIGNALS:
+    // A player came, went, or announced a new status or track.
+    void playersChanged();
 
 private Q_SLOTS:
     void onNameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
     void onPropertiesChanged(const QDBusMessage& message);
 
 private:
+    struct Player
+    {
+        QString busName;
+        std::optional<QString> status;
+        // Sequence number of its latest playback-state change; 0 for none seen.
+        quint64 changed = 0;
+    };
+
     QCoro::Task<QStringList> playerNames();
     QCoro::Task<QString> nameOwner(QString busName);
-    void noteActivity(const QString& uniqueName) { m_activity.insert(uniqueName, ++m_activitySeq); }
+    void noteStatus(const QString& owner, const QString& status, bool announced);
+    quint64 changeOf(const QString& owner, const QString& busName) const;
 
     QDBusConnection m_bus;
-    // Unique bus name -> sequence number of its latest activity; higher is more recent.
-    QHash<QString, quint64> m_activity;
-    quint64 m_activitySeq = 0;
+    // Unique bus name -> what is known of the player that owns it.
+    QHash<QString, Player> m_players;
+    // Bus names handed over by an earlier watcher -> their sequence numbers, below ours.
+    QHash<QString, quint64> m_seeded;
+    quint64 m_sequence = 0;
 };
 
 } // namespace couchwave

@@ -66,6 +66,9 @@ QCoro::Task<std::optional<QVariantMap>> NowPlayingReader::currentState()
             co_return std::nullopt;
         if (auto reading = cached(kMaxAgeMs))
             co_return reading;
+        // A helper that ended will print nothing more.
+        if (!m_process)
+            co_return std::nullopt;
         // A wait that ran out of time closed the one-shot for every waiter.
         if (!m_nextReading.isOpen())
             m_nextReading = OneShot<bool>();
@@ -83,7 +86,10 @@ void NowPlayingReader::start()
 {
     auto* process = new QProcess(this);
     process->setProgram(m_helperPath);
-    process->setArguments({QString::fromLatin1(kHelperInterval)});
+    QStringList arguments{QString::fromLatin1(kHelperInterval)};
+    if (m_extraArguments)
+        arguments += m_extraArguments();
+    process->setArguments(arguments);
     // The helper's diagnostics are not ours to read; a pipe nobody drains would fill up.
     process->setStandardErrorFile(QProcess::nullDevice());
     process->setStandardInputFile(QProcess::nullDevice());
@@ -102,13 +108,28 @@ void NowPlayingReader::start()
         m_monitorTimer.stop();
         process->deleteLater();
     });
-    connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    connect(process, &QProcess::finished, this, [this, process] { onEnded(process); });
 
     m_process = process;
     m_startedAtMs = m_clock.monotonicMs();
     m_lastLineAtMs.reset();
     process->start(QIODevice::ReadOnly);
     m_monitorTimer.start();
+}
+
+void NowPlayingReader::onEnded(QProcess* process)
+{
+    process->deleteLater();
+    if (process != m_process)
+        return;
+    // Output read before the end is in; what a waiting request finds now is all there is.
+    ingest(process->readAllStandardOutput(), m_generation);
+    m_process = nullptr;
+    m_startedAtMs.reset();
+    m_stdoutBuffer.clear();
+    m_monitorTimer.stop();
+    std::exchange(m_nextReading, OneShot<bool>()).set(false);
+    Q_EMIT helperEnded();
 }
 
 void NowPlayingReader::stop()
@@ -118,10 +139,13 @@ void NowPlayingReader::stop()
     QProcess* process = m_process;
     m_process = nullptr;
     process->disconnect(this);
-    if (process->state() == QProcess::NotRunning)
+    if (process->state() == QProcess::NotRunning) {
         process->deleteLater();
-    else
-        process->kill(); // deleted once it has finished; nothing waits for it
+    } else {
+        // Deleted once it has finished; nothing waits for it.
+        connect(process, &QProcess::finished, process, &QObject::deleteLater);
+        process->kill();
+    }
     m_startedAtMs.reset();
     m_stdoutBuffer.clear();
     m_monitorTimer.stop();

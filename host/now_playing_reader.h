@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVariantMap>
 
+#include <functional>
 #include <optional>
 
 namespace couchwave {
@@ -47,6 +48,9 @@ public:
     // The cached object when it is at most maxAgeMs old.
     std::optional<QVariantMap> cached(qint64 maxAgeMs) const;
 
+    // Further arguments for each launch after the interval, asked at the launch.
+    void setExtraArguments(std::function<QStringList()> extraArguments) { m_extraArguments = std::move(extraArguments); }
+
     bool isRunning() const { return m_process != nullptr; }
     // Increases with each launch; output of an earlier launch is ignored.
     qint64 generation() const { return m_generation; }
@@ -61,13 +65,17 @@ public:
 Q_SIGNALS:
     // A line of the helper was accepted into the cache.
     void readingAccepted();
+    // The running helper ended by itself (the reader is idle until the next request).
+    void helperEnded();
 
 private:
     void ensureRunning();
     void start();
     void ingest(const QByteArray& chunk, qint64 generation);
+    void onEnded(QProcess* process);
 
     QString m_helperPath;
+    std::function<QStringList()> m_extraArguments;
     const Clock& m_clock;
 
     std::optional<QVariantMap> m_cachedResult;

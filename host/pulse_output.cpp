@@ -1,5 +1,7 @@
 #include "pulse_output.h"
 
+#include "media_action_error.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QCoroTimer>
@@ -91,6 +93,12 @@ struct PulseOutput::Sink
     bool muted = false;
 };
 
+struct PulseOutput::SinkReading
+{
+    std::optional<Sink> sink;
+    const char* failure = nullptr;
+};
+
 PulseOutput::PulseOutput(QObject* parent) : QObject(parent) {}
 
 PulseOutput::~PulseOutput()
@@ -142,11 +150,11 @@ QCoro::Task<bool> PulseOutput::ensureConnected()
     co_return m_context != nullptr;
 }
 
-QCoro::Task<std::optional<PulseOutput::Sink>> PulseOutput::readDefaultSink()
+QCoro::Task<PulseOutput::SinkReading> PulseOutput::readDefaultSink()
 {
     QPointer<PulseOutput> self(this);
     if (!co_await ensureConnected() || !self)
-        co_return std::nullopt;
+        co_return SinkReading{std::nullopt, kNoServer};
 
     struct ServerResult
     {
@@ -158,8 +166,10 @@ QCoro::Task<std::optional<PulseOutput::Sink>> PulseOutput::readDefaultSink()
         }
     } server;
     if (!co_await OperationAwaiter(pa_context_get_server_info(m_context, &ServerResult::callback, &server)) || !self
-        || server.defaultSink.isEmpty() || !m_context)
-        co_return std::nullopt;
+        || !m_context)
+        co_return SinkReading{std::nullopt, kNoServer};
+    if (server.defaultSink.isEmpty())
+        co_return SinkReading{std::nullopt, kNoOutput};
 
     struct SinkResult
     {
@@ -173,16 +183,18 @@ QCoro::Task<std::optional<PulseOutput::Sink>> PulseOutput::readDefaultSink()
     if (!co_await OperationAwaiter(
             pa_context_get_sink_info_by_name(m_context, server.defaultSink.constData(), &SinkResult::callback, &sink))
         || !self)
-        co_return std::nullopt;
-    co_return sink.sink;
+        co_return SinkReading{std::nullopt, kNoServer};
+    if (!sink.sink)
+        co_return SinkReading{std::nullopt, kNoOutput};
+    co_return SinkReading{sink.sink, nullptr};
 }
 
 QCoro::Task<std::optional<PulseOutput::Reading>> PulseOutput::readDefaultOutput()
 {
-    const std::optional<Sink> sink = co_await readDefaultSink();
-    if (!sink || !pa_cvolume_valid(&sink->volume))
+    const SinkReading reading = co_await readDefaultSink();
+    if (!reading.sink || !pa_cvolume_valid(&reading.sink->volume))
         co_return std::nullopt;
-    co_return Reading{sink->muted, double(pa_cvolume_max(&sink->volume)) / PA_VOLUME_NORM};
+    co_return Reading{reading.sink->muted, double(pa_cvolume_max(&reading.sink->volume)) / PA_VOLUME_NORM};
 }
 
 QCoro::Task<bool> PulseOutput::setMute(QByteArray sinkName, bool mute)
@@ -195,36 +207,49 @@ QCoro::Task<bool> PulseOutput::setMute(QByteArray sinkName, bool mute)
     co_return done && result.success;
 }
 
-QCoro::Task<bool> PulseOutput::stepVolume(int direction)
+QCoro::Task<void> PulseOutput::stepVolume(int direction)
 {
     QPointer<PulseOutput> self(this);
-    std::optional<Sink> sink = co_await readDefaultSink();
-    if (!sink || !self || !m_context || !pa_cvolume_valid(&sink->volume))
-        co_return false;
-    pa_cvolume volume = sink->volume;
+    const SinkReading reading = co_await readDefaultSink();
+    if (!self)
+        throw MediaActionError(QString::fromLatin1(kNoServer));
+    if (!reading.sink)
+        throw MediaActionError(QString::fromLatin1(reading.failure));
+    if (!m_context)
+        throw MediaActionError(QString::fromLatin1(kNoServer));
+    if (!pa_cvolume_valid(&reading.sink->volume))
+        throw MediaActionError(QString::fromLatin1(kRefused));
+    const Sink& sink = *reading.sink;
+    pa_cvolume volume = sink.volume;
     if (direction > 0)
         pa_cvolume_inc_clamp(&volume, kStep, std::max<pa_volume_t>(PA_VOLUME_NORM, pa_cvolume_max(&volume)));
     else
         pa_cvolume_dec(&volume, kStep);
     SuccessResult result;
     const bool done = co_await OperationAwaiter(pa_context_set_sink_volume_by_name(
-        m_context, sink->name.constData(), &volume, &SuccessResult::callback, &result));
-    if (!done || !result.success || !self)
-        co_return false;
-    if (!sink->muted)
-        co_return true;
-    auto unmuting = setMute(sink->name, false);
-    co_return co_await unmuting;
+        m_context, sink.name.constData(), &volume, &SuccessResult::callback, &result));
+    if (!self || !done)
+        throw MediaActionError(QString::fromLatin1(kNoServer));
+    if (!result.success)
+        throw MediaActionError(QString::fromLatin1(kRefused));
+    if (!sink.muted)
+        co_return;
+    auto unmuting = setMute(sink.name, false);
+    if (!co_await unmuting)
+        throw MediaActionError(QString::fromLatin1(kRefused));
 }
 
-QCoro::Task<bool> PulseOutput::toggleMute()
+QCoro::Task<void> PulseOutput::toggleMute()
 {
     QPointer<PulseOutput> self(this);
-    const std::optional<Sink> sink = co_await readDefaultSink();
-    if (!sink || !self)
-        co_return false;
-    auto toggling = setMute(sink->name, !sink->muted);
-    co_return co_await toggling;
+    const SinkReading reading = co_await readDefaultSink();
+    if (!self)
+        throw MediaActionError(QString::fromLatin1(kNoServer));
+    if (!reading.sink)
+        throw MediaActionError(QString::fromLatin1(reading.failure));
+    auto toggling = setMute(reading.sink->name, !reading.sink->muted);
+    if (!co_await toggling)
+        throw MediaActionError(QString::fromLatin1(kRefused));
 }
 
 } // namespace couchwave

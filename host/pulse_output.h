@@ -33,15 +33,22 @@ public:
     // The default output's mute state and volume; none when the server or sink is unreachable.
     QCoro::Task<std::optional<Reading>> readDefaultOutput();
     // Raises (direction > 0) or lowers the default output's volume by one step and unmutes
-    // it, as the volume keys do; never lowers an amplified volume when raising.
-    QCoro::Task<bool> stepVolume(int direction);
-    QCoro::Task<bool> toggleMute();
+    // it, as the volume keys do; never lowers an amplified volume when raising. Both throw
+    // MediaActionError with the reason when the change cannot be made.
+    QCoro::Task<void> stepVolume(int direction);
+    QCoro::Task<void> toggleMute();
+
+    static constexpr auto kNoServer = "No sound server is reachable (PulseAudio or PipeWire's pipewire-pulse)";
+    static constexpr auto kNoOutput = "The sound server has no output device";
+    static constexpr auto kRefused = "The sound server refused the change";
 
 private:
     struct Sink;
+    // The default sink, or the reason there is none.
+    struct SinkReading;
 
     QCoro::Task<bool> ensureConnected();
-    QCoro::Task<std::optional<Sink>> readDefaultSink();
+    QCoro::Task<SinkReading> readDefaultSink();
     QCoro::Task<bool> setMute(QByteArray sinkName, bool mute);
     void dropContext();
 

@@ -125,7 +125,8 @@ QCoro::Task<HttpResponse> MediaController::mediaAction(HttpRequest request)
         co_return jsonResponse(501, wire + QStringLiteral(" is not supported on this platform"));
     }
     case HostFailure::Kind::native: {
-        qCWarning(lcMediaController).noquote() << QStringLiteral("Media action failed: ") + wire;
+        qCWarning(lcMediaController).noquote() << QStringLiteral("Media action failed: ") + wire
+                + QStringLiteral(": ") + failure.message;
         recordIncoming(
             {.command = action, .result = MediaHistoryResult::failed, .reason = failure.code}, ip, sender);
         noticeFailure(*sender, action, failure.message, failure.code);
@@ -134,7 +135,8 @@ QCoro::Task<HttpResponse> MediaController::mediaAction(HttpRequest request)
     case HostFailure::Kind::other:
         break;
     }
-    qCWarning(lcMediaController).noquote() << QStringLiteral("Media action failed: ") + wire;
+    qCWarning(lcMediaController).noquote() << QStringLiteral("Media action failed: ") + wire
+            + QStringLiteral(": ") + failure.message;
     recordIncoming(
         {.command = action, .result = MediaHistoryResult::failed, .reason = QStringLiteral("server-error")}, ip,
         sender);

@@ -122,9 +122,9 @@ QCoro::Task<ActionOutcome> NativeMediaBridge::predictOutcome(MediaAction action)
     co_return outcome;
 }
 
-QCoro::Task<bool> NativeMediaBridge::openFile(QString path, std::chrono::milliseconds limit) const
+QCoro::Task<bool> NativeMediaBridge::openFile(QString path, std::optional<std::chrono::milliseconds> limit) const
 {
-    return openFileNatively(std::move(path), m_channel, limit);
+    return openFileNatively(std::move(path), m_channel, limit.value_or(m_openFileLimit));
 }
 
 std::unique_ptr<NativeMediaBridge> createNativeMediaBridge(StateContainer&)

@@ -81,13 +81,17 @@ public:
     // Never fails: an unreadable state predicts nothing.
     QCoro::Task<ActionOutcome> predictOutcome(MediaAction action) const;
 
-    // openFileNatively on this bridge's channel.
-    QCoro::Task<bool> openFile(QString path, std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
+    // openFileNatively on this bridge's channel, within `limit` or else the bridge's own
+    // limit (5 s unless set).
+    QCoro::Task<bool> openFile(QString path, std::optional<std::chrono::milliseconds> limit = std::nullopt) const;
+    // A host whose opener takes longer to decide (a slow desktop under test) is waited for longer.
+    void setOpenFileLimit(std::chrono::milliseconds limit) { m_openFileLimit = limit; }
 
     const PlatformChannel& channel() const { return m_channel; }
 
 private:
     const PlatformChannel& m_channel;
+    std::chrono::milliseconds m_openFileLimit = std::chrono::seconds(5);
 };
 
 // Asks the host to open the file at `path`. True only for an answer true within `limit`;

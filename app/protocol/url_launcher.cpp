@@ -2,7 +2,6 @@
 
 #include "core/one_shot.h"
 
-#include <QDesktopServices>
 
 namespace couchwave {
 
@@ -21,7 +20,7 @@ QCoro::Task<void> forwardLaunch(UrlLauncher& launcher, QUrl url, OneShot<bool> a
 
 QCoro::Task<bool> SystemUrlLauncher::launch(QUrl url)
 {
-    co_return QDesktopServices::openUrl(url);
+    return m_opener.open(std::move(url));
 }
 
 std::unique_ptr<UrlLauncher> createUrlLauncher(StateContainer&)
@@ -46,8 +45,9 @@ std::optional<QUrl> parseAllowedUrl(const QString& text)
     return url;
 }
 
-QCoro::Task<bool> launchExternalUrl(UrlLauncher& launcher, QUrl url, std::chrono::milliseconds limit)
+QCoro::Task<bool> launchExternalUrl(UrlLauncher& launcher, QUrl url, std::optional<std::chrono::milliseconds> given)
 {
+    const std::chrono::milliseconds limit = given.value_or(launcher.answerLimit());
     // The launch may outlive the limit; its late answer lands on the shared one-shot.
     OneShot<bool> answer;
     forwardLaunch(launcher, std::move(url), answer);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/desktop_opener.h"
 #include "core/state_container.h"
 
 #include <QCoroTask>
@@ -20,13 +21,21 @@ public:
     virtual ~UrlLauncher() = default;
     // True when the desktop took the URL.
     virtual QCoro::Task<bool> launch(QUrl url) = 0;
+    // How long a launch is waited for before it counts as failed.
+    virtual std::chrono::milliseconds answerLimit() const { return std::chrono::seconds(3); }
 };
 
-// The desktop's URL handler (xdg-open and the like, through Qt).
+// The desktop's URL handler: the portal or xdg-open, whose verdict comes within its settle time.
 class SystemUrlLauncher final : public UrlLauncher
 {
 public:
+    explicit SystemUrlLauncher(DesktopOpener opener = DesktopOpener()) : m_opener(std::move(opener)) {}
     QCoro::Task<bool> launch(QUrl url) override;
+    // The opener's own verdict comes within its settle time; this leaves it room to.
+    std::chrono::milliseconds answerLimit() const override { return m_opener.settleTime() + std::chrono::seconds(2); }
+
+private:
+    DesktopOpener m_opener;
 };
 
 std::unique_ptr<UrlLauncher> createUrlLauncher(StateContainer& container);
@@ -36,8 +45,9 @@ inline constexpr Provider<UrlLauncher> urlLauncherProvider{"urlLauncherProvider"
 // parsed strictly, with the scheme http or https and a host. None otherwise.
 std::optional<QUrl> parseAllowedUrl(const QString& text);
 
-// False when the launcher reports failure or has not answered within `limit`.
+// False when the launcher reports failure or has not answered within `limit` (by default
+// the launcher's answerLimit).
 QCoro::Task<bool> launchExternalUrl(UrlLauncher& launcher, QUrl url,
-    std::chrono::milliseconds limit = std::chrono::seconds(3));
+    std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
 } // namespace couchwave

@@ -174,6 +174,8 @@ QCoro::Task<HistoryRepeater::Outcome> HistoryRepeater::repeatMediaActionLocally(
     } catch (const NativeMediaException& e) {
         failure = std::current_exception();
         reason = e.code();
+        qCWarning(lcHistoryRepeat).noquote() << QStringLiteral("Media action failed: ") + wireName(action)
+                + QStringLiteral(": ") + e.message();
     } catch (...) {
         failure = std::current_exception();
         reason = kServerError;

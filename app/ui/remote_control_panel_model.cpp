@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "i18n/translation_settings.h"
+#include "net/request_error.h"
 #include "protocol/native_media_bridge.h"
 #include "protocol/url_launcher.h"
 #include "ui/icons.h"
@@ -9,6 +10,7 @@
 #include "ui/remote_panel_parts.h"
 #include "ui/remote_panel_rules.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTimer>
@@ -16,6 +18,8 @@
 #include <array>
 
 namespace couchwave {
+
+Q_LOGGING_CATEGORY(lcRemoteControlPanel, "RemoteControlPanel")
 
 namespace {
 
@@ -90,9 +94,13 @@ QCoro::Task<void> runLocal(std::function<QCoro::Task<void>(MediaAction)> perform
         record(action, MediaHistoryResult::failed, QStringLiteral("unsupported"));
         throw;
     } catch (const NativeMediaException& e) {
+        qCWarning(lcRemoteControlPanel).noquote() << QStringLiteral("Media action failed: ") + wireName(action)
+                + QStringLiteral(": ") + e.message();
         record(action, MediaHistoryResult::failed, e.code());
         throw;
     } catch (...) {
+        qCWarning(lcRemoteControlPanel).noquote() << QStringLiteral("Media action failed: ") + wireName(action)
+                + QStringLiteral(": ") + errorText(std::current_exception());
         record(action, MediaHistoryResult::failed, QStringLiteral("server-error"));
         throw;
     }

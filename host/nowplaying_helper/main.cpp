@@ -1,12 +1,14 @@
 // couchwave-nowplaying: prints what plays now, read from the MPRIS players of the session
 // bus, as one JSON object per line on standard output, once per interval (the first
-// argument, in seconds), until it is killed.
+// argument, in seconds) and at once when a player changes, until it is killed. Further
+// arguments are the bus names of the players that changed last, newest first, as the host
+// has seen them, so that both pick the same player.
 
 #include "core/json_writer.h"
 #include "mpris_players.h"
 
 #include <QCoreApplication>
-#include <QCoroTimer>
+#include <QTimer>
 #include <QDBusArgument>
 #include <QDBusConnection>
 
@@ -102,6 +104,7 @@ QCoro::Task<OrderedObject> snapshot(MprisPlayers& players)
         const std::optional<QString> desktopEntry = textOrNull(root.value(QStringLiteral("DesktopEntry")));
         object.set("bundleId", desktopEntry.value_or(name.mid(qsizetype(qstrlen(MprisPlayers::kNamePrefix)))));
     }
+    object.set("busName", name.isEmpty() ? std::optional<QString>() : std::optional<QString>(name));
     const QVariantMap metadata = metadataOf(player);
     if (name.isEmpty() || metadata.isEmpty()) {
         object.set("hasNowPlaying", false);
@@ -131,21 +134,50 @@ double intervalFrom(const QStringList& args)
     return std::isnan(value) || value <= 0 ? kDefaultIntervalSeconds : value;
 }
 
-QCoro::Task<void> run(double intervalSeconds)
+std::chrono::milliseconds intervalOf(double seconds)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        emitLine(OrderedObject().set("ok", false).set("error", QStringLiteral("D-Bus session bus not available")));
-        QCoreApplication::exit(1);
-        co_return;
-    }
-    MprisPlayers players(bus);
-    const auto interval = std::chrono::milliseconds(qint64(intervalSeconds * 1000));
-    for (;;) {
-        emitLine(co_await snapshot(players));
-        co_await QCoro::sleepFor(interval);
-    }
+    return std::chrono::milliseconds(qint64(seconds * 1000));
 }
+
+// Prints a snapshot every interval and whenever a player changes; changes that come while
+// a snapshot is read are folded into one more snapshot right after it.
+class Printer : public QObject
+{
+public:
+    Printer(MprisPlayers& players, std::chrono::milliseconds interval) : m_players(players)
+    {
+        m_timer.setInterval(interval);
+        connect(&m_timer, &QTimer::timeout, this, &Printer::request);
+        connect(&m_players, &MprisPlayers::playersChanged, this, &Printer::request);
+        m_timer.start();
+        request();
+    }
+
+private:
+    void request()
+    {
+        if (m_printing) {
+            m_again = true;
+            return;
+        }
+        print();
+    }
+
+    QCoro::Task<void> print()
+    {
+        m_printing = true;
+        do {
+            m_again = false;
+            emitLine(co_await snapshot(m_players));
+        } while (m_again);
+        m_printing = false;
+    }
+
+    MprisPlayers& m_players;
+    QTimer m_timer;
+    bool m_printing = false;
+    bool m_again = false;
+};
 
 } // namespace
 
@@ -154,6 +186,15 @@ QCoro::Task<void> run(double intervalSeconds)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    auto task = couchwave::run(couchwave::intervalFrom(app.arguments()));
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    // Decided before the event loop runs: an exit() asked for before exec() would be lost.
+    if (!bus.isConnected()) {
+        couchwave::emitLine(couchwave::OrderedObject().set("ok", false).set(
+            "error", QStringLiteral("D-Bus session bus not available")));
+        return 1;
+    }
+    couchwave::MprisPlayers players(bus);
+    players.seedRecent(app.arguments().mid(2));
+    couchwave::Printer printer(players, couchwave::intervalOf(couchwave::intervalFrom(app.arguments())));
     return app.exec();
 }

@@ -68,10 +68,12 @@ TEST_F(ChannelDispatch, LaunchAtLoginEnableActsOnlyOnABoolean)
     EXPECT_EQ(desktop.enableRequests, (QList<bool>{true, false}));
 }
 
-TEST_F(ChannelDispatch, MediaKeysWithoutAPlayerAnswerFalse)
+TEST_F(ChannelDispatch, MediaKeysWithoutAPlayerSayThatNoneIsRunning)
 {
     for (const char* method : {"mediaPlayPause", "mediaNext", "mediaPrevious"})
-        EXPECT_EQ(call(QString::fromLatin1(method)), ChannelResult::value(false)) << method;
+        EXPECT_EQ(call(QString::fromLatin1(method)),
+            ChannelResult::error(QStringLiteral("nativeMediaFailed"), QStringLiteral("No media player is running")))
+            << method;
 }
 
 TEST_F(ChannelDispatch, VolumeKeysAnswerTrueWithAnOutput)

@@ -29,39 +29,62 @@ TEST_F(MediaKeys, PlaybackKeysReachThePlayer)
     EXPECT_EQ(player.callCount(QStringLiteral("Previous")), 1);
 }
 
-TEST_F(MediaKeys, ThePlayingPlayerIsControlled)
+// Two players, both playing: the keys stay with the one that changed last, so play/pause
+// toggles it back, and next and previous follow it.
+TEST_F(MediaKeys, ThePlayerWhoseStateChangedLastIsControlled)
 {
     TestPlayer first(QStringLiteral("first"));
     TestPlayer second(QStringLiteral("second"));
     ASSERT_TRUE(first.start());
     ASSERT_TRUE(second.start());
     first.setPlaybackStatus(QStringLiteral("Playing"));
-    second.setPlaybackStatus(QStringLiteral("Paused"));
+    second.setPlaybackStatus(QStringLiteral("Playing"));
+    ASSERT_TRUE(busRoundTrip(DesktopHarness::instance().bus(), first.busName()));
+    ASSERT_TRUE(busRoundTrip(DesktopHarness::instance().bus(), second.busName()));
 
-    EXPECT_EQ(call(QStringLiteral("mediaNext")), ChannelResult::value(true));
     EXPECT_EQ(call(QStringLiteral("mediaPlayPause")), ChannelResult::value(true));
-    EXPECT_EQ(first.callCount(QStringLiteral("Next")), 1);
-    EXPECT_EQ(first.callCount(QStringLiteral("PlayPause")), 1);
-    EXPECT_EQ(second.callCount(QStringLiteral("Next")), 0);
-    EXPECT_EQ(second.callCount(QStringLiteral("PlayPause")), 0);
+    EXPECT_EQ(second.playbackStatus(), QStringLiteral("Paused"));
+    ASSERT_TRUE(busRoundTrip(DesktopHarness::instance().bus(), second.busName()));
+    EXPECT_EQ(call(QStringLiteral("mediaPlayPause")), ChannelResult::value(true));
+    EXPECT_EQ(second.playbackStatus(), QStringLiteral("Playing"));
+    EXPECT_EQ(call(QStringLiteral("mediaNext")), ChannelResult::value(true));
+    EXPECT_EQ(call(QStringLiteral("mediaPrevious")), ChannelResult::value(true));
+
+    EXPECT_EQ(first.playbackStatus(), QStringLiteral("Playing"));
+    EXPECT_EQ(first.callCount(QStringLiteral("PlayPause")), 0);
+    EXPECT_EQ(first.callCount(QStringLiteral("Next")), 0);
+    EXPECT_EQ(second.callCount(QStringLiteral("PlayPause")), 2);
+    EXPECT_EQ(second.callCount(QStringLiteral("Next")), 1);
+    EXPECT_EQ(second.callCount(QStringLiteral("Previous")), 1);
+
+    // The user pauses the first in its own window: the keys go there now.
+    first.setPlaybackStatus(QStringLiteral("Paused"));
+    ASSERT_TRUE(busRoundTrip(DesktopHarness::instance().bus(), first.busName()));
+    EXPECT_EQ(call(QStringLiteral("mediaPlayPause")), ChannelResult::value(true));
+    EXPECT_EQ(first.playbackStatus(), QStringLiteral("Playing"));
+    EXPECT_EQ(second.callCount(QStringLiteral("PlayPause")), 2);
 }
 
-TEST_F(MediaKeys, WithNothingPlayingTheMostRecentlyActivePlayerIsControlled)
+TEST_F(MediaKeys, WithNoChangeSeenThePlayingPlayerIsControlled)
 {
     TestPlayer first(QStringLiteral("first"));
     TestPlayer second(QStringLiteral("second"));
     ASSERT_TRUE(first.start());
     ASSERT_TRUE(second.start());
-    // The later of the two changes decides; the name order would pick "first".
+    second.setPlaybackStatus(QStringLiteral("Playing"));
     first.setPlaybackStatus(QStringLiteral("Paused"));
-    second.setPlaybackStatus(QStringLiteral("Paused"));
-    // The status changes have reached the watcher before the key is pressed.
     ASSERT_TRUE(busRoundTrip(DesktopHarness::instance().bus(), first.busName()));
     ASSERT_TRUE(busRoundTrip(DesktopHarness::instance().bus(), second.busName()));
+    // A watcher that came later has seen none of that.
+    MprisPlayers later(DesktopHarness::instance().bus());
+    EXPECT_EQ(test::runTask(later.choosePlayer()), second.busName());
 
-    EXPECT_EQ(call(QStringLiteral("mediaPrevious")), ChannelResult::value(true));
-    EXPECT_EQ(second.callCount(QStringLiteral("Previous")), 1);
-    EXPECT_EQ(first.callCount(QStringLiteral("Previous")), 0);
+    // Handed the order of a watcher that saw it, it picks the player that changed last.
+    MprisPlayers seeded(DesktopHarness::instance().bus());
+    seeded.seedRecent(players->recentPlayers());
+    EXPECT_EQ(players->recentPlayers(), (QStringList{first.busName(), second.busName()}));
+    EXPECT_EQ(test::runTask(seeded.choosePlayer()), first.busName());
+    EXPECT_EQ(test::runTask(players->choosePlayer()), first.busName());
 }
 
 TEST_F(MediaKeys, APlayerThatLeftIsNotCalled)
@@ -69,7 +92,8 @@ TEST_F(MediaKeys, APlayerThatLeftIsNotCalled)
     TestPlayer player(QStringLiteral("gone"));
     ASSERT_TRUE(player.start());
     player.stop();
-    EXPECT_EQ(call(QStringLiteral("mediaPlayPause")), ChannelResult::value(false));
+    EXPECT_EQ(call(QStringLiteral("mediaPlayPause")),
+        ChannelResult::error(QStringLiteral("nativeMediaFailed"), QStringLiteral("No media player is running")));
 }
 
 } // namespace

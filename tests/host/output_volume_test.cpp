@@ -1,5 +1,7 @@
 #include "host_fixture.h"
 
+#include "media_action_error.h"
+
 namespace couchwave {
 namespace {
 
@@ -63,14 +65,21 @@ TEST_F(OutputVolume, VolumeKeysUnmute)
     }
 }
 
-TEST(OutputVolumeWithoutServer, KeysAnswerFalseAndNothingIsRead)
+TEST(OutputVolumeWithoutServer, KeysSayThatNoServerIsReachableAndNothingIsRead)
 {
     // A server address where nothing listens: the output counts as absent.
     const QByteArray saved = qgetenv("PULSE_SERVER");
     qputenv("PULSE_SERVER", "unix:/nonexistent/couchwave/native");
     PulseOutput output;
-    EXPECT_FALSE(test::runTask(output.stepVolume(+1)));
-    EXPECT_FALSE(test::runTask(output.toggleMute()));
+    const QString reason = QString::fromLatin1(PulseOutput::kNoServer);
+    for (auto* key : {+[](PulseOutput& o) { return o.stepVolume(+1); }, +[](PulseOutput& o) { return o.toggleMute(); }}) {
+        try {
+            test::runTask(key(output));
+            ADD_FAILURE() << "no failure";
+        } catch (const MediaActionError& e) {
+            EXPECT_EQ(e.message(), reason);
+        }
+    }
     EXPECT_FALSE(test::runTask(output.readDefaultOutput()).has_value());
     qputenv("PULSE_SERVER", saved);
 }

@@ -1,10 +1,14 @@
 #include "host_fixture.h"
 
+#include "support/case_name.h"
 #include "support/device_core.h"
+
+#include <QtGlobal>
 
 namespace couchwave {
 namespace {
 
+using test::DesktopHarness;
 using test::runTask;
 using test::TestPlayer;
 using test::waitUntil;
@@ -44,21 +48,101 @@ TEST_F(RemotePlayPause, TogglesThePlayerOfTheReceivingDesktop)
     EXPECT_EQ(player.callCount(QStringLiteral("PlayPause")), 2);
 }
 
-TEST_F(RemotePlayPause, WithNoPlayerTheSenderLearnsOfTheFailure)
+// The warnings of this process, as "category: text".
+QStringList g_warnings;
+
+void captureWarning(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    test::DeviceCore desk(QStringLiteral("alpha"), QStringLiteral("Desk"), handler.get());
+    if (type == QtWarningMsg)
+        g_warnings.append(QString::fromLatin1(context.category) + QStringLiteral(": ") + message);
+}
+
+struct FailureCase
+{
+    const char* name;
+    MediaAction action;
+    // False points the desk's sound at a server where nothing listens.
+    bool soundServer;
+    const char* reason;
+    const char* wire;
+};
+
+class RemoteFailure : public test::HostTest, public ::testing::WithParamInterface<FailureCase>
+{
+};
+
+// The sender is told why, in the host's words, under the code peers already classify; the
+// receiver logs the same reason.
+TEST_P(RemoteFailure, TheSenderAndTheReceiverLearnWhy)
+{
+    const FailureCase& c = GetParam();
+    const QByteArray savedServer = qgetenv("PULSE_SERVER");
+    if (!c.soundServer)
+        qputenv("PULSE_SERVER", "unix:/nonexistent/couchwave/native");
+    PulseOutput unreachable;
+    LinuxChannelHandler host(LinuxChannelHandler::Parts{*players, unreachable, *nowPlaying, desktop, SystemClock::instance()});
+    test::DeviceCore desk(QStringLiteral("alpha"), QStringLiteral("Desk"), &host);
     test::DeviceCore phone(QStringLiteral("beta"), QStringLiteral("Phone"));
     phone.pairWith(desk);
     desk.pairWith(phone);
 
+    g_warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureWarning);
+    std::optional<QString> told;
     try {
-        runTask(phone.commands.sendMediaAction(MediaAction::next, desk.asPeer()));
-        ADD_FAILURE() << "no failure";
+        runTask(phone.commands.sendMediaAction(c.action, desk.asPeer()));
     } catch (const CommandError& e) {
-        EXPECT_EQ(e.text(), QStringLiteral("[500/nativeMediaFailed] mediaNext failed"));
+        told = e.text();
     }
+    qInstallMessageHandler(previous);
+    qputenv("PULSE_SERVER", savedServer);
+
+    const QString reason = QString::fromLatin1(c.reason);
+    EXPECT_EQ(told, QStringLiteral("[500/nativeMediaFailed] ") + reason);
+    EXPECT_TRUE(g_warnings.contains(
+        QStringLiteral("MediaController: Media action failed: ") + QString::fromLatin1(c.wire) + QStringLiteral(": ") + reason))
+        << g_warnings.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(desk.settledHistory()[0].reason, QStringLiteral("nativeMediaFailed"));
     EXPECT_EQ(phone.settledHistory()[0].reason, QStringLiteral("nativeMediaFailed"));
+    EXPECT_TRUE(desk.events.state()->text.endsWith(QStringLiteral(" failed: ") + reason)) << desk.events.state()->text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Reasons, RemoteFailure,
+    ::testing::Values(FailureCase{"noPlayer", MediaAction::next, true, MprisPlayers::kNoPlayer, "next"},
+        FailureCase{"noPlayerToPause", MediaAction::playPause, true, MprisPlayers::kNoPlayer, "play-pause"},
+        FailureCase{"noSoundServer", MediaAction::volumeUp, false, PulseOutput::kNoServer, "volume-up"},
+        FailureCase{"noSoundServerToMute", MediaAction::mute, false, PulseOutput::kNoServer, "mute"}),
+    test::NamedCase());
+
+// Right after an accepted play/pause, the state another device reads is the new one: the
+// player's announcement is followed, not the helper's next reading.
+TEST_F(RemotePlayPause, TheStateReadRightAfterAKeyIsTheNewOne)
+{
+    TestPlayer player(QStringLiteral("remote"));
+    ASSERT_TRUE(player.start());
+    player.setTrack(QStringLiteral("Song"), QStringLiteral("Singer"));
+    player.setPlaybackStatus(QStringLiteral("Paused"));
+
+    test::DeviceCore desk(QStringLiteral("alpha"), QStringLiteral("Desk"), handler.get());
+    test::DeviceCore phone(QStringLiteral("beta"), QStringLiteral("Phone"));
+    phone.pairWith(desk);
+    desk.pairWith(phone);
+    // The helper runs and has read the paused player.
+    ASSERT_TRUE(test::busRoundTrip(DesktopHarness::instance().bus(), player.busName()));
+    auto starting = nowPlaying->currentState();
+    ASSERT_TRUE(waitUntil([&] { return nowPlaying->cached(NowPlayingReader::kMaxAgeMs).has_value(); }, 10'000));
+    std::optional<MediaState> state = runTask(phone.commands.fetchMediaState(desk.asPeer())).state;
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->playbackState, MediaPlaybackState::paused);
+
+    for (const MediaPlaybackState expected : {MediaPlaybackState::playing, MediaPlaybackState::paused,
+             MediaPlaybackState::playing}) {
+        runTask(phone.commands.sendMediaAction(MediaAction::playPause, desk.asPeer()));
+        state = runTask(phone.commands.fetchMediaState(desk.asPeer())).state;
+        ASSERT_TRUE(state);
+        EXPECT_EQ(state->playbackState, expected);
+    }
+    EXPECT_EQ(player.callCount(QStringLiteral("PlayPause")), 3);
 }
 
 } // namespace

@@ -43,7 +43,8 @@ StoredSecurityContext storedTestIdentity(const QString& name)
     return identity;
 }
 
-DeviceCore::DeviceCore(const QString& identity, const QString& alias, PlatformChannelHandler* host)
+DeviceCore::DeviceCore(const QString& identity, const QString& alias, PlatformChannelHandler* host,
+    UrlLauncher* launcher)
     : m_identity(storedTestIdentity(identity))
     , store(PreferencesStore::open(folder.path() + QStringLiteral("/preferences.json")))
     , favorites(*store)
@@ -51,7 +52,7 @@ DeviceCore::DeviceCore(const QString& identity, const QString& alias, PlatformCh
     , networkLog(clock)
     , channel(host ? host : &fakeHost)
     , bridge(channel)
-    , media(MediaControllerParts{history, events, favorites, networkLog, bridge, urlLauncher,
+    , media(MediaControllerParts{history, events, favorites, networkLog, bridge, launcher ? *launcher : urlLauncher,
           [this] { return library; }, &english})
     , clients(m_identity, std::make_shared<FingerprintRegistry>(clock))
     , commands(CommandClientParts{favorites, history, networkLog, clients, [this] { return self; }, surface,

@@ -100,7 +100,9 @@ class DeviceCore final
     StoredSecurityContext m_identity;
 
 public:
-    DeviceCore(const QString& identity, const QString& alias, PlatformChannelHandler* host = nullptr);
+    // `launcher` opens the URLs the routes accept; the fake one unless another is given.
+    DeviceCore(const QString& identity, const QString& alias, PlatformChannelHandler* host = nullptr,
+        UrlLauncher* launcher = nullptr);
     ~DeviceCore();
 
     DeviceCore(const DeviceCore&) = delete;
