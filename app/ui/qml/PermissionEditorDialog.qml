@@ -128,6 +128,10 @@ AppDialog {
                         color: Theme.onSurface
                         opacity: box.enabled ? 1 : 0.38
                     }
+                    // Material's own focus mark on a box is too faint to see.
+                    FocusRing {
+                        shown: box.visualFocus
+                    }
                 }
                 IconGlyph {
                     glyph: permissionRow.modelData.glyph
@@ -165,6 +169,9 @@ AppDialog {
                 leftPadding: hide.indicator.width + hide.spacing
                 verticalAlignment: Text.AlignVCenter
                 color: Theme.onSurface
+            }
+            FocusRing {
+                shown: hide.visualFocus
             }
         }
     }

@@ -38,6 +38,8 @@ Popup {
     padding: 0
     closePolicy: Popup.CloseOnEscape
     background: Item {}
+    // Screen readers name the sheet after its title.
+    Accessible.name: panel.title !== "" ? panel.title : panel.message
 
     onSteppedAsideChanged: steppedAside ? close() : open()
     onClosed: {
@@ -45,8 +47,10 @@ Popup {
             Navigator.cancel(panel);
     }
 
+    // The focus goes through to the sheet's first control, not to the sheet itself.
     FocusScope {
         anchors.fill: parent
+        focus: true
         // Sheets live in the window's overlay, outside the pages' mirroring.
         LayoutMirroring.enabled: Tr.rightToLeft
         LayoutMirroring.childrenInherit: true
