@@ -4,7 +4,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQuick/private/qaccessiblequickitem_p.h>
-#include <QtQuick/private/qquickaccessibleattached_p.h>
+#include <QtQuick/private/qquickitem_p.h>
 
 #include <algorithm>
 
@@ -14,6 +14,7 @@ namespace {
 const QLatin1String kControlClass("QQuickControl");
 const QLatin1String kOverlayClass("QQuickOverlay");
 const QLatin1String kPopupItemClass("QQuickPopupItem");
+const QLatin1String kScrollBarClass("QQuickScrollBar");
 
 bool inherits(const QObject* object, QLatin1String className)
 {
@@ -71,7 +72,24 @@ public:
         QAccessible::State state = QAccessibleQuickItem::state();
         if (!item()->isEnabled())
             state.disabled = true;
+        // A scroll bar over content that fits moves nothing: it is not listed.
+        if (inherits(item(), kScrollBarClass) && item()->property("size").toReal() >= 1.0)
+            state.invisible = true;
         return state;
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        QString text = QAccessibleQuickItem::text(kind);
+        if (kind != QAccessible::Name || !text.isEmpty())
+            return text;
+        // A scroll view's bar, made by the style without a name, takes the view's.
+        if (inherits(item(), kScrollBarClass) && item()->parentItem())
+            return item()->parentItem()->property("name").toString();
+        // A sheet (a popup's frame, whose QObject parent is the popup) is named after its title.
+        if (inherits(item(), kPopupItemClass) && item()->parent())
+            return item()->parent()->property("title").toString();
+        return text;
     }
 
     QStringList actionNames() const override
@@ -132,17 +150,18 @@ QAccessibleInterface* controlFactory(const QString& className, QObject* object)
 {
     if (className == QLatin1String("QQuickItemView")) {
         auto* view = qobject_cast<QQuickItem*>(object);
-        if (view && QQuickAccessibleAttached::attachedProperties(view))
+        if (view && QQuickItemPrivate::get(view)->isAccessible)
             return new ItemViewAccessible(view);
         return nullptr;
     }
-    // Asked once for each class from the most derived up; QQuickControl comes before the
-    // QQuickItem that Qt Quick's own factory answers for.
-    if (className != kControlClass)
+    // Asked once for each class from the most derived up: QQuickControl comes before the
+    // QQuickItem that Qt Quick's own factory answers for, and a popup's frame before the page
+    // it derives from.
+    if (className != kControlClass && className != kPopupItemClass)
         return nullptr;
     auto* item = qobject_cast<QQuickItem*>(object);
     // As Qt Quick's factory does: only an item that has its accessibility attached.
-    if (!item || !QQuickAccessibleAttached::attachedProperties(item))
+    if (!item || !QQuickItemPrivate::get(item)->isAccessible)
         return nullptr;
     return new ControlAccessible(item);
 }

@@ -114,7 +114,9 @@ AppDialog {
                     text: dialog.model.desktop ? permissionRow.modelData.label : permissionRow.modelData.label + " *"
                     Accessible.name: text
                     // toggle() alone does not report a change, as a user's press does.
-                    Accessible.onPressAction: {
+                    Accessible.onPressAction: box.flip()
+                    Accessible.onToggleAction: box.flip()
+                    function flip() {
                         box.toggle();
                         box.toggled();
                     }
@@ -159,7 +161,9 @@ AppDialog {
             text: Tr.devices.hideFromList
             checked: dialog.model.hideDevice
             Accessible.name: text
-            Accessible.onPressAction: {
+            Accessible.onPressAction: hide.flip()
+            Accessible.onToggleAction: hide.flip()
+            function flip() {
                 hide.toggle();
                 hide.toggled();
             }

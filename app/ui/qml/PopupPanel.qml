@@ -38,8 +38,6 @@ Popup {
     padding: 0
     closePolicy: Popup.CloseOnEscape
     background: Item {}
-    // Screen readers name the sheet after its title.
-    Accessible.name: panel.title !== "" ? panel.title : panel.message
 
     onSteppedAsideChanged: steppedAside ? close() : open()
     onClosed: {
