@@ -449,8 +449,12 @@ QVariantList RemoteControlPanelModel::buttons() const
         case MediaAction::fullScreen: glyph = IconSet::glyph("actionFullScreen"); break;
         }
         const bool busy = action == MediaAction::openFile && d->loadingFiles;
+        const bool granted = d->isGranted(action);
+        // Why a greyed button does nothing, for those who do not see it greyed.
+        const QString reason = granted ? QString() : t.common().noPermission();
         buttons.append(QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("glyph"), glyph},
-            {QStringLiteral("enabled"), d->isGranted(action) && !busy}, {QStringLiteral("busy"), busy}});
+            {QStringLiteral("enabled"), granted && !busy}, {QStringLiteral("busy"), busy},
+            {QStringLiteral("reason"), reason}});
     }
     return buttons;
 }

@@ -33,7 +33,8 @@ class RemoteControlPanelModel : public QObject
     Q_PROPERTY(int playbackState READ playbackState NOTIFY changed)
     // -1 while unknown, else 0 or 1.
     Q_PROPERTY(int muted READ muted NOTIFY changed)
-    // One map per button in action order: label, glyph, enabled, busy.
+    // One map per button in action order: label, glyph, enabled, busy, and the reason it is
+    // refused (empty while allowed).
     Q_PROPERTY(QVariantList buttons READ buttons NOTIFY changed)
 public:
     static constexpr qint64 kHoldMs = 3000;

@@ -1,6 +1,7 @@
 #include "ui/root_view.h"
 
 #include "i18n/translation_settings.h"
+#include "ui/control_accessibility.h"
 #include "ui/home_model.h"
 #include "ui/icons.h"
 #include "ui/onboarding_model.h"
@@ -24,6 +25,7 @@ RootView::RootView(TranslationSettings& translations, QObject* parent)
         return true;
     }();
     Q_UNUSED(styled)
+    installControlAccessibility();
     loadIconFont();
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));

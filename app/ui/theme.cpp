@@ -173,6 +173,20 @@ std::vector<TextOnBackground> textColorPairs(const ColorScheme& s, Brightness br
     };
 }
 
+std::vector<TextOnBackground> focusMarkPairs(const ColorScheme& s, Brightness brightness)
+{
+    const QColor page = blend(withAlpha(s.primary, kGradientTint), s.surface);
+    const QColor bar = blend(bottomBarColor(s, brightness), s.surface);
+    return {
+        {"focus ring on the surface (rows, dialogs, check boxes, switches)", s.primary, s.surface},
+        {"focus ring on the page gradient", s.primary, page},
+        {"focus ring on the bottom bar", s.primary, bar},
+        {"focus ring around a remote button", s.primary, s.surfaceVariant},
+        {"focus ring on an alert sheet", s.primary, s.errorContainer},
+        {"action button's focus border", s.onPrimaryContainer, s.primaryContainer},
+    };
+}
+
 QColor themeSeed(const std::optional<QColor>& accent, const std::optional<DynamicColors>& dynamic)
 {
     if (accent && accent->isValid())

@@ -69,6 +69,9 @@ struct TextOnBackground
 };
 // Every pair of colours the screens draw text (and icon glyphs) with.
 std::vector<TextOnBackground> textColorPairs(const ColorScheme& scheme, Brightness brightness);
+// Every keyboard focus mark over what it is drawn on (as `text`, the mark's colour): the ring
+// of buttons, rows, check boxes and switches, and the action button's border.
+std::vector<TextOnBackground> focusMarkPairs(const ColorScheme& scheme, Brightness brightness);
 
 // The approve button's fill and content, in both themes.
 inline constexpr QRgb kApproveColor = 0xff2e7d32;

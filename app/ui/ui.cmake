@@ -79,3 +79,7 @@ endwhile()
 qt_add_resources(couchwave_app_ui couchwave_licenses
   PREFIX /licenses
   FILES ${ui_license_files})
+
+# The accessibility of the controls builds on Qt Quick's own (private, version-locked API:
+# Debian's qt6-declarative-private-dev matches the installed Qt exactly).
+target_link_libraries(couchwave_app_ui PRIVATE Qt6::QuickPrivate)

@@ -1148,3 +1148,54 @@ def describe(node):
     except Exception:
         where = ""
     return "%s %r%s" % (_role(node), node.name, where)
+
+
+class Orca:
+    """The Orca screen reader on the robot's desktop, speaking through a private speech-dispatcher
+    whose one output module writes every spoken text to a file instead of a sound card."""
+
+    def __init__(self, desktop):
+        self.folder = tempfile.mkdtemp(prefix="orca-", dir=desktop.folder)
+        self.env = dict(desktop.env)
+        self.env.update(Desktop.private_folders(self.folder))
+        self.speech_path = os.path.join(self.folder, "speech.txt")
+        open(self.speech_path, "w").close()
+        config = os.path.join(self.env["XDG_CONFIG_HOME"], "speech-dispatcher")
+        os.makedirs(os.path.join(config, "modules"))
+        with open(os.path.join(config, "speechd.conf"), "w", encoding="utf-8") as f:
+            f.write('AddModule "text-file" "sd_generic" "text-file.conf"\nDefaultModule "text-file"\n'
+                    'DefaultLanguage "en"\nLogLevel 3\nTimeout 0\n')
+        with open(os.path.join(config, "modules", "text-file.conf"), "w", encoding="utf-8") as f:
+            # The module puts the text between the single quotes, escaped for the shell.
+            f.write('GenericExecuteSynth "printf \'%%s\\\\n\' \\\'$DATA\\\' >> %s"\n'
+                    'GenericCmdDependency "printf"\nAddVoice "en" "MALE1" "en"\n'
+                    'GenericLanguage "en" "en" "utf-8"\n' % self.speech_path)
+        self.log_path = os.path.join(self.folder, "orca.log")
+        self._log = open(self.log_path, "wb")
+        # speech-dispatcher opens a sound output even for a module that plays nothing: a sound
+        # server of its own with a null sink gives it one.
+        self.sound = _start(["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
+                             "--load=module-native-protocol-unix", "--load=module-null-sink"], self.env, log=self._log)
+        wait_until(lambda: os.path.exists(os.path.join(self.env["XDG_RUNTIME_DIR"], "pulse", "native")),
+                   lambda: "the sound server for speech; it said: %s" % self.output()[-1500:])
+        self.process = _start(["orca", "--replace", "--debug-file=" + os.path.join(self.folder, "orca-debug.txt")], self.env, log=self._log)
+
+    def spoken(self):
+        with open(self.speech_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def wait_for_speech(self, words, timeout=WAIT_LIMIT):
+        """Waits until the spoken text holds each of `words`; returns the whole text."""
+        wait_until(lambda: all(w.lower() in self.spoken().lower() for w in words),
+                   lambda: "Orca to say %s; it said:\n%s\n(its log ends: %s)"
+                   % (words, self.spoken()[-2000:], self.output()[-1500:]), timeout)
+        return self.spoken()
+
+    def output(self):
+        with open(self.log_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def close(self):
+        _stop(self.process)
+        _stop(self.sound)
+        self._log.close()

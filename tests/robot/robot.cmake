@@ -119,3 +119,11 @@ foreach(flow IN ITEMS a_cancelled_pick_leaves_the_stored_colour the_log_copy_and
       AccentDiagnosticsFlows.test_${flow})
   robot_limit(robot.accent_diagnostics.${flow} 300)
 endforeach()
+
+# What a screen reader meets on each screen, over AT-SPI and (for the settings) through Orca.
+foreach(flow IN ITEMS settings remote_panel_menus_and_dialogs orca_reads_the_settings_switches)
+  add_test(NAME robot.screen_reader.${flow}
+    COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/screen_reader_flows_test.py --app $<TARGET_FILE:couchwave>
+      ScreenReaderFlows.test_${flow})
+  robot_limit(robot.screen_reader.${flow} 600)
+endforeach()

@@ -187,7 +187,12 @@ TEST(KeyboardAndAccessInRoutes, DrawerPagesDialogsAndSheets)
     auto sheet = test::startRoute(Route::sheet(QStringLiteral("MessagePanel")),
         {{QStringLiteral("title"), QStringLiteral("Server Failure")}, {QStringLiteral("buttonLabel"), QStringLiteral("Restart Server")}});
     ASSERT_TRUE(routeOpened());
-    expectReachableAndNamed(root.window, topRouteItem(), "sheet");
+    // A sheet opens with the focus on its first control, not on itself.
+    QQuickItem* messageButton = findItem(root.window, QStringLiteral("messageButton"));
+    ASSERT_TRUE(waitFor([&] { return messageButton->hasActiveFocus(); }));
+    // Its one control keeps the focus on Tab; Return presses it.
+    QTest::keyClick(root.window, Qt::Key_Tab);
+    EXPECT_TRUE(messageButton->hasActiveFocus());
     findItem(root.window, QStringLiteral("messageButton"))->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(root.window, Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return sheet->done; }));

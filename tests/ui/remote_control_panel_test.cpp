@@ -136,6 +136,10 @@ protected:
     {
         return model.buttons().at(action).toMap().value(QStringLiteral("enabled")).toBool();
     }
+    QString reason(RemoteControlPanelModel& model, int action)
+    {
+        return model.buttons().at(action).toMap().value(QStringLiteral("reason")).toString();
+    }
 
     test::FakeClock clock;
     RecordedNotices notices;
@@ -217,9 +221,12 @@ TEST_F(RemotePanel, ButtonsFollowTheGrantsOfTheTargetAndItsState)
     EXPECT_EQ(label(*model, kPlayPause), QStringLiteral("Play"));
     EXPECT_EQ(label(*model, kMute), QStringLiteral("Unmute"));
     EXPECT_EQ(label(*model, 0), QStringLiteral("Previous track"));
-    for (int action : {3, 4, 5})
+    for (int action : {3, 4, 5}) {
         EXPECT_FALSE(enabled(*model, action)) << action;
+        EXPECT_EQ(reason(*model, action), QStringLiteral("No permission")) << action;
+    }
     EXPECT_TRUE(enabled(*model, kPlayPause));
+    EXPECT_EQ(reason(*model, kPlayPause), QString());
     model->press(kMute);
     settle();
     EXPECT_TRUE(sent.empty());

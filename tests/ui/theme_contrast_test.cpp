@@ -8,6 +8,28 @@ namespace couchwave {
 namespace {
 
 constexpr qreal kTextContrast = 4.5;
+// What a focus mark, as any part of a control that must be seen, needs against its background.
+constexpr qreal kFocusMarkContrast = 3.0;
+
+const QColor kSeeds[] = {QColor::fromRgba(kDefaultSeedColor), QColor(0xFF, 0xEB, 0x3B), QColor(0x4C, 0xAF, 0x50),
+    QColor(0xF4, 0x43, 0x36), QColor(0x9C, 0x27, 0xB0), QColor(0x00, 0xBC, 0xD4), QColor(0xFF, 0x98, 0x00),
+    QColor(0x60, 0x7D, 0x8B)};
+
+// Each pair of a table over its background, in both themes and for every seed.
+void expectEveryPairAtLeast(std::vector<TextOnBackground> (*pairs)(const ColorScheme&, Brightness), qreal least)
+{
+    for (const QColor& seed : kSeeds) {
+        for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
+            const ColorScheme scheme = seedColorScheme(seed, brightness);
+            for (const TextOnBackground& pair : pairs(scheme, brightness)) {
+                EXPECT_GE(contrastRatio(pair.text, pair.background), least)
+                    << pair.use << " with seed " << seed.name().toStdString()
+                    << (brightness == Brightness::dark ? " (dark)" : " (light)") << ": "
+                    << pair.text.name().toStdString() << " on " << pair.background.name().toStdString();
+            }
+        }
+    }
+}
 
 TEST(ThemeContrast, RatioMatchesKnownPairs)
 {
@@ -21,20 +43,12 @@ TEST(ThemeContrast, RatioMatchesKnownPairs)
 // seed and for accents across the colour wheel.
 TEST(ThemeContrast, EveryTextPairReadsInBothThemesForAnySeed)
 {
-    const QColor seeds[] = {QColor::fromRgba(kDefaultSeedColor), QColor(0xFF, 0xEB, 0x3B), QColor(0x4C, 0xAF, 0x50),
-        QColor(0xF4, 0x43, 0x36), QColor(0x9C, 0x27, 0xB0), QColor(0x00, 0xBC, 0xD4), QColor(0xFF, 0x98, 0x00),
-        QColor(0x60, 0x7D, 0x8B)};
-    for (const QColor& seed : seeds) {
-        for (const Brightness brightness : {Brightness::light, Brightness::dark}) {
-            const ColorScheme scheme = seedColorScheme(seed, brightness);
-            for (const TextOnBackground& pair : textColorPairs(scheme, brightness)) {
-                EXPECT_GE(contrastRatio(pair.text, pair.background), kTextContrast)
-                    << pair.use << " with seed " << seed.name().toStdString()
-                    << (brightness == Brightness::dark ? " (dark)" : " (light)") << ": "
-                    << pair.text.name().toStdString() << " on " << pair.background.name().toStdString();
-            }
-        }
-    }
+    expectEveryPairAtLeast(textColorPairs, kTextContrast);
+}
+
+TEST(ThemeContrast, EveryFocusMarkStandsOutInBothThemesForAnySeed)
+{
+    expectEveryPairAtLeast(focusMarkPairs, kFocusMarkContrast);
 }
 
 } // namespace

@@ -83,12 +83,12 @@ AppDialog {
         }
     }
 
-    ScrollView {
+    DialogScrollView {
         id: scroller
         anchors.fill: parent
+        name: dialog.title
         LayoutMirroring.enabled: Tr.rightToLeft
         LayoutMirroring.childrenInherit: true
-        contentWidth: availableWidth
         implicitWidth: Theme.colorPickerWidth
         implicitHeight: body.implicitHeight
 

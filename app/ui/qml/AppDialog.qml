@@ -41,6 +41,17 @@ Dialog {
         LayoutMirroring.enabled: Tr.rightToLeft
     }
 
+    // Tab goes down the dialog as it reads: the title's controls, the content, then the
+    // buttons (the frame would otherwise take the buttons before the content).
+    function orderFocusChain() {
+        if (dialog.header)
+            FocusOrder.placeBefore(dialog.header, dialog.contentItem);
+        if (dialog.footer)
+            FocusOrder.placeAfter(dialog.footer, dialog.contentItem);
+    }
+
+    onAboutToShow: orderFocusChain()
+
     function answer(result) {
         Navigator.finish(dialog, result);
     }

@@ -10,10 +10,10 @@ AppDialog {
 
     property string message
 
-    contentItem: ScrollView {
+    contentItem: DialogScrollView {
+        name: dialog.title
         LayoutMirroring.enabled: Tr.rightToLeft
         LayoutMirroring.childrenInherit: true
-        contentWidth: availableWidth
         PlainLabel {
             objectName: "confirmMessage"
             width: parent.width

@@ -113,29 +113,14 @@ Page {
                     y: sortButton.height
                     Repeater {
                         model: page.sortLabels
-                        delegate: MenuItem {
+                        delegate: AppMenuItem {
                             id: sortItem
                             required property int index
                             required property string modelData
                             readonly property bool current: page.model.sortField === index
                             objectName: "sort_" + index
                             text: modelData
-                            Accessible.name: text
-                            contentItem: RowLayout {
-                                spacing: Theme.spacingS
-                                PlainLabel {
-                                    text: sortItem.text
-                                    color: Theme.onSurface
-                                }
-                                IconGlyph {
-                                    objectName: "sortArrow_" + sortItem.index
-                                    visible: sortItem.current
-                                    glyph: page.model.ascending ? Icons.sortUp : Icons.sortDown
-                                    size: Theme.iconSizeSmall
-                                    color: Theme.onSurface
-                                }
-                                Item { Layout.fillWidth: true }
-                            }
+                            trailingGlyph: sortItem.current ? (page.model.ascending ? Icons.sortUp : Icons.sortDown) : ""
                             onTriggered: page.model.selectSort(index)
                         }
                     }

@@ -108,6 +108,9 @@ Item {
         clip: true
         model: tab.model.rows
         boundsBehavior: Flickable.StopAtBounds
+        // A named list reads its rows as they are shown, newest first.
+        Accessible.role: Accessible.List
+        Accessible.name: Tr.home.history
         ScrollBar.vertical: ScrollBar {
             Accessible.name: Tr.home.history
         }
@@ -201,13 +204,13 @@ Item {
                     id: selectionMenu
                     objectName: "selectionMenu"
                     y: -height
-                    HistoryMenuItem {
+                    AppMenuItem {
                         objectName: "selectAll"
                         text: Tr.common.selectAll
                         enabled: tab.model.canSelectAll
                         onTriggered: tab.model.selectAllVisible()
                     }
-                    HistoryMenuItem {
+                    AppMenuItem {
                         objectName: "invertSelection"
                         text: Tr.common.invertSelection
                         onTriggered: tab.model.invertSelection()
@@ -222,20 +225,20 @@ Item {
         id: rowMenu
         objectName: "rowMenu"
         property string entryId
-        HistoryMenuItem {
+        AppMenuItem {
             objectName: "rowMenu_repeat"
             glyph: Icons.repeat
             text: Tr.history.repeat
             onTriggered: tab.model.onRowMenu(rowMenu.entryId, "repeat")
         }
-        HistoryMenuItem {
+        AppMenuItem {
             objectName: "rowMenu_details"
             glyph: Icons.details
             text: Tr.common.details
             onTriggered: tab.model.onRowMenu(rowMenu.entryId, "details")
         }
         MenuSeparator {}
-        HistoryMenuItem {
+        AppMenuItem {
             objectName: "rowMenu_delete"
             glyph: Icons.remove
             text: Tr.common.delete_

@@ -64,7 +64,8 @@ AppDialog {
         boundsBehavior: Flickable.StopAtBounds
         model: dialog.model.names
         currentIndex: dialog.model.selectedIndex
-        delegate: AppDelegate {
+        // Each row is a radio button to screen readers, checked while its language is chosen.
+        delegate: RadioDelegate {
             id: row
             required property int index
             required property string modelData
@@ -73,16 +74,29 @@ AppDialog {
             width: ListView.view.width
             text: modelData
             focus: selected
-            Accessible.checkable: true
-            Accessible.checked: selected
-            onClicked: dialog.model.select(row.index)
+            focusPolicy: Qt.StrongFocus
+            autoExclusive: false
+            checked: selected
+            indicator: null
+            Accessible.name: text
+            Accessible.onToggleAction: row.choose()
+            Accessible.onPressAction: row.choose()
+            Keys.onReturnPressed: row.choose()
+            Keys.onEnterPressed: row.choose()
+            onClicked: row.choose()
+
+            function choose() {
+                row.checked = Qt.binding(() => row.selected);
+                dialog.model.select(row.index);
+            }
+
             contentItem: RowLayout {
                 spacing: Theme.spacingM
                 RadioButton {
                     checked: row.selected
                     focusPolicy: Qt.NoFocus
                     Accessible.ignored: true
-                    onClicked: dialog.model.select(row.index)
+                    onClicked: row.choose()
                 }
                 PlainLabel {
                     Layout.fillWidth: true
@@ -91,6 +105,10 @@ AppDialog {
                     elide: Text.ElideRight
                     color: Theme.onSurface
                 }
+            }
+            FocusRing {
+                anchors.margins: 2
+                shown: row.visualFocus
             }
         }
     }

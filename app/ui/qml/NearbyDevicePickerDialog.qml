@@ -57,9 +57,9 @@ AppDialog {
         }
     }
 
-    ScrollView {
+    DialogScrollView {
         anchors.fill: parent
-        contentWidth: availableWidth
+        name: dialog.title
         LayoutMirroring.enabled: Tr.rightToLeft
         LayoutMirroring.childrenInherit: true
         implicitWidth: dialog.maxContentWidth

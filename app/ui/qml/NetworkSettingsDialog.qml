@@ -44,56 +44,10 @@ AppDialog {
         }
     }
 
-    // A switch with its label, the whole row pressable.
-    component SwitchRow: AppDelegate {
-        id: row
-        property bool value
-        property string subtitle
-        signal toggled(bool value)
-
-        Layout.fillWidth: true
-        // Flush with the fields above and below.
-        leftPadding: 0
-        rightPadding: 0
-        Accessible.checkable: true
-        Accessible.checked: value
-        Accessible.description: subtitle
-        onClicked: row.toggled(!row.value)
-        contentItem: RowLayout {
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 0
-                PlainLabel {
-                    Layout.fillWidth: true
-                    text: row.text
-                    wrapMode: Text.Wrap
-                    color: Theme.onSurface
-                }
-                PlainLabel {
-                    Layout.fillWidth: true
-                    visible: row.subtitle !== ""
-                    text: row.subtitle
-                    wrapMode: Text.Wrap
-                    font.pixelSize: Theme.fontLabel
-                    color: Theme.outline
-                }
-            }
-            Switch {
-                checked: row.value
-                focusPolicy: Qt.NoFocus
-                Accessible.ignored: true
-                onToggled: {
-                    const wanted = checked;
-                    checked = Qt.binding(() => row.value);
-                    row.toggled(wanted);
-                }
-            }
-        }
-    }
-
     // The dialog's own content: its fields are named by id, which a deferred contentItem forbids.
-    ScrollView {
+    DialogScrollView {
         anchors.fill: parent
+        name: dialog.title
         LayoutMirroring.enabled: Tr.rightToLeft
         LayoutMirroring.childrenInherit: true
         implicitWidth: dialog.maxContentWidth
@@ -112,10 +66,14 @@ AppDialog {
                 digitsOnly: true
             }
             SwitchRow {
+                // Flush with the fields above and below.
+                leftPadding: 0
+                rightPadding: 0
+                wraps: true
                 objectName: "multicastScan"
                 text: Tr.networkSettings.multicastDiscovery
                 value: dialog.model.multicastScan
-                onToggled: value => dialog.model.multicastScan = value
+                onSwitched: value => dialog.model.multicastScan = value
             }
             HintedField {
                 id: groupField
@@ -126,17 +84,25 @@ AppDialog {
                 information: Tr.networkSettings.multicastHint
             }
             SwitchRow {
+                // Flush with the fields above and below.
+                leftPadding: 0
+                rightPadding: 0
+                wraps: true
                 objectName: "mdnsScan"
                 text: Tr.networkSettings.mdnsDiscovery
                 subtitle: Tr.networkSettings.networkScanHint
                 value: dialog.model.mdnsScan
-                onToggled: value => dialog.model.mdnsScan = value
+                onSwitched: value => dialog.model.mdnsScan = value
             }
             SwitchRow {
+                // Flush with the fields above and below.
+                leftPadding: 0
+                rightPadding: 0
+                wraps: true
                 objectName: "fullNetScan"
                 text: Tr.networkSettings.networkScan
                 value: dialog.model.fullNetScan
-                onToggled: value => dialog.model.fullNetScan = value
+                onSwitched: value => dialog.model.fullNetScan = value
             }
             HintedField {
                 id: rangeField

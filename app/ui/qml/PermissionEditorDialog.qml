@@ -114,7 +114,9 @@ AppDialog {
                     text: dialog.model.desktop ? permissionRow.modelData.label : permissionRow.modelData.label + " *"
                     Accessible.name: text
                     // toggle() alone does not report a change, as a user's press does.
-                    Accessible.onPressAction: {
+                    Accessible.onPressAction: box.flip()
+                    Accessible.onToggleAction: box.flip()
+                    function flip() {
                         box.toggle();
                         box.toggled();
                     }
@@ -127,6 +129,10 @@ AppDialog {
                         verticalAlignment: Text.AlignVCenter
                         color: Theme.onSurface
                         opacity: box.enabled ? 1 : 0.38
+                    }
+                    // Material's own focus mark on a box is too faint to see.
+                    FocusRing {
+                        shown: box.visualFocus
                     }
                 }
                 IconGlyph {
@@ -155,7 +161,9 @@ AppDialog {
             text: Tr.devices.hideFromList
             checked: dialog.model.hideDevice
             Accessible.name: text
-            Accessible.onPressAction: {
+            Accessible.onPressAction: hide.flip()
+            Accessible.onToggleAction: hide.flip()
+            function flip() {
                 hide.toggle();
                 hide.toggled();
             }
@@ -165,6 +173,9 @@ AppDialog {
                 leftPadding: hide.indicator.width + hide.spacing
                 verticalAlignment: Text.AlignVCenter
                 color: Theme.onSurface
+            }
+            FocusRing {
+                shown: hide.visualFocus
             }
         }
     }

@@ -53,8 +53,10 @@ Popup {
             Navigator.cancel(panel);
     }
 
+    // The focus goes through to the sheet's first control, not to the sheet itself.
     FocusScope {
         anchors.fill: parent
+        focus: true
         // Sheets live in the window's overlay, outside the pages' mirroring.
         LayoutMirroring.enabled: Tr.rightToLeft
         LayoutMirroring.childrenInherit: true

@@ -66,6 +66,7 @@ PopupPanel {
                         text: cell.modelData.label
                         glyph: cell.modelData.busy ? "" : cell.modelData.glyph
                         enabled: cell.modelData.enabled
+                        Accessible.description: cell.modelData.reason
                         focus: cell.index === 1
                         onClicked: panel.model.press(cell.index)
                         background: Rectangle {

@@ -82,27 +82,6 @@ Item {
         }
     }
 
-    // A row with a switch: the switch or a tap anywhere on the row turns it over.
-    component SwitchTile: Tile {
-        id: switchTile
-        property bool value
-        signal toggled(bool value)
-
-        Accessible.checkable: true
-        Accessible.checked: value
-        onClicked: switchTile.toggled(!switchTile.value)
-        Switch {
-            checked: switchTile.value
-            focusPolicy: Qt.NoFocus
-            Accessible.ignored: true
-            onToggled: {
-                const wanted = checked;
-                checked = Qt.binding(() => switchTile.value);
-                switchTile.toggled(wanted);
-            }
-        }
-    }
-
     // A titled card of rows.
     component Section: ColumnLayout {
         id: section
@@ -219,12 +198,12 @@ Item {
             Section {
                 objectName: "settings_section_history"
                 title: Tr.home.history
-                SwitchTile {
+                SwitchRow {
                     objectName: "settings_saveHistory"
                     glyph: Icons.tabHistory
                     text: Tr.settings.saveHistory
                     value: page.model ? page.model.saveHistory : false
-                    onToggled: value => page.model?.setSaveHistory(value)
+                    onSwitched: value => page.model?.setSaveHistory(value)
                 }
                 Tile {
                     objectName: "settings_historyDepth"
@@ -263,19 +242,19 @@ Item {
                     subtitle: page.model ? String(page.model.port) : ""
                     onClicked: page.model?.openNetworkSettings()
                 }
-                SwitchTile {
+                SwitchRow {
                     objectName: "settings_hideUnpaired"
                     glyph: Icons.hideUnpaired
                     text: Tr.settings.hideUnpairedDevices
                     value: page.model ? page.model.hideUnpaired : false
-                    onToggled: value => page.model?.setHideUnpaired(value)
+                    onSwitched: value => page.model?.setHideUnpaired(value)
                 }
-                SwitchTile {
+                SwitchRow {
                     objectName: "settings_blockPairing"
                     glyph: Icons.blockPairing
                     text: Tr.settings.blockPairingRequests
                     value: page.model ? page.model.blockUnpaired : false
-                    onToggled: value => page.model?.setBlockUnpaired(value)
+                    onSwitched: value => page.model?.setBlockUnpaired(value)
                 }
                 Tile {
                     objectName: "settings_networkLog"
@@ -346,19 +325,19 @@ Item {
             Section {
                 objectName: "settings_section_application"
                 title: Tr.settings.sectionApplication
-                SwitchTile {
+                SwitchRow {
                     objectName: "settings_autostart"
                     glyph: Icons.autostart
                     text: Tr.settings.autostart
                     value: page.model ? page.model.autostart : false
-                    onToggled: value => page.model?.toggleAutostart(value)
+                    onSwitched: value => page.model?.toggleAutostart(value)
                 }
-                SwitchTile {
+                SwitchRow {
                     objectName: "settings_closeToTray"
                     glyph: Icons.runInBackground
                     text: Tr.settings.keepRunningInBackground
                     value: page.model ? page.model.closeToTray : false
-                    onToggled: value => page.model?.setCloseToTray(value)
+                    onSwitched: value => page.model?.setCloseToTray(value)
                 }
                 Tile {
                     objectName: "settings_showWelcomeAgain"

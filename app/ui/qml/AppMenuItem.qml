@@ -3,18 +3,26 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Couchwave.Ui
 
-// A menu entry with an icon before its label, both in the entry's colour; screen readers
-// and Return press it as a click does.
+// The entry of every menu: an optional icon before its label and one after it, in the
+// entry's colour. Screen readers hear a menu item and press it as a click does; Return
+// chooses it too.
 MenuItem {
     id: item
 
     property string glyph
+    property string trailingGlyph
     property color itemColor: Theme.onSurface
+
+    function choose() {
+        if (item.enabled)
+            item.triggered();
+    }
 
     focusPolicy: Qt.StrongFocus
     contentItem: RowLayout {
         spacing: Theme.spacingM
         IconGlyph {
+            visible: item.glyph !== ""
             glyph: item.glyph
             size: Theme.iconSizeSmall
             color: item.itemColor
@@ -27,11 +35,18 @@ MenuItem {
             color: item.itemColor
             opacity: item.enabled ? 1 : 0.38
         }
+        IconGlyph {
+            objectName: item.objectName + "_trailing"
+            visible: item.trailingGlyph !== ""
+            glyph: item.trailingGlyph
+            size: Theme.iconSizeSmall
+            color: item.itemColor
+        }
     }
 
     Accessible.role: Accessible.MenuItem
     Accessible.name: text
-    Accessible.onPressAction: if (item.enabled) item.triggered()
-    Keys.onReturnPressed: if (item.enabled) item.triggered()
-    Keys.onEnterPressed: if (item.enabled) item.triggered()
+    Accessible.onPressAction: item.choose()
+    Keys.onReturnPressed: item.choose()
+    Keys.onEnterPressed: item.choose()
 }
