@@ -69,7 +69,6 @@ AppDialog {
                 // Flush with the fields above and below.
                 leftPadding: 0
                 rightPadding: 0
-                wraps: true
                 objectName: "multicastScan"
                 text: Tr.networkSettings.multicastDiscovery
                 value: dialog.model.multicastScan
@@ -87,7 +86,6 @@ AppDialog {
                 // Flush with the fields above and below.
                 leftPadding: 0
                 rightPadding: 0
-                wraps: true
                 objectName: "mdnsScan"
                 text: Tr.networkSettings.mdnsDiscovery
                 subtitle: Tr.networkSettings.networkScanHint
@@ -98,7 +96,6 @@ AppDialog {
                 // Flush with the fields above and below.
                 leftPadding: 0
                 rightPadding: 0
-                wraps: true
                 objectName: "fullNetScan"
                 text: Tr.networkSettings.networkScan
                 value: dialog.model.fullNetScan

@@ -13,8 +13,6 @@ CheckDelegate {
     property string glyph
     property string subtitle
     property color titleColor: Theme.onSurface
-    // Long texts wrap (in a dialog's narrow column) instead of being elided.
-    property bool wraps: false
 
     // The user asks for the other value.
     signal switched(bool value)
@@ -57,8 +55,8 @@ CheckDelegate {
                 horizontalAlignment: Text.AlignLeft
                 color: row.titleColor
                 opacity: row.enabled ? 1 : 0.38
-                wrapMode: row.wraps ? Text.Wrap : Text.NoWrap
-                elide: row.wraps ? Text.ElideNone : Text.ElideRight
+                // Long titles (Greek, Finnish, a narrow window) wrap whole instead of being cut.
+                wrapMode: Text.Wrap
                 font.pixelSize: Theme.fontBody
             }
             PlainLabel {
@@ -67,9 +65,9 @@ CheckDelegate {
                 text: row.subtitle
                 horizontalAlignment: Text.AlignLeft
                 color: Theme.outline
-                wrapMode: row.wraps ? Text.Wrap : Text.NoWrap
-                elide: row.wraps ? Text.ElideNone : Text.ElideRight
-                maximumLineCount: row.wraps ? 3 : 1
+                wrapMode: Text.Wrap
+                elide: Text.ElideRight
+                maximumLineCount: 3
                 font.pixelSize: Theme.fontLabel
             }
         }
