@@ -326,6 +326,8 @@ class ScreenReaderFlows(unittest.TestCase):
                         robot.wait_until(lambda: len([x for x in b.stored().get("history", [])]) >=
                                          (1 if label == "actions.previousTrack" else 2), "the command to be stored")
             b.press_key("Escape")
+            # The page behind refuses actions until the sheet has gone.
+            robot.wait_until(lambda: not b.named(text("actions.previousTrack")), "the remote control to close")
 
             # The history: newest first, as on screen; each row menu item is chosen by its press.
             b.open_tab(text("home.history"))
