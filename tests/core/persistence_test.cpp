@@ -128,6 +128,18 @@ TEST(LoadPersistence, AMissingIdentityKeyReplacesAllThree)
     }
 }
 
+// Start-up stopped as for a damaged file: the message names the file and what is wrong in it.
+void expectUnreadable(const PreferencesError& e, const test::TempConfigHome& home, const char* names)
+{
+    EXPECT_EQ(e.kind(), PreferencesError::Kind::Read);
+    const QString message = QString::fromUtf8(e.what());
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The preferences store cannot be initialised: Cannot read "
+                                                  "the preferences file ")
+        + home.preferencesPath()))
+        << e.what();
+    EXPECT_TRUE(message.contains(QLatin1String(names))) << e.what();
+}
+
 struct UnusableStore
 {
     const char* name;
@@ -161,13 +173,7 @@ TEST_P(LoadPersistenceUnusable, StopsStartUpAndLeavesTheFileAlone)
         load();
         FAIL() << "loaded";
     } catch (const PreferencesError& e) {
-        EXPECT_EQ(e.kind(), PreferencesError::Kind::Read);
-        const QString message = QString::fromUtf8(e.what());
-        EXPECT_TRUE(message.startsWith(QStringLiteral("The preferences store cannot be initialised: Cannot read "
-                                                      "the preferences file ")
-            + home.preferencesPath()))
-            << e.what();
-        EXPECT_TRUE(message.contains(QLatin1String(c.names))) << e.what();
+        expectUnreadable(e, home, c.names);
     }
     EXPECT_EQ(home.readPreferences(), bytes);
     EXPECT_EQ(QDir(home.preferencesFolder()).entryList(QDir::Files | QDir::Hidden).size(), 1);
@@ -217,13 +223,7 @@ TEST_P(LoadPersistenceFingerprint, IsTheStoredCertificatesOrStopsStartUp)
         EXPECT_EQ(loadSecurityContext(*service.preferences), identity);
     } catch (const PreferencesError& e) {
         ASSERT_NE(c.names, nullptr) << e.what();
-        EXPECT_EQ(e.kind(), PreferencesError::Kind::Read);
-        const QString message = QString::fromUtf8(e.what());
-        EXPECT_TRUE(message.startsWith(QStringLiteral("The preferences store cannot be initialised: Cannot read "
-                                                      "the preferences file ")
-            + home.preferencesPath()))
-            << e.what();
-        EXPECT_TRUE(message.contains(QLatin1String(c.names))) << e.what();
+        expectUnreadable(e, home, c.names);
     }
     EXPECT_EQ(home.readPreferences(), bytes);
 }
