@@ -441,8 +441,8 @@ int run(const QString& program)
         p50.add(o.p50Ms, a.p50Ms);
         p99.add(o.p99Ms, a.p99Ms);
         const auto both = [&](Connections connections) {
-            const Rate o = perSecond(client, ourPort, 8, connections);
-            return std::pair{o, nginx ? perSecond(client, nginxPort, 8, connections) : Rate{}};
+            const Rate measured = perSecond(client, ourPort, 8, connections);
+            return std::pair{measured, nginx ? perSecond(client, nginxPort, 8, connections) : Rate{}};
         };
         const auto [keptOurs, keptNginx] = both(Connections::kept);
         throughput.add(keptOurs.perSecond, keptNginx.perSecond);

@@ -31,8 +31,9 @@ TEST_P(CommandLine, DecidesBeforeAnythingStarts)
     EXPECT_EQ(request.action, c.action) << request.text.toStdString();
     for (const QString& part : c.inText)
         EXPECT_TRUE(request.text.contains(part)) << part.toStdString() << " not in:\n" << request.text.toStdString();
-    if (c.action == Action::Run)
+    if (c.action == Action::Run) {
         EXPECT_TRUE(request.text.isEmpty());
+    }
 }
 
 const QStringList kHelpParts{QStringLiteral("Usage: couchwave [options]"), QStringLiteral("-startup, /startup"),

@@ -201,7 +201,7 @@ TEST(KeyboardAndAccessInRoutes, DrawerPagesDialogsAndSheets)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, KeyboardAndAccess, ::testing::Values(600, 1000),
-    [](const auto& info) { return info.param < 700 ? std::string("Compact") : std::string("Wide"); });
+    [](const auto& layout) { return layout.param < 700 ? std::string("Compact") : std::string("Wide"); });
 
 } // namespace
 } // namespace couchwave

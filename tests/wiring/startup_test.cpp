@@ -147,8 +147,9 @@ TEST(Startup, OnlyTheFirstScreensLanguageIsLoadedBeforeTheContainerIsMade)
         EXPECT_TRUE(translations.isLoaded(AppLocale::ja));
         // The others wait until they are first needed.
         for (AppLocale locale : allAppLocales()) {
-            if (locale != AppLocale::ja && locale != AppLocale::en)
+            if (locale != AppLocale::ja && locale != AppLocale::en) {
                 EXPECT_FALSE(translations.isLoaded(locale)) << localeTag(locale).toStdString();
+            }
         }
     });
 }
