@@ -107,12 +107,6 @@ QCoro::Task<void> TranslationSettings::preloadLocale(AppLocale locale)
         m_loaded.insert(locale, std::move(rebuilt));
 }
 
-QCoro::Task<void> TranslationSettings::preloadStartupLocales()
-{
-    for (const AppLocale locale : kStartupPreloadLocales)
-        co_await preloadLocale(locale);
-}
-
 QString TranslationSettings::appName() const
 {
     return currentTranslations().app().appName();

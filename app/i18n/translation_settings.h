@@ -18,11 +18,6 @@
 
 namespace couchwave {
 
-// The languages loaded by preloadStartupLocales, in this order, before the first screen.
-inline constexpr std::array<AppLocale, 14> kStartupPreloadLocales{AppLocale::ar, AppLocale::el,
-    AppLocale::fi, AppLocale::id, AppLocale::ja, AppLocale::ko, AppLocale::nl, AppLocale::pl,
-    AppLocale::pt, AppLocale::ro, AppLocale::tr, AppLocale::uk, AppLocale::zhHans, AppLocale::zhHant};
-
 // The application's translation state: the loaded languages (English from the start), the
 // current one and whether it follows the system's languages.
 class TranslationSettings : public QObject, public InterfaceLanguage
@@ -59,7 +54,6 @@ public:
     QCoro::Task<AppLocale> followSystemLocale() override;
     // Loads the language, then builds its translations again with the stored overrides.
     QCoro::Task<void> preloadLocale(AppLocale locale);
-    QCoro::Task<void> preloadStartupLocales();
     QCoro::Task<void> loadAllTranslations();
     QString appName() const override;
 

@@ -37,13 +37,9 @@ TEST(ShippedParts, EveryLanguageLoadsOnceAndNamesItself)
     }
 }
 
-TEST(ShippedParts, StartupPreloadAndTagsPickTheirLanguage)
+TEST(ShippedParts, TagsPickTheirLanguage)
 {
     const auto settings = shippedSettings({QStringLiteral("zh-TW")});
-    test::runTask(settings->preloadStartupLocales());
-    for (const AppLocale locale : kStartupPreloadLocales)
-        EXPECT_TRUE(settings->isLoaded(locale));
-    EXPECT_FALSE(settings->isLoaded(AppLocale::de));
 
     EXPECT_EQ(test::runTask(settings->followSystemLocale()), AppLocale::zhHant);
     EXPECT_EQ(test::runTask(settings->applyLocaleTag(QStringLiteral("zh-Hans-CN"))), AppLocale::zhHans);

@@ -63,7 +63,6 @@ TEST_P(StartupLanguage, FirstScreenSpeaksTheSystemLanguage)
         [&] { return QStringList{QString::fromLatin1(startup.systemLanguage)}; });
 
     test::runTask(settings.followSystemLocale());
-    test::runTask(settings.preloadStartupLocales());
 
     ASSERT_EQ(settings.currentLocale(), startup.shown);
     EXPECT_TRUE(settings.followsSystemLocale());

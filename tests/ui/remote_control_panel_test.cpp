@@ -123,6 +123,22 @@ protected:
         settle();
         return model;
     }
+    // The target lists one file, "Concert.mkv" (id "f1"), and the panel opens the real file
+    // browser over it.
+    void offerOneFile(SettingsNotifier& settings)
+    {
+        MediaFileDto concert;
+        concert.id = QStringLiteral("f1");
+        concert.name = QStringLiteral("Concert.mkv");
+        concert.ext = QStringLiteral("mkv");
+        concert.folderLabel = QStringLiteral("Videos");
+        parts.listFiles = [concert](Device) -> QCoro::Task<MediaFileListDto> {
+            co_return MediaFileListDto{{concert}, false};
+        };
+        parts.browseFiles = [&settings](FileBrowserInput input) {
+            return openFileBrowser(Navigator::instance(), settings, TranslationSettings::instance(), std::move(input));
+        };
+    }
     void poll(RemoteControlPanelModel& model, std::optional<MediaState> state, bool reachable = true)
     {
         polls.push_back({state, reachable});
@@ -409,15 +425,7 @@ TEST_F(RemotePanel, TheSheetTakesTheFocusBackWhenTheFileBrowserGoes)
     QTemporaryDir dir;
     const std::unique_ptr<PreferencesStore> store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
     SettingsNotifier settings(*store);
-    MediaFileDto concert;
-    concert.id = QStringLiteral("f1");
-    concert.name = QStringLiteral("Concert.mkv");
-    concert.ext = QStringLiteral("mkv");
-    concert.folderLabel = QStringLiteral("Videos");
-    parts.listFiles = [concert](Device) -> QCoro::Task<MediaFileListDto> { co_return MediaFileListDto{{concert}, false}; };
-    parts.browseFiles = [&settings](FileBrowserInput input) {
-        return openFileBrowser(Navigator::instance(), settings, TranslationSettings::instance(), std::move(input));
-    };
+    offerOneFile(settings);
     QStringList sentFiles;
     parts.sendFile = [&sentFiles](QString id, QString, Device) -> QCoro::Task<void> {
         sentFiles.append(id);
@@ -461,13 +469,7 @@ TEST_F(RemotePanel, ASheetWhoseRouteClosedDoesNotComeBackWhenTheBrowserGoes)
     QTemporaryDir dir;
     const std::unique_ptr<PreferencesStore> store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
     SettingsNotifier settings(*store);
-    MediaFileDto concert;
-    concert.id = QStringLiteral("f1");
-    concert.name = QStringLiteral("Concert.mkv");
-    parts.listFiles = [concert](Device) -> QCoro::Task<MediaFileListDto> { co_return MediaFileListDto{{concert}, false}; };
-    parts.browseFiles = [&settings](FileBrowserInput input) {
-        return openFileBrowser(Navigator::instance(), settings, TranslationSettings::instance(), std::move(input));
-    };
+    offerOneFile(settings);
     auto model = open();
     RemoteControlPanelModel* panelModel = model.get();
     auto sheet = test::startRoute(Route::sheet(QStringLiteral("RemoteControlPanel")).withModel(std::move(model)));

@@ -123,8 +123,6 @@ Page {
             }
             // One centred row, as wide as its buttons; a narrow page wraps it.
             Flow {
-                id: links
-                objectName: "aboutLinks"
                 readonly property real rowWidth: licensesButton.implicitWidth + termsButton.implicitWidth
                     + privacyButton.implicitWidth + 2 * spacing
                 Layout.topMargin: Theme.spacingS
