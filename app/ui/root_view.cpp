@@ -11,6 +11,9 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTimer>
+
+#include <malloc.h>
 
 Q_LOGGING_CATEGORY(lcRootView, "RootApp")
 
@@ -47,11 +50,27 @@ bool RootView::load(HomeModel& home, WelcomeGateModel* welcome)
         properties.insert(QStringLiteral("welcomeModel"), QVariant::fromValue(welcome));
     m_engine->setInitialProperties(properties);
     m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Couchwave/Ui/RootApp.qml")));
-    if (!window()) {
+    QQuickWindow* shown = window();
+    if (!shown) {
         qCWarning(lcRootView) << "The window could not be loaded";
         return false;
     }
+    // Hidden in the tray, the window keeps neither its scene graph nor its graphics context:
+    // showing it again makes them anew.
+    shown->setPersistentGraphics(false);
+    shown->setPersistentSceneGraph(false);
+    connect(shown, SIGNAL(sceneReleased()), this, SLOT(onSceneReleased()));
     return true;
+}
+
+void RootView::onSceneReleased()
+{
+    // The pages are deleted on the next pass of the loop; their script objects are
+    // collected after that, and the heap they leave free is trimmed last.
+    QTimer::singleShot(0, this, [this] {
+        m_engine->collectGarbage();
+        QTimer::singleShot(0, this, [] { ::malloc_trim(0); });
+    });
 }
 
 QQuickWindow* RootView::window() const

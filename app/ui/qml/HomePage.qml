@@ -210,6 +210,7 @@ Page {
             }
             LazyTab {
                 id: historyPage
+                onShownChanged: if (shown) page.model.prepareTab(1)
                 objectName: "tabPage_history"
                 ready: page.model.historyTab !== null
                 label: page.labels[1]
@@ -224,6 +225,7 @@ Page {
             }
             LazyTab {
                 id: devicesPage
+                onShownChanged: if (shown) page.model.prepareTab(2)
                 objectName: "tabPage_devices"
                 ready: page.model.devicesTab !== null
                 label: page.labels[2]
@@ -238,6 +240,7 @@ Page {
             }
             LazyTab {
                 id: settingsPage
+                onShownChanged: if (shown) page.model.prepareTab(3)
                 objectName: "tabPage_settings"
                 ready: page.model.settingsTab !== null
                 label: page.labels[3]

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -36,19 +37,53 @@ ApplicationWindow {
         ColorAnimation { duration: 200 }
     }
 
-    RouteStack {
-        id: stack
-        objectName: "navigator"
+    // The pages exist while the window shows, while a route is open (so a window closed to
+    // the tray comes back as it was left), and until the home page has started the services;
+    // otherwise the tray keeps no scene, and showing the window builds it again.
+    readonly property bool sceneWanted: visible || Navigator.sceneNeeded || !homeModel.servicesStarted
+
+    // Tells the root view that the pages have gone, so it can give their memory back.
+    signal sceneReleased()
+
+    onSceneWantedChanged: {
+        if (sceneWanted)
+            scene.active = true;
+        else
+            release.restart();
+    }
+    Component.onCompleted: Navigator.setHost(window)
+    Component.onDestruction: Navigator.setHost(null)
+
+    // Let go on a later pass of the loop, never from inside a handler of the pages.
+    Timer {
+        id: release
+        interval: 0
+        onTriggered: {
+            if (window.sceneWanted)
+                return;
+            scene.active = false;
+            window.sceneReleased();
+        }
+    }
+
+    Loader {
+        id: scene
+        objectName: "scene"
         anchors.fill: parent
         focus: true
-        LayoutMirroring.enabled: Tr.rightToLeft
-        LayoutMirroring.childrenInherit: true
-        rootItem: WelcomeGate {
-            homeModel: window.homeModel
-            model: window.welcomeModel
+        sourceComponent: RouteStack {
+            id: stack
+            objectName: "navigator"
+            focus: true
+            LayoutMirroring.enabled: Tr.rightToLeft
+            LayoutMirroring.childrenInherit: true
+            rootItem: WelcomeGate {
+                homeModel: window.homeModel
+                model: window.welcomeModel
+            }
+            Component.onCompleted: Navigator.attach(stack)
+            Component.onDestruction: Navigator.detach(stack)
         }
-        Component.onCompleted: Navigator.attach(stack)
-        Component.onDestruction: Navigator.detach(stack)
     }
 
     SnackbarHost {
