@@ -42,12 +42,14 @@ ApplicationWindow {
     // otherwise the tray keeps no scene, and showing the window builds it again.
     readonly property bool sceneWanted: visible || Navigator.sceneNeeded || !homeModel.servicesStarted
 
+    property bool sceneShown: true
+
     // Tells the root view that the pages have gone, so it can give their memory back.
     signal sceneReleased()
 
     onSceneWantedChanged: {
         if (sceneWanted)
-            scene.active = true;
+            window.sceneShown = true;
         else
             release.restart();
     }
@@ -61,19 +63,18 @@ ApplicationWindow {
         onTriggered: {
             if (window.sceneWanted)
                 return;
-            scene.active = false;
+            window.sceneShown = false;
             window.sceneReleased();
         }
     }
 
-    Loader {
-        id: scene
+    Repeater {
         objectName: "scene"
-        anchors.fill: parent
-        focus: true
-        sourceComponent: RouteStack {
+        model: window.sceneShown ? 1 : 0
+        delegate: RouteStack {
             id: stack
             objectName: "navigator"
+            anchors.fill: parent
             focus: true
             LayoutMirroring.enabled: Tr.rightToLeft
             LayoutMirroring.childrenInherit: true
