@@ -59,7 +59,7 @@ QCoro::Task<QVariantMap> LinuxChannelHandler::getMediaState()
 {
     // The handler and its parts may be gone when a reading resumes (the program is ending).
     const std::weak_ptr<const bool> alive = m_alive;
-    auto readingNowPlaying = m_parts.nowPlaying.currentState();
+    auto readingNowPlaying = m_nowPlaying.currentState();
     std::optional<QVariantMap> nowPlaying = co_await readingNowPlaying;
     if (alive.expired())
         co_return QVariantMap();
@@ -69,19 +69,19 @@ QCoro::Task<QVariantMap> LinuxChannelHandler::getMediaState()
     const QString stateKey = QStringLiteral("playbackState");
     if (nowPlaying && nowPlaying->contains(stateKey)) {
         const QString busName = nowPlaying->value(QStringLiteral("busName")).toString();
-        if (const std::optional<QString> status = m_parts.players.knownStatus(busName); status && !busName.isEmpty())
+        if (const std::optional<QString> status = m_players.knownStatus(busName); status && !busName.isEmpty())
             nowPlaying->insert(stateKey, playbackStateOf(*status));
     }
-    auto readingOutput = m_parts.output.readDefaultOutput();
+    auto readingOutput = m_output.readDefaultOutput();
     const std::optional<PulseOutput::Reading> output = co_await readingOutput;
     if (alive.expired())
         co_return QVariantMap();
-    co_return buildMediaState(nowPlaying, output, m_parts.clock.now());
+    co_return buildMediaState(nowPlaying, output, m_clock.now());
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::isAppWindowOnTop(const QVariantMap&)
 {
-    co_return ChannelResult::value(co_await m_parts.desktop.isAppWindowOnTop());
+    co_return ChannelResult::value(co_await m_desktop.isAppWindowOnTop());
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::isAccessibilityTrusted(const QVariantMap&)
@@ -102,37 +102,37 @@ QCoro::Task<ChannelResult> LinuxChannelHandler::mediaState(const QVariantMap&)
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::mediaPlayPause(const QVariantMap&)
 {
-    co_return co_await answerAction(m_parts.players.callChosen(QStringLiteral("PlayPause")));
+    co_return co_await answerAction(m_players.callChosen(QStringLiteral("PlayPause")));
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::mediaNext(const QVariantMap&)
 {
-    co_return co_await answerAction(m_parts.players.callChosen(QStringLiteral("Next")));
+    co_return co_await answerAction(m_players.callChosen(QStringLiteral("Next")));
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::mediaPrevious(const QVariantMap&)
 {
-    co_return co_await answerAction(m_parts.players.callChosen(QStringLiteral("Previous")));
+    co_return co_await answerAction(m_players.callChosen(QStringLiteral("Previous")));
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::mediaVolumeUp(const QVariantMap&)
 {
-    co_return co_await answerAction(m_parts.output.stepVolume(+1));
+    co_return co_await answerAction(m_output.stepVolume(+1));
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::mediaVolumeDown(const QVariantMap&)
 {
-    co_return co_await answerAction(m_parts.output.stepVolume(-1));
+    co_return co_await answerAction(m_output.stepVolume(-1));
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::mediaMute(const QVariantMap&)
 {
-    co_return co_await answerAction(m_parts.output.toggleMute());
+    co_return co_await answerAction(m_output.toggleMute());
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::toggleFullScreen(const QVariantMap&)
 {
-    co_return ChannelResult::value(co_await m_parts.desktop.toggleFullScreen());
+    co_return ChannelResult::value(co_await m_desktop.toggleFullScreen());
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::openFile(const QVariantMap& args)
@@ -140,20 +140,20 @@ QCoro::Task<ChannelResult> LinuxChannelHandler::openFile(const QVariantMap& args
     const QVariant path = args.value(QStringLiteral("path"));
     if (path.typeId() != QMetaType::QString || path.toString().isEmpty())
         co_return ChannelResult::error(QString::fromLatin1(kBadArguments), QString::fromLatin1(kOpenFileNeedsPath));
-    auto opening = m_parts.desktop.openFile(path.toString());
+    auto opening = m_desktop.openFile(path.toString());
     co_return ChannelResult::value(co_await opening);
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::launchAtLoginIsEnabled(const QVariantMap&)
 {
-    co_return ChannelResult::value(co_await m_parts.desktop.launchAtLoginIsEnabled());
+    co_return ChannelResult::value(co_await m_desktop.launchAtLoginIsEnabled());
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::launchAtLoginEnable(const QVariantMap& args)
 {
     const QVariant enable = args.value(QStringLiteral("enable"));
     if (enable.typeId() == QMetaType::Bool)
-        co_await m_parts.desktop.launchAtLoginEnable(enable.toBool());
+        co_await m_desktop.launchAtLoginEnable(enable.toBool());
     co_return ChannelResult::value();
 }
 
