@@ -43,17 +43,8 @@ HistoryTab::HistoryTab(const ScreenSources& sources)
         .texts = [&texts = sources.texts] { return texts.currentTranslations(); },
         .accessibilityError = [](NativeMediaException error) { return handleAccessibilityError(std::move(error)); },
     });
-    m_model = std::make_unique<HistoryTabModel>(HistoryTabParts{
-        .history = sources.history,
-        .favorites = sources.favorites,
-        .nearby = &sources.nearby,
-        .repeater = *m_repeater,
-        .filterSelection = *m_filter,
-        .navigator = sources.navigator,
-        .notices = sources.notices,
-        .texts = sources.texts,
-        .formatter = *m_formatter,
-    });
+    m_model = std::make_unique<HistoryTabModel>(sources.history, sources.favorites, &sources.nearby, *m_repeater,
+        *m_filter, sources.navigator, sources.notices, sources.texts, *m_formatter);
 }
 
 // The model goes first: it holds on to the rest.
