@@ -27,9 +27,9 @@ public:
 
     // Once the event loop turns: the application's start-up with verbose logging, then `work`
     // on its container, which stays here until the program ends. Runs the loop until the
-    // application exits: `work` ends it when it is done. A start-up that fails (another
-    // instance runs with this configuration) or a `work` that throws prints
-    // "FAILED {reason}" and ends the program with 1.
+    // application exits (the sender exits once it has sent, the peer when told to leave). A
+    // start-up that fails (another instance runs with this configuration) or a `work` that
+    // throws prints "FAILED {reason}" and ends the program with 1.
     using Work = std::function<QCoro::Task<void>(StateContainer&)>;
     int exec(Work work);
 
