@@ -143,7 +143,8 @@ QCoro::Task<bool> PulseOutput::ensureConnected()
         }
         if (std::chrono::steady_clock::now() >= deadline)
             co_return false;
-        co_await QCoro::sleepFor(kConnectPollStep);
+        auto pause = QCoro::sleepFor(kConnectPollStep);
+        co_await pause;
         if (!self)
             co_return false;
     }
@@ -153,7 +154,8 @@ QCoro::Task<bool> PulseOutput::ensureConnected()
 QCoro::Task<PulseOutput::SinkReading> PulseOutput::readDefaultSink()
 {
     QPointer<PulseOutput> self(this);
-    if (!co_await ensureConnected() || !self)
+    auto connecting = ensureConnected();
+    if (!co_await connecting || !self)
         co_return SinkReading{std::nullopt, kNoServer};
 
     struct ServerResult
@@ -165,8 +167,8 @@ QCoro::Task<PulseOutput::SinkReading> PulseOutput::readDefaultSink()
                 static_cast<ServerResult*>(userdata)->defaultSink = info->default_sink_name;
         }
     } server;
-    if (!co_await OperationAwaiter(pa_context_get_server_info(m_context, &ServerResult::callback, &server)) || !self
-        || !m_context)
+    OperationAwaiter readingServer(pa_context_get_server_info(m_context, &ServerResult::callback, &server));
+    if (!co_await readingServer || !self || !m_context)
         co_return SinkReading{std::nullopt, kNoServer};
     if (server.defaultSink.isEmpty())
         co_return SinkReading{std::nullopt, kNoOutput};
@@ -180,9 +182,9 @@ QCoro::Task<PulseOutput::SinkReading> PulseOutput::readDefaultSink()
                 static_cast<SinkResult*>(userdata)->sink = Sink{info->name, info->volume, info->mute != 0};
         }
     } sink;
-    if (!co_await OperationAwaiter(
-            pa_context_get_sink_info_by_name(m_context, server.defaultSink.constData(), &SinkResult::callback, &sink))
-        || !self)
+    OperationAwaiter readingSink(
+        pa_context_get_sink_info_by_name(m_context, server.defaultSink.constData(), &SinkResult::callback, &sink));
+    if (!co_await readingSink || !self)
         co_return SinkReading{std::nullopt, kNoServer};
     if (!sink.sink)
         co_return SinkReading{std::nullopt, kNoOutput};
@@ -191,7 +193,8 @@ QCoro::Task<PulseOutput::SinkReading> PulseOutput::readDefaultSink()
 
 QCoro::Task<std::optional<PulseOutput::Reading>> PulseOutput::readDefaultOutput()
 {
-    const SinkReading reading = co_await readDefaultSink();
+    auto readingSink = readDefaultSink();
+    const SinkReading reading = co_await readingSink;
     if (!reading.sink || !pa_cvolume_valid(&reading.sink->volume))
         co_return std::nullopt;
     co_return Reading{reading.sink->muted, double(pa_cvolume_max(&reading.sink->volume)) / PA_VOLUME_NORM};
@@ -202,15 +205,17 @@ QCoro::Task<bool> PulseOutput::setMute(QByteArray sinkName, bool mute)
     if (!m_context)
         co_return false;
     SuccessResult result;
-    const bool done = co_await OperationAwaiter(
+    OperationAwaiter setting(
         pa_context_set_sink_mute_by_name(m_context, sinkName.constData(), mute ? 1 : 0, &SuccessResult::callback, &result));
+    const bool done = co_await setting;
     co_return done && result.success;
 }
 
 QCoro::Task<void> PulseOutput::stepVolume(int direction)
 {
     QPointer<PulseOutput> self(this);
-    const SinkReading reading = co_await readDefaultSink();
+    auto readingSink = readDefaultSink();
+    const SinkReading reading = co_await readingSink;
     if (!self)
         throw MediaActionError(QString::fromLatin1(kNoServer));
     if (!reading.sink)
@@ -226,8 +231,9 @@ QCoro::Task<void> PulseOutput::stepVolume(int direction)
     else
         pa_cvolume_dec(&volume, kStep);
     SuccessResult result;
-    const bool done = co_await OperationAwaiter(pa_context_set_sink_volume_by_name(
+    OperationAwaiter setting(pa_context_set_sink_volume_by_name(
         m_context, sink.name.constData(), &volume, &SuccessResult::callback, &result));
+    const bool done = co_await setting;
     if (!self || !done)
         throw MediaActionError(QString::fromLatin1(kNoServer));
     if (!result.success)
@@ -242,7 +248,8 @@ QCoro::Task<void> PulseOutput::stepVolume(int direction)
 QCoro::Task<void> PulseOutput::toggleMute()
 {
     QPointer<PulseOutput> self(this);
-    const SinkReading reading = co_await readDefaultSink();
+    auto readingSink = readDefaultSink();
+    const SinkReading reading = co_await readingSink;
     if (!self)
         throw MediaActionError(QString::fromLatin1(kNoServer));
     if (!reading.sink)

@@ -8,6 +8,15 @@
 
 namespace couchwave {
 
+// Coroutines await one way, as run() below does: what is awaited (a task, a future, a
+// pending D-Bus call, a one-shot's wait, a sleep) is first given a name in a statement of
+// its own, then awaited by it: `auto saving = store.setString(key, value); co_await saving;`.
+// Never a call inside the co_await expression: GCC 12 mishandles temporaries with
+// destructors there (some are destroyed twice). Never `co_await std::move(task)`: a task is
+// awaited in place, so the move moves nothing and only hides that the name still owns it.
+// QCoro's wrappers alone stay in one expression, `co_await qCoro(process).waitForFinished()`,
+// since the wrapper the wait runs on lives only to the end of its full expression.
+
 // Runs asynchronous operations one at a time, in the order they were queued. Each caller
 // gets its own operation's result or failure; a failure never stops the chain, the next
 // operation runs as usual. An operation reads the state it works on when its turn comes,
@@ -26,9 +35,11 @@ public:
     template<typename Operation>
     auto run(Operation operation) -> decltype(operation())
     {
-        co_await Turn{this};
+        Turn turn{this};
+        co_await turn;
         const Release release{this};
-        co_return co_await operation();
+        auto running = operation();
+        co_return co_await running;
     }
 
     bool isBusy() const { return m_busy; }

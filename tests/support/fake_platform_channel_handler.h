@@ -39,7 +39,8 @@ public:
     {
         m_calls.append({method, args});
         if (m_responder)
-            co_return co_await m_responder(std::move(method), std::move(args));
+            auto responding = m_responder(std::move(method), std::move(args));
+            co_return co_await responding;
         co_return m_answers.value(method, ChannelResult::notImplemented());
     }
 
