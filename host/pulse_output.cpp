@@ -167,8 +167,8 @@ QCoro::Task<PulseOutput::SinkReading> PulseOutput::readDefaultSink()
                 static_cast<ServerResult*>(userdata)->defaultSink = info->default_sink_name;
         }
     } server;
-    OperationAwaiter readingServer(pa_context_get_server_info(m_context, &ServerResult::callback, &server));
-    if (!co_await readingServer || !self || !m_context)
+    if (!co_await OperationAwaiter(pa_context_get_server_info(m_context, &ServerResult::callback, &server)) || !self
+        || !m_context)
         co_return SinkReading{std::nullopt, kNoServer};
     if (server.defaultSink.isEmpty())
         co_return SinkReading{std::nullopt, kNoOutput};
@@ -182,9 +182,9 @@ QCoro::Task<PulseOutput::SinkReading> PulseOutput::readDefaultSink()
                 static_cast<SinkResult*>(userdata)->sink = Sink{info->name, info->volume, info->mute != 0};
         }
     } sink;
-    OperationAwaiter readingSink(
-        pa_context_get_sink_info_by_name(m_context, server.defaultSink.constData(), &SinkResult::callback, &sink));
-    if (!co_await readingSink || !self)
+    if (!co_await OperationAwaiter(
+            pa_context_get_sink_info_by_name(m_context, server.defaultSink.constData(), &SinkResult::callback, &sink))
+        || !self)
         co_return SinkReading{std::nullopt, kNoServer};
     if (!sink.sink)
         co_return SinkReading{std::nullopt, kNoOutput};
@@ -205,9 +205,8 @@ QCoro::Task<bool> PulseOutput::setMute(QByteArray sinkName, bool mute)
     if (!m_context)
         co_return false;
     SuccessResult result;
-    OperationAwaiter setting(
+    const bool done = co_await OperationAwaiter(
         pa_context_set_sink_mute_by_name(m_context, sinkName.constData(), mute ? 1 : 0, &SuccessResult::callback, &result));
-    const bool done = co_await setting;
     co_return done && result.success;
 }
 
@@ -231,9 +230,8 @@ QCoro::Task<void> PulseOutput::stepVolume(int direction)
     else
         pa_cvolume_dec(&volume, kStep);
     SuccessResult result;
-    OperationAwaiter setting(pa_context_set_sink_volume_by_name(
+    const bool done = co_await OperationAwaiter(pa_context_set_sink_volume_by_name(
         m_context, sink.name.constData(), &volume, &SuccessResult::callback, &result));
-    const bool done = co_await setting;
     if (!self || !done)
         throw MediaActionError(QString::fromLatin1(kNoServer));
     if (!result.success)

@@ -14,8 +14,10 @@ namespace couchwave {
 // Never a call inside the co_await expression: GCC 12 mishandles temporaries with
 // destructors there (some are destroyed twice). Never `co_await std::move(task)`: a task is
 // awaited in place, so the move moves nothing and only hides that the name still owns it.
-// QCoro's wrappers alone stay in one expression, `co_await qCoro(process).waitForFinished()`,
-// since the wrapper the wait runs on lives only to the end of its full expression.
+// Awaiters themselves stay in one expression: QCoro's wrappers, `co_await
+// qCoro(process).waitForFinished()`, whose wait runs on the wrapper, which lives only to the
+// end of its full expression; and our own (Turn below), which GCC 12 copies when they are
+// awaited by name.
 
 // Runs asynchronous operations one at a time, in the order they were queued. Each caller
 // gets its own operation's result or failure; a failure never stops the chain, the next
@@ -35,8 +37,7 @@ public:
     template<typename Operation>
     auto run(Operation operation) -> decltype(operation())
     {
-        Turn turn{this};
-        co_await turn;
+        co_await Turn{this};
         const Release release{this};
         auto running = operation();
         co_return co_await running;
