@@ -45,7 +45,7 @@ QQuickItem* findIn(QQuickItem* item, const QString& name)
 // reference back would keep both alive for ever.
 QCoro::Task<void> settle(QCoro::Task<RouteResult> route, std::weak_ptr<PendingRoute> pending)
 {
-    RouteResult result = co_await std::move(route);
+    RouteResult result = co_await route;
     if (const auto p = pending.lock()) {
         p->result = std::move(result);
         p->done = true;
