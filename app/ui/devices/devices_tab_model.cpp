@@ -91,7 +91,7 @@ QCoro::Task<void> DevicesTabModel::runRename()
     auto asked = m_navigator.open<QString>(Route::dialog(QStringLiteral("TextInputDialog"))
             .with(QStringLiteral("title"), m_texts.currentTranslations().settings().deviceName())
             .with(QStringLiteral("initialText"), current));
-    const std::optional<QString> answer = co_await std::move(asked.result);
+    const std::optional<QString> answer = co_await asked.result;
     if (!self || !answer || answer->isEmpty() || *answer == current)
         co_return;
     auto renaming = attempt("Renaming this device", m_network->renameThisDevice(*answer, port));
@@ -132,7 +132,7 @@ QCoro::Task<void> DevicesTabModel::runRemove(int row)
     auto asked = m_navigator.open<bool>(Route::dialog(QStringLiteral("ConfirmDialog"))
             .with(QStringLiteral("title"), common.deleteNamedConfirm(name))
             .with(QStringLiteral("message"), common.cannotBeUndone()));
-    const std::optional<bool> confirmed = co_await std::move(asked.result);
+    const std::optional<bool> confirmed = co_await asked.result;
     if (!self || !confirmed.value_or(false))
         co_return;
     auto removing = attempt("Removing a paired device", m_paired->remove(fingerprint));
@@ -157,7 +157,7 @@ QCoro::Task<void> DevicesTabModel::runEditPermissions(int row)
         [edited](const FavoriteDevice& answer) { *edited = answer; });
     auto opened = m_navigator.open<bool>(
         Route::dialog(QStringLiteral("PermissionEditorDialog")).withModel(std::move(editor)));
-    const std::optional<bool> ok = co_await std::move(opened.result);
+    const std::optional<bool> ok = co_await opened.result;
     if (!self || !ok.value_or(false) || !*edited)
         co_return;
     const FavoriteDevice answer = **edited;

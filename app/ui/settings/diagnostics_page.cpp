@@ -131,7 +131,7 @@ QCoro::Task<void> DiagnosticsModel::runReset()
     auto asked = m_navigator.open<bool>(Route::dialog(QStringLiteral("ConfirmDialog"))
             .with(QStringLiteral("title"), texts.settings().resetConfirm())
             .with(QStringLiteral("message"), texts.settings().resetWarning()));
-    const std::optional<bool> confirmed = co_await std::move(asked.result);
+    const std::optional<bool> confirmed = co_await asked.result;
     // The page closed while the question was open: nothing is reset.
     if (!self)
         co_return;
@@ -160,7 +160,7 @@ QCoro::Task<void> DiagnosticsModel::runReset()
 QCoro::Task<void> openDiagnosticsPage(Navigator& navigator, std::unique_ptr<DiagnosticsModel> model)
 {
     auto opened = navigator.open<bool>(Route::page(QStringLiteral("DiagnosticsPage")).withModel(std::move(model)));
-    co_await std::move(opened.result);
+    co_await opened.result;
 }
 
 } // namespace couchwave

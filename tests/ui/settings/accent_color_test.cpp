@@ -188,7 +188,7 @@ private:
         m_held.push_back({color, {}});
         OneShot<bool> landed = m_held.back().landed;
         auto landing = landed.wait();
-        co_await std::move(landing);
+        co_await landing;
     }
 
     std::deque<Held> m_held;
@@ -349,7 +349,7 @@ protected:
         auto pending = std::make_shared<test::PendingRoute>();
         // Held weakly: the pending route holds this task.
         pending->task = [](std::weak_ptr<test::PendingRoute> weak, QCoro::Task<bool> dialog) -> QCoro::Task<void> {
-            const bool result = co_await std::move(dialog);
+            const bool result = co_await dialog;
             if (const auto p = weak.lock()) {
                 p->result = result;
                 p->done = true;
@@ -468,7 +468,7 @@ public:
     QCoro::Task<void> setPrimaryColor(std::optional<QColor> color) override
     {
         auto writing = m_stored.setPrimaryColor(color);
-        co_await std::move(writing);
+        co_await writing;
         ++landed;
     }
     NotifierBase& changes() override { return m_stored.changes(); }
