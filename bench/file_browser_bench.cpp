@@ -8,9 +8,9 @@
 #include "core/preferences_store.h"
 #include "core/settings_notifier.h"
 #include "i18n/translation_settings.h"
-#include "ui/file_browser_model.h"
-#include "ui/file_browser_route.h"
-#include "ui/file_browser_rules.h"
+#include "ui/media/file_browser_model.h"
+#include "ui/media/file_browser_route.h"
+#include "ui/media/file_browser_rules.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

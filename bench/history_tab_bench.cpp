@@ -13,14 +13,14 @@
 #include "protocol/media_library.h"
 #include "protocol/native_media_bridge.h"
 #include "protocol/url_launcher.h"
-#include "ui/date_time_formatter.h"
-#include "ui/history_filters.h"
-#include "ui/history_repeat.h"
-#include "ui/history_tab_model.h"
-#include "ui/home_model.h"
-#include "ui/navigator.h"
-#include "ui/root_view.h"
-#include "ui/snackbar_service.h"
+#include "ui/controls/date_time_formatter.h"
+#include "ui/history/history_filters.h"
+#include "ui/history/history_repeat.h"
+#include "ui/history/history_tab_model.h"
+#include "ui/shell/home_model.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/root_view.h"
+#include "ui/shell/snackbar_service.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

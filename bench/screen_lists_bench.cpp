@@ -5,10 +5,10 @@
 
 #include "bench_support.h"
 
-#include "ui/file_browser_rules.h"
-#include "ui/media_tab_model.h"
-#include "ui/media_tab_rules.h"
 #include "i18n/translation_settings.h"
+#include "ui/media/file_browser_rules.h"
+#include "ui/media/media_tab_model.h"
+#include "ui/media/media_tab_rules.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>

@@ -1,7 +1,14 @@
 # The window's QML module `Couchwave.Ui`, compiled into the ui layer's library. Its C++ types
 # (QML_ELEMENT) come from the library's own headers; the files are served from
 # qrc:/qt/qml/Couchwave/Ui/ and the qmldir is written under build/qml for qmllint.
-file(GLOB ui_qml_files CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/qml/*.qml)
+# Each screen family keeps its QML beside its view models (ui/<family>/); the files are
+# served from one folder, so a file names the others by their bare names.
+set(ui_families shell controls media devices history settings)
+set(ui_qml_files)
+foreach(family IN LISTS ui_families)
+  file(GLOB family_qml CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/${family}/*.qml)
+  list(APPEND ui_qml_files ${family_qml})
+endforeach()
 foreach(qml IN LISTS ui_qml_files)
   get_filename_component(qml_name ${qml} NAME)
   set_source_files_properties(${qml} PROPERTIES QT_RESOURCE_ALIAS ${qml_name})
@@ -16,11 +23,15 @@ qt_add_qml_module(couchwave_app_ui
   DEPENDENCIES QtQuick QtQuick.Controls QtQuick.Layouts Couchwave.I18n
   QML_FILES ${ui_qml_files})
 # The generated type registrations include the headers by their bare names.
-target_include_directories(couchwave_app_ui PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/ui)
+foreach(family IN LISTS ui_families)
+  target_include_directories(couchwave_app_ui PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/ui/${family})
+endforeach()
 # The compiled QML is Qt's generated code: our warning flags are not meant for it.
 foreach(qml IN LISTS ui_qml_files)
   get_filename_component(qml_base ${qml} NAME_WE)
-  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/.rcc/qmlcache/couchwave_app_ui_ui/qml/${qml_base}_qml.cpp
+  file(RELATIVE_PATH qml_relative ${CMAKE_CURRENT_SOURCE_DIR} ${qml})
+  get_filename_component(qml_folder ${qml_relative} DIRECTORY)
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/.rcc/qmlcache/couchwave_app_ui_${qml_folder}/${qml_base}_qml.cpp
     PROPERTIES COMPILE_OPTIONS "-Wno-shadow;-Wno-shadow=local;-Wno-shadow=compatible-local;-Wno-unused-parameter;-Wno-unused-variable")
 endforeach()
 

@@ -8,8 +8,8 @@
 #include "core/settings_notifier.h"
 #include "desktop/timer_source.h"
 #include "i18n/translation_settings.h"
-#include "ui/navigator.h"
-#include "ui/snackbar_service.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/snackbar_service.h"
 #include "wiring/screen_sources.h"
 
 #include <QClipboard>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/accent_color_dialog.h"
-#include "ui/diagnostics_page.h"
+#include "ui/settings/accent_color_dialog.h"
+#include "ui/settings/diagnostics_page.h"
 
 namespace couchwave {
 

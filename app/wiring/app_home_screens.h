@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/home_screens.h"
+#include "ui/shell/home_screens.h"
 
 #include <memory>
 

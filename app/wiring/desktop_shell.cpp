@@ -9,8 +9,8 @@
 #include "desktop/window_shell.h"
 #include "i18n/translation_settings.h"
 #include "protocol/device_controller.h"
-#include "ui/app_shortcuts.h"
-#include "ui/navigator.h"
+#include "ui/shell/app_shortcuts.h"
+#include "ui/shell/navigator.h"
 
 #include <QQuickWindow>
 

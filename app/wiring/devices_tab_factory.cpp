@@ -9,10 +9,10 @@
 #include "i18n/translation_settings.h"
 #include "protocol/server_notifier.h"
 #include "protocol/this_device_notifier.h"
-#include "ui/devices_tab_model.h"
-#include "ui/navigator.h"
-#include "ui/permission_editor_model.h"
-#include "ui/snackbar_service.h"
+#include "ui/devices/devices_tab_model.h"
+#include "ui/devices/permission_editor_model.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/snackbar_service.h"
 #include "wiring/screen_sources.h"
 
 #include <QLoggingCategory>

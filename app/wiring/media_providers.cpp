@@ -17,7 +17,7 @@
 #include "protocol/server_events_notifier.h"
 #include "protocol/this_device_notifier.h"
 #include "protocol/url_launcher.h"
-#include "ui/app_pairing_surface.h"
+#include "ui/devices/app_pairing_surface.h"
 #include "wiring/app_server_environment.h"
 
 namespace couchwave {

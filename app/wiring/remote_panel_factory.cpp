@@ -10,12 +10,12 @@
 #include "protocol/media_library.h"
 #include "protocol/native_media_bridge.h"
 #include "protocol/url_launcher.h"
-#include "ui/accessibility_permission.h"
-#include "ui/file_browser_route.h"
-#include "ui/navigator.h"
-#include "ui/remote_control_panel_model.h"
-#include "ui/remote_panel_parts.h"
-#include "ui/snackbar_service.h"
+#include "ui/media/file_browser_route.h"
+#include "ui/media/remote_control_panel_model.h"
+#include "ui/media/remote_panel_parts.h"
+#include "ui/shell/accessibility_permission.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/snackbar_service.h"
 #include "wiring/screen_sources.h"
 
 #include <QClipboard>

@@ -14,8 +14,8 @@
 #include "discovery/multicast_service.h"
 #include "i18n/translation_settings.h"
 #include "protocol/server_notifier.h"
-#include "ui/accessibility_permission.h"
-#include "ui/snackbar_service.h"
+#include "ui/shell/accessibility_permission.h"
+#include "ui/shell/snackbar_service.h"
 #include "wiring/app_discovery_context.h"
 #include "wiring/app_server_environment.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/app_services.h"
+#include "ui/shell/app_services.h"
 
 #include <QCoroTask>
 #include <QPointer>

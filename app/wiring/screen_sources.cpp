@@ -10,8 +10,8 @@
 #include "protocol/server_notifier.h"
 #include "protocol/this_device_notifier.h"
 #include "protocol/url_launcher.h"
-#include "ui/navigator.h"
-#include "ui/snackbar_service.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/snackbar_service.h"
 
 namespace couchwave {
 

@@ -6,8 +6,8 @@
 #include "protocol/media_library.h"
 #include "support/case_name.h"
 #include "support/device_core.h"
-#include "ui/history_repeat.h"
-#include "ui/notices.h"
+#include "ui/history/history_repeat.h"
+#include "ui/shell/notices.h"
 
 #include <QDir>
 #include <QFile>

@@ -23,7 +23,7 @@ PRESS_EFFECT_LIMIT = 10.0
 
 
 def compact_breakpoint():
-    with open(os.path.join(robot.SOURCE_DIR, "app/ui/layout_rules.h"), encoding="utf-8") as f:
+    with open(os.path.join(robot.SOURCE_DIR, "app/ui/controls/layout_rules.h"), encoding="utf-8") as f:
         return float(re.search(r"kCompactBreakpoint\s*=\s*([\d.]+)", f.read()).group(1))
 
 

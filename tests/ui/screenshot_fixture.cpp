@@ -1,4 +1,4 @@
-#include "screenshot_fixture.h"
+#include "ui/screenshot_fixture.h"
 
 #include "support/x11_session.h"
 

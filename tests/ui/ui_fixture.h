@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/home_model.h"
-#include "ui/navigator.h"
-#include "ui/snackbar_service.h"
 #include "i18n/translation_settings.h"
-#include "ui/root_view.h"
+#include "ui/shell/home_model.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/root_view.h"
+#include "ui/shell/snackbar_service.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

@@ -4,10 +4,10 @@
 #include "core/persistence.h"
 #include "core/preferences_store.h"
 #include "core/settings_notifier.h"
-#include "ui/media_tab_model.h"
-#include "ui/snackbar_service.h"
 #include "support/app_instance.h"
 #include "support/run_task.h"
+#include "ui/media/media_tab_model.h"
+#include "ui/shell/snackbar_service.h"
 
 #include <QTest>
 

@@ -1,0 +1,166 @@
+#include "ui/devices/devices_tab_model.h"
+
+#include "core/device_records.h"
+#include "i18n/translation_settings.h"
+#include "ui/devices/permission_editor_model.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/notices.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QVariantMap>
+
+#include <exception>
+
+namespace couchwave {
+
+Q_LOGGING_CATEGORY(lcDevicesTab, "DevicesTab")
+
+DevicesTabModel::DevicesTabModel(Parts parts, Navigator& navigator, Notices& notices,
+    const TranslationSettings& texts, QObject* parent)
+    : QObject(parent)
+    , m_parts(std::move(parts))
+    , m_navigator(navigator)
+    , m_notices(notices)
+    , m_texts(texts)
+    , m_devices(std::make_unique<QList<FavoriteDevice>>())
+{
+    refresh();
+}
+
+DevicesTabModel::~DevicesTabModel() = default;
+
+void DevicesTabModel::refresh()
+{
+    QList<FavoriteDevice> devices = m_parts.paired ? m_parts.paired() : QList<FavoriteDevice>{};
+    const QString name = m_parts.thisName ? m_parts.thisName() : QString();
+    if (devices == *m_devices && name == m_thisName)
+        return;
+    QVariantList rows;
+    rows.reserve(devices.size());
+    for (const FavoriteDevice& device : devices) {
+        rows.append(QVariantMap{{QStringLiteral("id"), device.id},
+            {QStringLiteral("name"), device.editedAlias.value_or(device.alias)},
+            {QStringLiteral("deviceType"), int(device.deviceType)}});
+    }
+    *m_devices = std::move(devices);
+    m_rows = std::move(rows);
+    m_thisName = name;
+    Q_EMIT changed();
+}
+
+const FavoriteDevice* DevicesTabModel::recordAt(int row) const
+{
+    return row >= 0 && row < m_devices->size() ? &m_devices->at(row) : nullptr;
+}
+
+QCoro::Task<bool> DevicesTabModel::attempt(const char* what, QCoro::Task<void> action)
+{
+    QPointer<DevicesTabModel> self(this);
+    QString reason;
+    try {
+        co_await action;
+        co_return true;
+    } catch (const std::exception& e) {
+        reason = QString::fromUtf8(e.what());
+    }
+    qCWarning(lcDevicesTab).noquote() << what << "failed:" << reason;
+    if (self)
+        m_notices.showError(reason);
+    co_return false;
+}
+
+void DevicesTabModel::renameThisDevice()
+{
+    runRename();
+}
+
+QCoro::Task<void> DevicesTabModel::runRename()
+{
+    QPointer<DevicesTabModel> self(this);
+    const QString current = m_parts.deviceName ? m_parts.deviceName() : QString();
+    const int port = m_parts.port ? m_parts.port() : 0;
+    auto asked = m_navigator.open<QString>(Route::dialog(QStringLiteral("TextInputDialog"))
+            .with(QStringLiteral("title"), m_texts.currentTranslations().settings().deviceName())
+            .with(QStringLiteral("initialText"), current));
+    const std::optional<QString> answer = co_await std::move(asked.result);
+    if (!self || !answer || answer->isEmpty() || *answer == current || !m_parts.rename)
+        co_return;
+    auto renaming = attempt("Renaming this device", m_parts.rename(*answer, port));
+    co_await renaming;
+}
+
+void DevicesTabModel::reorder(int from, int to)
+{
+    runReorder(from, to);
+}
+
+QCoro::Task<void> DevicesTabModel::runReorder(int from, int to)
+{
+    if (from == to || !m_parts.move)
+        co_return;
+    QPointer<DevicesTabModel> self(this);
+    auto moving = attempt("Moving a paired device", m_parts.move(from, to));
+    const bool moved = co_await moving;
+    // The list takes the stored order again.
+    if (!moved && self)
+        Q_EMIT changed();
+}
+
+void DevicesTabModel::confirmRemove(int row)
+{
+    runRemove(row);
+}
+
+QCoro::Task<void> DevicesTabModel::runRemove(int row)
+{
+    const FavoriteDevice* shown = recordAt(row);
+    if (!shown || !m_parts.remove)
+        co_return;
+    const QString fingerprint = shown->fingerprint;
+    const QString name = shown->editedAlias.value_or(shown->alias);
+    QPointer<DevicesTabModel> self(this);
+    const auto& common = m_texts.currentTranslations().common();
+    auto asked = m_navigator.open<bool>(Route::dialog(QStringLiteral("ConfirmDialog"))
+            .with(QStringLiteral("title"), common.deleteNamedConfirm(name))
+            .with(QStringLiteral("message"), common.cannotBeUndone()));
+    const std::optional<bool> confirmed = co_await std::move(asked.result);
+    if (!self || !confirmed.value_or(false))
+        co_return;
+    auto removing = attempt("Removing a paired device", m_parts.remove(fingerprint));
+    co_await removing;
+}
+
+void DevicesTabModel::editPermissions(int row)
+{
+    runEditPermissions(row);
+}
+
+QCoro::Task<void> DevicesTabModel::runEditPermissions(int row)
+{
+    const FavoriteDevice* shown = recordAt(row);
+    if (!shown)
+        co_return;
+    const FavoriteDevice before = *shown;
+    QPointer<DevicesTabModel> self(this);
+    // The editor hands its record over on "OK", before its route answers.
+    auto edited = std::make_shared<std::optional<FavoriteDevice>>();
+    auto editor = std::make_unique<PermissionEditorModel>(before, m_parts.desktop, m_parts.systemName,
+        [edited](const FavoriteDevice& answer) { *edited = answer; });
+    auto opened = m_navigator.open<bool>(
+        Route::dialog(QStringLiteral("PermissionEditorDialog")).withModel(std::move(editor)));
+    const std::optional<bool> ok = co_await std::move(opened.result);
+    if (!self || !ok.value_or(false) || !*edited || !m_parts.save)
+        co_return;
+    const FavoriteDevice answer = **edited;
+    auto saving = attempt("Saving a paired device", m_parts.save(answer));
+    if (!co_await saving)
+        co_return;
+    // Only the grants concern the peer; a name or hiding it is this device's own business.
+    if (answer.allow == before.allow || !m_parts.announceGrants)
+        co_return;
+    auto announcing = m_parts.announceGrants(answer);
+    co_await announcing;
+}
+
+} // namespace couchwave

@@ -1,0 +1,111 @@
+#include "ui/shell/root_scope.h"
+
+#include "core/core_providers.h"
+#include "core/device_info.h"
+#include "core/favorite_devices_notifier.h"
+#include "core/logging.h"
+#include "core/persistence.h"
+#include "core/platform_channel.h"
+#include "core/settings_notifier.h"
+#include "desktop/color_scheme_portal.h"
+#include "i18n/translation_settings.h"
+#include "protocol/device_controller.h"
+#include "protocol/server_events_notifier.h"
+#include "ui/controls/theme.h"
+#include "ui/controls/theme_binding.h"
+#include "ui/devices/app_pairing_decision.h"
+#include "ui/shell/app_services.h"
+#include "ui/shell/home_model.h"
+#include "ui/shell/home_screens.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/onboarding_model.h"
+#include "ui/shell/root_view.h"
+#include "ui/shell/server_event_notices.h"
+#include "ui/shell/snackbar_service.h"
+
+#include <QQuickWindow>
+
+namespace couchwave {
+
+namespace {
+
+QCoro::Task<void> storeFavorite(FavoriteDevicesNotifier* favorites, FavoriteDevice device)
+{
+    auto saving = favorites->save(std::move(device));
+    co_await saving;
+}
+
+} // namespace
+
+bool startsHidden(const QStringList& arguments)
+{
+    return arguments.contains(QStringLiteral("/startup")) || arguments.contains(QStringLiteral("-startup"));
+}
+
+RootScope::RootScope(StateContainer& container, std::unique_ptr<AppServices> services,
+    std::unique_ptr<HomeScreens> screens, QObject* parent)
+    : QObject(parent)
+    , m_container(container)
+    , m_services(std::move(services))
+    , m_screens(std::move(screens))
+{
+}
+
+RootScope::~RootScope()
+{
+    // The window and its pages go first: they hold on to the services. A pairing page
+    // still open declines as it goes.
+    if (m_pairing)
+        m_container.read(deviceControllerProvider).setPairingDecision(nullptr);
+    m_view.reset();
+    m_pairing.reset();
+    m_screens.reset();
+    m_welcome.reset();
+    m_home.reset();
+    m_serverEvents.reset();
+    m_themeBinding.reset();
+    m_services.reset();
+}
+
+bool RootScope::start(bool hidden, const std::function<void(QQuickWindow&)>& beforeShow)
+{
+    // Pages slide in the desktop way unless they ask for another style.
+    Navigator::instance().setDefaultRouteStyle(RouteStyle::desktop);
+    // The theme is right before the first frame; the desktop's preference may follow.
+    m_colorScheme = std::make_unique<ColorSchemePortal>();
+    m_themeBinding = std::make_unique<ThemeBinding>(ThemeController::instance(), m_container.read(settingsProvider),
+        TranslationSettings::instance(), m_colorScheme.get());
+    ThemeController::instance().setDynamicColors(m_container.read(dynamicColorsProvider));
+    m_colorScheme->start();
+    m_serverEvents = std::make_unique<ServerEventNotices>(m_container.read(serverEventsProvider), PlatformChannel::shared());
+    m_home = std::make_unique<HomeModel>(
+        m_services.get(), Navigator::instance(), SnackbarService::instance(), TranslationSettings::instance());
+    if (m_screens)
+        m_screens->attach(*m_home);
+    // The gate reads "welcome_completed" once, now.
+    m_welcome = std::make_unique<WelcomeGateModel>(*m_container.read(persistenceProvider).preferences,
+        &m_container.read(settingsProvider), &TranslationSettings::instance());
+    m_view = std::make_unique<RootView>(TranslationSettings::instance());
+    if (!m_view->load(*m_home, m_welcome.get()))
+        return false;
+    QQuickWindow* window = m_view->window();
+    if (beforeShow)
+        beforeShow(*window);
+    DeviceController& devices = m_container.read(deviceControllerProvider);
+    FavoriteDevicesNotifier* favorites = &m_container.read(favoriteDevicesProvider);
+    m_pairing = std::make_unique<AppPairingDecision>(
+        Navigator::instance(),
+        [favorites](FavoriteDevice device) { return storeFavorite(favorites, std::move(device)); },
+        SnackbarService::instance(), TranslationSettings::instance(),
+        permissionEditorSystem(m_container.read(deviceInfoProvider)), [&devices] { devices.showMainWindow(); });
+    devices.setPairingDecision(m_pairing.get());
+    if (hidden) {
+        qCDebug(lcInit) << "The root view runs with its window hidden";
+        return true;
+    }
+    window->show();
+    qCDebug(lcInit) << "The root view runs with its window shown";
+    return true;
+}
+
+} // namespace couchwave

@@ -1,0 +1,69 @@
+#include "protocol/main_window_front.h"
+#include "ui/shell/accessibility_permission.h"
+
+#include "support/fake_platform_channel_handler.h"
+#include "support/qt_printers.h"
+#include "support/run_task.h"
+
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+namespace couchwave {
+namespace {
+
+using test::runTask;
+
+class Accessibility : public testing::Test
+{
+protected:
+    test::FakePlatformChannelHandler host;
+    PlatformChannel channel{&host};
+};
+
+TEST_F(Accessibility, ATrustedHostOrNoWindowShowsNothing)
+{
+    host.answer(QStringLiteral("isAccessibilityTrusted"), ChannelResult::value(true));
+    runTask(ensureAccessibilityPermission(channel));
+    host.answer(QStringLiteral("isAccessibilityTrusted"), ChannelResult::value(false));
+    runTask(ensureAccessibilityPermission(channel));
+    // A host that cannot tell ends the check too.
+    host.answer(QStringLiteral("isAccessibilityTrusted"), ChannelResult::error(QStringLiteral("x"), QStringLiteral("y")));
+    runTask(ensureAccessibilityPermission(channel));
+    EXPECT_EQ(host.calls().size(), 3);
+    EXPECT_EQ(host.callCount(QStringLiteral("openAccessibilitySettings")), 0);
+}
+
+TEST_F(Accessibility, OnlyTheMissingPermissionIsHandled)
+{
+    host.answer(QStringLiteral("isAccessibilityTrusted"), ChannelResult::value(true));
+    EXPECT_FALSE(runTask(handleAccessibilityError(
+        NativeMediaException(QStringLiteral("nativeMediaFailed"), QStringLiteral("mediaNext failed")), channel)));
+    EXPECT_TRUE(host.calls().isEmpty());
+    EXPECT_TRUE(runTask(handleAccessibilityError(
+        NativeMediaException(QStringLiteral("accessibilityNotPermitted"), QStringLiteral("Grant it")), channel)));
+    EXPECT_EQ(host.callCount(QStringLiteral("isAccessibilityTrusted")), 1);
+}
+
+TEST_F(Accessibility, TheMainWindowIsInFrontOnlyWhenShownAndOnTop)
+{
+    QWindow window;
+    EXPECT_FALSE(runTask(isMainWindowInFront(&window, channel)));
+    EXPECT_TRUE(host.calls().isEmpty());
+
+    window.show();
+    host.answer(QStringLiteral("isAppWindowOnTop"), ChannelResult::value(true));
+    EXPECT_TRUE(runTask(isMainWindowInFront(&window, channel)));
+    host.answer(QStringLiteral("isAppWindowOnTop"), ChannelResult::value());
+    EXPECT_FALSE(runTask(isMainWindowInFront(&window, channel)));
+    // A host that cannot tell: the keyboard focus decides.
+    host.answer(QStringLiteral("isAppWindowOnTop"), ChannelResult::notImplemented());
+    EXPECT_EQ(runTask(isMainWindowInFront(&window, channel)), window.isActive());
+
+    window.showMinimized();
+    EXPECT_FALSE(runTask(isMainWindowInFront(&window, channel)));
+    EXPECT_FALSE(runTask(isMainWindowInFront(nullptr, channel)));
+}
+
+} // namespace
+} // namespace couchwave

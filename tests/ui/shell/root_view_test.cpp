@@ -1,0 +1,248 @@
+#include "ui/ui_fixture.h"
+
+#include "ui/controls/theme.h"
+#include "ui/shell/home_model.h"
+#include "ui/shell/snackbar_service.h"
+
+#include <QScreen>
+#include <QQmlApplicationEngine>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace couchwave {
+namespace {
+
+using test::clickItem;
+using test::findItem;
+using test::waitFor;
+
+QObject* snackbarTimer(const test::LoadedRoot& root)
+{
+    for (QObject* object : root.view->engine().rootObjects()) {
+        if (QObject* timer = object->findChild<QObject*>(QStringLiteral("snackbarTimer")))
+            return timer;
+    }
+    return nullptr;
+}
+
+bool shown(QQuickWindow* window, const char* name)
+{
+    QQuickItem* item = findItem(window, QString::fromLatin1(name));
+    return item && item->isVisible();
+}
+
+TEST(RootView, LoadsTheHomePageWithoutWarningsInBothLayouts)
+{
+    for (const int width : {699, 700}) {
+        test::QmlWarningGuard guard;
+        auto root = test::loadRoot(width);
+        ASSERT_TRUE(root.window);
+        EXPECT_EQ(root.window->title(), QStringLiteral("Couchwave"));
+        ASSERT_TRUE(findItem(root.window, QStringLiteral("homePage")));
+        QTest::qWait(100);
+        const bool compact = width < 700;
+        EXPECT_EQ(shown(root.window, "bottomBar"), compact) << width;
+        EXPECT_EQ(shown(root.window, "compactAppBar"), compact) << width;
+        EXPECT_EQ(shown(root.window, "sidePanel"), !compact) << width;
+        EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// On a screen smaller than the window's preferred size the window opens at the screen's
+// size, so no control starts out of reach.
+TEST(RootView, TheWindowNeverOpensLargerThanItsScreen)
+{
+    test::QmlWarningGuard guard;
+    HomeModel home(nullptr, Navigator::instance(), SnackbarService::instance(), TranslationSettings::instance());
+    RootView view(TranslationSettings::instance());
+    ASSERT_TRUE(view.load(home));
+    QQuickWindow* window = view.window();
+    const QRect screen = window->screen()->availableGeometry();
+    EXPECT_LE(window->width(), screen.width());
+    EXPECT_LE(window->height(), screen.height());
+    EXPECT_LE(window->minimumWidth(), screen.width());
+    EXPECT_LE(window->minimumHeight(), screen.height());
+    EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(RootView, TabsSwitchAndSettingsFallBackToMediaWhenNarrowed)
+{
+    test::QmlWarningGuard guard;
+    auto root = test::loadRoot(1000);
+    ASSERT_TRUE(root.window);
+    HomeModel* home = root.home.get();
+
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("side_history")));
+    EXPECT_TRUE(waitFor([&] { return home->property("tab").toInt() == 1; }));
+    EXPECT_TRUE(shown(root.window, "tabPage_history"));
+    EXPECT_EQ(home->property("action").toString(), QStringLiteral("clear"));
+
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("side_about")));
+    EXPECT_TRUE(waitFor([&] { return home->property("tab").toInt() == 4; }));
+    EXPECT_FALSE(shown(root.window, "actionButton"));
+
+    root.window->resize(600, 700);
+    EXPECT_TRUE(waitFor([&] { return home->property("tab").toInt() == 0; }));
+    EXPECT_EQ(home->property("bottomBarIndex").toInt(), 0);
+    EXPECT_TRUE(shown(root.window, "bottomBar"));
+
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("bottomBar_devices")));
+    EXPECT_TRUE(waitFor([&] { return home->property("tab").toInt() == 2; }));
+    EXPECT_EQ(home->property("action").toString(), QStringLiteral("add"));
+    EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(RootView, ATabsScreenIsBuiltWhenFirstShownAndKept)
+{
+    test::QmlWarningGuard guard;
+    auto root = test::loadRoot(1000);
+    ASSERT_TRUE(root.window);
+    HomeModel* home = root.home.get();
+    // The first frame builds the tab it shows, and no other.
+    EXPECT_EQ(findItem(root.window, QStringLiteral("aboutPage")), nullptr);
+
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("side_about")));
+    EXPECT_TRUE(waitFor([&] { return shown(root.window, "aboutPage"); }));
+    QQuickItem* about = findItem(root.window, QStringLiteral("aboutPage"));
+
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("side_media")));
+    EXPECT_TRUE(waitFor([&] { return home->property("tab").toInt() == 0; }));
+    EXPECT_FALSE(shown(root.window, "aboutPage"));
+    EXPECT_EQ(findItem(root.window, QStringLiteral("aboutPage")), about);
+    EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(RootView, DrawerOpensSettingsAsAPageOnTop)
+{
+    test::QmlWarningGuard guard;
+    auto root = test::loadRoot(600);
+    ASSERT_TRUE(root.window);
+    HomeModel* home = root.home.get();
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("menuButton")));
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("drawer_settings")));
+    EXPECT_TRUE(waitFor([&] { return Navigator::instance().openRoutes() == 1; }));
+    EXPECT_TRUE(waitFor([&] { return shown(root.window, "standalonePage"); }));
+    EXPECT_EQ(home->property("tab").toInt(), 0);
+    // The page is still sliding in until the stack is no longer busy.
+    EXPECT_TRUE(waitFor([&] { return !findItem(root.window, QStringLiteral("navigator"))->property("busy").toBool(); }));
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("backButton")));
+    EXPECT_TRUE(waitFor([&] { return Navigator::instance().openRoutes() == 0; }));
+    EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(RootView, NoticesShowAtTheirPlaceForTheirTime)
+{
+    test::QmlWarningGuard guard;
+    auto root = test::loadRoot(699);
+    ASSERT_TRUE(root.window);
+    auto& notices = SnackbarService::instance();
+
+    struct Case
+    {
+        SnackbarType type;
+        SnackbarPosition position;
+        int width;
+        int interval;
+        qreal gap;
+    };
+    const Case cases[] = {
+        {SnackbarType::info, SnackbarPosition::bottom, 699, 4000, 40},
+        {SnackbarType::info, SnackbarPosition::bottom, 700, 4000, 12},
+        {SnackbarType::error, SnackbarPosition::top, 699, 6000, 48},
+        {SnackbarType::error, SnackbarPosition::top, 700, 6000, 12},
+    };
+    for (const Case& c : cases) {
+        root.window->resize(c.width, 700);
+        ASSERT_TRUE(waitFor([&] { return root.window->width() == c.width; }));
+        notices.show(QStringLiteral("<b>Plain</b> text"), c.position, c.type);
+        QQuickItem* card = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            card = findItem(root.window, QStringLiteral("snackbarText"));
+            return card && card->isVisible();
+        }));
+        ASSERT_TRUE(findItem(root.window, QStringLiteral("snackbarClose")));
+        // The notice's own timer runs for its time; it is held here, so that a slow machine
+        // cannot end the notice while its place is measured.
+        QObject* timer = snackbarTimer(root);
+        ASSERT_TRUE(timer);
+        EXPECT_EQ(timer->property("interval").toInt(), c.interval) << c.width;
+        EXPECT_TRUE(timer->property("running").toBool());
+        timer->setProperty("running", false);
+        QQuickItem* popupItem = card->parentItem()->parentItem();
+        const auto gap = [&] {
+            const QRectF box = popupItem->mapRectToScene(QRectF(0, 0, popupItem->width(), popupItem->height()));
+            return c.position == SnackbarPosition::top ? box.top() : root.window->height() - box.bottom();
+        };
+        // The placement animates towards its place.
+        EXPECT_TRUE(waitFor([&] { return std::abs(gap() - c.gap) <= 1; })) << c.width << ": " << gap();
+        EXPECT_EQ(shown(root.window, "snackbarIcon"), c.type == SnackbarType::error);
+        EXPECT_EQ(notices.durationMs(), c.interval);
+    }
+
+    // A close click dismisses only the notice on screen.
+    const int id = notices.currentId();
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("snackbarClose")));
+    EXPECT_TRUE(waitFor([&] { return !notices.shown(); }));
+    notices.dismiss(id);
+    notices.show(QStringLiteral("second"));
+    notices.dismiss(id);
+    EXPECT_TRUE(notices.shown());
+    notices.dismiss(notices.currentId());
+    EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+// A swipe removes the notice it began on: one posted while the finger moves stays.
+TEST(RootView, ASwipeDismissesTheNoticeItBeganOnOnly)
+{
+    test::QmlWarningGuard guard;
+    auto root = test::loadRoot(800);
+    ASSERT_TRUE(root.window);
+    auto& notices = SnackbarService::instance();
+    const auto swipeDown = [&](const std::function<void()>& midway) {
+        QQuickItem* card = nullptr;
+        ASSERT_TRUE(waitFor([&] {
+            card = findItem(root.window, QStringLiteral("snackbarText"));
+            return card && card->isVisible();
+        }));
+        const QPoint start = card->mapToScene(QPointF(card->width() / 2, card->height() / 2)).toPoint();
+        QTest::mousePress(root.window, Qt::LeftButton, {}, start);
+        for (int step = 1; step <= 8; ++step) {
+            QTest::mouseMove(root.window, start + QPoint(0, 8 * step));
+            if (step == 4 && midway)
+                midway();
+        }
+        QTest::mouseRelease(root.window, Qt::LeftButton, {}, start + QPoint(0, 64));
+    };
+
+    notices.show(QStringLiteral("first"));
+    swipeDown([&] { notices.show(QStringLiteral("second")); });
+    ASSERT_TRUE(notices.shown());
+    EXPECT_EQ(notices.message(), QStringLiteral("second"));
+
+    swipeDown({});
+    EXPECT_FALSE(notices.shown());
+    EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(SnackbarService, ANewNoticeReplacesTheShownOneAndOldDismissalsMissIt)
+{
+    auto& notices = SnackbarService::instance();
+    notices.show(QStringLiteral("first"));
+    const int first = notices.currentId();
+    notices.show(QStringLiteral("second"), SnackbarPosition::top, SnackbarType::error);
+    EXPECT_EQ(notices.currentId(), first + 1);
+    notices.dismiss(first);
+    ASSERT_TRUE(notices.current());
+    EXPECT_EQ(notices.current()->message, QStringLiteral("second"));
+    EXPECT_EQ(notices.current()->durationMs(), 6000);
+    EXPECT_TRUE(notices.current()->hasIcon());
+    notices.dismiss(first + 1);
+    EXPECT_FALSE(notices.current());
+}
+
+} // namespace
+} // namespace couchwave

@@ -1,0 +1,71 @@
+#include "ui/screenshot_fixture.h"
+#include "ui/ui_fixture.h"
+
+#include "i18n/translation_settings.h"
+#include "support/run_task.h"
+#include "ui/controls/theme.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace couchwave {
+namespace {
+
+struct Shot
+{
+    const char* name;
+    int width;
+    bool dark;
+    AppLocale locale;
+    // Opens the drawer, or moves the keyboard focus to the second destination, first.
+    bool drawerOpen = false;
+    bool keyboardFocus = false;
+};
+
+// Both layouts in both brightnesses, and a long-worded, a right-to-left and a CJK language.
+const Shot kShots[] = {
+    {"home-compact-light", 420, false, AppLocale::en},
+    {"home-compact-dark", 420, true, AppLocale::en},
+    {"home-wide-light", 1000, false, AppLocale::en},
+    {"home-wide-dark", 1000, true, AppLocale::en},
+    {"home-wide-de", 1000, false, AppLocale::de},
+    {"home-wide-ar", 1000, false, AppLocale::ar},
+    {"home-compact-ar", 420, false, AppLocale::ar},
+    {"home-wide-ja", 1000, true, AppLocale::ja},
+    {"home-compact-ja", 420, false, AppLocale::ja},
+    {"home-compact-ar-drawer", 420, false, AppLocale::ar, true},
+    {"home-wide-focus", 1000, false, AppLocale::en, false, true},
+};
+
+// Pictures of the home page for people to look at.
+TEST(UiScreenshots, HomePageInBothLayoutsThemesAndLanguages)
+{
+    QStringList names;
+    for (const Shot& shot : kShots)
+        names.append(QLatin1String(shot.name));
+    test::expectShotsFromChild(QStringLiteral("UiScreenshots.DISABLED_Capture"), names);
+}
+
+TEST(UiScreenshots, DISABLED_Capture)
+{
+    qunsetenv("QT_QUICK_BACKEND");
+    for (const Shot& shot : kShots) {
+        test::runTask(TranslationSettings::instance().applyLocale(shot.locale));
+        ThemeController::instance().setThemeMode(shot.dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        auto root = test::loadRoot(shot.width, 720);
+        ASSERT_TRUE(root.window);
+        if (shot.drawerOpen) {
+            ASSERT_TRUE(test::clickItem(root.window, QStringLiteral("menuButton")));
+        }
+        if (shot.keyboardFocus) {
+            QTest::keyClick(root.window, Qt::Key_Tab);
+            QTest::keyClick(root.window, Qt::Key_Tab);
+        }
+        test::saveShot(root.window, QLatin1String(shot.name));
+    }
+    test::runTask(TranslationSettings::instance().applyLocale(AppLocale::en));
+}
+
+} // namespace
+} // namespace couchwave
