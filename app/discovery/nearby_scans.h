@@ -31,7 +31,7 @@ public:
     static constexpr int kOtherConcurrency = 64;
     static constexpr qint64 kRecheckSpacingMs = 20'000;
 
-    // The registry must outlive the scans; they probe through its prober.
+    // The registry must outlive the scans; they probe through it.
     explicit NearbyScans(NearbyDevicesNotifier& registry, const Clock& clock = SystemClock::instance(),
         bool desktop = true, QObject* parent = nullptr);
     ~NearbyScans() override;
@@ -60,7 +60,6 @@ public:
 private:
     using Runner = BoundedTaskRunner<std::optional<Device>>;
 
-    QCoro::Task<std::optional<Device>> checkDevice(Device device);
     // Probes each address with the info probe and lists whatever answers, stopping when
     // discovery is turned off.
     QCoro::Task<void> probeAndList(std::shared_ptr<Runner> runner);

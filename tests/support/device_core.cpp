@@ -1,5 +1,6 @@
 #include "support/device_core.h"
 
+#include "core/certificate_fingerprint.h"
 #include "core/tls_identity.h"
 #include "i18n/translations.h"
 #include "net/fingerprint_registry.h"
@@ -39,7 +40,7 @@ StoredSecurityContext storedTestIdentity(const QString& name)
     StoredSecurityContext identity;
     identity.certificate = readPemBody(base + QStringLiteral(".crt"));
     identity.privateKey = readPemBody(base + QStringLiteral(".key"));
-    identity.certificateHash = peerFingerprint(sslCertificate(identity));
+    identity.certificateHash = certificateFingerprint(sslCertificate(identity));
     return identity;
 }
 
