@@ -187,6 +187,8 @@ Item {
                     required property int rowType
                     required property bool rowPaired
                     objectName: "mainDevice_" + index
+                    viewport: list
+                    offset: column.y
                     text: rowTitle
                     deviceModel: rowModel
                     address: rowAddress
@@ -230,6 +232,7 @@ Item {
             }
 
             ColumnLayout {
+                id: moreSection
                 objectName: "moreSection"
                 Layout.fillWidth: true
                 visible: opacity > 0
@@ -248,6 +251,8 @@ Item {
                         required property int rowType
                         required property bool rowPaired
                         objectName: "moreDevice_" + index
+                        viewport: list
+                        offset: column.y + moreSection.y
                         text: rowTitle
                         deviceModel: rowModel
                         address: rowAddress
