@@ -4,9 +4,9 @@
 #include "core/device_records.h"
 #include "core/notifier.h"
 #include "core/one_shot.h"
-#include "core/state_container.h"
 #include "discovery/device_health.h"
 #include "discovery/device_prober.h"
+#include "discovery/nearby_registry.h"
 #include "net/rate_limiter.h"
 
 #include <QCoroTask>
@@ -28,9 +28,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcNearbyDevices)
 class FavoriteDevicesNotifier;
 class NetworkLogNotifier;
 
-// How a device was last sighted without being probed.
-enum class PresenceSource { udp, mdns };
-
 // The heartbeat's timers; tests shorten them.
 struct NearbyDevicesTimers
 {
@@ -46,7 +43,7 @@ struct NearbyDevicesTimers
 // order in which their address was first listed (the state's map is by address; read
 // orderedDevices for the list). Health is kept per certificate fingerprint. All time rules
 // read the injected clock.
-class NearbyDevicesNotifier final : public Notifier<NearbyDevicesState>
+class NearbyDevicesNotifier final : public Notifier<NearbyDevicesState>, public NearbyRegistry
 {
 public:
     static constexpr qint64 kStaleMs = 600'000;
@@ -77,18 +74,19 @@ public:
     // Registry operations.
     void upsertDevice(const Device& device);
     bool removeDevice(const QString& ip, const std::optional<QString>& fingerprint = std::nullopt);
-    std::optional<Device> deviceByFingerprint(const std::optional<QString>& fingerprint) const;
-    void markSighting(const QString& fingerprint, PresenceSource source);
-    void onMdnsLost(const QString& fingerprint, const QString& ip, int port);
+    std::optional<Device> deviceByFingerprint(const std::optional<QString>& fingerprint) const override;
+    void markSighting(const QString& fingerprint, PresenceSource source) override;
+    void onMdnsLost(const QString& fingerprint, const QString& ip, int port) override;
     void runHeartbeat();
     void prune();
-    void setScanning(bool scanning);
+    void setScanning(bool scanning) override;
+    bool isScanning() const override { return state().scanningNow; }
     // Publishes whether the /24 of a local address is being swept (runningIps).
     void setSweeping(const QString& localAddress, bool sweeping);
     void reset();
     void dispose();
 
-    bool isDiscoveryEnabled() const { return state().discoverable; }
+    bool isDiscoveryEnabled() const override { return state().discoverable; }
     // The probes the registry sends; the scans send theirs through it too.
     DeviceProber& prober() const { return m_prober; }
     void setDiscoverable(bool discoverable);
@@ -100,17 +98,17 @@ public:
 
     // Endpoint verification; each gives the verified device or none.
     QCoro::Task<std::optional<Device>> connectEndpoint(QString ip, int port,
-        std::optional<QString> expectedFingerprint = std::nullopt, bool force = false);
+        std::optional<QString> expectedFingerprint = std::nullopt, bool force = false) override;
     QCoro::Task<std::optional<Device>> probeEndpoint(QString ip, int port,
         std::optional<QString> fingerprint = std::nullopt);
     // A device announced itself in an info request: probe it back unless it is listed there.
     QCoro::Task<void> onInfoAnnounce(QString ip, int port, std::optional<QString> fingerprint);
     // A UDP announcement of that endpoint: the hello handshake, within the announcers' budget.
-    QCoro::Task<std::optional<Device>> connectAnnouncer(QString ip, int port, QString fingerprint);
+    QCoro::Task<std::optional<Device>> connectAnnouncer(QString ip, int port, QString fingerprint) override;
     // A UDP exit announcement from `ip`: the device listed there with that fingerprint is
     // removed only when its listed endpoint no longer answers with its fingerprint, since
     // anyone can send the datagram. True when it was removed.
-    QCoro::Task<bool> onExitAnnounce(QString ip, QString fingerprint);
+    QCoro::Task<bool> onExitAnnounce(QString ip, QString fingerprint) override;
 
     // Inspection, for the screens and tests.
     std::optional<DeviceHealth> health(const QString& fingerprint) const;
@@ -172,10 +170,5 @@ private:
     QTimer m_heartbeatTimer;
     std::unique_ptr<QTimer> m_urgentTimer;
 };
-
-// Over the probe client, the network log and the paired list; a heartbeat pass probes only
-// while this instance's server runs.
-// Bound by the wiring layer to createNearbyDevicesNotifier.
-inline constexpr Provider<NearbyDevicesNotifier> nearbyDevicesProvider{"nearbyDevicesProvider"};
 
 } // namespace couchwave
