@@ -117,7 +117,7 @@ QQuickItem* findItem(QQuickItem* item, const QString& name)
 // Sets `*done` once `task` has ended.
 QCoro::Task<void> flagged(QCoro::Task<void> task, bool* done)
 {
-    co_await std::move(task);
+    co_await task;
     *done = true;
 }
 
@@ -248,7 +248,8 @@ int main(int argc, char** argv)
     auto store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
     bool stored = false;
     auto seeding = [](PreferencesStore& s, bool* done) -> QCoro::Task<void> {
-        co_await s.setStringList(QStringLiteral("history"), storedHistory());
+        auto storing = s.setStringList(QStringLiteral("history"), storedHistory());
+        co_await storing;
         *done = true;
     }(*store, &stored);
     while (!stored)

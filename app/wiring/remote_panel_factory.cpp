@@ -43,7 +43,7 @@ QCoro::Task<std::optional<QString>> askForUrl(std::optional<QString> initialText
             .with(QStringLiteral("hint"), QStringLiteral("https://"))
             .with(QStringLiteral("digitsOnly"), false)
             .with(QStringLiteral("multiline"), false));
-    co_return co_await std::move(opened.result);
+    co_return co_await opened.result;
 }
 
 } // namespace

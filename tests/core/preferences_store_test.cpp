@@ -255,7 +255,7 @@ TEST(PreferencesStore, ChangesMadeTogetherShareWritesAndReadAsChangedOnceDurable
 QCoro::Task<void> outcomeOf(QCoro::Task<void> write, QString* outcome)
 {
     try {
-        co_await std::move(write);
+        co_await write;
         *outcome = QStringLiteral("saved");
     } catch (const std::exception& e) {
         *outcome = QString::fromUtf8(e.what());

@@ -73,7 +73,8 @@ public:
         ++passes;
         if (slowPasses > 0) {
             --slowPasses;
-            co_await QCoro::sleepFor(30ms);
+            auto pause = QCoro::sleepFor(30ms);
+            co_await pause;
         }
         if (failPasses > 0) {
             --failPasses;

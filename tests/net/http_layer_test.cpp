@@ -63,11 +63,13 @@ protected:
         });
         router.add("GET", QStringLiteral("/hang"), [this](HttpRequest) -> QCoro::Task<HttpResponse> {
             ++hangsEntered;
-            co_await hang.wait();
+            auto waiting = hang.wait();
+            co_await waiting;
             co_return jsonResponse(200);
         });
         router.add("POST", QStringLiteral("/hang"), [this](HttpRequest) -> QCoro::Task<HttpResponse> {
-            co_await hang.wait();
+            auto waiting = hang.wait();
+            co_await waiting;
             co_return jsonResponse(200);
         });
         server = std::make_unique<HttpServer>(std::move(router), alpha.certificate, alpha.privateKey, limits);

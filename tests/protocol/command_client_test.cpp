@@ -50,7 +50,8 @@ TEST_F(Commands, ATimeoutIsANetworkErrorWithoutStatus)
     desk.pairWith(phone);
     desk.fakeHost.setResponder([gate = hostGate](QString, QVariantMap) -> QCoro::Task<ChannelResult> {
         OneShot<bool> wait = gate;
-        co_await wait.wait();
+        auto waiting = wait.wait();
+        co_await waiting;
         co_return ChannelResult::value(true);
     });
     CommandClient client = quickClient();

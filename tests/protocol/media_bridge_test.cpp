@@ -150,7 +150,8 @@ TEST_F(MediaBridge, OpenFileGivesUpOnASilentHost)
 {
     // The host answers true, but only well after the limit.
     host.setResponder([](QString, QVariantMap) -> QCoro::Task<ChannelResult> {
-        co_await QCoro::sleepFor(300ms);
+        auto pause = QCoro::sleepFor(300ms);
+        co_await pause;
         co_return ChannelResult::value(true);
     });
     EXPECT_FALSE(runTask(openFileNatively(QStringLiteral("/m/a.mkv"), channel, 20ms)));

@@ -50,7 +50,8 @@ public:
         const bool given = answer;
         if (silent) {
             OneShot<bool> never = m_never;
-            co_await never.wait();
+            auto waiting = never.wait();
+            co_await waiting;
         }
         co_return given;
     }

@@ -83,7 +83,7 @@ QCoro::Task<void> DevicesTabModel::runRename()
     auto asked = m_navigator.open<QString>(Route::dialog(QStringLiteral("TextInputDialog"))
             .with(QStringLiteral("title"), m_texts.currentTranslations().settings().deviceName())
             .with(QStringLiteral("initialText"), current));
-    const std::optional<QString> answer = co_await std::move(asked.result);
+    const std::optional<QString> answer = co_await asked.result;
     if (!self || !answer || answer->isEmpty() || *answer == current || !m_parts.rename)
         co_return;
     auto renaming = attempt("Renaming this device", m_parts.rename(*answer, port));
@@ -124,7 +124,7 @@ QCoro::Task<void> DevicesTabModel::runRemove(int row)
     auto asked = m_navigator.open<bool>(Route::dialog(QStringLiteral("ConfirmDialog"))
             .with(QStringLiteral("title"), common.deleteNamedConfirm(name))
             .with(QStringLiteral("message"), common.cannotBeUndone()));
-    const std::optional<bool> confirmed = co_await std::move(asked.result);
+    const std::optional<bool> confirmed = co_await asked.result;
     if (!self || !confirmed.value_or(false))
         co_return;
     auto removing = attempt("Removing a paired device", m_parts.remove(fingerprint));
@@ -149,7 +149,7 @@ QCoro::Task<void> DevicesTabModel::runEditPermissions(int row)
         [edited](const FavoriteDevice& answer) { *edited = answer; });
     auto opened = m_navigator.open<bool>(
         Route::dialog(QStringLiteral("PermissionEditorDialog")).withModel(std::move(editor)));
-    const std::optional<bool> ok = co_await std::move(opened.result);
+    const std::optional<bool> ok = co_await opened.result;
     if (!self || !ok.value_or(false) || !*edited || !m_parts.save)
         co_return;
     const FavoriteDevice answer = **edited;

@@ -391,7 +391,7 @@ QCoro::Task<void> HistoryTabModel::openDetails(QString entryId)
     details->setRoute(sheet.handle);
     m_detailsRoute = sheet.handle;
     QPointer<HistoryTabModel> self(this);
-    const std::optional<QString> answer = co_await std::move(sheet.result);
+    const std::optional<QString> answer = co_await sheet.result;
     if (!self || answer != HistoryDetailsModel::kRepeat)
         co_return;
     auto repeating = repeat(entryId);

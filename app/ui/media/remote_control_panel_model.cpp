@@ -89,7 +89,8 @@ QCoro::Task<void> runLocal(std::function<QCoro::Task<void>(MediaAction)> perform
     MediaAction action, std::optional<MediaHistoryPlaybackState> playback, std::optional<bool> mute)
 {
     try {
-        co_await perform(action);
+        auto performing = perform(action);
+        co_await performing;
     } catch (const UnsupportedOperationException&) {
         record(action, MediaHistoryResult::failed, QStringLiteral("unsupported"));
         throw;
@@ -111,7 +112,8 @@ QCoro::Task<void> openUrlLocally(
     std::function<QCoro::Task<bool>(QUrl)> launch, LocalRecorder record, QUrl url, QString failedText)
 {
     const QString text = url.toString();
-    const bool opened = co_await launch(url);
+    auto launching = launch(url);
+    const bool opened = co_await launching;
     if (!opened) {
         record(MediaAction::openUrl, MediaHistoryResult::failed, QStringLiteral("server-error"), text);
         throw CommandError(failedText);
@@ -126,7 +128,8 @@ QCoro::Task<void> openFileLocally(std::optional<QString> path, std::function<QCo
         record(MediaAction::openFile, MediaHistoryResult::failed, QStringLiteral("invalid-file"), file.name, file.id);
         throw CommandError(notAvailableText);
     }
-    const bool opened = co_await open(*path);
+    auto opening = open(*path);
+    const bool opened = co_await opening;
     if (!opened) {
         record(MediaAction::openFile, MediaHistoryResult::failed, QStringLiteral("server-error"), file.name, file.id);
         throw CommandError(failedText);
@@ -300,7 +303,8 @@ struct RemoteControlPanelModel::Impl
         case Kind::native: {
             Notices& notices = d.notices;
             if (d.parts.accessibilityError) {
-                const bool explained = co_await d.parts.accessibilityError(code, message);
+                auto explaining = d.parts.accessibilityError(code, message);
+                const bool explained = co_await explaining;
                 if (explained || !self)
                     co_return;
             }
@@ -321,12 +325,13 @@ struct RemoteControlPanelModel::Impl
         const FailureTexts texts = failureTexts();
         std::exception_ptr error;
         try {
-            co_await std::move(operation);
+            co_await operation;
         } catch (...) {
             error = std::current_exception();
         }
         if (error) {
-            co_await reportFailure(self, error, texts);
+            auto reporting = reportFailure(self, error, texts);
+            co_await reporting;
             co_return;
         }
         if (self) {
@@ -347,7 +352,8 @@ struct RemoteControlPanelModel::Impl
         d.rechecking = true;
         const auto refreshNearby = d.parts.refreshNearby;
         try {
-            co_await refreshNearby(std::move(device));
+            auto probing = refreshNearby(std::move(device));
+            co_await probing;
         } catch (...) {
         }
         if (!self)
@@ -492,9 +498,11 @@ QCoro::Task<void> RemoteControlPanelModel::refreshMediaState(bool initial)
     std::optional<MediaState> fresh;
     try {
         if (d->parts.isThisDevice) {
-            fresh = co_await d->parts.localState();
+            auto reading = d->parts.localState();
+            fresh = co_await reading;
         } else if (const std::optional<Device> device = d->actionDevice()) {
-            const MediaStateResult result = co_await d->parts.fetchState(*device);
+            auto fetching = d->parts.fetchState(*device);
+            const MediaStateResult result = co_await fetching;
             if (self) {
                 if (result.reachable) {
                     if (d->parts.sighted)
@@ -532,16 +540,18 @@ QCoro::Task<void> RemoteControlPanelModel::runAction(int index)
     args.expectedMute = d->expectedMute(*action);
     const Translations t = d->tr();
     if (d->parts.isThisDevice) {
-        co_await d->runWithFeedback(
+        auto running = d->runWithFeedback(
             runLocal(d->parts.performLocal, d->recorder(), *action, args.expectedPlayback, args.expectedMute),
             localResultText(t, args), args.expectedPlayback, args.expectedMute);
+        co_await running;
         co_return;
     }
     const std::optional<Device> device = d->actionDevice();
     if (!device)
         co_return;
-    co_await d->runWithFeedback(d->parts.sendAction(*action, *device, args.expectedPlayback, args.expectedMute),
+    auto sending = d->runWithFeedback(d->parts.sendAction(*action, *device, args.expectedPlayback, args.expectedMute),
         outgoingResultText(t, args, d->targetName()), args.expectedPlayback, args.expectedMute);
+    co_await sending;
 }
 
 QCoro::Task<void> RemoteControlPanelModel::promptOpenUrl()
@@ -552,7 +562,8 @@ QCoro::Task<void> RemoteControlPanelModel::promptOpenUrl()
     std::optional<QString> initial;
     if (const std::optional<QUrl> clipboard = parseAllowedUrl(d->parts.clipboardText ? d->parts.clipboardText() : QString()))
         initial = clipboard->toString();
-    const std::optional<QString> answer = co_await d->parts.askUrl(initial);
+    auto asking = d->parts.askUrl(initial);
+    const std::optional<QString> answer = co_await asking;
     if (!self || !answer)
         co_return;
     const Translations t = d->tr();
@@ -573,11 +584,14 @@ QCoro::Task<void> RemoteControlPanelModel::promptOpenUrl()
     ResultTextArgs args;
     args.action = MediaAction::openUrl;
     args.url = url->toString();
-    if (d->parts.isThisDevice)
-        co_await d->runWithFeedback(openUrlLocally(d->parts.launchUrl, d->recorder(), *url, t.common().actionFailed()),
+    if (d->parts.isThisDevice) {
+        auto opening = d->runWithFeedback(openUrlLocally(d->parts.launchUrl, d->recorder(), *url, t.common().actionFailed()),
             localResultText(t, args));
-    else
-        co_await d->runWithFeedback(d->parts.sendUrl(*device, *args.url), outgoingResultText(t, args, d->targetName()));
+        co_await opening;
+    } else {
+        auto sending = d->runWithFeedback(d->parts.sendUrl(*device, *args.url), outgoingResultText(t, args, d->targetName()));
+        co_await sending;
+    }
 }
 
 QCoro::Task<void> RemoteControlPanelModel::browseFiles()
@@ -594,10 +608,13 @@ QCoro::Task<void> RemoteControlPanelModel::browseFiles()
     MediaFileListDto listing;
     std::exception_ptr error;
     try {
-        if (d->parts.isThisDevice)
-            listing = co_await d->parts.scanLocal();
-        else
-            listing = co_await d->parts.listFiles(*device);
+        if (d->parts.isThisDevice) {
+            auto scanning = d->parts.scanLocal();
+            listing = co_await scanning;
+        } else {
+            auto asking = d->parts.listFiles(*device);
+            listing = co_await asking;
+        }
     } catch (...) {
         error = std::current_exception();
     }
@@ -606,7 +623,8 @@ QCoro::Task<void> RemoteControlPanelModel::browseFiles()
     d->loadingFiles = false;
     Q_EMIT changed();
     if (error) {
-        co_await Impl::reportFailure(self, error, failureTexts);
+        auto reporting = Impl::reportFailure(self, error, failureTexts);
+        co_await reporting;
         co_return;
     }
     const Translations t = d->tr();
@@ -623,7 +641,8 @@ QCoro::Task<void> RemoteControlPanelModel::browseFiles()
     input.truncated = listing.truncated;
     d->browsing = true;
     Q_EMIT changed();
-    const std::optional<MediaFileDto> chosen = co_await d->parts.browseFiles(std::move(input));
+    auto choosing = d->parts.browseFiles(std::move(input));
+    const std::optional<MediaFileDto> chosen = co_await choosing;
     if (!self)
         co_return;
     d->browsing = false;
@@ -635,12 +654,14 @@ QCoro::Task<void> RemoteControlPanelModel::browseFiles()
     args.fileName = chosen->name;
     if (d->parts.isThisDevice) {
         const std::optional<QString> path = d->parts.resolveLocal ? d->parts.resolveLocal(chosen->id) : std::nullopt;
-        co_await d->runWithFeedback(openFileLocally(path, d->parts.openLocalFile, d->recorder(), *chosen,
-                                        t.files().fileNotAvailable(), t.common().actionFailed()),
+        auto opening = d->runWithFeedback(openFileLocally(path, d->parts.openLocalFile, d->recorder(), *chosen,
+                                              t.files().fileNotAvailable(), t.common().actionFailed()),
             localResultText(t, args));
+        co_await opening;
     } else {
-        co_await d->runWithFeedback(
+        auto sending = d->runWithFeedback(
             d->parts.sendFile(chosen->id, chosen->name, *device), outgoingResultText(t, args, d->targetName()));
+        co_await sending;
     }
 }
 

@@ -104,7 +104,8 @@ void AccentColorModel::store(Choice chosen)
 QCoro::Task<void> AccentColorModel::storeShown(Choice chosen)
 {
     QPointer<AccentColorModel> self(this);
-    const bool stored = co_await writeColor(m_parts.setPrimaryColor, chosen);
+    auto storing = writeColor(m_parts.setPrimaryColor, chosen);
+    const bool stored = co_await storing;
     if (!self)
         co_return;
     // With the last write landed the setting holds the last choice; after a refused one
@@ -197,13 +198,14 @@ QCoro::Task<bool> openAccentColorDialog(Navigator& navigator, AccentColorParts p
     // The route owns the model, which lives on through the dialog's closing transition.
     const QPointer<AccentColorModel> dialogModel = model.get();
     auto opened = navigator.open<bool>(Route::dialog(QStringLiteral("AccentColorDialog")).withModel(std::move(model)));
-    const std::optional<bool> answer = co_await std::move(opened.result);
+    const std::optional<bool> answer = co_await opened.result;
     const bool kept = answer.value_or(false);
     if (dialogModel)
         dialogModel->finish(kept);
     if (kept)
         co_return true;
-    co_await writeColor(set, opening);
+    auto restoring = writeColor(set, opening);
+    co_await restoring;
     co_return false;
 }
 

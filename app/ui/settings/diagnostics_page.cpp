@@ -114,7 +114,7 @@ QCoro::Task<void> DiagnosticsModel::runReset()
     auto asked = m_parts.navigator->open<bool>(Route::dialog(QStringLiteral("ConfirmDialog"))
             .with(QStringLiteral("title"), texts.settings().resetConfirm())
             .with(QStringLiteral("message"), texts.settings().resetWarning()));
-    const std::optional<bool> confirmed = co_await std::move(asked.result);
+    const std::optional<bool> confirmed = co_await asked.result;
     // The page closed while the question was open: nothing is reset.
     if (!self)
         co_return;
@@ -143,7 +143,7 @@ QCoro::Task<void> openDiagnosticsPage(Navigator& navigator, DiagnosticsParts par
 {
     auto opened = navigator.open<bool>(
         Route::page(QStringLiteral("DiagnosticsPage")).withModel(std::make_unique<DiagnosticsModel>(std::move(parts))));
-    co_await std::move(opened.result);
+    co_await opened.result;
 }
 
 } // namespace couchwave

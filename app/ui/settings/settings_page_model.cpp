@@ -195,7 +195,7 @@ QCoro::Task<std::optional<QString>> SettingsPageModel::prompt(QString title, QSt
                                                .with(QStringLiteral("hint"), hint)
                                                .with(QStringLiteral("digitsOnly"), digitsOnly)
                                                .with(QStringLiteral("multiline"), multiline));
-    co_return co_await std::move(opened.result);
+    co_return co_await opened.result;
 }
 
 void SettingsPageModel::editFileExtensions()
@@ -298,7 +298,7 @@ QCoro::Task<void> SettingsPageModel::runNetworkSettings()
     auto opened = m_navigator.open<int>(
         Route::dialog(QStringLiteral("NetworkSettingsDialog")).withModel(std::move(form)));
     dialog->setHandle(opened.handle);
-    const std::optional<int> port = co_await std::move(opened.result);
+    const std::optional<int> port = co_await opened.result;
     if (!self || !port)
         co_return;
     auto applying = applyNameAndPort(std::nullopt, *port);
@@ -359,7 +359,7 @@ void SettingsPageModel::openLanguage()
     auto opened = m_navigator.open<bool>(Route::dialog(QStringLiteral("LanguageDialog")).withModel(std::move(dialog)));
     model->setHandle(opened.handle);
     // The dialog stores the choice itself; its answer is not needed.
-    [](QCoro::Task<std::optional<bool>> result) -> QCoro::Task<void> { co_await std::move(result); }(
+    [](QCoro::Task<std::optional<bool>> result) -> QCoro::Task<void> { co_await result; }(
         std::move(opened.result));
 }
 
@@ -431,7 +431,7 @@ QCoro::Task<void> SettingsPageModel::runShowWelcomeAgain()
         Route::page(QStringLiteral("OnboardingPage")).withModel(std::move(onboarding)).styled(RouteStyle::fade));
     *handle = opened.handle;
     model->loadLanguageNames();
-    co_await std::move(opened.result);
+    co_await opened.result;
 }
 
 void SettingsPageModel::sendFeedback()

@@ -42,7 +42,7 @@ QList<MediaFileDto> listing()
 
 QCoro::Task<void> browse(QCoro::Task<std::optional<MediaFileDto>> route)
 {
-    co_await std::move(route);
+    co_await route;
 }
 
 // Pictures of the file browser, as a list and as a grid, light and dark.

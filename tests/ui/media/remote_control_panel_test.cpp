@@ -53,7 +53,8 @@ MediaState stateOf(MediaPlaybackState playback, std::optional<bool> muted)
 
 QCoro::Task<void> pressAndMark(RemoteControlPanelModel& model, int action, bool& done)
 {
-    co_await model.runAction(action);
+    auto pressing = model.runAction(action);
+    co_await pressing;
     done = true;
 }
 
@@ -95,7 +96,8 @@ protected:
         };
         parts.refreshNearby = [this](Device) -> QCoro::Task<bool> {
             ++probes;
-            co_await probeAnswer.wait();
+            auto waiting = probeAnswer.wait();
+            co_await waiting;
             listed.reset();
             co_return false;
         };
@@ -104,7 +106,8 @@ protected:
             sent.push_back(action);
             Q_UNUSED(playback);
             Q_UNUSED(mute);
-            co_await commandAnswer.wait();
+            auto waiting = commandAnswer.wait();
+            co_await waiting;
             if (failWith)
                 std::rethrow_exception(failWith);
         };
@@ -498,7 +501,7 @@ TEST_F(RemotePanel, AButtonsHintGoesWithItsPress)
     ASSERT_TRUE(root.window);
     parts.askUrl = [](std::optional<QString>) -> QCoro::Task<std::optional<QString>> {
         auto asked = Navigator::instance().open<bool>(Route::dialog(QStringLiteral("ConfirmDialog")));
-        co_await std::move(asked.result);
+        co_await asked.result;
         co_return std::nullopt;
     };
     auto sheet = test::startRoute(Route::sheet(QStringLiteral("RemoteControlPanel")).withModel(open()));

@@ -215,7 +215,7 @@ private:
         m_held.push_back({color, {}});
         OneShot<bool> landed = m_held.back().landed;
         auto landing = landed.wait();
-        co_await std::move(landing);
+        co_await landing;
     }
 
     std::deque<Held> m_held;
@@ -373,7 +373,7 @@ protected:
         auto pending = std::make_shared<test::PendingRoute>();
         // Held weakly: the pending route holds this task.
         pending->task = [](std::weak_ptr<test::PendingRoute> weak, QCoro::Task<bool> dialog) -> QCoro::Task<void> {
-            const bool result = co_await std::move(dialog);
+            const bool result = co_await dialog;
             if (const auto p = weak.lock()) {
                 p->result = result;
                 p->done = true;
@@ -494,7 +494,7 @@ TEST_F(AccentColorDialogFlow, DynamicColourPressedBeforeAPickIsStoredEndsDynamic
         AccentColorParts parts = settingParts(timers);
         parts.setPrimaryColor = [this, &landed](std::optional<QColor> color) -> QCoro::Task<void> {
             auto writing = settings->setPrimaryColor(color);
-            co_await std::move(writing);
+            co_await writing;
             ++landed;
         };
         AccentColorModel model(std::move(parts));

@@ -159,7 +159,7 @@ protected:
         auto pending = std::make_shared<test::PendingRoute>();
         // Held weakly: the pending route holds this task.
         pending->task = [](std::weak_ptr<test::PendingRoute> weak, QCoro::Task<void> page) -> QCoro::Task<void> {
-            co_await std::move(page);
+            co_await page;
             if (const auto p = weak.lock())
                 p->done = true;
         }(pending, openDiagnosticsPage(Navigator::instance(), parts()));
