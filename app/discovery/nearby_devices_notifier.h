@@ -3,12 +3,12 @@
 #include "core/clock.h"
 #include "core/device_records.h"
 #include "core/notifier.h"
-#include "core/state_container.h"
 #include "discovery/device_health.h"
 #include "discovery/device_prober.h"
 #include "discovery/endpoint_verifier.h"
 #include "discovery/nearby_heartbeat.h"
 #include "discovery/nearby_presence.h"
+#include "discovery/nearby_registry.h"
 
 #include <QCoroTask>
 #include <QLoggingCategory>
@@ -32,7 +32,7 @@ class NetworkLogNotifier;
 // heartbeat (NearbyHeartbeat) and endpoint verification (EndpointVerifier) are parts of
 // their own that it owns and offers through its own operations. All time rules read the
 // injected clock.
-class NearbyDevicesNotifier final : public Notifier<NearbyDevicesState>
+class NearbyDevicesNotifier final : public Notifier<NearbyDevicesState>, public NearbyRegistry
 {
 public:
     using Options = NearbyDevicesTimers;
@@ -51,18 +51,19 @@ public:
     // Registry operations.
     void upsertDevice(const Device& device);
     bool removeDevice(const QString& ip, const std::optional<QString>& fingerprint = std::nullopt);
-    std::optional<Device> deviceByFingerprint(const std::optional<QString>& fingerprint) const;
-    void markSighting(const QString& fingerprint, PresenceSource source);
-    void onMdnsLost(const QString& fingerprint, const QString& ip, int port);
+    std::optional<Device> deviceByFingerprint(const std::optional<QString>& fingerprint) const override;
+    void markSighting(const QString& fingerprint, PresenceSource source) override;
+    void onMdnsLost(const QString& fingerprint, const QString& ip, int port) override;
     void runHeartbeat() { m_heartbeat->run(); }
     void prune();
-    void setScanning(bool scanning);
+    void setScanning(bool scanning) override;
+    bool isScanning() const override { return state().scanningNow; }
     // Publishes whether the /24 of a local address is being swept (runningIps).
     void setSweeping(const QString& localAddress, bool sweeping);
     void reset();
     void dispose() { m_heartbeat->stop(); }
 
-    bool isDiscoveryEnabled() const { return state().discoverable; }
+    bool isDiscoveryEnabled() const override { return state().discoverable; }
     void setDiscoverable(bool discoverable);
     // While the recheck of all listed devices runs, no heartbeat pass starts.
     void setRecheckRunning(bool running) { m_heartbeat->setRecheckRunning(running); }
@@ -74,7 +75,7 @@ public:
 
     // Endpoint verification; each gives the verified device or none (see EndpointVerifier).
     QCoro::Task<std::optional<Device>> connectEndpoint(QString ip, int port,
-        std::optional<QString> expectedFingerprint = std::nullopt, bool force = false)
+        std::optional<QString> expectedFingerprint = std::nullopt, bool force = false) override
     {
         return m_verifier->connectEndpoint(std::move(ip), port, std::move(expectedFingerprint), force);
     }
@@ -87,11 +88,11 @@ public:
     {
         return m_verifier->onInfoAnnounce(std::move(ip), port, std::move(fingerprint));
     }
-    QCoro::Task<std::optional<Device>> connectAnnouncer(QString ip, int port, QString fingerprint)
+    QCoro::Task<std::optional<Device>> connectAnnouncer(QString ip, int port, QString fingerprint) override
     {
         return m_verifier->connectAnnouncer(std::move(ip), port, std::move(fingerprint));
     }
-    QCoro::Task<bool> onExitAnnounce(QString ip, QString fingerprint)
+    QCoro::Task<bool> onExitAnnounce(QString ip, QString fingerprint) override
     {
         return m_verifier->onExitAnnounce(std::move(ip), std::move(fingerprint));
     }
@@ -118,10 +119,5 @@ private:
     std::unique_ptr<NearbyHeartbeat> m_heartbeat;
     std::unique_ptr<EndpointVerifier> m_verifier;
 };
-
-// Over the probe client, the network log and the paired list; a heartbeat pass probes only
-// while this instance's server runs.
-// Bound by the wiring layer to createNearbyDevicesNotifier.
-inline constexpr Provider<NearbyDevicesNotifier> nearbyDevicesProvider{"nearbyDevicesProvider"};
 
 } // namespace couchwave

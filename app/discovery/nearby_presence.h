@@ -2,6 +2,7 @@
 
 #include "core/device_records.h"
 #include "discovery/device_health.h"
+#include "discovery/nearby_registry.h"
 
 #include <QHash>
 #include <QMap>
@@ -10,9 +11,6 @@
 #include <optional>
 
 namespace couchwave {
-
-// How a device was last sighted without being probed.
-enum class PresenceSource { udp, mdns };
 
 // When each listed address was last verified and what is known of each certificate's
 // recent life (DeviceHealth), and the rules that read them: when a device is stale, when it

@@ -14,7 +14,6 @@
 #include "ui/shell/navigator.h"
 #include "ui/shell/snackbar_service.h"
 #include "wiring/accent_diagnostics_factory.h"
-#include "wiring/app_discovery_context.h"
 #include "wiring/screen_sources.h"
 
 namespace couchwave {
@@ -23,10 +22,10 @@ namespace {
 
 // A coroutine of its own, not a coroutine lambda: what it reads after its wait lives in its
 // frame rather than in the callback, which the screen may drop meanwhile.
-QCoro::Task<void> restartDiscovery(ScreenSources s, AppDiscoveryContext* context)
+QCoro::Task<void> restartDiscovery(ScreenSources s)
 {
     s.nearby.reset();
-    auto restarting = context->restartMulticast();
+    auto restarting = s.discovery.restartMulticast();
     co_await restarting;
     // The quick scan runs on by itself: the screen does not wait for it.
     s.discovery.scan(true);
@@ -55,9 +54,7 @@ std::unique_ptr<SettingsPageModel> makeSettingsPage(const ScreenSources& s)
             co_return std::nullopt;
         co_return std::pair{started->alias, started->port};
     };
-    parts.restartDiscovery = [s, context = &s.container.read(discoveryContextProvider)] {
-        return restartDiscovery(s, context);
-    };
+    parts.restartDiscovery = [s] { return restartDiscovery(s); };
     parts.openFolder = [](QString path) { openFileNatively(std::move(path)); };
     parts.openUrl = [s](QString url) { s.urls.launch(QUrl(url)); };
     parts.applyAutostart = [](bool enabled) { return applyAutostart(enabled); };
