@@ -9,6 +9,7 @@
 #include "core/favorite_devices_notifier.h"
 #include "core/history_notifier.h"
 #include "core/preferences_store.h"
+#include "core/settings_notifier.h"
 #include "i18n/translation_settings.h"
 #include "protocol/media_library.h"
 #include "protocol/native_media_bridge.h"
@@ -17,6 +18,7 @@
 #include "ui/history/history_filters.h"
 #include "ui/history/history_repeat.h"
 #include "ui/history/history_tab_model.h"
+#include "ui/media/this_device_media.h"
 #include "ui/shell/home_model.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/root_view.h"
@@ -263,18 +265,10 @@ int main(int argc, char** argv)
     MediaIdTable mediaIds;
     HistoryFilterSelection filter;
     IcuDateTimeFormatter formatter;
-    HistoryRepeater repeater(HistoryRepeatParts{
-        .remote = remote,
-        .bridge = bridge,
-        .urls = urls,
-        .history = history,
-        .mediaIds = mediaIds,
-        .notices = SnackbarService::instance(),
-        .thisDevice = [] { return Device{}; },
-        .mediaLibrary = [] { return MediaLibrarySettings{}; },
-        .texts = [] { return TranslationSettings::instance().currentTranslations(); },
-        .accessibilityError = {},
-    });
+    SettingsNotifier settings(*store);
+    BackEndMedia here(bridge, urls, settings, mediaIds, history);
+    const Notifier<Device> thisDevice{Device{}};
+    HistoryRepeater repeater(remote, here, thisDevice, SnackbarService::instance(), TranslationSettings::instance());
     HistoryTabModel tab(history, favorites, nullptr, repeater, filter, Navigator::instance(), SnackbarService::instance(),
         TranslationSettings::instance(), formatter);
 

@@ -4,7 +4,6 @@
 #include "core/device_records.h"
 #include "core/enums.h"
 #include "core/media_records.h"
-#include "core/state_container.h"
 #include "i18n/translations.h"
 
 #include <QCoroTask>
@@ -136,14 +135,6 @@ private:
     const Clock& m_clock;
     const CommandClientLimits m_limits;
 };
-
-// The screens' side of pairing (AppPairingSurface); tests give their own.
-// Bound by the wiring layer to createPairingSurface.
-inline constexpr Provider<PairingSurface> pairingSurfaceProvider{"pairingSurfaceProvider"};
-
-// Over the paired list, the history, the network log, the API clients and this device.
-// Bound by the wiring layer to createCommandClient.
-inline constexpr Provider<CommandClient> commandClientProvider{"commandClientProvider"};
 
 // The Device that stands for a paired record at `ip`: its grants are what the peer
 // granted this device.

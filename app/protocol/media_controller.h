@@ -3,7 +3,6 @@
 #include "core/device_records.h"
 #include "core/enums.h"
 #include "core/history_notifier.h"
-#include "core/state_container.h"
 #include "i18n/translations.h"
 #include "net/http_router.h"
 #include "protocol/paired_requests.h"
@@ -96,10 +95,5 @@ private:
     const SettingsNotifier& m_settings;
     const TranslationSettings& m_texts;
 };
-
-// Over the history, the server events, the paired list, the network log, the host bridge,
-// the URL launcher and the media settings.
-// Bound by the wiring layer to createMediaController.
-inline constexpr Provider<MediaController> mediaControllerProvider{"mediaControllerProvider"};
 
 } // namespace couchwave

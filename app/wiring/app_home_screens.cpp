@@ -16,6 +16,7 @@
 #include "ui/settings/settings_page_model.h"
 #include "ui/shell/home_model.h"
 #include "ui/shell/navigator.h"
+#include "wiring/app_providers.h"
 #include "wiring/devices_tab_factory.h"
 #include "wiring/history_tab_factory.h"
 #include "wiring/media_tab_factory.h"

@@ -18,6 +18,7 @@
 #include "protocol/this_device_notifier.h"
 #include "protocol/url_launcher.h"
 #include "ui/devices/app_pairing_surface.h"
+#include "wiring/app_providers.h"
 #include "wiring/app_server_environment.h"
 
 namespace couchwave {

@@ -14,7 +14,6 @@
 #include "ui/shell/navigator.h"
 #include "ui/shell/snackbar_service.h"
 #include "wiring/accent_diagnostics_factory.h"
-#include "wiring/app_discovery_context.h"
 #include "wiring/screen_sources.h"
 
 namespace couchwave {
@@ -25,11 +24,7 @@ namespace {
 class AppServiceRestarts final : public ServiceRestarts
 {
 public:
-    AppServiceRestarts(const ScreenSources& s, AppDiscoveryContext& context)
-        : m_s(s)
-        , m_context(context)
-    {
-    }
+    explicit AppServiceRestarts(const ScreenSources& s) : m_s(s) {}
 
     bool serverRunning() const override { return m_s.server.state().has_value(); }
 
@@ -45,7 +40,7 @@ public:
     QCoro::Task<void> restartDiscovery() override
     {
         m_s.nearby.reset();
-        auto restarting = m_context.restartMulticast();
+        auto restarting = m_s.discovery.restartMulticast();
         co_await restarting;
         // The quick scan runs on by itself: the screen does not wait for it.
         m_s.discovery.scan(true);
@@ -53,7 +48,6 @@ public:
 
 private:
     const ScreenSources m_s;
-    AppDiscoveryContext& m_context;
 };
 
 class AppSettingsSubscreens final : public SettingsSubscreens
@@ -81,7 +75,7 @@ std::optional<QColor> dynamicPrimary(StateContainer& container)
 std::unique_ptr<SettingsPageModel> makeSettingsPage(const ScreenSources& s)
 {
     auto model = std::make_unique<SettingsPageModel>(s.settings, s.history, s.texts, dynamicPrimary(s.container),
-        std::make_shared<AppServiceRestarts>(s, s.container.read(discoveryContextProvider)),
+        std::make_shared<AppServiceRestarts>(s),
         PlatformChannel::shared(), s.urls, std::make_unique<AppSettingsSubscreens>(s), s.navigator, s.notices);
     // The model follows the settings, the history and the language itself.
     QObject::connect(&s.server, &NotifierBase::stateChanged, model.get(), &SettingsPageModel::changed);

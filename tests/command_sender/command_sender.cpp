@@ -14,6 +14,7 @@
 #include "core/history_notifier.h"
 #include "headless/headless_program.h"
 #include "protocol/command_client.h"
+#include "wiring/app_providers.h"
 
 #include <QCoroTask>
 

@@ -21,13 +21,15 @@
 
 #include "lab_screens.h"
 
+#include "core/core_providers.h"
 #include "core/network_state_notifier.h"
 #include "core/settings_notifier.h"
 #include "discovery/discovery_coordinator.h"
 #include "discovery/multicast_service.h"
 #include "headless/headless_program.h"
-#include "wiring/app_discovery_context.h"
-#include "wiring/app_server_environment.h"
+#include "protocol/server_notifier.h"
+#include "wiring/app_providers.h"
+#include "wiring/discovery_providers.h"
 #include "wiring/running_app_services.h"
 
 #include <QCommandLineParser>
@@ -98,7 +100,7 @@ QCoro::Task<void> startPeer(PeerOptions options, StateContainer& container, AppS
             throw std::runtime_error("the view tree could not be loaded");
         auto starting = app->screens->servicesStarted();
         co_await starting;
-        say(QStringLiteral("READY %1").arg(container.read(discoveryContextProvider).ownFingerprint()));
+        say(QStringLiteral("READY %1").arg(container.read(securityContextProvider).state().certificateHash));
         say(QStringLiteral("SCANNED"));
         co_return;
     }
@@ -107,7 +109,7 @@ QCoro::Task<void> startPeer(PeerOptions options, StateContainer& container, AppS
         app->services = createAppServices(container);
         auto starting = app->services->startAppServices(&app->page);
         co_await starting;
-        say(QStringLiteral("READY %1").arg(container.read(discoveryContextProvider).ownFingerprint()));
+        say(QStringLiteral("READY %1").arg(container.read(securityContextProvider).state().certificateHash));
         say(QStringLiteral("SCANNED"));
         co_return;
     }
@@ -117,7 +119,7 @@ QCoro::Task<void> startPeer(PeerOptions options, StateContainer& container, AppS
     restartDiscoveryOnNetworkChanges(container);
     auto restart = container.read(discoveryCoordinatorProvider).restartServices();
     co_await restart;
-    say(QStringLiteral("READY %1").arg(container.read(discoveryContextProvider).ownFingerprint()));
+    say(QStringLiteral("READY %1").arg(container.read(securityContextProvider).state().certificateHash));
     auto scan = container.read(discoveryCoordinatorProvider).scanNow();
     co_await scan;
     say(QStringLiteral("SCANNED"));

@@ -1,5 +1,6 @@
 #include "support/device_core.h"
 
+#include "core/certificate_fingerprint.h"
 #include "core/tls_identity.h"
 #include "core/settings_state.h"
 #include "net/fingerprint_registry.h"
@@ -42,7 +43,7 @@ StoredSecurityContext storedTestIdentity(const QString& name)
     StoredSecurityContext identity;
     identity.certificate = readPemBody(base + QStringLiteral(".crt"));
     identity.privateKey = readPemBody(base + QStringLiteral(".key"));
-    identity.certificateHash = peerFingerprint(sslCertificate(identity));
+    identity.certificateHash = certificateFingerprint(sslCertificate(identity));
     return identity;
 }
 

@@ -26,8 +26,12 @@ const QStringList kScreens{"media-tab", "pairing-request", "pairing-request-comp
 // Pictures of the pairing screens and the media tab, light and dark.
 TEST(PairingScreenshots, EachScreenLightAndDark)
 {
+    // Each dialog stands over the media tab.
     test::expectShotsFromChild(QStringLiteral("PairingScreenshots.DISABLED_Capture"),
-        test::shotNames(kScreens, {QStringLiteral("light"), QStringLiteral("dark")}));
+        test::shotNames(kScreens, {QStringLiteral("light"), QStringLiteral("dark")}),
+        {{QStringLiteral("media-tab-light"), QStringLiteral("nearby-picker-light")},
+            {QStringLiteral("nearby-picker-light"), QStringLiteral("add-by-address-light")},
+            {QStringLiteral("media-tab-dark"), QStringLiteral("pairing-request-dark")}});
 }
 
 TEST(PairingScreenshots, DISABLED_Capture)

@@ -104,6 +104,29 @@ TEST_F(MediaTab, AComingOrChangedDeviceTouchesOnlyItsOwnRow)
     EXPECT_EQ(model->mainDevices()->rowCount(), 2);
 }
 
+// With many devices only the rows in sight draw; scrolling brings the others' drawing back,
+// while every row stays in the list for the keyboard and screen readers.
+TEST_F(MediaTab, OnlyTheRowsInSightDraw)
+{
+    for (int i = 0; i < 40; ++i)
+        inputs.nearby.append(nearbyDevice(QByteArray("many" + QByteArray::number(i)).constData(), DeviceType::linux, "Many"));
+    model->refresh();
+    const auto drawn = [&](int row) {
+        QQuickItem* tile = findItem(root.window, QStringLiteral("mainDevice_%1").arg(row));
+        return tile ? tile->property("drawn").toBool() : false;
+    };
+    ASSERT_TRUE(waitFor([&] { return findItem(root.window, QStringLiteral("mainDevice_41")); }));
+    // Once laid out, the rows below the list's end stop drawing.
+    EXPECT_TRUE(waitFor([&] { return !drawn(41); }));
+    EXPECT_TRUE(drawn(0));
+    EXPECT_TRUE(findItem(root.window, QStringLiteral("mainDevice_41"))->isVisible());
+
+    QQuickItem* list = findItem(root.window, QStringLiteral("mediaList"));
+    ASSERT_TRUE(list);
+    list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
+    EXPECT_TRUE(waitFor([&] { return drawn(41) && !drawn(0); }));
+}
+
 TEST_F(MediaTab, HiddenTypesMoveIntoShowMore)
 {
     model->setTypeShown(int(DeviceType::mac), false);

@@ -47,8 +47,13 @@ TEST(AccentDiagnosticsScreenshots, EachScreenLightAndDarkInEnglishAndArabic)
     for (const char* theme : {"light", "dark"})
         for (const AppLocale locale : {AppLocale::en, AppLocale::ar})
             variants.append(QLatin1String(theme) + QLatin1Char('-') + localeTag(locale));
+    // Arabic mirrors each screen; each page shows its own part.
     test::expectShotsFromChild(QStringLiteral("AccentDiagnosticsScreenshots.DISABLED_Capture"),
-        test::shotNames(kScreens, variants));
+        test::shotNames(kScreens, variants),
+        {{QStringLiteral("accent-palette-light-en"), QStringLiteral("accent-palette-light-ar")},
+            {QStringLiteral("diagnostics-log-dark-en"), QStringLiteral("diagnostics-log-dark-ar")},
+            {QStringLiteral("accent-palette-light-en"), QStringLiteral("accent-custom-light-en")},
+            {QStringLiteral("diagnostics-log-light-en"), QStringLiteral("diagnostics-info-light-en")}});
 }
 
 TEST(AccentDiagnosticsScreenshots, DISABLED_Capture)

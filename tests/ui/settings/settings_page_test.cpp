@@ -161,6 +161,8 @@ TEST_F(SettingsScreen, ClearNowAsksThenEmptiesTheWholeHistory)
     EXPECT_EQ(Navigator::instance().topRoute()->property("title").toString(), QStringLiteral("Clear history?"));
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("okButton")));
     ASSERT_TRUE(waitFor([&] { return history->state().isEmpty(); }));
+    // The notice follows the store's write, which may finish a turn after the list empties.
+    EXPECT_TRUE(waitFor([&] { return !notices.shown.isEmpty(); }));
     EXPECT_EQ(notices.shown, QStringList{QStringLiteral("History cleared")});
     EXPECT_TRUE(waitFor([&] { return findItem(root.window, QStringLiteral("settings_clearHistory"))->property("empty").toBool(); }));
 }
