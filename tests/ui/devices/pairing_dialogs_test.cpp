@@ -3,9 +3,14 @@
 #include "ui/devices/pairing_rules.h"
 #include "ui/devices/pairing_screens.h"
 
+#include "core/network_log_notifier.h"
+#include "core/settings_state.h"
 #include "discovery/discovery_control.h"
 #include "discovery/discovery_coordinator.h"
+#include "discovery/nearby_registry.h"
+#include "discovery/running_server.h"
 
+#include "support/given_state.h"
 #include "support/qt_printers.h"
 #include "support/run_task.h"
 
@@ -73,37 +78,56 @@ TEST(UnpairedDevices, OnlyAnExactFingerprintCountsAsPaired)
 
 // Discovery as the phone's coordinator drives it: every scan is counted, and it finds
 // nothing by itself.
-class CountedScans final : public DiscoveryControl
+class CountedScans final : public NearbyRegistry,
+                           public RunningServer,
+                           public MdnsOperations,
+                           public MulticastOperations,
+                           public ScanOperations
 {
 public:
-    bool discoverable() const override { return true; }
-    std::optional<int> runningServerPort() const override { return 41286; }
-    bool mdnsScanEnabled() const override { return false; }
-    bool multicastScanEnabled() const override { return false; }
-    bool fullNetScanEnabled() const override { return false; }
-    QString scanIpRange() const override { return {}; }
-    int portSetting() const override { return 41286; }
-    bool isDesktop() const override { return true; }
-    bool scanningNow() const override { return m_scanning; }
+    CountedScans()
+    {
+        settings.change([](SettingsState& state) {
+            state.port = 41286;
+            state.mdnsScan = false;
+            state.multicastScan = false;
+            state.fullNetScan = false;
+            state.scanIpRange.reset();
+        });
+    }
+
+    bool isDiscoveryEnabled() const override { return true; }
+    std::optional<int> runningPort() const override { return 41286; }
+    bool isScanning() const override { return m_scanning; }
     void setScanning(bool scanning) override
     {
         m_scanning = scanning;
         scans += scanning ? 1 : 0;
     }
+    std::optional<Device> deviceByFingerprint(const std::optional<QString>&) const override { return std::nullopt; }
+    void markSighting(const QString&, PresenceSource) override {}
+    void onMdnsLost(const QString&, const QString&, int) override {}
+    QCoro::Task<std::optional<Device>> connectEndpoint(QString, int, std::optional<QString>, bool) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<Device>> connectAnnouncer(QString, int, QString) override { co_return std::nullopt; }
+    QCoro::Task<bool> onExitAnnounce(QString, QString) override { co_return false; }
     QCoro::Task<void> advertise(int) override { co_return; }
     QCoro::Task<void> stopAdvertise() override { co_return; }
     QCoro::Task<void> browse() override { co_return; }
     QCoro::Task<void> stopBrowse() override { co_return; }
-    QCoro::Task<bool> restartMulticast() override { co_return false; }
-    void announce(bool, bool) override {}
+    QCoro::Task<bool> restartListener() override { co_return false; }
+    void announcePresence(bool, bool) override {}
     QCoro::Task<void> recheckKnown(bool) override { co_return; }
-    QCoro::Task<void> probePaired() override { co_return; }
-    QStringList pairedAddresses() const override { return {}; }
-    QStringList legacyScanAddresses() const override { return {}; }
+    QCoro::Task<void> probePaired(QList<FavoriteDevice>) override { co_return; }
     QCoro::Task<bool> sweepRange(QStringList, int, QString) override { co_return false; }
     QCoro::Task<void> sweepSubnet(QStringList, QString, int, std::optional<int>) override { co_return; }
-    void addNetworkLogLine(const QString&) override {}
 
+    test::GivenState<SettingsState> settings;
+    test::GivenState<NetworkState> network;
+    test::GivenState<QList<FavoriteDevice>> paired;
+    NetworkLogNotifier log;
     int scans = 0;
 
 private:
@@ -143,7 +167,8 @@ protected:
     QTcpServer refusing;
     int probes = 0;
     CountedScans control;
-    DiscoveryCoordinator discovery{control};
+    DiscoveryCoordinator discovery{DiscoverySources{control.settings, control.network, control.paired, control,
+        control, control, control, control, control.log}};
     PairingScreens screens{Navigator::instance(), phone.nearby, phone.favorites, discovery, phone.commands,
         phone.prober, phone.settings};
 };
