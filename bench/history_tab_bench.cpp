@@ -9,6 +9,7 @@
 #include "core/favorite_devices_notifier.h"
 #include "core/history_notifier.h"
 #include "core/preferences_store.h"
+#include "core/settings_notifier.h"
 #include "i18n/translation_settings.h"
 #include "protocol/media_library.h"
 #include "protocol/native_media_bridge.h"
@@ -17,6 +18,7 @@
 #include "ui/history/history_filters.h"
 #include "ui/history/history_repeat.h"
 #include "ui/history/history_tab_model.h"
+#include "ui/media/this_device_media.h"
 #include "ui/shell/home_model.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/root_view.h"
@@ -117,7 +119,7 @@ QQuickItem* findItem(QQuickItem* item, const QString& name)
 // Sets `*done` once `task` has ended.
 QCoro::Task<void> flagged(QCoro::Task<void> task, bool* done)
 {
-    co_await std::move(task);
+    co_await task;
     *done = true;
 }
 
@@ -248,7 +250,8 @@ int main(int argc, char** argv)
     auto store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
     bool stored = false;
     auto seeding = [](PreferencesStore& s, bool* done) -> QCoro::Task<void> {
-        co_await s.setStringList(QStringLiteral("history"), storedHistory());
+        auto storing = s.setStringList(QStringLiteral("history"), storedHistory());
+        co_await storing;
         *done = true;
     }(*store, &stored);
     while (!stored)
@@ -262,36 +265,21 @@ int main(int argc, char** argv)
     MediaIdTable mediaIds;
     HistoryFilterSelection filter;
     IcuDateTimeFormatter formatter;
-    HistoryRepeater repeater(HistoryRepeatParts{
-        .remote = remote,
-        .bridge = bridge,
-        .urls = urls,
-        .history = history,
-        .mediaIds = mediaIds,
-        .notices = SnackbarService::instance(),
-        .thisDevice = [] { return Device{}; },
-        .mediaLibrary = [] { return MediaLibrarySettings{}; },
-        .texts = [] { return TranslationSettings::instance().currentTranslations(); },
-        .accessibilityError = {},
-    });
-    const HistoryTabParts parts{
-        .history = history,
-        .favorites = favorites,
-        .nearby = nullptr,
-        .repeater = repeater,
-        .filterSelection = filter,
-        .navigator = Navigator::instance(),
-        .notices = SnackbarService::instance(),
-        .texts = TranslationSettings::instance(),
-        .formatter = formatter,
-    };
-    HistoryTabModel tab(parts);
+    SettingsNotifier settings(*store);
+    BackEndMedia here(bridge, urls, settings, mediaIds, history);
+    const Notifier<Device> thisDevice{Device{}};
+    HistoryRepeater repeater(remote, here, thisDevice, SnackbarService::instance(), TranslationSettings::instance());
+    HistoryTabModel tab(history, favorites, nullptr, repeater, filter, Navigator::instance(), SnackbarService::instance(),
+        TranslationSettings::instance(), formatter);
 
     std::printf("History tab over %lld entries of %d devices (%d runs each; a frame is %.1f ms)\n",
         qlonglong(history.state().size()), kDevices, kRuns, kFrameMs);
     const Translations texts = TranslationSettings::instance().currentTranslations();
     print("device filters only", timed([&](int) { (void)buildHistoryFilters(history.state(), {}, texts); }));
-    print("new tab, first build (every row formatted)", timed([&](int) { HistoryTabModel fresh(parts); }));
+    print("new tab, first build (every row formatted)", timed([&](int) {
+        HistoryTabModel fresh(history, favorites, nullptr, repeater, filter, Navigator::instance(),
+            SnackbarService::instance(), TranslationSettings::instance(), formatter);
+    }));
     print("tab rebuild, all devices (rows replaced)", timed([&](int i) { tab.selectFilter(i % 2 ? -1 : 0); }));
     tab.selectFilter(-1);
     tab.enterSelectionMode(QStringLiteral("entry1"));

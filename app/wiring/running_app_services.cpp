@@ -16,8 +16,9 @@
 #include "protocol/server_notifier.h"
 #include "ui/shell/accessibility_permission.h"
 #include "ui/shell/snackbar_service.h"
-#include "wiring/app_discovery_context.h"
+#include "wiring/app_providers.h"
 #include "wiring/app_server_environment.h"
+#include "wiring/discovery_providers.h"
 
 #include <QTimer>
 

@@ -12,6 +12,7 @@
 #include "protocol/url_launcher.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/snackbar_service.h"
+#include "wiring/app_providers.h"
 
 namespace couchwave {
 

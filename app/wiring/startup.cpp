@@ -10,6 +10,7 @@
 #include "desktop/app_exit.h"
 #include "desktop/timer_source.h"
 #include "i18n/translation_settings.h"
+#include "protocol/device_controller.h"
 #include "protocol/single_instance.h"
 #include "ui/shell/app_services.h"
 #include "ui/shell/root_scope.h"
@@ -53,8 +54,8 @@ QCoro::Task<void> startApplication(QStringList arguments, RunningApplication* ap
         QCoreApplication::exit(0);
         co_return;
     }
-    *root = std::make_unique<RootScope>(
-        **container, createAppServices(**container), std::make_unique<AppHomeScreens>(**container));
+    *root = std::make_unique<RootScope>(**container, (*container)->read(deviceControllerProvider),
+        createAppServices(**container), std::make_unique<AppHomeScreens>(**container));
     // The shell places the window before it is first shown.
     const auto makeShell = [app](QQuickWindow& window) {
         app->shell = std::make_unique<DesktopShell>(
@@ -70,7 +71,6 @@ QCoro::Task<void> startApplication(QStringList arguments, RunningApplication* ap
 
 QCoro::Task<std::unique_ptr<StateContainer>> runStartup(QStringList arguments)
 {
-    bindAppProviders();
     InterfaceLanguage::setShared(&TranslationSettings::instance());
     setLogLevel(isVerboseRequested(arguments));
     installLogRecordPrinter();

@@ -21,7 +21,7 @@ QCoro::Task<std::optional<bool>> askInSheet(QString title, QString message, QStr
     if (!Navigator::instance().isMounted())
         co_return std::nullopt;
     auto shown = Navigator::instance().open<bool>(messagePanel(title, message, buttonLabel, alert));
-    const std::optional<bool> answer = co_await std::move(shown.result);
+    const std::optional<bool> answer = co_await shown.result;
     co_return answer.value_or(false);
 }
 
