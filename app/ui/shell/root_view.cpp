@@ -19,6 +19,13 @@ Q_LOGGING_CATEGORY(lcRootView, "RootApp")
 
 namespace couchwave {
 
+namespace {
+
+// The services' first steps (announcements, the first scan) are over by then.
+constexpr int kStartSettleMs = 1000;
+
+} // namespace
+
 RootView::RootView(TranslationSettings& translations, QObject* parent)
     : QObject(parent)
 {
@@ -60,6 +67,14 @@ bool RootView::load(HomeModel& home, WelcomeGateModel* welcome)
     shown->setPersistentGraphics(false);
     shown->setPersistentSceneGraph(false);
     connect(shown, SIGNAL(sceneReleased()), this, SLOT(onSceneReleased()));
+    // Start-up leaves much of the heap free behind it (the scene's compilation, the store's
+    // and the identity's decoding): once the services run, it goes back to the system.
+    connect(&home, &HomeModel::serverWarningChanged, this, [this, &home] {
+        if (!home.servicesStarted() || m_startTrimmed)
+            return;
+        m_startTrimmed = true;
+        QTimer::singleShot(kStartSettleMs, this, [] { ::malloc_trim(0); });
+    });
     return true;
 }
 

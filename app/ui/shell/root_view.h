@@ -35,6 +35,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<QQmlApplicationEngine> m_engine;
+    bool m_startTrimmed = false;
 };
 
 } // namespace couchwave
