@@ -3,6 +3,7 @@
 #include "i18n/translation_settings.h"
 #include "ui/controls/control_accessibility.h"
 #include "ui/controls/icons.h"
+#include "ui/media/media_tab_model.h"
 #include "ui/shell/home_model.h"
 #include "ui/shell/onboarding_model.h"
 
@@ -22,7 +23,7 @@ namespace couchwave {
 namespace {
 
 // The services' first steps (announcements, the first scan) are over by then.
-constexpr int kStartSettleMs = 1000;
+constexpr int kSettleMs = 1000;
 
 } // namespace
 
@@ -68,13 +69,19 @@ bool RootView::load(HomeModel& home, WelcomeGateModel* welcome)
     shown->setPersistentSceneGraph(false);
     connect(shown, SIGNAL(sceneReleased()), this, SLOT(onSceneReleased()));
     // Start-up leaves much of the heap free behind it (the scene's compilation, the store's
-    // and the identity's decoding): once the services run, it goes back to the system.
+    // and the identity's decoding), and so does a wave of nearby devices (their probes):
+    // once the services run, and once the list has settled, it goes back to the system.
+    m_trim.setSingleShot(true);
+    m_trim.setInterval(kSettleMs);
+    connect(&m_trim, &QTimer::timeout, this, [] { ::malloc_trim(0); });
     connect(&home, &HomeModel::serverWarningChanged, this, [this, &home] {
         if (!home.servicesStarted() || m_startTrimmed)
             return;
         m_startTrimmed = true;
-        QTimer::singleShot(kStartSettleMs, this, [] { ::malloc_trim(0); });
+        m_trim.start();
     });
+    if (MediaTabModel* media = home.mediaTab())
+        connect(media, &MediaTabModel::changed, &m_trim, qOverload<>(&QTimer::start));
     return true;
 }
 

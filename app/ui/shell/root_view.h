@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 
@@ -35,6 +36,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QTimer m_trim;
     bool m_startTrimmed = false;
 };
 
