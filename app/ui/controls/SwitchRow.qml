@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -62,47 +61,39 @@ CheckDelegate {
     Keys.onEnterPressed: row.flip()
     onClicked: row.flip()
 
-    indicator: Loader {
-        active: row.leading
-        visible: row.leading
+    indicator: indicatorKind === SwitchRow.LeadingCheckBox ? leadingCheckBox
+        : indicatorKind === SwitchRow.LeadingSwitch ? leadingSwitch : null
+
+    // The leading marks are the Controls' own, with their ripples; the row takes one of them.
+    readonly property Item leadingCheckBox: CheckIndicator {
         x: row.mirrored ? row.width - width - row.rightPadding : row.leftPadding
         y: row.topPadding + (row.availableHeight - height) / 2
-        sourceComponent: row.indicatorKind === SwitchRow.LeadingCheckBox ? checkMark : switchMark
-    }
-
-    Component {
-        id: checkMark
-        CheckIndicator {
-            control: row
-            Ripple {
-                x: (parent.width - width) / 2
-                y: (parent.height - height) / 2
-                width: 28
-                height: 28
-                z: -1
-                anchor: row
-                pressed: row.pressed
-                active: enabled && (row.down || row.visualFocus || row.hovered)
-                color: row.checked ? row.Material.highlightedRippleColor : row.Material.rippleColor
-            }
+        control: row
+        Ripple {
+            x: (parent.width - width) / 2
+            y: (parent.height - height) / 2
+            width: 28
+            height: 28
+            z: -1
+            anchor: row
+            pressed: row.pressed
+            active: enabled && (row.down || row.visualFocus || row.hovered)
+            color: row.checked ? row.Material.highlightedRippleColor : row.Material.rippleColor
         }
     }
-
-    Component {
-        id: switchMark
-        SwitchIndicator {
-            id: mark
-            control: row
-            Ripple {
-                x: mark.handle.x + mark.handle.width / 2 - width / 2
-                y: mark.handle.y + mark.handle.height / 2 - height / 2
-                width: 28
-                height: 28
-                anchor: row
-                pressed: row.pressed
-                active: enabled && (row.down || row.visualFocus || row.hovered)
-                color: row.checked ? row.Material.highlightedRippleColor : row.Material.rippleColor
-            }
+    readonly property Item leadingSwitch: SwitchIndicator {
+        x: row.mirrored ? row.width - width - row.rightPadding : row.leftPadding
+        y: row.topPadding + (row.availableHeight - height) / 2
+        control: row
+        Ripple {
+            x: parent.handle.x + parent.handle.width / 2 - width / 2
+            y: parent.handle.y + parent.handle.height / 2 - height / 2
+            width: 28
+            height: 28
+            anchor: row
+            pressed: row.pressed
+            active: enabled && (row.down || row.visualFocus || row.hovered)
+            color: row.checked ? row.Material.highlightedRippleColor : row.Material.rippleColor
         }
     }
 
