@@ -269,24 +269,17 @@ int main(int argc, char** argv)
     BackEndMedia here(bridge, urls, settings, mediaIds, history);
     const Notifier<Device> thisDevice{Device{}};
     HistoryRepeater repeater(remote, here, thisDevice, SnackbarService::instance(), TranslationSettings::instance());
-    const HistoryTabParts parts{
-        .history = history,
-        .favorites = favorites,
-        .nearby = nullptr,
-        .repeater = repeater,
-        .filterSelection = filter,
-        .navigator = Navigator::instance(),
-        .notices = SnackbarService::instance(),
-        .texts = TranslationSettings::instance(),
-        .formatter = formatter,
-    };
-    HistoryTabModel tab(parts);
+    HistoryTabModel tab(history, favorites, nullptr, repeater, filter, Navigator::instance(), SnackbarService::instance(),
+        TranslationSettings::instance(), formatter);
 
     std::printf("History tab over %lld entries of %d devices (%d runs each; a frame is %.1f ms)\n",
         qlonglong(history.state().size()), kDevices, kRuns, kFrameMs);
     const Translations texts = TranslationSettings::instance().currentTranslations();
     print("device filters only", timed([&](int) { (void)buildHistoryFilters(history.state(), {}, texts); }));
-    print("new tab, first build (every row formatted)", timed([&](int) { HistoryTabModel fresh(parts); }));
+    print("new tab, first build (every row formatted)", timed([&](int) {
+        HistoryTabModel fresh(history, favorites, nullptr, repeater, filter, Navigator::instance(),
+            SnackbarService::instance(), TranslationSettings::instance(), formatter);
+    }));
     print("tab rebuild, all devices (rows replaced)", timed([&](int i) { tab.selectFilter(i % 2 ? -1 : 0); }));
     tab.selectFilter(-1);
     tab.enterSelectionMode(QStringLiteral("entry1"));

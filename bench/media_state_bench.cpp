@@ -43,7 +43,7 @@ QCoro::Task<void> benchmark(int runs)
     NowPlayingReader reader(QStringLiteral(COUCHWAVE_BINARY_DIR "/bin/") + QString::fromLatin1(NowPlayingReader::kHelperName));
     reader.setExtraArguments([&] { return players.recentPlayers(); });
     NullDesktopActions desktop;
-    LinuxChannelHandler handler(LinuxChannelHandler::Parts{players, output, reader, desktop, SystemClock::instance()});
+    LinuxChannelHandler handler(players, output, reader, desktop, SystemClock::instance());
 
     // The helper runs and has read the player.
     for (;;) {

@@ -61,7 +61,7 @@ QCoro::Task<QVariantMap> LinuxChannelHandler::getMediaState()
 {
     // The handler and its parts may be gone when a reading resumes (the program is ending).
     const std::weak_ptr<const bool> alive = m_alive;
-    auto readingNowPlaying = m_parts.nowPlaying.currentState();
+    auto readingNowPlaying = m_nowPlaying.currentState();
     std::optional<QVariantMap> nowPlaying = co_await readingNowPlaying;
     if (alive.expired())
         co_return QVariantMap();
@@ -71,19 +71,19 @@ QCoro::Task<QVariantMap> LinuxChannelHandler::getMediaState()
     const QString stateKey = QStringLiteral("playbackState");
     if (nowPlaying && nowPlaying->contains(stateKey)) {
         const QString busName = nowPlaying->value(QStringLiteral("busName")).toString();
-        if (const std::optional<QString> status = m_parts.players.knownStatus(busName); status && !busName.isEmpty())
+        if (const std::optional<QString> status = m_players.knownStatus(busName); status && !busName.isEmpty())
             nowPlaying->insert(stateKey, playbackStateOf(*status));
     }
-    auto readingOutput = m_parts.output.readDefaultOutput();
+    auto readingOutput = m_output.readDefaultOutput();
     const std::optional<PulseOutput::Reading> output = co_await readingOutput;
     if (alive.expired())
         co_return QVariantMap();
-    co_return buildMediaState(nowPlaying, output, m_parts.clock.now());
+    co_return buildMediaState(nowPlaying, output, m_clock.now());
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::isAppWindowOnTop(const QVariantMap&)
 {
-    auto asking = m_parts.desktop.isAppWindowOnTop();
+    auto asking = m_desktop.isAppWindowOnTop();
     co_return ChannelResult::value(co_await asking);
 }
 
@@ -106,43 +106,43 @@ QCoro::Task<ChannelResult> LinuxChannelHandler::mediaState(const QVariantMap&)
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::mediaPlayPause(const QVariantMap&)
 {
-    auto answering = answerAction(m_parts.players.callChosen(QStringLiteral("PlayPause")));
+    auto answering = answerAction(m_players.callChosen(QStringLiteral("PlayPause")));
     co_return co_await answering;
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::mediaNext(const QVariantMap&)
 {
-    auto answering = answerAction(m_parts.players.callChosen(QStringLiteral("Next")));
+    auto answering = answerAction(m_players.callChosen(QStringLiteral("Next")));
     co_return co_await answering;
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::mediaPrevious(const QVariantMap&)
 {
-    auto answering = answerAction(m_parts.players.callChosen(QStringLiteral("Previous")));
+    auto answering = answerAction(m_players.callChosen(QStringLiteral("Previous")));
     co_return co_await answering;
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::mediaVolumeUp(const QVariantMap&)
 {
-    auto answering = answerAction(m_parts.output.stepVolume(+1));
+    auto answering = answerAction(m_output.stepVolume(+1));
     co_return co_await answering;
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::mediaVolumeDown(const QVariantMap&)
 {
-    auto answering = answerAction(m_parts.output.stepVolume(-1));
+    auto answering = answerAction(m_output.stepVolume(-1));
     co_return co_await answering;
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::mediaMute(const QVariantMap&)
 {
-    auto answering = answerAction(m_parts.output.toggleMute());
+    auto answering = answerAction(m_output.toggleMute());
     co_return co_await answering;
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::toggleFullScreen(const QVariantMap&)
 {
-    auto toggling = m_parts.desktop.toggleFullScreen();
+    auto toggling = m_desktop.toggleFullScreen();
     co_return ChannelResult::value(co_await toggling);
 }
 
@@ -151,13 +151,13 @@ QCoro::Task<ChannelResult> LinuxChannelHandler::openFile(const QVariantMap& args
     const QVariant path = args.value(QStringLiteral("path"));
     if (path.typeId() != QMetaType::QString || path.toString().isEmpty())
         co_return ChannelResult::error(QString::fromLatin1(kBadArguments), QString::fromLatin1(kOpenFileNeedsPath));
-    auto opening = m_parts.desktop.openFile(path.toString());
+    auto opening = m_desktop.openFile(path.toString());
     co_return ChannelResult::value(co_await opening);
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::launchAtLoginIsEnabled(const QVariantMap&)
 {
-    auto asking = m_parts.desktop.launchAtLoginIsEnabled();
+    auto asking = m_desktop.launchAtLoginIsEnabled();
     co_return ChannelResult::value(co_await asking);
 }
 
@@ -165,7 +165,7 @@ QCoro::Task<ChannelResult> LinuxChannelHandler::launchAtLoginEnable(const QVaria
 {
     const QVariant enable = args.value(QStringLiteral("enable"));
     if (enable.typeId() == QMetaType::Bool) {
-        auto setting = m_parts.desktop.launchAtLoginEnable(enable.toBool());
+        auto setting = m_desktop.launchAtLoginEnable(enable.toBool());
         co_await setting;
     }
     co_return ChannelResult::value();

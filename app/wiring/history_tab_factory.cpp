@@ -36,17 +36,8 @@ HistoryTab::HistoryTab(const ScreenSources& sources)
         sources.history);
     m_repeater
         = std::make_unique<HistoryRepeater>(*m_remote, *m_media, sources.thisDevice, sources.notices, sources.texts);
-    m_model = std::make_unique<HistoryTabModel>(HistoryTabParts{
-        .history = sources.history,
-        .favorites = sources.favorites,
-        .nearby = &sources.nearby,
-        .repeater = *m_repeater,
-        .filterSelection = *m_filter,
-        .navigator = sources.navigator,
-        .notices = sources.notices,
-        .texts = sources.texts,
-        .formatter = *m_formatter,
-    });
+    m_model = std::make_unique<HistoryTabModel>(sources.history, sources.favorites, &sources.nearby, *m_repeater,
+        *m_filter, sources.navigator, sources.notices, sources.texts, *m_formatter);
 }
 
 // The model goes first: it holds on to the rest.

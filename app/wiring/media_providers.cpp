@@ -34,11 +34,10 @@ std::function<MediaLibrarySettings()> mediaLibraryReader(const SettingsNotifier&
 std::unique_ptr<MediaController> createMediaController(StateContainer& container)
 {
     // Everything it reads is made first, so it outlives the controller.
-    SettingsNotifier& settings = container.read(settingsProvider);
-    return std::make_unique<MediaController>(MediaControllerParts{container.read(historyProvider),
-        container.read(serverEventsProvider), container.read(favoriteDevicesProvider),
-        container.read(networkLogProvider), container.read(nativeMediaBridgeProvider),
-        container.read(urlLauncherProvider), mediaLibraryReader(settings), [] { return currentTranslations(); }});
+    return std::make_unique<MediaController>(container.read(historyProvider), container.read(serverEventsProvider),
+        container.read(favoriteDevicesProvider), container.read(networkLogProvider),
+        container.read(nativeMediaBridgeProvider), container.read(urlLauncherProvider), container.read(settingsProvider),
+        TranslationSettings::instance());
 }
 
 std::unique_ptr<PairingSurface> createPairingSurface(StateContainer& container)
@@ -50,11 +49,9 @@ std::unique_ptr<PairingSurface> createPairingSurface(StateContainer& container)
 
 std::unique_ptr<CommandClient> createCommandClient(StateContainer& container)
 {
-    ThisDeviceNotifier& thisDevice = container.read(thisDeviceProvider);
-    return std::make_unique<CommandClient>(CommandClientParts{container.read(favoriteDevicesProvider),
-        container.read(historyProvider), container.read(networkLogProvider), container.read(apiClientsProvider),
-        [&thisDevice] { return thisDevice.state(); }, container.read(pairingSurfaceProvider),
-        [] { return currentTranslations(); }});
+    return std::make_unique<CommandClient>(container.read(favoriteDevicesProvider), container.read(historyProvider),
+        container.read(networkLogProvider), container.read(apiClientsProvider), container.read(thisDeviceProvider),
+        container.read(pairingSurfaceProvider), TranslationSettings::instance());
 }
 
 std::unique_ptr<ThisDeviceNotifier> createThisDeviceNotifier(StateContainer& container)

@@ -123,8 +123,8 @@ protected:
         HostTest::SetUp();
         desktopActions = std::make_unique<LinuxDesktopActions>(nullptr, MprisFullScreen(),
             AutostartEntry::forThisApplication(), opener());
-        linuxHost = std::make_unique<LinuxChannelHandler>(LinuxChannelHandler::Parts{
-            *players, *output, *nowPlaying, *desktopActions, SystemClock::instance()});
+        linuxHost = std::make_unique<LinuxChannelHandler>(
+            *players, *output, *nowPlaying, *desktopActions, SystemClock::instance());
         desk = std::make_unique<test::DeviceCore>(QStringLiteral("alpha"), QStringLiteral("Desk"), linuxHost.get(),
             &launcher);
         desk->bridge.setOpenFileLimit(90s);
@@ -195,7 +195,7 @@ TEST_P(DesktopOpening, AListedFileReachesItsHandlerAsTheFileItself)
     QTemporaryDir media;
     const QString movie = media.filePath(QStringLiteral("It's a \"movie\" #1 100%.mkv"));
     TestDesktop::writeFile(movie, "a text that plays\n");
-    desk->library = {{media.path()}, {QStringLiteral("mkv")}};
+    desk->setLibrary({media.path()}, {QStringLiteral("mkv")});
     register_({QStringLiteral("text/plain")});
 
     const RemoteFileList list = runTask(phone->commands.listFiles(desk->asPeer()));

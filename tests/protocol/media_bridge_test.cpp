@@ -1,3 +1,4 @@
+#include "i18n/translation_settings.h"
 #include "protocol/media_controller.h"
 #include "protocol/native_media_bridge.h"
 #include "protocol/server_events_notifier.h"
@@ -196,8 +197,10 @@ protected:
     PlatformChannel channel{&host};
     NativeMediaBridge bridge{channel};
     test::FakeUrlLauncher urlLauncher;
-    MediaController controller{MediaControllerParts{history, events, favorites, networkLog, bridge, urlLauncher,
-        [] { return MediaLibrarySettings{}; }, [] { return Translations(AppLocale::en, englishTable()); }}};
+    SettingsNotifier settings{*store};
+    // English.
+    TranslationSettings texts;
+    MediaController controller{history, events, favorites, networkLog, bridge, urlLauncher, settings, texts};
 };
 
 TEST_F(IncomingRecord, EntryCarriesTheSenderAndDetails)

@@ -45,7 +45,9 @@ TEST(PairingScreenshots, DISABLED_Capture)
         inputs.nearby = {device("a", DeviceType::mac, "Studio"), device("b", DeviceType::windows, "Living room"),
             device("c", DeviceType::linux, "Den")};
         inputs.paired = {test::pairedRecord(inputs.nearby[2])};
-        MediaTabModel media(test::mediaTabParts(inputs), TranslationSettings::instance());
+        QStringList opened;
+        MediaTabModel media(std::make_unique<test::InputsMediaTabSource>(inputs),
+            std::make_unique<test::RecordedMediaTabRoutes>(opened), TranslationSettings::instance());
         {
             auto root = test::loadRoot(1000, 720);
             ASSERT_TRUE(root.window);

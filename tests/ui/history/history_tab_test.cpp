@@ -76,17 +76,8 @@ protected:
         here = std::make_unique<BackEndMedia>(bridge, urls, *settings, mediaIds, *history);
         repeater = std::make_unique<HistoryRepeater>(
             remote, *here, thisDevice, SnackbarService::instance(), TranslationSettings::instance());
-        tab = std::make_unique<HistoryTabModel>(HistoryTabParts{
-            .history = *history,
-            .favorites = *favorites,
-            .nearby = nullptr,
-            .repeater = *repeater,
-            .filterSelection = filter,
-            .navigator = Navigator::instance(),
-            .notices = SnackbarService::instance(),
-            .texts = TranslationSettings::instance(),
-            .formatter = formatter,
-        });
+        tab = std::make_unique<HistoryTabModel>(*history, *favorites, nullptr, *repeater, filter, Navigator::instance(),
+            SnackbarService::instance(), TranslationSettings::instance(), formatter);
         root = test::loadRoot(900, 700);
         ASSERT_TRUE(root.window);
         attachHistoryTab(*root.home, *tab);

@@ -16,19 +16,28 @@ using test::waitFor;
 class MediaTab : public ::testing::Test
 {
 protected:
+    // The filter is stored at once, and the tab hears of it.
+    class FilteredSource final : public test::InputsMediaTabSource
+    {
+    public:
+        explicit FilteredSource(MediaTab& tab) : InputsMediaTabSource(tab.inputs), m_tab(tab) {}
+        void setHiddenTypes(int bits) override
+        {
+            m_tab.inputs.hideDeviceTypes = bits;
+            m_tab.model->refresh();
+        }
+
+    private:
+        MediaTab& m_tab;
+    };
+
     void SetUp() override
     {
         inputs.nearby = {nearbyDevice("a", DeviceType::mac, "Studio"),
             nearbyDevice("b", DeviceType::windows, "<b>Den</b>"), nearbyDevice("c", DeviceType::android, "Phone")};
         inputs.paired = {test::pairedRecord(inputs.nearby[1])};
-        MediaTabModel::Parts parts = test::mediaTabParts(inputs);
-        parts.setHiddenTypes = [this](int bits) {
-            inputs.hideDeviceTypes = bits;
-            model->refresh();
-        };
-        parts.openEntry = [this](const DeviceListEntry& entry) { opened.append(entry.device.fingerprint); };
-        parts.openThisDevice = [this] { opened.append(QStringLiteral("this")); };
-        model = std::make_unique<MediaTabModel>(std::move(parts), TranslationSettings::instance());
+        model = std::make_unique<MediaTabModel>(std::make_unique<FilteredSource>(*this),
+            std::make_unique<test::RecordedMediaTabRoutes>(opened), TranslationSettings::instance());
         root = test::loadRoot(800);
         ASSERT_TRUE(root.window);
         root.home->setMediaTab(model.get());

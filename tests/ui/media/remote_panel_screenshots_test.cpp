@@ -1,6 +1,8 @@
 #include "ui/screenshot_fixture.h"
 #include "ui/ui_fixture.h"
 
+#include "core/preferences_store.h"
+#include "core/settings_notifier.h"
 #include "i18n/translation_settings.h"
 #include "support/fake_clock.h"
 #include "ui/controls/theme.h"
@@ -9,6 +11,7 @@
 #include "ui/media/remote_panel_prompts.h"
 #include "ui/media/remote_target.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -124,7 +127,10 @@ TEST(RemotePanelScreenshots, DISABLED_Capture)
         {
             auto root = test::loadRoot(1000, 720);
             ASSERT_TRUE(root.window);
-            auto model = std::make_unique<QuickOptionsModel>(QuickOptionsModel::Parts{[] { return true; }, nullptr});
+            QTemporaryDir dir;
+            auto store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
+            SettingsNotifier settings(*store);
+            auto model = std::make_unique<QuickOptionsModel>(settings, SnackbarService::instance());
             auto sheet = test::startRoute(Route::sheet(QStringLiteral("QuickOptionsSheet")).withModel(std::move(model)));
             test::saveShot(root.window, QStringLiteral("quick-options") + theme);
             Navigator::instance().popToRoot();
