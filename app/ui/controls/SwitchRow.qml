@@ -8,7 +8,8 @@ import Couchwave.Ui
 // A row whose toggle shows a value that its owner keeps: a tap anywhere on it, Return, Space
 // or a screen reader's Toggle or Press asks for the other value through `switched`, and the
 // toggle follows `value` again, so a change the owner does not make leaves it as it was.
-// Screen readers hear a check box (or a toggle button) that is checked while `value` is on.
+// Screen readers hear a check box that is checked while `value` is on, whatever it draws (a
+// Controls switch reads as one too).
 CheckDelegate {
     id: row
 
@@ -26,8 +27,6 @@ CheckDelegate {
     property string glyph
     property string subtitle
     property color titleColor: Theme.onSurface
-    // Read by screen readers as a toggle button, as a Controls switch is, instead of a check box.
-    property bool readsAsToggleButton: false
 
     readonly property bool leading: indicatorKind !== SwitchRow.EndSwitch
     // Where a leading switch's handle stands, as a Controls switch tells its indicator.
@@ -52,7 +51,6 @@ CheckDelegate {
     padding: leading ? Theme.spacingS : Theme.spacingL
     verticalPadding: indicatorKind === SwitchRow.LeadingCheckBox ? Theme.checkBoxVerticalPadding : Theme.spacingS
     spacing: leading ? Theme.spacingS : Theme.spacingL
-    Accessible.role: readsAsToggleButton ? Accessible.Button : Accessible.CheckBox
     Accessible.name: text
     Accessible.description: subtitle
     Accessible.onToggleAction: row.flip()

@@ -134,7 +134,6 @@ AppDialog {
         SwitchRow {
             objectName: "hideDeviceSwitch"
             indicatorKind: SwitchRow.LeadingSwitch
-            readsAsToggleButton: true
             text: Tr.devices.hideFromList
             value: dialog.model.hideDevice
             onSwitched: value => dialog.model.hideDevice = value

@@ -27,7 +27,6 @@ PopupPanel {
             padding: 0
             verticalPadding: 0
             focus: true
-            readsAsToggleButton: true
             text: Tr.settings.saveHistory
             value: panel.model.saveHistory
             onSwitched: value => panel.model.setSaveHistory(value)
