@@ -58,6 +58,12 @@ namespace couchwave {
     X(focusRingMargin, 2) \
     /* The opacity of a disabled control's label and icon. */ \
     X(disabledOpacity, 0.38) \
+    /* The opacity of a disabled button's filled background. */ \
+    X(disabledFillOpacity, 0.5) \
+    /* The opacity of the icon beside a grant that is off. */ \
+    X(inactiveIconOpacity, 0.5) \
+    /* A check box's padding above and below its title. */ \
+    X(checkBoxVerticalPadding, 15) \
     /* Screens. */ \
     /* The layout rules' content column, one number for C++ and QML. */ \
     X(contentMaxWidth, kMaxContentWidth) \
