@@ -13,6 +13,7 @@
 #include "protocol/media_library.h"
 #include "protocol/native_media_bridge.h"
 #include "protocol/url_launcher.h"
+#include "ui/controls/theme.h"
 #include "ui/controls/date_time_formatter.h"
 #include "ui/history/history_filters.h"
 #include "ui/history/history_repeat.h"
@@ -128,10 +129,10 @@ void printView(const char* what, bench::Latency latency)
 }
 
 // The tab in a real window, each step timed with the frame it brings.
-void benchmarkView(HistoryTabModel& tab, HistoryNotifier& history)
+void benchmarkView(const WindowObjects& objects, HistoryTabModel& tab, HistoryNotifier& history)
 {
-    HomeModel home(nullptr, Navigator::instance(), SnackbarService::instance(), TranslationSettings::instance());
-    RootView view(TranslationSettings::instance());
+    HomeModel home(nullptr, objects.navigator, objects.notices, objects.texts);
+    RootView view(objects);
     if (!view.load(home)) {
         std::printf("the window did not load\n");
         return;
@@ -242,6 +243,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication app(argc, argv);
+    Navigator navigator;
+    SnackbarService notices;
+    TranslationSettings translations;
+    ThemeController theme;
     if (argc > 1)
         kEntries = std::max(1, QByteArray(argv[1]).toInt());
     QTemporaryDir dir;
@@ -268,10 +273,10 @@ int main(int argc, char** argv)
         .urls = urls,
         .history = history,
         .mediaIds = mediaIds,
-        .notices = SnackbarService::instance(),
+        .notices = notices,
         .thisDevice = [] { return Device{}; },
         .mediaLibrary = [] { return MediaLibrarySettings{}; },
-        .texts = [] { return TranslationSettings::instance().currentTranslations(); },
+        .texts = [&translations] { return translations.currentTranslations(); },
         .accessibilityError = {},
     });
     const HistoryTabParts parts{
@@ -280,16 +285,16 @@ int main(int argc, char** argv)
         .nearby = nullptr,
         .repeater = repeater,
         .filterSelection = filter,
-        .navigator = Navigator::instance(),
-        .notices = SnackbarService::instance(),
-        .texts = TranslationSettings::instance(),
+        .navigator = navigator,
+        .notices = notices,
+        .texts = translations,
         .formatter = formatter,
     };
     HistoryTabModel tab(parts);
 
     std::printf("History tab over %lld entries of %d devices (%d runs each; a frame is %.1f ms)\n",
         qlonglong(history.state().size()), kDevices, kRuns, kFrameMs);
-    const Translations texts = TranslationSettings::instance().currentTranslations();
+    const Translations texts = translations.currentTranslations();
     print("device filters only", timed([&](int) { (void)buildHistoryFilters(history.state(), {}, texts); }));
     print("new tab, first build (every row formatted)", timed([&](int) { HistoryTabModel fresh(parts); }));
     print("tab rebuild, all devices (rows replaced)", timed([&](int i) { tab.selectFilter(i % 2 ? -1 : 0); }));
@@ -307,6 +312,6 @@ int main(int argc, char** argv)
     }));
     tab.exitSelectionMode();
 
-    benchmarkView(tab, history);
+    benchmarkView(WindowObjects{navigator, notices, translations, theme}, tab, history);
     return 0;
 }

@@ -71,7 +71,8 @@ int main(int argc, char** argv)
     bool flip = false;
     MediaTabModel::Parts parts;
     parts.inputs = [&] { return (flip = !flip) ? other : inputs; };
-    MediaTabModel tab(std::move(parts), TranslationSettings::instance());
+    TranslationSettings translations;
+    MediaTabModel tab(std::move(parts), translations);
     const bench::Latency built = bench::measure(runs, [&](int) {
         tab.refresh();
         sink = tab.mainCount();

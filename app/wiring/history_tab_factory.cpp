@@ -41,7 +41,9 @@ HistoryTab::HistoryTab(const ScreenSources& sources)
         .thisDevice = [&thisDevice = sources.thisDevice] { return thisDevice.state(); },
         .mediaLibrary = mediaLibraryReader(sources.settings),
         .texts = [&texts = sources.texts] { return texts.currentTranslations(); },
-        .accessibilityError = [](NativeMediaException error) { return handleAccessibilityError(std::move(error)); },
+        .accessibilityError = [screens = screenPrompts(sources)](NativeMediaException error) {
+            return handleAccessibilityError(std::move(error), screens);
+        },
     });
     m_model = std::make_unique<HistoryTabModel>(HistoryTabParts{
         .history = sources.history,

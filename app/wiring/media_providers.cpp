@@ -18,6 +18,8 @@
 #include "protocol/this_device_notifier.h"
 #include "protocol/url_launcher.h"
 #include "ui/devices/app_pairing_surface.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/snackbar_service.h"
 #include "wiring/app_server_environment.h"
 
 namespace couchwave {
@@ -34,26 +36,31 @@ std::unique_ptr<MediaController> createMediaController(StateContainer& container
 {
     // Everything it reads is made first, so it outlives the controller.
     SettingsNotifier& settings = container.read(settingsProvider);
+    const TranslationSettings& texts = container.read(translationSettingsProvider);
     return std::make_unique<MediaController>(MediaControllerParts{container.read(historyProvider),
         container.read(serverEventsProvider), container.read(favoriteDevicesProvider),
         container.read(networkLogProvider), container.read(nativeMediaBridgeProvider),
-        container.read(urlLauncherProvider), mediaLibraryReader(settings), [] { return currentTranslations(); }});
+        container.read(urlLauncherProvider), mediaLibraryReader(settings),
+        [&texts] { return texts.currentTranslations(); }});
 }
 
 std::unique_ptr<PairingSurface> createPairingSurface(StateContainer& container)
 {
     NearbyDevicesNotifier& nearby = container.read(nearbyDevicesProvider);
-    return std::make_unique<AppPairingSurface>(
+    const ScreenPrompts screens(container.read(navigatorProvider), container.read(snackbarProvider),
+        container.read(translationSettingsProvider));
+    return std::make_unique<AppPairingSurface>(screens,
         [&nearby](Device device) { return refreshNearbyDevice(nearby, std::move(device)); });
 }
 
 std::unique_ptr<CommandClient> createCommandClient(StateContainer& container)
 {
     ThisDeviceNotifier& thisDevice = container.read(thisDeviceProvider);
+    const TranslationSettings& texts = container.read(translationSettingsProvider);
     return std::make_unique<CommandClient>(CommandClientParts{container.read(favoriteDevicesProvider),
         container.read(historyProvider), container.read(networkLogProvider), container.read(apiClientsProvider),
         [&thisDevice] { return thisDevice.state(); }, container.read(pairingSurfaceProvider),
-        [] { return currentTranslations(); }});
+        [&texts] { return texts.currentTranslations(); }});
 }
 
 std::unique_ptr<ThisDeviceNotifier> createThisDeviceNotifier(StateContainer& container)

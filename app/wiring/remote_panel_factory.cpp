@@ -33,11 +33,13 @@ QSet<QString> extensionSet(const QStringList& extensions)
     return QSet<QString>(extensions.begin(), extensions.end());
 }
 
-QCoro::Task<std::optional<QString>> askForUrl(std::optional<QString> initialText)
+// Both outlive the dialog: the container owns them.
+QCoro::Task<std::optional<QString>> askForUrl(
+    Navigator& navigator, const TranslationSettings& translations, std::optional<QString> initialText)
 {
-    const Translations texts = TranslationSettings::instance().currentTranslations();
+    const Translations texts = translations.currentTranslations();
     // One line on the desktop, where Enter submits.
-    auto opened = Navigator::instance().open<QString>(Route::dialog(QStringLiteral("TextInputDialog"))
+    auto opened = navigator.open<QString>(Route::dialog(QStringLiteral("TextInputDialog"))
             .with(QStringLiteral("title"), texts.actions().openUrl())
             .with(QStringLiteral("initialText"), initialText.value_or(QString()))
             .with(QStringLiteral("hint"), QStringLiteral("https://"))
@@ -95,14 +97,17 @@ void openRemotePanel(const ScreenSources& s, const FavoriteDevice& favorite, con
         recordBestEffort(s.history, std::move(entry), lcHistory(),
             QStringLiteral("Failed to record local command ") + wireName(action));
     };
-    parts.accessibilityError = [bridge](QString code, QString message) {
-        return handleAccessibilityError(NativeMediaException(std::move(code), std::move(message)), bridge->channel());
+    parts.accessibilityError = [bridge, screens = screenPrompts(s)](QString code, QString message) {
+        return handleAccessibilityError(
+            NativeMediaException(std::move(code), std::move(message)), screens, bridge->channel());
     };
     parts.clipboardText = [] {
         const QClipboard* clipboard = QGuiApplication::clipboard();
         return clipboard ? clipboard->text() : QString();
     };
-    parts.askUrl = &askForUrl;
+    parts.askUrl = [s](std::optional<QString> initialText) {
+        return askForUrl(s.navigator, s.texts, std::move(initialText));
+    };
     parts.browseFiles = [s](FileBrowserInput input) {
         return openFileBrowser(s.navigator, s.settings, s.texts, std::move(input));
     };

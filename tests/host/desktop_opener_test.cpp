@@ -245,6 +245,7 @@ TEST_P(DesktopOpening, ARepeatFromHistoryOpensOnThisDesktopAgain)
     NoRemote remote;
     MediaIdTable ids;
     KeptNotices notices;
+    TranslationSettings texts;
     HistoryRepeater repeater(HistoryRepeatParts{
         .remote = remote,
         .bridge = desk->bridge,
@@ -254,7 +255,7 @@ TEST_P(DesktopOpening, ARepeatFromHistoryOpensOnThisDesktopAgain)
         .notices = notices,
         .thisDevice = [] { return Device{}; },
         .mediaLibrary = [&] { return MediaLibrarySettings{{media.path()}, {QStringLiteral("mkv")}}; },
-        .texts = [] { return TranslationSettings::instance().currentTranslations(); },
+        .texts = [&] { return texts.currentTranslations(); },
         .accessibilityError = {},
     });
 

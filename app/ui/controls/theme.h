@@ -2,6 +2,7 @@
 
 #include "core/app_locale.h"
 #include "core/dynamic_colors.h"
+#include "core/state_container.h"
 #include "ui/controls/layout_rules.h"
 
 #include <QColor>
@@ -203,8 +204,6 @@ private:
 class ThemeController : public QObject
 {
     Q_OBJECT
-    QML_NAMED_ELEMENT(Theme)
-    QML_SINGLETON
     Q_PROPERTY(QString themeMode READ themeMode WRITE setThemeMode NOTIFY changed)
     Q_PROPERTY(QColor accentColor READ accentColor WRITE setAccentColor NOTIFY changed)
     Q_PROPERTY(bool systemDark READ systemDark WRITE setSystemDark NOTIFY changed)
@@ -294,8 +293,7 @@ class ThemeController : public QObject
     COUCHWAVE_THEME_METRIC(badgeRadius)
 #undef COUCHWAVE_THEME_METRIC
 public:
-    static ThemeController& instance();
-    static ThemeController* create(QQmlEngine*, QJSEngine*);
+    ThemeController();
 
     // "system", "light" or "dark" (the theme_mode setting's names).
     QString themeMode() const { return m_themeMode; }
@@ -400,7 +398,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    ThemeController();
     void rebuild();
 
     QString m_themeMode = QStringLiteral("system");
@@ -411,5 +408,8 @@ private:
     ThemeCache m_cache;
     Theme m_theme;
 };
+
+std::unique_ptr<ThemeController> createThemeController(StateContainer& container);
+inline constexpr Provider<ThemeController> themeProvider{"themeProvider", &createThemeController};
 
 } // namespace couchwave

@@ -30,7 +30,7 @@ const SettingsState& stateOf(const SettingsPageModel::Parts& parts)
 
 Translations textsOf(const SettingsPageModel::Parts& parts)
 {
-    return parts.texts ? parts.texts->currentTranslations() : currentTranslations();
+    return parts.texts ? parts.texts->currentTranslations() : Translations(AppLocale::en, englishTable());
 }
 
 } // namespace

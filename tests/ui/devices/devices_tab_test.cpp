@@ -40,6 +40,7 @@ FavoriteDevice paired(const char* fingerprint, const char* alias)
 class DevicesTab : public ::testing::Test
 {
 protected:
+    test::UiObjects ui;
     virtual QList<FavoriteDevice> pairedAtStart() const { return {paired("aa", "Studio"), paired("bb", "<b>Den</b>")}; }
     void SetUp() override
     {
@@ -73,8 +74,8 @@ protected:
             co_return;
         };
         model = std::make_unique<DevicesTabModel>(
-            std::move(parts), Navigator::instance(), SnackbarService::instance(), TranslationSettings::instance());
-        root = test::loadRoot(800);
+            std::move(parts), ui.navigator, ui.notices, ui.texts);
+        root = test::loadRoot(ui, 800);
         ASSERT_TRUE(root.window);
         root.home->setTabModel(HomeTabIndex::devices, model.get());
         root.home->selectTab(int(HomeTabIndex::devices));
@@ -112,12 +113,12 @@ protected:
     void TearDown() override
     {
         EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(waitFor([] { return Navigator::instance().openRoutes() == 0; }));
+        EXPECT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 0; }));
     }
     bool topIs(const char* name)
     {
-        return waitFor([name] {
-            QObject* top = Navigator::instance().topRoute();
+        return waitFor([this, name] {
+            QObject* top = ui.navigator.topRoute();
             return top && top->objectName() == QLatin1String(name) && top->property("opened").toBool();
         });
     }
@@ -127,7 +128,7 @@ protected:
         ASSERT_TRUE(topIs("textInputDialog"));
         findItem(root.window, QStringLiteral("textField"))->setProperty("text", typed);
         ASSERT_TRUE(clickItem(root.window, QString::fromLatin1(button)));
-        ASSERT_TRUE(waitFor([] { return Navigator::instance().openRoutes() == 0; }));
+        ASSERT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 0; }));
     }
     void editFirst(const char* toggle)
     {
@@ -135,7 +136,7 @@ protected:
         ASSERT_TRUE(topIs("permissionEditorDialog"));
         ASSERT_TRUE(clickItem(root.window, QString::fromLatin1(toggle)));
         ASSERT_TRUE(clickItem(root.window, QStringLiteral("okButton")));
-        ASSERT_TRUE(waitFor([] { return Navigator::instance().openRoutes() == 0; }));
+        ASSERT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 0; }));
     }
 
     test::QmlWarningGuard guard;
@@ -221,9 +222,9 @@ TEST_F(DevicesTab, RemovesADeviceOnlyAfterTheConfirmation)
 {
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("deleteButton_1")));
     ASSERT_TRUE(topIs("confirmDialog"));
-    EXPECT_EQ(Navigator::instance().topRoute()->property("title").toString(), QStringLiteral("Delete <b>Den</b>?"));
+    EXPECT_EQ(ui.navigator.topRoute()->property("title").toString(), QStringLiteral("Delete <b>Den</b>?"));
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("cancelButton")));
-    ASSERT_TRUE(waitFor([] { return Navigator::instance().openRoutes() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 0; }));
     EXPECT_TRUE(calls.isEmpty());
 
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("deleteButton_1")));

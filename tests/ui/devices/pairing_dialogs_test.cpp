@@ -81,7 +81,7 @@ protected:
     QList<ProbeAddress> probed;
     bool paired = false;
     PairingScreens screens{PairingScreensParts{
-        Navigator::instance(),
+        ui.navigator,
         phone.nearby,
         phone.favorites,
         [this] { ++scans; },

@@ -29,7 +29,7 @@ using test::runTask;
 
 Translations english()
 {
-    return TranslationSettings::instance().currentTranslations();
+    return Translations(AppLocale::en, englishTable());
 }
 
 MediaHistoryEntry entry(MediaAction command, MediaHistoryResult result = MediaHistoryResult::performed)

@@ -16,6 +16,7 @@ using test::waitFor;
 class MediaTab : public ::testing::Test
 {
 protected:
+    test::UiObjects ui;
     void SetUp() override
     {
         inputs.nearby = {nearbyDevice("a", DeviceType::mac, "Studio"),
@@ -28,8 +29,8 @@ protected:
         };
         parts.openEntry = [this](const DeviceListEntry& entry) { opened.append(entry.device.fingerprint); };
         parts.openThisDevice = [this] { opened.append(QStringLiteral("this")); };
-        model = std::make_unique<MediaTabModel>(std::move(parts), TranslationSettings::instance());
-        root = test::loadRoot(800);
+        model = std::make_unique<MediaTabModel>(std::move(parts), ui.texts);
+        root = test::loadRoot(ui, 800);
         ASSERT_TRUE(root.window);
         root.home->setMediaTab(model.get());
     }

@@ -10,8 +10,9 @@ namespace {
 // "Save to history" shows the setting and writes it; "Close" closes the sheet.
 TEST(QuickOptions, TheSwitchWritesSaveToHistoryAndCloseClosesTheSheet)
 {
+    test::UiObjects ui;
     test::QmlWarningGuard guard;
-    auto root = test::loadRoot(800);
+    auto root = test::loadRoot(ui, 800);
     ASSERT_TRUE(root.window);
     bool stored = true;
     QList<bool> writes;
@@ -20,7 +21,8 @@ TEST(QuickOptions, TheSwitchWritesSaveToHistoryAndCloseClosesTheSheet)
         [&](bool enabled) { writes.append(enabled); },
     });
     QuickOptionsModel* model = owned.get();
-    auto sheet = test::startRoute(Route::sheet(QStringLiteral("QuickOptionsSheet")).withModel(std::move(owned)));
+    auto sheet = test::startRoute(ui.navigator,
+        Route::sheet(QStringLiteral("QuickOptionsSheet")).withModel(std::move(owned)));
     ASSERT_TRUE(test::clickItem(root.window, QStringLiteral("saveHistorySwitch")));
     ASSERT_TRUE(test::waitFor([&] { return !writes.isEmpty(); }));
     EXPECT_EQ(writes, QList<bool>{false});

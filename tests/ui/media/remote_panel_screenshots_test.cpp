@@ -27,11 +27,12 @@ TEST(RemotePanelScreenshots, EachScreenLightAndDark)
 
 TEST(RemotePanelScreenshots, DISABLED_Capture)
 {
+    test::UiObjects ui;
     qunsetenv("QT_QUICK_BACKEND");
     test::FakeClock clock;
     for (const bool dark : {false, true}) {
         const QString theme = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
-        ThemeController::instance().setThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        ui.theme.setThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
         struct Shot
         {
             const char* name;
@@ -45,7 +46,7 @@ TEST(RemotePanelScreenshots, DISABLED_Capture)
                  Shot{"remote-panel-paused", MediaPlaybackState::paused, true, true},
                  Shot{"remote-panel-offline", MediaPlaybackState::unknown, false, false},
                  Shot{"remote-panel-notice", MediaPlaybackState::playing, false, true, true}}) {
-            auto root = test::loadRoot(1000, 720);
+            auto root = test::loadRoot(ui, 1000, 720);
             ASSERT_TRUE(root.window);
             RemotePanelParts parts;
             parts.favorite.alias = QStringLiteral("Living room");
@@ -63,26 +64,28 @@ TEST(RemotePanelScreenshots, DISABLED_Capture)
                 co_return MediaStateResult{state, true};
             };
             auto model = std::make_unique<RemoteControlPanelModel>(
-                parts, SnackbarService::instance(), TranslationSettings::instance(), clock);
-            auto sheet = test::startRoute(Route::sheet(QStringLiteral("RemoteControlPanel")).withModel(std::move(model)));
+                parts, ui.notices, ui.texts, clock);
+            auto sheet = test::startRoute(ui.navigator,
+                Route::sheet(QStringLiteral("RemoteControlPanel")).withModel(std::move(model)));
             if (shot.notice)
-                SnackbarService::instance().show(QStringLiteral("Mute command received from Living room"));
+                ui.notices.show(QStringLiteral("Mute command received from Living room"));
             test::saveShot(root.window, QString::fromLatin1(shot.name) + theme);
-            SnackbarService::instance().dismiss(SnackbarService::instance().currentId());
-            Navigator::instance().popToRoot();
+            ui.notices.dismiss(ui.notices.currentId());
+            ui.navigator.popToRoot();
             ASSERT_TRUE(test::waitFor([&] { return sheet->done; }));
         }
         {
-            auto root = test::loadRoot(1000, 720);
+            auto root = test::loadRoot(ui, 1000, 720);
             ASSERT_TRUE(root.window);
             auto model = std::make_unique<QuickOptionsModel>(QuickOptionsModel::Parts{[] { return true; }, nullptr});
-            auto sheet = test::startRoute(Route::sheet(QStringLiteral("QuickOptionsSheet")).withModel(std::move(model)));
+            auto sheet = test::startRoute(ui.navigator,
+                Route::sheet(QStringLiteral("QuickOptionsSheet")).withModel(std::move(model)));
             test::saveShot(root.window, QStringLiteral("quick-options") + theme);
-            Navigator::instance().popToRoot();
+            ui.navigator.popToRoot();
             ASSERT_TRUE(test::waitFor([&] { return sheet->done; }));
         }
     }
-    ThemeController::instance().setThemeMode(QStringLiteral("light"));
+    ui.theme.setThemeMode(QStringLiteral("light"));
 }
 
 } // namespace

@@ -47,6 +47,7 @@ TEST(AccentDiagnosticsScreenshots, EachScreenLightAndDarkInEnglishAndArabic)
 
 TEST(AccentDiagnosticsScreenshots, DISABLED_Capture)
 {
+    test::UiObjects ui;
     qunsetenv("QT_QUICK_BACKEND");
     test::FakeClock clock(QDateTime(QDate(2026, 3, 1), QTime(14, 5, 9)));
     NetworkLogNotifier log(clock);
@@ -61,11 +62,11 @@ TEST(AccentDiagnosticsScreenshots, DISABLED_Capture)
     settings.deviceName = QStringLiteral("Desk");
 
     for (const AppLocale locale : {AppLocale::en, AppLocale::ar}) {
-        test::runTask(TranslationSettings::instance().applyLocale(locale));
+        test::runTask(ui.texts.applyLocale(locale));
         for (const bool dark : {false, true}) {
-            ThemeController::instance().setThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
-            ThemeController::instance().setAccentColor(*accent);
-            auto root = test::loadRoot(1000, 720);
+            ui.theme.setThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+            ui.theme.setAccentColor(*accent);
+            auto root = test::loadRoot(ui, 1000, 720);
             ASSERT_TRUE(root.window);
 
             AccentColorParts accentParts;
@@ -76,18 +77,18 @@ TEST(AccentDiagnosticsScreenshots, DISABLED_Capture)
                 co_return;
             };
             accentParts.timers = &timers;
-            auto dialog = openAccentColorDialog(Navigator::instance(), std::move(accentParts));
+            auto dialog = openAccentColorDialog(ui.navigator, std::move(accentParts));
             save(root.window, shotName("accent-palette", dark, locale));
             ASSERT_TRUE(test::clickItem(root.window, QStringLiteral("customTab")));
             save(root.window, shotName("accent-custom", dark, locale));
-            Navigator::instance().popToRoot();
-            ASSERT_TRUE(test::waitFor([&] { return Navigator::instance().openRoutes() == 0; }));
+            ui.navigator.popToRoot();
+            ASSERT_TRUE(test::waitFor([&] { return ui.navigator.openRoutes() == 0; }));
             accent = QColor(0xE91E63);
 
             DiagnosticsParts parts;
-            parts.navigator = &Navigator::instance();
-            parts.notices = &SnackbarService::instance();
-            parts.texts = &TranslationSettings::instance();
+            parts.navigator = &ui.navigator;
+            parts.notices = &ui.notices;
+            parts.texts = &ui.texts;
             parts.log = &log;
             parts.settings = [&] { return settings; };
             parts.localIps = [] { return QStringList{QStringLiteral("192.168.1.10")}; };
@@ -103,17 +104,17 @@ TEST(AccentDiagnosticsScreenshots, DISABLED_Capture)
             };
             parts.copyToClipboard = [](const QString&) {};
             parts.resetStore = []() -> QCoro::Task<void> { co_return; };
-            auto page = openDiagnosticsPage(Navigator::instance(), std::move(parts));
+            auto page = openDiagnosticsPage(ui.navigator, std::move(parts));
             save(root.window, shotName("diagnostics-log", dark, locale));
             ASSERT_TRUE(test::clickItem(root.window, QStringLiteral("infoTab")));
             save(root.window, shotName("diagnostics-info", dark, locale));
-            Navigator::instance().popToRoot();
-            ASSERT_TRUE(test::waitFor([&] { return Navigator::instance().openRoutes() == 0; }));
+            ui.navigator.popToRoot();
+            ASSERT_TRUE(test::waitFor([&] { return ui.navigator.openRoutes() == 0; }));
         }
     }
-    test::runTask(TranslationSettings::instance().applyLocale(AppLocale::en));
-    ThemeController::instance().setThemeMode(QStringLiteral("light"));
-    ThemeController::instance().setAccentColor(QColor());
+    test::runTask(ui.texts.applyLocale(AppLocale::en));
+    ui.theme.setThemeMode(QStringLiteral("light"));
+    ui.theme.setAccentColor(QColor());
 }
 
 } // namespace

@@ -114,6 +114,7 @@ bool askToReset(QQuickWindow* window)
 class DiagnosticsFlow : public testing::Test
 {
 protected:
+    test::UiObjects ui;
     void SetUp() override
     {
         storePath = dir.filePath(QStringLiteral("preferences.json"));
@@ -127,16 +128,16 @@ protected:
 
     void TearDown() override
     {
-        Navigator::instance().popToRoot();
-        waitFor([this] { return Navigator::instance().openRoutes() == 0 && (!last || last->done); });
+        ui.navigator.popToRoot();
+        waitFor([this] { return ui.navigator.openRoutes() == 0 && (!last || last->done); });
     }
 
     DiagnosticsParts parts()
     {
         DiagnosticsParts parts;
-        parts.navigator = &Navigator::instance();
+        parts.navigator = &ui.navigator;
         parts.notices = &notices;
-        parts.texts = &TranslationSettings::instance();
+        parts.texts = &ui.texts;
         parts.log = log.get();
         parts.settings = [this] { return settings->state(); };
         parts.localIps = [this] { return ips; };
@@ -162,7 +163,7 @@ protected:
             co_await std::move(page);
             if (const auto p = weak.lock())
                 p->done = true;
-        }(pending, openDiagnosticsPage(Navigator::instance(), parts()));
+        }(pending, openDiagnosticsPage(ui.navigator, parts()));
         last = pending;
         return pending;
     }
@@ -202,7 +203,7 @@ QStringList shownLogLines(QQuickItem* item)
 TEST_F(DiagnosticsFlow, TheLogShowsTheScanAndCopiesItsLines)
 {
     test::QmlWarningGuard guard;
-    auto root = test::loadRoot(900);
+    auto root = test::loadRoot(ui, 900);
     ASSERT_TRUE(root.window);
     auto page = open();
     QQuickItem* item = nullptr;
@@ -232,14 +233,14 @@ TEST_F(DiagnosticsFlow, TheLogShowsTheScanAndCopiesItsLines)
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("clearLogButton")));
     EXPECT_TRUE(waitFor([&] { return findItem(root.window, QStringLiteral("logEmpty"))->isVisible(); }));
     EXPECT_TRUE(log->state().isEmpty());
-    Navigator::instance().popToRoot();
+    ui.navigator.popToRoot();
     ASSERT_TRUE(waitFor([&] { return page->done; }));
     EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(DiagnosticsFlow, TheInformationRowsAndTheirCopy)
 {
-    auto root = test::loadRoot(900);
+    auto root = test::loadRoot(ui, 900);
     ASSERT_TRUE(root.window);
     DiagnosticsModel model(parts());
     const QList<InfoRow> rows = model.info();
@@ -269,23 +270,23 @@ TEST_F(DiagnosticsFlow, TheInformationRowsAndTheirCopy)
 
 TEST_F(DiagnosticsFlow, ResetAskedAndCancelledKeepsEveryKey)
 {
-    auto root = test::loadRoot(900);
+    auto root = test::loadRoot(ui, 900);
     ASSERT_TRUE(root.window);
     auto page = open();
     ASSERT_TRUE(askToReset(root.window));
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("cancelButton")));
-    ASSERT_TRUE(waitFor([&] { return Navigator::instance().openRoutes() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 1; }));
     EXPECT_TRUE(store->contains(QStringLiteral("welcome_completed")));
     test::runTask(store->setBool(QStringLiteral("grid_view"), true));
     EXPECT_FALSE(findItem(root.window, QStringLiteral("restartHint"))->isVisible());
-    Navigator::instance().popToRoot();
+    ui.navigator.popToRoot();
     ASSERT_TRUE(waitFor([&] { return page->done; }));
 }
 
 TEST_F(DiagnosticsFlow, ResetEmptiesTheStoreForGoodAndAsksForARestart)
 {
     test::QmlWarningGuard guard;
-    auto root = test::loadRoot(900);
+    auto root = test::loadRoot(ui, 900);
     ASSERT_TRUE(root.window);
     auto page = open();
     ASSERT_TRUE(askToReset(root.window));
@@ -309,7 +310,7 @@ TEST_F(DiagnosticsFlow, ResetEmptiesTheStoreForGoodAndAsksForARestart)
     settings.reset();
     store.reset();
     EXPECT_TRUE(PreferencesStore::open(storePath)->keys().isEmpty());
-    Navigator::instance().popToRoot();
+    ui.navigator.popToRoot();
     ASSERT_TRUE(waitFor([&] { return page->done; }));
     EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
 }

@@ -36,6 +36,7 @@ public:
 class SettingsScreen : public ::testing::Test
 {
 protected:
+    test::UiObjects ui;
     void SetUp() override
     {
         store = PreferencesStore::open();
@@ -44,7 +45,7 @@ protected:
         SettingsPageModel::Parts parts;
         parts.settings = settings.get();
         parts.history = history.get();
-        parts.texts = &TranslationSettings::instance();
+        parts.texts = &ui.texts;
         parts.serverRunning = [this] { return serverRunning; };
         parts.restartServer = [this](QString name, int port) -> QCoro::Task<SettingsPageModel::Parts::ServerAnswer> {
             restarts << name + QLatin1Char(':') + QString::number(port);
@@ -54,28 +55,28 @@ protected:
             ++discoveryRestarts;
             co_return;
         };
-        model = std::make_unique<SettingsPageModel>(std::move(parts), Navigator::instance(), notices);
-        root = test::loadRoot(800, 900);
+        model = std::make_unique<SettingsPageModel>(std::move(parts), ui.navigator, notices);
+        root = test::loadRoot(ui, 800, 900);
         ASSERT_TRUE(root.window);
         root.home->setTabModel(HomeTabIndex::settings, model.get());
         root.home->selectTab(int(HomeTabIndex::settings));
     }
     void TearDown() override
     {
-        Navigator::instance().popToRoot();
-        waitFor([] { return Navigator::instance().openRoutes() == 0; });
+        ui.navigator.popToRoot();
+        waitFor([&] { return ui.navigator.openRoutes() == 0; });
         EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
     }
     bool dialogOpened(const char* name)
     {
         return waitFor([&] {
-            QObject* top = Navigator::instance().topRoute();
+            QObject* top = ui.navigator.topRoute();
             return top && top->objectName() == QLatin1String(name) && top->property("opened").toBool();
         });
     }
     bool closed()
     {
-        return waitFor([] { return Navigator::instance().openRoutes() == 0; });
+        return waitFor([&] { return ui.navigator.openRoutes() == 0; });
     }
     void type(const char* field, const QString& text)
     {
@@ -143,7 +144,7 @@ TEST_F(SettingsScreen, ClearNowAsksThenEmptiesTheWholeHistory)
     }
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("settings_clearHistory")));
     ASSERT_TRUE(dialogOpened("confirmDialog"));
-    EXPECT_EQ(Navigator::instance().topRoute()->property("title").toString(), QStringLiteral("Clear history?"));
+    EXPECT_EQ(ui.navigator.topRoute()->property("title").toString(), QStringLiteral("Clear history?"));
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("okButton")));
     ASSERT_TRUE(waitFor([&] { return history->state().isEmpty(); }));
     EXPECT_EQ(notices.shown, QStringList{QStringLiteral("History cleared")});
@@ -235,7 +236,7 @@ TEST_F(SettingsScreen, TheLanguageDialogListsEveryLanguageStoresTheChoiceAndExpo
     model->openLanguage();
     ASSERT_TRUE(dialogOpened("languageDialog"));
     auto* dialog = qobject_cast<LanguageDialogModel*>(
-        Navigator::instance().topRoute()->property("model").value<QObject*>());
+        ui.navigator.topRoute()->property("model").value<QObject*>());
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(waitFor([&] { return !dialog->names().contains(QString()); }));
     EXPECT_EQ(dialog->names().size(), 1 + int(allAppLocales().size()));
@@ -251,7 +252,7 @@ TEST_F(SettingsScreen, TheLanguageDialogListsEveryLanguageStoresTheChoiceAndExpo
 
     // The export writes the chosen language's table as shipped.
     QTemporaryDir target;
-    LanguageDialogModel exporter(*settings, TranslationSettings::instance(), notices);
+    LanguageDialogModel exporter(*settings, ui.texts, notices);
     EXPECT_EQ(exporter.suggestedFileName(), QStringLiteral("Couchwave (de).json"));
     const QString path = target.filePath(exporter.suggestedFileName());
     exporter.exportTo(QUrl::fromLocalFile(path));
@@ -299,11 +300,11 @@ TEST_F(SettingsScreen, EveryTextWrapsWholeInACompactWindow)
     };
     for (const AppLocale locale : allAppLocales()) {
         SCOPED_TRACE(localeTag(locale).toStdString());
-        runTask(TranslationSettings::instance().applyLocale(locale));
+        runTask(ui.texts.applyLocale(locale));
         QStringList cut;
         EXPECT_TRUE(waitFor([&] { return (cut = cutTexts()).isEmpty(); }, 2000)) << cut.join(u'|').toStdString();
     }
-    runTask(TranslationSettings::instance().applyLocale(AppLocale::en));
+    runTask(ui.texts.applyLocale(AppLocale::en));
 }
 
 } // namespace
