@@ -14,9 +14,10 @@
 #include "core/network_log_notifier.h"
 #include "core/platform_channel.h"
 #include "core/preferences_store.h"
+#include "core/settings_notifier.h"
 #include "core/tls_identity.h"
 #include "discovery/probe_client.h"
-#include "i18n/translations.h"
+#include "i18n/translation_settings.h"
 #include "net/api_clients.h"
 #include "net/api_route.h"
 #include "net/fingerprint_registry.h"
@@ -26,6 +27,7 @@
 #include "protocol/native_media_bridge.h"
 #include "protocol/server_events_notifier.h"
 #include "protocol/server_notifier.h"
+#include "protocol/this_device_notifier.h"
 #include "protocol/url_launcher.h"
 
 #include <QCoreApplication>
@@ -74,11 +76,6 @@ public:
     QCoro::Task<bool> refreshNearbyDevice(Device) override { co_return false; }
 };
 
-Translations english()
-{
-    return Translations(AppLocale::en, englishTable());
-}
-
 // One side's stores in a folder of its own.
 struct Stores
 {
@@ -87,6 +84,8 @@ struct Stores
     FavoriteDevicesNotifier favorites{*store};
     HistoryNotifier history{*store, [] { return HistorySettings{}; }};
     NetworkLogNotifier log;
+    // As a first start has them; the benchmark sends no file commands.
+    SettingsNotifier settings{*store};
 };
 
 struct Figures
@@ -174,8 +173,10 @@ QCoro::Task<void> run(int pooledCount, int freshCount)
     NativeMediaBridge bridge(channel);
     NoUrls urls;
     ServerLimiters limiters(SystemClock::instance());
-    MediaController media(MediaControllerParts{receiver.history, events, receiver.favorites, receiver.log, bridge,
-        urls, [] { return MediaLibrarySettings{}; }, &english});
+    // English.
+    const TranslationSettings texts;
+    MediaController media(
+        receiver.history, events, receiver.favorites, receiver.log, bridge, urls, receiver.settings, texts);
     HttpRouter router;
     media.registerRoutes(router, limiters);
     // The info answer as the device routes give it, without their rate limit and discovery.
@@ -191,9 +192,8 @@ QCoro::Task<void> run(int pooledCount, int freshCount)
     Stores sender;
     ApiClients clients(senderIdentity, std::make_shared<FingerprintRegistry>());
     NoScreens screens;
-    Device me;
-    CommandClient client(CommandClientParts{sender.favorites, sender.history, sender.log, clients,
-        [&me] { return me; }, screens, &english});
+    const ThisDeviceNotifier me([] { return Device(); }, {});
+    CommandClient client(sender.favorites, sender.history, sender.log, clients, me, screens, texts);
 
     // Both sides' records of an approved pairing.
     FavoriteDevice atReceiver;

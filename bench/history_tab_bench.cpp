@@ -9,15 +9,17 @@
 #include "core/favorite_devices_notifier.h"
 #include "core/history_notifier.h"
 #include "core/preferences_store.h"
+#include "core/settings_notifier.h"
 #include "i18n/translation_settings.h"
 #include "protocol/media_library.h"
 #include "protocol/native_media_bridge.h"
 #include "protocol/url_launcher.h"
-#include "ui/controls/theme.h"
 #include "ui/controls/date_time_formatter.h"
+#include "ui/controls/theme.h"
 #include "ui/history/history_filters.h"
 #include "ui/history/history_repeat.h"
 #include "ui/history/history_tab_model.h"
+#include "ui/media/this_device_media.h"
 #include "ui/shell/home_model.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/root_view.h"
@@ -118,7 +120,7 @@ QQuickItem* findItem(QQuickItem* item, const QString& name)
 // Sets `*done` once `task` has ended.
 QCoro::Task<void> flagged(QCoro::Task<void> task, bool* done)
 {
-    co_await std::move(task);
+    co_await task;
     *done = true;
 }
 
@@ -253,7 +255,8 @@ int main(int argc, char** argv)
     auto store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
     bool stored = false;
     auto seeding = [](PreferencesStore& s, bool* done) -> QCoro::Task<void> {
-        co_await s.setStringList(QStringLiteral("history"), storedHistory());
+        auto storing = s.setStringList(QStringLiteral("history"), storedHistory());
+        co_await storing;
         *done = true;
     }(*store, &stored);
     while (!stored)
@@ -267,36 +270,19 @@ int main(int argc, char** argv)
     MediaIdTable mediaIds;
     HistoryFilterSelection filter;
     IcuDateTimeFormatter formatter;
-    HistoryRepeater repeater(HistoryRepeatParts{
-        .remote = remote,
-        .bridge = bridge,
-        .urls = urls,
-        .history = history,
-        .mediaIds = mediaIds,
-        .notices = notices,
-        .thisDevice = [] { return Device{}; },
-        .mediaLibrary = [] { return MediaLibrarySettings{}; },
-        .texts = [&translations] { return translations.currentTranslations(); },
-        .accessibilityError = {},
-    });
-    const HistoryTabParts parts{
-        .history = history,
-        .favorites = favorites,
-        .nearby = nullptr,
-        .repeater = repeater,
-        .filterSelection = filter,
-        .navigator = navigator,
-        .notices = notices,
-        .texts = translations,
-        .formatter = formatter,
-    };
-    HistoryTabModel tab(parts);
+    SettingsNotifier settings(*store);
+    BackEndMedia here(bridge, urls, settings, mediaIds, history, ScreenPrompts(navigator, notices, translations));
+    const Notifier<Device> thisDevice{Device{}};
+    HistoryRepeater repeater(remote, here, thisDevice, notices, translations);
+    HistoryTabModel tab(history, favorites, nullptr, repeater, filter, navigator, notices, translations, formatter);
 
     std::printf("History tab over %lld entries of %d devices (%d runs each; a frame is %.1f ms)\n",
         qlonglong(history.state().size()), kDevices, kRuns, kFrameMs);
     const Translations texts = translations.currentTranslations();
     print("device filters only", timed([&](int) { (void)buildHistoryFilters(history.state(), {}, texts); }));
-    print("new tab, first build (every row formatted)", timed([&](int) { HistoryTabModel fresh(parts); }));
+    print("new tab, first build (every row formatted)", timed([&](int) {
+        HistoryTabModel fresh(history, favorites, nullptr, repeater, filter, navigator, notices, translations, formatter);
+    }));
     print("tab rebuild, all devices (rows replaced)", timed([&](int i) { tab.selectFilter(i % 2 ? -1 : 0); }));
     tab.selectFilter(-1);
     tab.enterSelectionMode(QStringLiteral("entry1"));

@@ -43,11 +43,16 @@ QCoro::Task<void> benchmark(int runs)
     NowPlayingReader reader(QStringLiteral(COUCHWAVE_BINARY_DIR "/bin/") + QString::fromLatin1(NowPlayingReader::kHelperName));
     reader.setExtraArguments([&] { return players.recentPlayers(); });
     NullDesktopActions desktop;
-    LinuxChannelHandler handler(LinuxChannelHandler::Parts{players, output, reader, desktop, SystemClock::instance()});
+    LinuxChannelHandler handler(players, output, reader, desktop, SystemClock::instance());
 
     // The helper runs and has read the player.
-    while (stateOf(co_await handler.getMediaState()) != QLatin1String("paused"))
-        co_await QCoro::sleepFor(50ms);
+    for (;;) {
+        auto reading = handler.getMediaState();
+        if (stateOf(co_await reading) == QLatin1String("paused"))
+            break;
+        auto pause = QCoro::sleepFor(50ms);
+        co_await pause;
+    }
 
     std::vector<qint64> reads;
     std::vector<qint64> keyToState;
@@ -56,15 +61,21 @@ QCoro::Task<void> benchmark(int runs)
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer alone;
         alone.start();
-        co_await handler.getMediaState();
+        auto reading = handler.getMediaState();
+        co_await reading;
         reads.push_back(alone.nsecsElapsed());
 
         const QString expected = i % 2 == 0 ? QStringLiteral("playing") : QStringLiteral("paused");
-        co_await handler.handle(QStringLiteral("mediaPlayPause"), {});
+        auto pressing = handler.handle(QStringLiteral("mediaPlayPause"), {});
+        co_await pressing;
         QElapsedTimer sinceKey;
         sinceKey.start();
-        while (stateOf(co_await handler.getMediaState()) != expected)
+        for (;;) {
+            auto rereading = handler.getMediaState();
+            if (stateOf(co_await rereading) == expected)
+                break;
             ++readsPerKey;
+        }
         keyToState.push_back(sinceKey.nsecsElapsed());
         // The helper's own line with the new state, for comparison.
         while (!reader.cached(NowPlayingReader::kMaxAgeMs)

@@ -9,6 +9,7 @@
 #include "ui/media/file_browser_rules.h"
 #include "ui/media/media_tab_model.h"
 #include "ui/media/media_tab_rules.h"
+#include "ui/media/media_tab_source.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -18,6 +19,36 @@
 #include <vector>
 
 using namespace couchwave;
+
+namespace {
+
+// Gives the two inputs in turn, so each refresh builds the rows again.
+class AlternatingSource final : public MediaTabSource
+{
+public:
+    AlternatingSource(const MediaTabInputs& first, const MediaTabInputs& second) : m_first(first), m_second(second) {}
+    MediaTabInputs inputs() const override { return (m_flip = !m_flip) ? m_second : m_first; }
+    QString thisModel() const override { return {}; }
+    QString thisName() const override { return {}; }
+    bool scanning() const override { return false; }
+    void scanNow() override {}
+    void setHiddenTypes(int) override {}
+
+private:
+    const MediaTabInputs& m_first;
+    const MediaTabInputs& m_second;
+    mutable bool m_flip = false;
+};
+
+class NoRoutes final : public MediaTabRoutes
+{
+public:
+    void openEntry(const DeviceListEntry&) override {}
+    void openThisDevice() override {}
+    void openHelp() override {}
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -68,11 +99,8 @@ int main(int argc, char** argv)
     // inputs alternate, so each run rebuilds the rows.
     MediaTabInputs other = inputs;
     other.hideUnpaired = true;
-    bool flip = false;
-    MediaTabModel::Parts parts;
-    parts.inputs = [&] { return (flip = !flip) ? other : inputs; };
     TranslationSettings translations;
-    MediaTabModel tab(std::move(parts), translations);
+    MediaTabModel tab(std::make_unique<AlternatingSource>(inputs, other), std::make_unique<NoRoutes>(), translations);
     const bench::Latency built = bench::measure(runs, [&](int) {
         tab.refresh();
         sink = tab.mainCount();

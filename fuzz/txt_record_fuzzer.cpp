@@ -7,6 +7,7 @@
 #include "core/network_log_notifier.h"
 #include "discovery/mdns_record.h"
 #include "discovery/mdns_verifier.h"
+#include "discovery/nearby_registry.h"
 #include "fuzz_support.h"
 
 #include <avahi-common/strlst.h>
@@ -20,31 +21,42 @@ const QString kOwnFingerprint = QString(40, u'a');
 const QString kKnownFingerprint = QString(40, u'b');
 const QStringList kLocalIps{QStringLiteral("192.168.1.5"), QStringLiteral("10.0.0.2")};
 
-class UnansweredContext final : public MdnsContext
+class UnansweredRegistry final : public NearbyRegistry
 {
 public:
-    bool discoverable() const override { return true; }
-    QString ownFingerprint() const override { return kOwnFingerprint; }
-    QString deviceName() const override { return QStringLiteral("Fuzz"); }
-    QStringList localIps() const override { return kLocalIps; }
+    bool isDiscoveryEnabled() const override { return true; }
+    bool isScanning() const override { return false; }
+    void setScanning(bool) override {}
     QCoro::Task<std::optional<Device>> connectEndpoint(QString ip, int port,
-        std::optional<QString> expectedFingerprint) override
+        std::optional<QString> expectedFingerprint, bool) override
     {
         check(isIpv4Text(ip), "a handshake goes only to an IPv4 address");
         check(port == advertisedPort, "a handshake goes to the advertised port");
         check(!expectedFingerprint || !expectedFingerprint->isEmpty(), "an expected fingerprint is never empty");
         co_return std::nullopt;
     }
+    QCoro::Task<std::optional<Device>> connectAnnouncer(QString, int, QString) override { co_return std::nullopt; }
+    QCoro::Task<bool> onExitAnnounce(QString, QString) override { co_return false; }
     std::optional<Device> deviceByFingerprint(const std::optional<QString>& fingerprint) const override
     {
         if (!fingerprint || fingerprint->compare(kKnownFingerprint, Qt::CaseInsensitive) != 0)
             return std::nullopt;
         return Device{.ip = QStringLiteral("192.168.1.7"), .port = 41'286, .fingerprint = kKnownFingerprint};
     }
-    void markMdnsSighting(const QString&) override {}
+    void markSighting(const QString&, PresenceSource) override {}
     void onMdnsLost(const QString&, const QString&, int) override {}
 
     int advertisedPort = 0;
+};
+
+// This device's addresses, as the network state would hold them.
+class GivenAddresses final : public Notifier<NetworkState>
+{
+public:
+    GivenAddresses()
+        : Notifier<NetworkState>(NetworkState{kLocalIps, true})
+    {
+    }
 };
 
 // This device's own record, advertising the addresses found in the input, stays within
@@ -72,9 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     checkOwnRecord(service.attributes);
 
     static NetworkLogNotifier networkLog;
-    UnansweredContext context;
-    context.advertisedPort = service.port;
-    MdnsVerifier verifier(context, networkLog);
+    static GivenAddresses addresses;
+    UnansweredRegistry registry;
+    registry.advertisedPort = service.port;
+    MdnsVerifier verifier(registry, addresses, kOwnFingerprint, networkLog);
     verifier.restart();
     // Every handshake answers at once, so the whole verification runs within this call.
     auto verification = verifier.verify(std::move(service), verifier.generation());

@@ -11,7 +11,7 @@ QCoro::Task<ChannelResult> answerAction(QCoro::Task<void> action)
 {
     QString failure;
     try {
-        co_await std::move(action);
+        co_await action;
     } catch (const MediaActionError& e) {
         failure = e.message();
     }
@@ -49,8 +49,10 @@ const LinuxChannelHandler::Entry LinuxChannelHandler::kMethods[] = {
 QCoro::Task<ChannelResult> LinuxChannelHandler::handle(QString method, QVariantMap args)
 {
     for (const Entry& entry : kMethods) {
-        if (method == QLatin1String(entry.name))
-            co_return co_await (this->*entry.method)(args);
+        if (method == QLatin1String(entry.name)) {
+            auto handling = (this->*entry.method)(args);
+            co_return co_await handling;
+        }
     }
     co_return ChannelResult::notImplemented();
 }
@@ -59,7 +61,7 @@ QCoro::Task<QVariantMap> LinuxChannelHandler::getMediaState()
 {
     // The handler and its parts may be gone when a reading resumes (the program is ending).
     const std::weak_ptr<const bool> alive = m_alive;
-    auto readingNowPlaying = m_parts.nowPlaying.currentState();
+    auto readingNowPlaying = m_nowPlaying.currentState();
     std::optional<QVariantMap> nowPlaying = co_await readingNowPlaying;
     if (alive.expired())
         co_return QVariantMap();
@@ -69,19 +71,20 @@ QCoro::Task<QVariantMap> LinuxChannelHandler::getMediaState()
     const QString stateKey = QStringLiteral("playbackState");
     if (nowPlaying && nowPlaying->contains(stateKey)) {
         const QString busName = nowPlaying->value(QStringLiteral("busName")).toString();
-        if (const std::optional<QString> status = m_parts.players.knownStatus(busName); status && !busName.isEmpty())
+        if (const std::optional<QString> status = m_players.knownStatus(busName); status && !busName.isEmpty())
             nowPlaying->insert(stateKey, playbackStateOf(*status));
     }
-    auto readingOutput = m_parts.output.readDefaultOutput();
+    auto readingOutput = m_output.readDefaultOutput();
     const std::optional<PulseOutput::Reading> output = co_await readingOutput;
     if (alive.expired())
         co_return QVariantMap();
-    co_return buildMediaState(nowPlaying, output, m_parts.clock.now());
+    co_return buildMediaState(nowPlaying, output, m_clock.now());
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::isAppWindowOnTop(const QVariantMap&)
 {
-    co_return ChannelResult::value(co_await m_parts.desktop.isAppWindowOnTop());
+    auto asking = m_desktop.isAppWindowOnTop();
+    co_return ChannelResult::value(co_await asking);
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::isAccessibilityTrusted(const QVariantMap&)
@@ -97,42 +100,50 @@ QCoro::Task<ChannelResult> LinuxChannelHandler::openAccessibilitySettings(const 
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::mediaState(const QVariantMap&)
 {
-    co_return ChannelResult::value(co_await getMediaState());
+    auto reading = getMediaState();
+    co_return ChannelResult::value(co_await reading);
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::mediaPlayPause(const QVariantMap&)
 {
-    co_return co_await answerAction(m_parts.players.callChosen(QStringLiteral("PlayPause")));
+    auto answering = answerAction(m_players.callChosen(QStringLiteral("PlayPause")));
+    co_return co_await answering;
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::mediaNext(const QVariantMap&)
 {
-    co_return co_await answerAction(m_parts.players.callChosen(QStringLiteral("Next")));
+    auto answering = answerAction(m_players.callChosen(QStringLiteral("Next")));
+    co_return co_await answering;
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::mediaPrevious(const QVariantMap&)
 {
-    co_return co_await answerAction(m_parts.players.callChosen(QStringLiteral("Previous")));
+    auto answering = answerAction(m_players.callChosen(QStringLiteral("Previous")));
+    co_return co_await answering;
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::mediaVolumeUp(const QVariantMap&)
 {
-    co_return co_await answerAction(m_parts.output.stepVolume(+1));
+    auto answering = answerAction(m_output.stepVolume(+1));
+    co_return co_await answering;
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::mediaVolumeDown(const QVariantMap&)
 {
-    co_return co_await answerAction(m_parts.output.stepVolume(-1));
+    auto answering = answerAction(m_output.stepVolume(-1));
+    co_return co_await answering;
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::mediaMute(const QVariantMap&)
 {
-    co_return co_await answerAction(m_parts.output.toggleMute());
+    auto answering = answerAction(m_output.toggleMute());
+    co_return co_await answering;
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::toggleFullScreen(const QVariantMap&)
 {
-    co_return ChannelResult::value(co_await m_parts.desktop.toggleFullScreen());
+    auto toggling = m_desktop.toggleFullScreen();
+    co_return ChannelResult::value(co_await toggling);
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::openFile(const QVariantMap& args)
@@ -140,20 +151,23 @@ QCoro::Task<ChannelResult> LinuxChannelHandler::openFile(const QVariantMap& args
     const QVariant path = args.value(QStringLiteral("path"));
     if (path.typeId() != QMetaType::QString || path.toString().isEmpty())
         co_return ChannelResult::error(QString::fromLatin1(kBadArguments), QString::fromLatin1(kOpenFileNeedsPath));
-    auto opening = m_parts.desktop.openFile(path.toString());
+    auto opening = m_desktop.openFile(path.toString());
     co_return ChannelResult::value(co_await opening);
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::launchAtLoginIsEnabled(const QVariantMap&)
 {
-    co_return ChannelResult::value(co_await m_parts.desktop.launchAtLoginIsEnabled());
+    auto asking = m_desktop.launchAtLoginIsEnabled();
+    co_return ChannelResult::value(co_await asking);
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::launchAtLoginEnable(const QVariantMap& args)
 {
     const QVariant enable = args.value(QStringLiteral("enable"));
-    if (enable.typeId() == QMetaType::Bool)
-        co_await m_parts.desktop.launchAtLoginEnable(enable.toBool());
+    if (enable.typeId() == QMetaType::Bool) {
+        auto setting = m_desktop.launchAtLoginEnable(enable.toBool());
+        co_await setting;
+    }
     co_return ChannelResult::value();
 }
 

@@ -19,19 +19,19 @@ namespace couchwave {
 class LinuxChannelHandler final : public PlatformChannelHandler
 {
 public:
-    struct Parts
-    {
-        MprisPlayers& players;
-        PulseOutput& output;
-        NowPlayingReader& nowPlaying;
-        DesktopActions& desktop;
-        const Clock& clock;
-    };
-
     static constexpr auto kBadArguments = "badArguments";
     static constexpr auto kOpenFileNeedsPath = "openFile requires a non-empty path";
 
-    explicit LinuxChannelHandler(Parts parts) : m_parts(parts) {}
+    // Everything given must outlive the handler.
+    LinuxChannelHandler(MprisPlayers& players, PulseOutput& output, NowPlayingReader& nowPlaying, DesktopActions& desktop,
+        const Clock& clock)
+        : m_players(players)
+        , m_output(output)
+        , m_nowPlaying(nowPlaying)
+        , m_desktop(desktop)
+        , m_clock(clock)
+    {
+    }
 
     QCoro::Task<ChannelResult> handle(QString method, QVariantMap args) override;
 
@@ -62,7 +62,11 @@ private:
     QCoro::Task<ChannelResult> launchAtLoginIsEnabled(const QVariantMap& args);
     QCoro::Task<ChannelResult> launchAtLoginEnable(const QVariantMap& args);
 
-    Parts m_parts;
+    MprisPlayers& m_players;
+    PulseOutput& m_output;
+    NowPlayingReader& m_nowPlaying;
+    DesktopActions& m_desktop;
+    const Clock& m_clock;
     // Expires with the handler, so that a call resuming after it is gone can tell.
     std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };

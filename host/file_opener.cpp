@@ -10,7 +10,8 @@ QCoro::Task<bool> openLocalFile(const DesktopOpener& opener, QString path)
     const QFileInfo file(path);
     if (path.isEmpty() || !file.exists())
         co_return false;
-    co_return co_await opener.open(QUrl::fromLocalFile(file.absoluteFilePath()));
+    auto opening = opener.open(QUrl::fromLocalFile(file.absoluteFilePath()));
+    co_return co_await opening;
 }
 
 } // namespace couchwave

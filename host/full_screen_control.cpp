@@ -118,7 +118,8 @@ QCoro::Task<bool> FullScreenControl::toggle()
             co_return false;
     }
     m_busy = true;
-    const bool result = co_await dispatch();
+    auto dispatching = dispatch();
+    const bool result = co_await dispatching;
     if (!self)
         co_return result;
     m_busy = false;
@@ -138,7 +139,8 @@ QCoro::Task<bool> FullScreenControl::dispatch()
 
     if (isFPlayerApp(*app)) {
         QPointer<FullScreenControl> self = this;
-        const std::optional<bool> viaPlayer = co_await m_desktop.togglePlayerFullScreen(*app);
+        auto asking = m_desktop.togglePlayerFullScreen(*app);
+        const std::optional<bool> viaPlayer = co_await asking;
         if (!self)
             co_return false;
         if (viaPlayer)
@@ -163,7 +165,8 @@ QCoro::Task<bool> FullScreenControl::toggleBrowser(FrontmostApp app)
         co_return false;
 
     QPointer<FullScreenControl> self = this;
-    co_await QCoro::sleepFor(kBrowserSettle);
+    auto settling = QCoro::sleepFor(kBrowserSettle);
+    co_await settling;
     if (!self)
         co_return false;
 

@@ -8,8 +8,8 @@ HostShell::HostShell(QObject* parent)
     , m_output(std::make_unique<PulseOutput>())
     , m_nowPlaying(std::make_unique<NowPlayingReader>())
     , m_desktop(makeDesktopActions())
-    , m_handler(std::make_unique<LinuxChannelHandler>(LinuxChannelHandler::Parts{
-          *m_players, *m_output, *m_nowPlaying, *m_desktop, SystemClock::instance()}))
+    , m_handler(std::make_unique<LinuxChannelHandler>(
+          *m_players, *m_output, *m_nowPlaying, *m_desktop, SystemClock::instance()))
     , m_systemQuit(std::make_unique<SystemQuit>(SystemEvents::shared(), QDBusConnection::systemBus()))
 {
     // The helper picks the same player as the keys do: the one whose state changed last.

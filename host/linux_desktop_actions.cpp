@@ -44,7 +44,8 @@ QCoro::Task<bool> LinuxDesktopActions::toggleFullScreen()
 {
     if (!m_fullScreen)
         co_return false;
-    co_return co_await m_fullScreen->toggle();
+    auto toggling = m_fullScreen->toggle();
+    co_return co_await toggling;
 }
 
 QWindow* LinuxDesktopActions::mainWindow()
@@ -73,7 +74,8 @@ QCoro::Task<bool> LinuxDesktopActions::isAppWindowOnTop()
 
 QCoro::Task<bool> LinuxDesktopActions::openFile(QString path)
 {
-    co_return co_await openLocalFile(m_opener, std::move(path));
+    auto opening = openLocalFile(m_opener, std::move(path));
+    co_return co_await opening;
 }
 
 QCoro::Task<bool> LinuxDesktopActions::launchAtLoginIsEnabled()

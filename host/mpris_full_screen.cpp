@@ -50,14 +50,16 @@ QCoro::Task<std::optional<bool>> MprisFullScreen::toggle(qint64 pid)
             continue;
         QDBusMessage owner = busCall(QStringLiteral("GetConnectionUnixProcessID"));
         owner << name;
-        const QDBusMessage ownerPid = co_await m_bus.asyncCall(owner, kCallTimeoutMs);
+        QDBusPendingCall askingPid = m_bus.asyncCall(owner, kCallTimeoutMs);
+        const QDBusMessage ownerPid = co_await askingPid;
         if (ownerPid.type() != QDBusMessage::ReplyMessage || ownerPid.arguments().isEmpty()
             || ownerPid.arguments().first().toLongLong() != pid)
             continue;
 
         QDBusMessage getAll = propertiesCall(name, QStringLiteral("GetAll"));
         getAll << kRootInterface;
-        const QDBusMessage properties = co_await m_bus.asyncCall(getAll, kCallTimeoutMs);
+        QDBusPendingCall askingProperties = m_bus.asyncCall(getAll, kCallTimeoutMs);
+        const QDBusMessage properties = co_await askingProperties;
         if (properties.type() != QDBusMessage::ReplyMessage || properties.arguments().isEmpty())
             continue;
         const QVariantMap values = qdbus_cast<QVariantMap>(properties.arguments().first());
@@ -68,7 +70,8 @@ QCoro::Task<std::optional<bool>> MprisFullScreen::toggle(qint64 pid)
         QDBusMessage set = propertiesCall(name, QStringLiteral("Set"));
         set << kRootInterface << QStringLiteral("Fullscreen")
             << QVariant::fromValue(QDBusVariant(!fullScreen));
-        const QDBusMessage reply = co_await m_bus.asyncCall(set, kCallTimeoutMs);
+        QDBusPendingCall setting = m_bus.asyncCall(set, kCallTimeoutMs);
+        const QDBusMessage reply = co_await setting;
         if (reply.type() == QDBusMessage::ReplyMessage)
             co_return true;
     }

@@ -114,7 +114,8 @@ QCoro::Task<QStringList> MprisPlayers::playerNames()
     if (!m_bus.isConnected())
         co_return {};
     QDBusMessage call = QDBusMessage::createMethodCall(kDBusService, kDBusPath, kDBusService, QStringLiteral("ListNames"));
-    const QDBusMessage reply = co_await m_bus.asyncCall(call, kCallTimeoutMs);
+    QDBusPendingCall calling = m_bus.asyncCall(call, kCallTimeoutMs);
+    const QDBusMessage reply = co_await calling;
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         co_return {};
     QStringList names = reply.arguments().constFirst().toStringList();
@@ -127,7 +128,8 @@ QCoro::Task<QString> MprisPlayers::nameOwner(QString busName)
 {
     QDBusMessage call = QDBusMessage::createMethodCall(kDBusService, kDBusPath, kDBusService, QStringLiteral("GetNameOwner"));
     call << busName;
-    const QDBusMessage reply = co_await m_bus.asyncCall(call, kCallTimeoutMs);
+    QDBusPendingCall calling = m_bus.asyncCall(call, kCallTimeoutMs);
+    const QDBusMessage reply = co_await calling;
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         co_return QString();
     co_return reply.arguments().constFirst().toString();
@@ -140,7 +142,8 @@ QCoro::Task<QVariantMap> MprisPlayers::properties(QString busName, QString inter
     QDBusMessage call = QDBusMessage::createMethodCall(busName, QString::fromLatin1(kObjectPath),
         QString::fromLatin1(kPropertiesInterface), QStringLiteral("GetAll"));
     call << interface;
-    const QDBusMessage reply = co_await m_bus.asyncCall(call, kCallTimeoutMs);
+    QDBusPendingCall calling = m_bus.asyncCall(call, kCallTimeoutMs);
+    const QDBusMessage reply = co_await calling;
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         co_return {};
     co_return qdbus_cast<QVariantMap>(reply.arguments().constFirst());
@@ -156,7 +159,8 @@ QCoro::Task<QString> MprisPlayers::choosePlayer()
     };
     QPointer<MprisPlayers> self(this);
     QList<Candidate> candidates;
-    const QStringList names = co_await playerNames();
+    auto listing = playerNames();
+    const QStringList names = co_await listing;
     for (const QString& name : names) {
         if (!self)
             co_return QString();
@@ -170,7 +174,8 @@ QCoro::Task<QString> MprisPlayers::choosePlayer()
         QDBusMessage call = QDBusMessage::createMethodCall(name, QString::fromLatin1(kObjectPath),
             QString::fromLatin1(kPropertiesInterface), QStringLiteral("Get"));
         call << QString::fromLatin1(kPlayerInterface) << QStringLiteral("PlaybackStatus");
-        const QDBusMessage reply = co_await m_bus.asyncCall(call, kCallTimeoutMs);
+        QDBusPendingCall calling = m_bus.asyncCall(call, kCallTimeoutMs);
+        const QDBusMessage reply = co_await calling;
         if (!self)
             co_return QString();
         QString status;
@@ -197,12 +202,14 @@ QCoro::Task<void> MprisPlayers::callChosen(QString method)
     if (!m_bus.isConnected())
         throw MediaActionError(QString::fromLatin1(kNoBus));
     QPointer<MprisPlayers> self(this);
-    const QString player = co_await choosePlayer();
+    auto choosing = choosePlayer();
+    const QString player = co_await choosing;
     if (!self || player.isEmpty())
         throw MediaActionError(QString::fromLatin1(kNoPlayer));
     const QDBusMessage call = QDBusMessage::createMethodCall(player, QString::fromLatin1(kObjectPath),
         QString::fromLatin1(kPlayerInterface), method);
-    const QDBusMessage reply = co_await m_bus.asyncCall(call, kCallTimeoutMs);
+    QDBusPendingCall calling = m_bus.asyncCall(call, kCallTimeoutMs);
+    const QDBusMessage reply = co_await calling;
     if (reply.type() == QDBusMessage::ReplyMessage)
         co_return;
     const QString error = reply.errorName();

@@ -143,7 +143,8 @@ QCoro::Task<bool> PulseOutput::ensureConnected()
         }
         if (std::chrono::steady_clock::now() >= deadline)
             co_return false;
-        co_await QCoro::sleepFor(kConnectPollStep);
+        auto pause = QCoro::sleepFor(kConnectPollStep);
+        co_await pause;
         if (!self)
             co_return false;
     }
@@ -153,7 +154,8 @@ QCoro::Task<bool> PulseOutput::ensureConnected()
 QCoro::Task<PulseOutput::SinkReading> PulseOutput::readDefaultSink()
 {
     QPointer<PulseOutput> self(this);
-    if (!co_await ensureConnected() || !self)
+    auto connecting = ensureConnected();
+    if (!co_await connecting || !self)
         co_return SinkReading{std::nullopt, kNoServer};
 
     struct ServerResult
@@ -191,7 +193,8 @@ QCoro::Task<PulseOutput::SinkReading> PulseOutput::readDefaultSink()
 
 QCoro::Task<std::optional<PulseOutput::Reading>> PulseOutput::readDefaultOutput()
 {
-    const SinkReading reading = co_await readDefaultSink();
+    auto readingSink = readDefaultSink();
+    const SinkReading reading = co_await readingSink;
     if (!reading.sink || !pa_cvolume_valid(&reading.sink->volume))
         co_return std::nullopt;
     co_return Reading{reading.sink->muted, double(pa_cvolume_max(&reading.sink->volume)) / PA_VOLUME_NORM};
@@ -210,7 +213,8 @@ QCoro::Task<bool> PulseOutput::setMute(QByteArray sinkName, bool mute)
 QCoro::Task<void> PulseOutput::stepVolume(int direction)
 {
     QPointer<PulseOutput> self(this);
-    const SinkReading reading = co_await readDefaultSink();
+    auto readingSink = readDefaultSink();
+    const SinkReading reading = co_await readingSink;
     if (!self)
         throw MediaActionError(QString::fromLatin1(kNoServer));
     if (!reading.sink)
@@ -242,7 +246,8 @@ QCoro::Task<void> PulseOutput::stepVolume(int direction)
 QCoro::Task<void> PulseOutput::toggleMute()
 {
     QPointer<PulseOutput> self(this);
-    const SinkReading reading = co_await readDefaultSink();
+    auto readingSink = readDefaultSink();
+    const SinkReading reading = co_await readingSink;
     if (!self)
         throw MediaActionError(QString::fromLatin1(kNoServer));
     if (!reading.sink)

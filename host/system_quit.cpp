@@ -86,7 +86,8 @@ void SystemQuit::takeShutdownDelay()
         QDBusMessage call = QDBusMessage::createMethodCall(kLogindService, kLogindPath, kLogindManager, QStringLiteral("Inhibit"));
         call << QStringLiteral("shutdown") << QStringLiteral("Couchwave")
              << QStringLiteral("Telling nearby devices that this one leaves") << QStringLiteral("delay");
-        const QDBusMessage reply = co_await self->m_systemBus.asyncCall(call);
+        QDBusPendingCall calling = self->m_systemBus.asyncCall(call);
+        const QDBusMessage reply = co_await calling;
         if (!self || reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
             co_return;
         self->m_shutdownDelay = qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().constFirst());

@@ -55,10 +55,12 @@ QCoro::Task<bool> DesktopOpener::open(QUrl url) const
         co_return false;
     // The opener may be gone when a wait ends (the program is ending): copy what is needed.
     const DesktopOpener self = *this;
-    const std::optional<bool> byPortal = co_await self.openThroughPortal(url);
+    auto asking = self.openThroughPortal(url);
+    const std::optional<bool> byPortal = co_await asking;
     if (byPortal)
         co_return *byPortal;
-    co_return co_await self.openThroughXdgOpen(std::move(url));
+    auto launching = self.openThroughXdgOpen(std::move(url));
+    co_return co_await launching;
 }
 
 QCoro::Task<std::optional<bool>> DesktopOpener::openThroughPortal(QUrl url) const
@@ -76,7 +78,8 @@ QCoro::Task<std::optional<bool>> DesktopOpener::openThroughPortal(QUrl url) cons
         QStringLiteral("OpenURI"));
     call << QString() << url.toString(QUrl::FullyEncoded)
          << QVariantMap{{QStringLiteral("handle_token"), token}};
-    const QDBusMessage reply = co_await bus.asyncCall(call, int(m_settleTime.count()));
+    QDBusPendingCall calling = bus.asyncCall(call, int(m_settleTime.count()));
+    const QDBusMessage reply = co_await calling;
     if (reply.type() != QDBusMessage::ReplyMessage) {
         bus.disconnect(kPortalService, path, kRequestInterface, QStringLiteral("Response"), request.get(),
             SLOT(onResponse(uint, QVariantMap)));
@@ -92,7 +95,8 @@ QCoro::Task<std::optional<bool>> DesktopOpener::openThroughPortal(QUrl url) cons
             SLOT(onResponse(uint, QVariantMap)));
     }
     OneShot<uint> response = request->response;
-    const std::optional<uint> code = co_await response.wait(m_settleTime);
+    auto waiting = response.wait(m_settleTime);
+    const std::optional<uint> code = co_await waiting;
     bus.disconnect(kPortalService, answeredPath.isEmpty() ? path : answeredPath, kRequestInterface,
         QStringLiteral("Response"), request.get(), SLOT(onResponse(uint, QVariantMap)));
     if (!code)

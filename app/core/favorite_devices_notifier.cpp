@@ -129,7 +129,8 @@ QCoro::Task<QList<FavoriteDevice>> FavoriteDevicesNotifier::apply(Change change)
         if (!next)
             co_return state();
         try {
-            co_await storeFavoriteDevices(*next);
+            auto storing = storeFavoriteDevices(*next);
+            co_await storing;
         } catch (const PreferencesError& e) {
             // Refreshes from discovery are not awaited: their failure is seen only here.
             qCWarning(lcFavoriteDevices).noquote() << "Failed to store the paired devices:" << e.what();

@@ -19,7 +19,7 @@ namespace {
 QCoro::Task<void> logIfFailed(QCoro::Task<void> recording, const QLoggingCategory& log, QString what)
 {
     try {
-        co_await std::move(recording);
+        co_await recording;
     } catch (const std::exception& e) {
         qCWarning(log).noquote() << what << e.what();
     } catch (...) {

@@ -15,32 +15,65 @@ namespace couchwave {
 
 namespace {
 
-// UTF-8 text with JSON's escapes, a run of plain bytes at a time.
+constexpr bool isPlainByte(unsigned char c)
+{
+    return c >= 0x20 && c != '"' && c != '\\';
+}
+
+// The letter that follows the backslash of a byte JSON escapes by letter, else 0.
+template <JsonControlEscapes controls>
+constexpr char escapeLetter(unsigned char c)
+{
+    switch (c) {
+    case '"': return '"';
+    case '\\': return '\\';
+    case '\n': return 'n';
+    case '\r': return 'r';
+    case '\t': return 't';
+    case '\b': return controls == JsonControlEscapes::named ? 'b' : 0;
+    case '\f': return controls == JsonControlEscapes::named ? 'f' : 0;
+    default: return 0;
+    }
+}
+
+template <JsonControlEscapes controls>
+constexpr qsizetype escapedSize(unsigned char c)
+{
+    if (isPlainByte(c))
+        return 1;
+    return escapeLetter<controls>(c) ? 2 : 6;
+}
+
+// UTF-8 text with JSON's escapes: the bytes that need escaping are ASCII, and no byte of a
+// multi-byte UTF-8 sequence is. Long texts full of quotes (the stored history) come through
+// here on every write, so the escaped size is counted first and the bytes written in place.
+template <JsonControlEscapes controls>
 void appendEscapedUtf8(QByteArray& out, QByteArrayView utf8)
 {
-    static constexpr char kHex[] = "0123456789abcdef";
-    const char* run = utf8.begin();
-    for (const char* c = utf8.begin(); c != utf8.end(); ++c) {
-        const auto u = static_cast<unsigned char>(*c);
-        if (u >= 0x20 && u != '"' && u != '\\')
+    qsizetype size = 0;
+    for (const char byte : utf8)
+        size += escapedSize<controls>(static_cast<unsigned char>(byte));
+    const qsizetype start = out.size();
+    out.resize(start + size);
+    char* at = out.data() + start;
+    for (const char byte : utf8) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (isPlainByte(c)) {
+            *at++ = byte;
             continue;
-        out.append(run, c - run);
-        run = c + 1;
-        switch (u) {
-        case '"': out.append("\\\""); break;
-        case '\\': out.append("\\\\"); break;
-        case '\b': out.append("\\b"); break;
-        case '\f': out.append("\\f"); break;
-        case '\n': out.append("\\n"); break;
-        case '\r': out.append("\\r"); break;
-        case '\t': out.append("\\t"); break;
-        default: {
-            const char escaped[] = {'\\', 'u', '0', '0', kHex[u >> 4], kHex[u & 0xf]};
-            out.append(escaped, sizeof(escaped));
         }
+        *at++ = '\\';
+        if (const char letter = escapeLetter<controls>(c)) {
+            *at++ = letter;
+            continue;
         }
+        static constexpr char kHex[] = "0123456789abcdef";
+        *at++ = 'u';
+        *at++ = '0';
+        *at++ = '0';
+        *at++ = kHex[c >> 4];
+        *at++ = kHex[c & 0xf];
     }
-    out.append(run, utf8.end() - run);
 }
 
 // Whether every unit is printable ASCII that JSON takes as it is: such text (keys, most
@@ -67,7 +100,9 @@ bool appendPlainAscii(QByteArray& out, const Unit* units, qsizetype size)
     return true;
 }
 
-void appendEscaped(QByteArray& out, QAnyStringView text)
+} // namespace
+
+void appendJsonString(QByteArray& out, QAnyStringView text, JsonControlEscapes controls)
 {
     out.append('"');
     const bool plain = text.visit([&out](auto view) {
@@ -78,12 +113,20 @@ void appendEscaped(QByteArray& out, QAnyStringView text)
     });
     // Anything else is decoded and encoded again, so that malformed input leaves as
     // replacement characters, never as invalid UTF-8.
-    if (!plain)
-        appendEscapedUtf8(out, text.toString().toUtf8());
+    if (!plain) {
+        const QByteArray utf8 = text.visit([](auto view) {
+            if constexpr (std::is_same_v<decltype(view), QStringView>)
+                return view.toUtf8();
+            else
+                return view.toString().toUtf8();
+        });
+        if (controls == JsonControlEscapes::named)
+            appendEscapedUtf8<JsonControlEscapes::named>(out, utf8);
+        else
+            appendEscapedUtf8<JsonControlEscapes::numeric>(out, utf8);
+    }
     out.append('"');
 }
-
-} // namespace
 
 QString realText(double number)
 {
@@ -139,7 +182,7 @@ JsonWriter& JsonWriter::endArray()
 JsonWriter& JsonWriter::key(QAnyStringView name)
 {
     beforeValue();
-    appendEscaped(m_out, name);
+    appendJsonString(m_out, name);
     m_out.append(':');
     m_afterKey = true;
     return *this;
@@ -148,7 +191,7 @@ JsonWriter& JsonWriter::key(QAnyStringView name)
 JsonWriter& JsonWriter::string(QAnyStringView text)
 {
     beforeValue();
-    appendEscaped(m_out, text);
+    appendJsonString(m_out, text);
     return *this;
 }
 

@@ -52,6 +52,14 @@ private:
     bool m_afterKey = false;
 };
 
+// How backspace and form feed are escaped: JSON names them "\b" and "\f", and the
+// preferences file has always spelled them "\u0008" and "\u000c".
+enum class JsonControlEscapes { named, numeric };
+
+// Appends `text` as a quoted JSON string, escaped as Qt's own JSON writer escapes it (but
+// for `controls`).
+void appendJsonString(QByteArray& out, QAnyStringView text, JsonControlEscapes controls = JsonControlEscapes::named);
+
 // The shortest text that reads back as the same double, with ".0" kept on whole
 // numbers ("1.0", "0.25", "1e+21").
 QString realText(double number);

@@ -1,5 +1,7 @@
 #include "core/preferences_store.h"
 
+#include "core/json_writer.h"
+
 #include <QCborValue>
 #include <QDir>
 #include <QFile>
@@ -81,62 +83,11 @@ std::optional<PreferenceValue> fromJson(const QJsonValue& json)
     }
 }
 
-// Works on the UTF-8 bytes: the bytes that need escaping are ASCII, and no byte of a
-// multi-byte UTF-8 sequence is. The history's long texts, full of quotes, go through here on
-// every write, so the escaped size is counted first and the bytes written in place.
-void appendJsonString(QByteArray& out, const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    const auto escapedSize = [](unsigned char c) -> qsizetype {
-        if (c == '"' || c == '\\' || c == '\n' || c == '\t' || c == '\r')
-            return 2;
-        return c < 0x20 ? 6 : 1;
-    };
-    qsizetype size = 2;
-    for (const char c : utf8)
-        size += escapedSize(static_cast<unsigned char>(c));
-    const qsizetype start = out.size();
-    out.resize(start + size);
-    char* at = out.data() + start;
-    *at++ = '"';
-    for (const char byte : utf8) {
-        const auto c = static_cast<unsigned char>(byte);
-        if (escapedSize(c) == 1) {
-            *at++ = byte;
-            continue;
-        }
-        *at++ = '\\';
-        switch (c) {
-        case '"':
-        case '\\':
-            *at++ = byte;
-            break;
-        case '\n':
-            *at++ = 'n';
-            break;
-        case '\t':
-            *at++ = 't';
-            break;
-        case '\r':
-            *at++ = 'r';
-            break;
-        default: {
-            static constexpr char kHex[] = "0123456789abcdef";
-            *at++ = 'u';
-            *at++ = '0';
-            *at++ = '0';
-            *at++ = kHex[c >> 4];
-            *at++ = kHex[c & 0xf];
-        }
-        }
-    }
-    *at = '"';
-}
-
+// Backspace and form feed are written as \u escapes, as the file has always had them.
 QByteArray jsonString(const QString& text)
 {
     QByteArray out;
-    appendJsonString(out, text);
+    appendJsonString(out, text, JsonControlEscapes::numeric);
     return out;
 }
 

@@ -8,6 +8,17 @@
 
 namespace couchwave {
 
+// Coroutines await one way, as run() below does: what is awaited (a task, a future, a
+// pending D-Bus call, a one-shot's wait, a sleep) is first given a name in a statement of
+// its own, then awaited by it: `auto saving = store.setString(key, value); co_await saving;`.
+// Never a call inside the co_await expression: GCC 12 mishandles temporaries with
+// destructors there (some are destroyed twice). Never `co_await std::move(task)`: a task is
+// awaited in place, so the move moves nothing and only hides that the name still owns it.
+// Awaiters themselves stay in one expression: QCoro's wrappers, `co_await
+// qCoro(process).waitForFinished()`, whose wait runs on the wrapper, which lives only to the
+// end of its full expression; and our own (Turn below), which GCC 12 copies when they are
+// awaited by name.
+
 // Runs asynchronous operations one at a time, in the order they were queued. Each caller
 // gets its own operation's result or failure; a failure never stops the chain, the next
 // operation runs as usual. An operation reads the state it works on when its turn comes,
@@ -28,7 +39,8 @@ public:
     {
         co_await Turn{this};
         const Release release{this};
-        co_return co_await operation();
+        auto running = operation();
+        co_return co_await running;
     }
 
     bool isBusy() const { return m_busy; }

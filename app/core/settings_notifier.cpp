@@ -23,7 +23,7 @@ QCoro::Task<void> SettingsNotifier::publishAfter(QCoro::Task<void> write,
     std::function<void(SettingsState&)> change)
 {
     QPointer<NotifierBase> self(this);
-    co_await std::move(write);
+    co_await write;
     if (!self)
         co_return;
     SettingsState next = state();

@@ -7,34 +7,9 @@
 
 namespace couchwave {
 
-namespace provider_detail {
-
-namespace {
-// Written before the first read, by start-up; only the event loop reads it.
-std::unordered_map<const void*, AnyFactory>& bindings()
+void providerWithoutFactory()
 {
-    static std::unordered_map<const void*, AnyFactory> bound;
-    return bound;
 }
-} // namespace
-
-AnyFactory boundFactory(const void* provider)
-{
-    const auto it = bindings().find(provider);
-    return it == bindings().end() ? nullptr : it->second;
-}
-
-void bindFactory(const void* provider, AnyFactory factory)
-{
-    bindings()[provider] = factory;
-}
-
-void failUnbound(const char* name)
-{
-    throw ProviderError(std::string(name) + " has no factory: the wiring layer binds it at start-up");
-}
-
-} // namespace provider_detail
 
 StateContainer::StateContainer(std::vector<ProviderOverride> overrides)
 {

@@ -27,19 +27,11 @@ public:
 //   std::unique_ptr<SettingsNotifier> createSettingsNotifier(StateContainer& container);
 //   inline constexpr Provider<SettingsNotifier> settingsProvider{"settingsProvider", &createSettingsNotifier};
 //
-// The constant's address identifies the provider, so nothing needs registering.
-//
-// A factory that reads providers of a layer above the value's own lives in the wiring
-// layer; such a provider is declared with its name only and bound at start-up:
-//
-//   inline constexpr Provider<ProbeClient> probeClientProvider{"probeClientProvider"};
-//   probeClientProvider.bind(&createProbeClient); // wiring/app_providers.cpp
-namespace provider_detail {
-using AnyFactory = void (*)();
-AnyFactory boundFactory(const void* provider);
-void bindFactory(const void* provider, AnyFactory factory);
-[[noreturn]] void failUnbound(const char* name);
-} // namespace provider_detail
+// The constant's address identifies the provider, so nothing needs registering. Every
+// provider has its factory from its declaration: one whose factory reads layers above the
+// value's own is declared in the wiring layer (wiring/app_providers.h), where its factory is.
+// Not constexpr: reaching it while a provider is made at compile time stops the build.
+void providerWithoutFactory();
 
 template<typename T>
 class Provider
@@ -47,35 +39,20 @@ class Provider
 public:
     using Factory = std::unique_ptr<T> (*)(StateContainer&);
 
-    constexpr Provider(const char* name, Factory factory)
+    // Made at compile time only, so a provider without a factory does not build.
+    consteval Provider(const char* name, Factory factory)
         : m_name(name)
         , m_factory(factory)
     {
-    }
-
-    constexpr explicit Provider(const char* name)
-        : m_name(name)
-        , m_factory(nullptr)
-    {
+        if (!factory)
+            providerWithoutFactory();
     }
 
     Provider(const Provider&) = delete;
     Provider& operator=(const Provider&) = delete;
 
     const char* name() const { return m_name; }
-    std::unique_ptr<T> create(StateContainer& container) const
-    {
-        Factory factory = m_factory ? m_factory : reinterpret_cast<Factory>(provider_detail::boundFactory(this));
-        if (!factory)
-            provider_detail::failUnbound(m_name);
-        return factory(container);
-    }
-
-    // For a provider declared without a factory; a later binding replaces an earlier one.
-    void bind(Factory factory) const
-    {
-        provider_detail::bindFactory(this, reinterpret_cast<provider_detail::AnyFactory>(factory));
-    }
+    std::unique_ptr<T> create(StateContainer& container) const { return m_factory(container); }
 
 private:
     const char* m_name;

@@ -1,8 +1,7 @@
 #include "core/tls_identity.h"
 
+#include "core/certificate_fingerprint.h"
 #include "core/preferences_store.h"
-
-#include <QCryptographicHash>
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -180,7 +179,7 @@ QString pemBody(const QString& pem)
 QString certificateFingerprint(const QString& pemOrBody)
 {
     const QByteArray derBytes = QByteArray::fromBase64(pemBody(pemOrBody).toLatin1());
-    return QString::fromLatin1(QCryptographicHash::hash(derBytes, QCryptographicHash::Sha1).toHex());
+    return derFingerprint(derBytes);
 }
 
 QString certificatePem(const QString& body)

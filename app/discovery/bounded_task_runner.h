@@ -59,7 +59,8 @@ private:
         while (!state->queue.empty() && !state->cancelled) {
             Factory next = std::move(state->queue.front());
             state->queue.pop_front();
-            T result = co_await next();
+            auto running = next();
+            T result = co_await running;
             if (state->cancelled)
                 break;
             if (state->listener)

@@ -1,6 +1,11 @@
 #include "discovery/discovery_coordinator.h"
 
+#include "core/network_log_notifier.h"
+#include "core/device_records.h"
 #include "core/owned_sleep.h"
+#include "core/settings_state.h"
+#include "discovery/nearby_registry.h"
+#include "discovery/running_server.h"
 #include "discovery/ip_range.h"
 #include "net/request_error.h"
 
@@ -12,11 +17,24 @@
 
 namespace couchwave {
 
-DiscoveryCoordinator::DiscoveryCoordinator(DiscoveryControl& control, std::chrono::milliseconds probePause,
-    QObject* parent)
+namespace {
+
+QStringList pairedAddresses(const QList<FavoriteDevice>& paired)
+{
+    QStringList out;
+    for (const FavoriteDevice& record : paired)
+        out.append(record.ip);
+    return out;
+}
+
+} // namespace
+
+DiscoveryCoordinator::DiscoveryCoordinator(DiscoverySources sources, std::chrono::milliseconds probePause,
+    bool desktop, QObject* parent)
     : QObject(parent)
-    , m_control(control)
+    , m_sources(sources)
     , m_probePause(probePause)
+    , m_desktop(desktop)
 {
 }
 
@@ -27,9 +45,9 @@ int DiscoveryCoordinator::subnetConcurrency(int subnets)
 
 QCoro::Task<void> DiscoveryCoordinator::scan(bool quick, bool force)
 {
-    if (!m_control.runningServerPort() || m_control.scanningNow())
+    if (!m_sources.server.runningPort() || m_sources.registry.isScanning())
         co_return;
-    m_control.setScanning(true);
+    m_sources.registry.setScanning(true);
     QPointer<DiscoveryCoordinator> self(this);
     std::exception_ptr error;
     try {
@@ -41,41 +59,41 @@ QCoro::Task<void> DiscoveryCoordinator::scan(bool quick, bool force)
     if (!self)
         co_return;
     if (error)
-        m_control.addNetworkLogLine(QStringLiteral("[Scan] Smart scan failed: ") + errorText(error));
-    m_control.setScanning(false);
+        m_sources.networkLog.addLine(QStringLiteral("[Scan] Smart scan failed: ") + errorText(error));
+    m_sources.registry.setScanning(false);
 }
 
 QCoro::Task<void> DiscoveryCoordinator::scanSteps(bool quick, bool force)
 {
     if (!quick) {
-        auto recheck = m_control.recheckKnown(force);
+        auto recheck = m_sources.scans.recheckKnown(force);
         co_await recheck;
     }
-    const bool mdns = m_control.mdnsScanEnabled();
-    const bool multicast = m_control.multicastScanEnabled();
+    const bool mdns = m_sources.settings.state().mdnsScan;
+    const bool multicast = m_sources.settings.state().multicastScan;
     if (mdns) {
-        auto browsing = m_control.browse();
+        auto browsing = m_sources.mdns.browse();
         co_await browsing;
     }
     if (multicast)
-        m_control.announce(quick || force, true);
+        m_sources.multicast.announcePresence(quick || force, true);
     if (mdns || multicast) {
         // Announcements and browsing get a head start before the active probes.
         auto pause = sleepFor(*this, m_probePause);
         if (!co_await pause)
             co_return;
     }
-    auto paired = m_control.probePaired();
+    auto paired = m_sources.scans.probePaired(m_sources.paired.state());
     co_await paired;
-    if (!m_control.fullNetScanEnabled())
+    if (!m_sources.settings.state().fullNetScan)
         co_return;
 
-    const int port = m_control.portSetting();
-    const QStringList excluded = m_control.pairedAddresses();
+    const int port = m_sources.settings.state().port;
+    const QStringList excluded = pairedAddresses(m_sources.paired.state());
     bool rangeSwept = false;
-    const QString range = m_control.scanIpRange();
+    const QString range = m_sources.settings.state().scanIpRange.value_or(QString());
     if (!range.isEmpty()) {
-        auto ranged = m_control.sweepRange(excluded, port, range);
+        auto ranged = m_sources.scans.sweepRange(excluded, port, range);
         rangeSwept = co_await ranged;
     }
     if (rangeSwept || quick)
@@ -86,12 +104,12 @@ QCoro::Task<void> DiscoveryCoordinator::scanSteps(bool quick, bool force)
 
 QCoro::Task<void> DiscoveryCoordinator::sweepSubnets(QStringList excluded, int port)
 {
-    const QStringList subnets = subnetsOf(m_control.legacyScanAddresses());
+    const QStringList subnets = subnetsOf(m_sources.network.state().localIps);
     if (subnets.isEmpty())
         co_return;
-    if (!m_control.isDesktop()) {
+    if (!m_desktop) {
         for (const QString& local : subnets) {
-            auto sweep = m_control.sweepSubnet(excluded, local, port, std::nullopt);
+            auto sweep = m_sources.scans.sweepSubnet(excluded, local, port, std::nullopt);
             co_await sweep;
         }
         co_return;
@@ -101,27 +119,27 @@ QCoro::Task<void> DiscoveryCoordinator::sweepSubnets(QStringList excluded, int p
     std::vector<QCoro::Task<void>> sweeps;
     sweeps.reserve(std::size_t(subnets.size()));
     for (const QString& local : subnets)
-        sweeps.push_back(m_control.sweepSubnet(excluded, local, port, concurrency));
+        sweeps.push_back(m_sources.scans.sweepSubnet(excluded, local, port, concurrency));
     for (QCoro::Task<void>& sweep : sweeps)
         co_await sweep;
 }
 
 QCoro::Task<void> DiscoveryCoordinator::quickScan()
 {
-    if (!m_control.runningServerPort() || m_control.scanningNow())
+    if (!m_sources.server.runningPort() || m_sources.registry.isScanning())
         co_return;
     QPointer<DiscoveryCoordinator> self(this);
     std::exception_ptr error;
     try {
-        auto recheck = m_control.recheckKnown(false);
+        auto recheck = m_sources.scans.recheckKnown(false);
         co_await recheck;
-        if (self && m_control.multicastScanEnabled())
-            m_control.announce(false, false);
+        if (self && m_sources.settings.state().multicastScan)
+            m_sources.multicast.announcePresence(false, false);
     } catch (...) {
         error = std::current_exception();
     }
     if (self && error)
-        m_control.addNetworkLogLine(QStringLiteral("[Scan] Quick scan failed: ") + errorText(error));
+        m_sources.networkLog.addLine(QStringLiteral("[Scan] Quick scan failed: ") + errorText(error));
 }
 
 QCoro::Task<void> DiscoveryCoordinator::restartServices()
@@ -171,23 +189,37 @@ QCoro::Task<void> DiscoveryCoordinator::restartLoop(std::shared_ptr<RestartRun> 
     run->set(failure);
 }
 
+QCoro::Task<bool> DiscoveryCoordinator::restartMulticast()
+{
+    auto restarting = m_sources.multicast.restartListener();
+    const bool listening = co_await restarting;
+    // A new listener, while the server runs, rechecks the listed devices and tells the
+    // others at once that this device is here.
+    if (listening && m_sources.server.runningPort()) {
+        auto recheck = m_sources.scans.recheckKnown(false);
+        co_await recheck;
+        m_sources.multicast.announcePresence(true, false);
+    }
+    co_return listening;
+}
+
 QCoro::Task<void> DiscoveryCoordinator::restartOnce()
 {
-    auto unadvertise = m_control.stopAdvertise();
+    auto unadvertise = m_sources.mdns.stopAdvertise();
     co_await unadvertise;
-    auto unbrowse = m_control.stopBrowse();
+    auto unbrowse = m_sources.mdns.stopBrowse();
     co_await unbrowse;
-    auto multicast = m_control.restartMulticast();
+    auto multicast = restartMulticast();
     const bool listening = co_await multicast;
     if (!listening) {
-        auto recheck = m_control.recheckKnown(false);
+        auto recheck = m_sources.scans.recheckKnown(false);
         co_await recheck;
     }
-    const std::optional<int> port = m_control.runningServerPort();
-    if (port && m_control.discoverable() && m_control.mdnsScanEnabled()) {
-        auto advertising = m_control.advertise(*port);
+    const std::optional<int> port = m_sources.server.runningPort();
+    if (port && m_sources.registry.isDiscoveryEnabled() && m_sources.settings.state().mdnsScan) {
+        auto advertising = m_sources.mdns.advertise(*port);
         co_await advertising;
-        auto browsing = m_control.browse();
+        auto browsing = m_sources.mdns.browse();
         co_await browsing;
     }
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/one_shot.h"
-#include "core/state_container.h"
 #include "discovery/discovery_control.h"
 
 #include <QCoroTask>
@@ -23,8 +22,9 @@ public:
     static constexpr int kMaxSubnetConcurrency = 85;
     static constexpr int kTotalSweepConcurrency = 256;
 
-    explicit DiscoveryCoordinator(DiscoveryControl& control, std::chrono::milliseconds probePause = kProbePause,
-        QObject* parent = nullptr);
+    // `desktop`: the subnets are swept all at once, else one after another.
+    explicit DiscoveryCoordinator(DiscoverySources sources, std::chrono::milliseconds probePause = kProbePause,
+        bool desktop = true, QObject* parent = nullptr);
 
     QCoro::Task<void> scan(bool quick = false, bool force = false);
     QCoro::Task<void> scanNow() { return scan(false, true); }
@@ -34,6 +34,8 @@ public:
     // with no newer request pending ends the run, and its error reaches every caller.
     QCoro::Task<void> restartServices();
     QCoro::Task<void> restartOnce();
+    // The multicast listener alone, after a change of its settings; true when it runs.
+    QCoro::Task<bool> restartMulticast();
 
     // Probes at a time for each of `subnets` swept together.
     static int subnetConcurrency(int subnets);
@@ -46,14 +48,11 @@ private:
     QCoro::Task<void> scanSteps(bool quick, bool force);
     QCoro::Task<void> sweepSubnets(QStringList excluded, int port);
 
-    DiscoveryControl& m_control;
+    DiscoverySources m_sources;
     std::chrono::milliseconds m_probePause;
+    bool m_desktop;
     quint64 m_restartRequests = 0;
     std::shared_ptr<RestartRun> m_restartRun;
 };
-
-// Over the discovery context of the container.
-// Bound by the wiring layer to createDiscoveryCoordinator.
-inline constexpr Provider<DiscoveryCoordinator> discoveryCoordinatorProvider{"discoveryCoordinatorProvider"};
 
 } // namespace couchwave

@@ -1,6 +1,7 @@
 #include "discovery/mdns_service.h"
 
 #include "core/network_log_notifier.h"
+#include "core/settings_state.h"
 #include "discovery/mdns_record.h"
 
 #include <avahi-client/client.h>
@@ -61,11 +62,14 @@ QCoro::Task<void> verifyStage(MdnsVerifier& verifier, ResolvedService service, q
 
 } // namespace
 
-MdnsService::MdnsService(MdnsContext& context, NetworkLogNotifier& networkLog,
+MdnsService::MdnsService(const Notifier<SettingsState>& settings, const Notifier<NetworkState>& network,
+    QString ownFingerprint, NearbyRegistry& registry, NetworkLogNotifier& networkLog,
     std::chrono::milliseconds clientRetry)
-    : m_context(context)
+    : m_settings(settings)
+    , m_network(network)
+    , m_ownFingerprint(ownFingerprint)
     , m_networkLog(networkLog)
-    , m_verifier(context, networkLog)
+    , m_verifier(registry, network, std::move(ownFingerprint), networkLog)
 {
     m_retry.setSingleShot(true);
     m_retry.setInterval(clientRetry);
@@ -203,7 +207,7 @@ void MdnsService::onClientState(AvahiClient* client, int state)
 
 void MdnsService::registerService()
 {
-    const QList<QByteArray> record = mdnsTextRecord(m_context.ownFingerprint(), m_context.localIps());
+    const QList<QByteArray> record = mdnsTextRecord(m_ownFingerprint, m_network.state().localIps);
     AvahiStringList* txt = nullptr;
     // Adding prepends, so the attributes go in last first.
     for (auto it = record.crbegin(); it != record.crend(); ++it)
@@ -283,7 +287,7 @@ QCoro::Task<void> MdnsService::advertise(int port)
     if (m_advertisePort)
         co_return;
     m_advertisePort = port;
-    m_serviceName = mdnsServiceName(m_context.deviceName());
+    m_serviceName = mdnsServiceName(m_settings.state().deviceName);
     ensureClient();
     if (m_client && m_clientRunning && !m_group)
         registerService();

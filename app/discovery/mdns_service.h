@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/state_container.h"
 #include "discovery/avahi_qt_poll.h"
+#include "discovery/discovery_control.h"
 #include "discovery/mdns_verifier.h"
 
 #include <QCoroTask>
@@ -22,7 +22,7 @@ namespace couchwave {
 // This device's record and the browse for the others' through the system's avahi-daemon.
 // A daemon that is missing or restarts is waited for and the record and browse are made
 // again when it is back; nothing here is ever fatal.
-class MdnsService
+class MdnsService final : public MdnsOperations
 {
 public:
     static constexpr std::chrono::milliseconds kClientRetry{5000};
@@ -30,16 +30,19 @@ public:
     static constexpr int kNameAttempts = 16;
 
     // `clientRetry`: how often a daemon that cannot be reached is tried again.
-    MdnsService(MdnsContext& context, NetworkLogNotifier& networkLog,
+    // The record carries the device name of `settings`, the addresses of `network` and
+    // `ownFingerprint`. All must outlive the service.
+    MdnsService(const Notifier<SettingsState>& settings, const Notifier<NetworkState>& network,
+        QString ownFingerprint, NearbyRegistry& registry, NetworkLogNotifier& networkLog,
         std::chrono::milliseconds clientRetry = kClientRetry);
-    ~MdnsService();
+    ~MdnsService() override;
     MdnsService(const MdnsService&) = delete;
     MdnsService& operator=(const MdnsService&) = delete;
 
-    QCoro::Task<void> advertise(int port);
-    QCoro::Task<void> stopAdvertise();
-    QCoro::Task<void> browse();
-    QCoro::Task<void> stopBrowse();
+    QCoro::Task<void> advertise(int port) override;
+    QCoro::Task<void> stopAdvertise() override;
+    QCoro::Task<void> browse() override;
+    QCoro::Task<void> stopBrowse() override;
 
     bool isAdvertising() const { return m_advertisePort.has_value(); }
     bool isBrowsing() const { return m_browseWanted; }
@@ -67,7 +70,9 @@ private:
     void reportBrowseWaiting(int error);
     QString clientError() const;
 
-    MdnsContext& m_context;
+    const Notifier<SettingsState>& m_settings;
+    const Notifier<NetworkState>& m_network;
+    const QString m_ownFingerprint;
     NetworkLogNotifier& m_networkLog;
     AvahiQtPoll m_poll;
     MdnsVerifier m_verifier;
@@ -95,9 +100,5 @@ private:
     QHash<QString, QSet<QString>> m_instances;
     QHash<QString, QStringList> m_resolvedAddresses;
 };
-
-// Over the discovery context and the network log of the container.
-// Bound by the wiring layer to createMdnsService.
-inline constexpr Provider<MdnsService> mdnsServiceProvider{"mdnsServiceProvider"};
 
 } // namespace couchwave

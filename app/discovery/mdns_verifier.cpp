@@ -2,6 +2,7 @@
 
 #include "core/network_log_notifier.h"
 #include "discovery/mdns_record.h"
+#include "discovery/nearby_registry.h"
 
 #include <QScopeGuard>
 
@@ -21,8 +22,11 @@ std::optional<QString> attribute(const ResolvedService& service, const char* key
 
 } // namespace
 
-MdnsVerifier::MdnsVerifier(MdnsContext& context, NetworkLogNotifier& networkLog)
-    : m_context(context)
+MdnsVerifier::MdnsVerifier(NearbyRegistry& registry, const Notifier<NetworkState>& network, QString ownFingerprint,
+    NetworkLogNotifier& networkLog)
+    : m_registry(registry)
+    , m_network(network)
+    , m_ownFingerprint(std::move(ownFingerprint))
     , m_networkLog(networkLog)
 {
 }
@@ -52,7 +56,7 @@ QCoro::Task<void> MdnsVerifier::verify(ResolvedService service, quint64 generati
     if (generation != m_generation)
         co_return;
     const std::optional<QString> fp = attribute(service, "fp");
-    if (fp && fp->compare(m_context.ownFingerprint(), Qt::CaseInsensitive) == 0)
+    if (fp && fp->compare(m_ownFingerprint, Qt::CaseInsensitive) == 0)
         co_return;
     const std::optional<QString> version = attribute(service, "v");
     if (version && !version->isEmpty() && !version->startsWith(u'Q'))
@@ -84,12 +88,12 @@ QCoro::Task<void> MdnsVerifier::verifyEndpoints(ResolvedService service, std::op
     if (generation != m_generation)
         co_return;
     const std::weak_ptr<int> alive = m_alive;
-    const std::optional<Device> known = m_context.deviceByFingerprint(fingerprint);
+    const std::optional<Device> known = m_registry.deviceByFingerprint(fingerprint);
     std::optional<QString> knownIp;
     if (known)
         knownIp = known->ip;
     const QStringList candidates = rankEndpoints(attribute(service, "ip4"), service.addresses,
-        m_context.localIps(), knownIp);
+        m_network.state().localIps, knownIp);
     if (candidates.isEmpty())
         co_return;
     if (known && known->port == service.port && candidates.contains(known->ip)) {
@@ -101,7 +105,7 @@ QCoro::Task<void> MdnsVerifier::verifyEndpoints(ResolvedService service, std::op
         if (generation != m_generation)
             co_return;
         tried.append(ip + u':' + QString::number(service.port));
-        auto handshake = m_context.connectEndpoint(ip, service.port, fingerprint);
+        auto handshake = m_registry.connectEndpoint(ip, service.port, fingerprint, false);
         const std::optional<Device> device = co_await handshake;
         if (alive.expired() || generation != m_generation)
             co_return;
@@ -110,7 +114,7 @@ QCoro::Task<void> MdnsVerifier::verifyEndpoints(ResolvedService service, std::op
             co_return;
         }
         if (fingerprint) {
-            const std::optional<Device> listed = m_context.deviceByFingerprint(fingerprint);
+            const std::optional<Device> listed = m_registry.deviceByFingerprint(fingerprint);
             if (listed && listed->port == service.port && candidates.contains(listed->ip)) {
                 recordVerified(service, *listed, fingerprint, true);
                 co_return;
@@ -132,7 +136,7 @@ void MdnsVerifier::recordVerified(const ResolvedService& service, const Device& 
     const QString where = device.ip + u':' + QString::number(device.port);
     log((knownEndpoint ? QStringLiteral("[mDNS] Using known endpoint ") : QStringLiteral("[mDNS] Verified "))
         + service.name + QStringLiteral(" at ") + where);
-    m_context.markMdnsSighting(fp);
+    m_registry.markSighting(fp, PresenceSource::mdns);
 }
 
 void MdnsVerifier::onServiceLost(const QString& name, quint64 generation)
@@ -145,7 +149,7 @@ void MdnsVerifier::onServiceLost(const QString& name, quint64 generation)
     const MdnsEndpoint lost = *it;
     m_endpoints.remove(name);
     log(QStringLiteral("[mDNS] Lost ") + name + QStringLiteral(" at ") + lost.ip);
-    m_context.onMdnsLost(lost.fingerprint, lost.ip, lost.port);
+    m_registry.onMdnsLost(lost.fingerprint, lost.ip, lost.port);
 }
 
 } // namespace couchwave

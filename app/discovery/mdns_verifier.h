@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/device_records.h"
+#include "core/notifier.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -16,26 +17,8 @@ namespace couchwave {
 
 Q_DECLARE_LOGGING_CATEGORY(lcMdns)
 
+class NearbyRegistry;
 class NetworkLogNotifier;
-
-// What mDNS verification needs of the rest of the app: this device's identity and
-// addresses, and the registry's handshake and sightings.
-class MdnsContext
-{
-public:
-    virtual ~MdnsContext() = default;
-
-    virtual bool discoverable() const = 0;
-    virtual QString ownFingerprint() const = 0;
-    virtual QString deviceName() const = 0;
-    virtual QStringList localIps() const = 0;
-    // The hello handshake; a device only when it answered with the expected fingerprint.
-    virtual QCoro::Task<std::optional<Device>> connectEndpoint(QString ip, int port,
-        std::optional<QString> expectedFingerprint) = 0;
-    virtual std::optional<Device> deviceByFingerprint(const std::optional<QString>& fingerprint) const = 0;
-    virtual void markMdnsSighting(const QString& fingerprint) = 0;
-    virtual void onMdnsLost(const QString& fingerprint, const QString& ip, int port) = 0;
-};
 
 // A browsed record once resolved: its name, port, text attributes and the addresses the
 // responder resolved it to.
@@ -60,7 +43,9 @@ struct MdnsEndpoint
 class MdnsVerifier
 {
 public:
-    MdnsVerifier(MdnsContext& context, NetworkLogNotifier& networkLog);
+    // A record of `ownFingerprint` is this device's own. All must outlive the verifier.
+    MdnsVerifier(NearbyRegistry& registry, const Notifier<NetworkState>& network, QString ownFingerprint,
+        NetworkLogNotifier& networkLog);
 
     // A new browse starts, or the browse stops: forget every endpoint and verification.
     void restart();
@@ -79,7 +64,9 @@ private:
         const std::optional<QString>& fingerprint, bool knownEndpoint);
     void log(const QString& line);
 
-    MdnsContext& m_context;
+    NearbyRegistry& m_registry;
+    const Notifier<NetworkState>& m_network;
+    const QString m_ownFingerprint;
     NetworkLogNotifier& m_networkLog;
     quint64 m_generation = 0;
     QHash<QString, MdnsEndpoint> m_endpoints;

@@ -2,7 +2,10 @@
 
 #include "core/network_log_notifier.h"
 #include "core/owned_sleep.h"
+#include "core/settings_state.h"
 #include "discovery/announcement.h"
+#include "discovery/nearby_registry.h"
+#include "discovery/running_server.h"
 
 #include <QNetworkDatagram>
 
@@ -57,10 +60,14 @@ QString ipv4Text(const QHostAddress& address)
 
 } // namespace
 
-MulticastService::MulticastService(MulticastContext& context, NetworkLogNotifier& networkLog,
-    const Clock& clock, MulticastInterfaceLister interfaces, QObject* parent)
+MulticastService::MulticastService(const Notifier<SettingsState>& settings, NearbyRegistry& registry,
+    const RunningServer& server, QString ownFingerprint, NetworkLogNotifier& networkLog, const Clock& clock,
+    MulticastInterfaceLister interfaces, QObject* parent)
     : QObject(parent)
-    , m_context(context)
+    , m_settings(settings)
+    , m_registry(registry)
+    , m_server(server)
+    , m_ownFingerprint(std::move(ownFingerprint))
     , m_networkLog(networkLog)
     , m_clock(clock)
     , m_lister(std::move(interfaces))
@@ -69,6 +76,28 @@ MulticastService::MulticastService(MulticastContext& context, NetworkLogNotifier
 
 MulticastService::~MulticastService() = default;
 
+QCoro::Task<bool> MulticastService::restartListener()
+{
+    // The next interface list is read fresh: the network has just changed.
+    forgetInterfaces();
+    if (!m_registry.isDiscoveryEnabled() || !m_settings.state().multicastScan) {
+        auto stopping = stopListener();
+        co_await stopping;
+        co_return false;
+    }
+    auto starting = startListener();
+    co_await starting;
+    co_return true;
+}
+
+void MulticastService::announcePresence(bool force, bool repeat)
+{
+    if (!m_registry.isDiscoveryEnabled())
+        return;
+    // Not waited for; the announcement logs its own failures.
+    announce(false, force, repeat);
+}
+
 void MulticastService::log(const QString& line)
 {
     m_networkLog.addLine(line);
@@ -76,7 +105,7 @@ void MulticastService::log(const QString& line)
 
 int MulticastService::destinationPort() const
 {
-    return m_context.multicastPortSetting().value_or(m_context.portSetting());
+    return m_settings.state().multicastPort.value_or(m_settings.state().port);
 }
 
 QList<MulticastInterface> MulticastService::usableInterfaces()
@@ -98,7 +127,7 @@ QList<MulticastInterface> MulticastService::usableInterfaces()
 QCoro::Task<void> MulticastService::announce(bool exit, bool force, bool repeat)
 {
     if (!exit) {
-        if (!m_context.discoverable() || !m_context.runningServerPort())
+        if (!m_registry.isDiscoveryEnabled() || !m_server.runningPort())
             co_return;
         if (!force && m_lastAnnouncementAt
             && m_clock.monotonicMs() - *m_lastAnnouncementAt < kAnnounceSpacingMs)
@@ -106,14 +135,14 @@ QCoro::Task<void> MulticastService::announce(bool exit, bool force, bool repeat)
     }
     // The socket lives in this frame, so it is closed however the announcement ends.
     QUdpSocket socket;
-    const QString groupText = m_context.multicastGroup();
+    const QString groupText = m_settings.state().multicastGroup;
     const int port = destinationPort();
-    const int apiPort = m_context.runningServerPort().value_or(m_context.portSetting());
+    const int apiPort = m_server.runningPort().value_or(m_settings.state().port);
     try {
         if (!socket.bind(QHostAddress::AnyIPv4, 0))
             throw MulticastError(socket.errorString());
         limitToLink(socket);
-        const QByteArray payload = announcementPayload(m_context.ownFingerprint(),
+        const QByteArray payload = announcementPayload(m_ownFingerprint,
             exit ? std::nullopt : std::optional<int>(apiPort));
         const std::optional<QHostAddress> group = groupAddress(groupText);
         if (!group)
@@ -192,11 +221,11 @@ bool MulticastService::stopListenerNow()
 
 void MulticastService::startListenerNow()
 {
-    if (!m_context.discoverable())
+    if (!m_registry.isDiscoveryEnabled())
         return;
     const bool restarting = stopListenerNow();
     const int port = destinationPort();
-    const QString groupText = m_context.multicastGroup();
+    const QString groupText = m_settings.state().multicastGroup;
 
     auto socket = std::make_unique<QUdpSocket>();
     if (!socket->bind(QHostAddress::AnyIPv4, quint16(port),
@@ -267,14 +296,14 @@ QCoro::Task<void> MulticastService::onDatagram(QByteArray payload, QString ip)
     default:
         break;
     }
-    if (announcement.fingerprint.compare(m_context.ownFingerprint(), Qt::CaseInsensitive) == 0)
+    if (announcement.fingerprint.compare(m_ownFingerprint, Qt::CaseInsensitive) == 0)
         co_return;
-    if (!m_context.discoverable() || !m_context.runningServerPort())
+    if (!m_registry.isDiscoveryEnabled() || !m_server.runningPort())
         co_return;
     try {
         switch (announcement.kind) {
         case Announcement::Kind::exit: {
-            auto removing = m_context.removeAnnouncer(ip, announcement.fingerprint);
+            auto removing = m_registry.onExitAnnounce(ip, announcement.fingerprint);
             const bool removed = co_await removing;
             if (removed && self)
                 log(QStringLiteral("[UDP] Exit announcement from ") + ip);
@@ -283,8 +312,8 @@ QCoro::Task<void> MulticastService::onDatagram(QByteArray payload, QString ip)
         case Announcement::Kind::endpoint: {
             log(QStringLiteral("[UDP] Announcement from ") + ip + QStringLiteral("; TCP endpoint ") + ip + u':'
                 + QString::number(announcement.port));
-            m_context.markUdpSighting(announcement.fingerprint);
-            auto verifying = m_context.verifyAnnouncer(ip, announcement.port, announcement.fingerprint);
+            m_registry.markSighting(announcement.fingerprint, PresenceSource::udp);
+            auto verifying = m_registry.connectAnnouncer(ip, announcement.port, announcement.fingerprint);
             co_await verifying;
             break;
         }

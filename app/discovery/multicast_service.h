@@ -2,8 +2,7 @@
 
 #include "core/clock.h"
 #include "core/save_chain.h"
-#include "core/state_container.h"
-#include "discovery/multicast_context.h"
+#include "discovery/discovery_control.h"
 #include "discovery/multicast_interfaces.h"
 
 #include <QCoroTask>
@@ -20,12 +19,14 @@ namespace couchwave {
 
 Q_DECLARE_LOGGING_CATEGORY(lcMulticast)
 
+class NearbyRegistry;
 class NetworkLogNotifier;
+class RunningServer;
 
 // Short UDP announcements to a multicast group: this device's fingerprint and API port,
 // or that it is leaving. The listener never lists an announcer itself; it asks the
 // registry to verify it.
-class MulticastService final : public QObject
+class MulticastService final : public QObject, public MulticastOperations
 {
     Q_OBJECT
 public:
@@ -34,8 +35,10 @@ public:
     static constexpr int kRepeatCount = 3;
     static constexpr std::chrono::milliseconds kRepeatGap{120};
 
-    MulticastService(MulticastContext& context, NetworkLogNotifier& networkLog,
-        const Clock& clock = SystemClock::instance(),
+    // Announces `ownFingerprint` and the running server's port to the group and port of
+    // `settings`; the registry verifies announcers. All must outlive the service.
+    MulticastService(const Notifier<SettingsState>& settings, NearbyRegistry& registry, const RunningServer& server,
+        QString ownFingerprint, NetworkLogNotifier& networkLog, const Clock& clock = SystemClock::instance(),
         MulticastInterfaceLister interfaces = systemMulticastInterfaces, QObject* parent = nullptr);
     ~MulticastService() override;
 
@@ -47,6 +50,9 @@ public:
     QCoro::Task<void> startListener();
     // True when a listener was running.
     QCoro::Task<bool> stopListener();
+
+    QCoro::Task<bool> restartListener() override;
+    void announcePresence(bool force, bool repeat) override;
 
     void forgetInterfaces() { m_interfaceCache.reset(); }
     QList<MulticastInterface> usableInterfaces();
@@ -62,7 +68,10 @@ private:
     QCoro::Task<void> onDatagram(QByteArray payload, QString ip);
     void log(const QString& line);
 
-    MulticastContext& m_context;
+    const Notifier<SettingsState>& m_settings;
+    NearbyRegistry& m_registry;
+    const RunningServer& m_server;
+    const QString m_ownFingerprint;
     NetworkLogNotifier& m_networkLog;
     const Clock& m_clock;
     MulticastInterfaceLister m_lister;
@@ -74,9 +83,5 @@ private:
     std::optional<qint64> m_lastAnnouncementAt;
     SaveChain m_operations;
 };
-
-// Over the discovery context and the network log of the container.
-// Bound by the wiring layer to createMulticastService.
-inline constexpr Provider<MulticastService> multicastServiceProvider{"multicastServiceProvider"};
 
 } // namespace couchwave

@@ -78,19 +78,6 @@ QCoro::Task<void> NearbyScans::recheckKnown(bool force)
         std::rethrow_exception(error);
 }
 
-QCoro::Task<std::optional<Device>> NearbyScans::checkDevice(Device device)
-{
-    if (!m_registry.isDiscoveryEnabled())
-        co_return std::nullopt;
-    qCDebug(lcNearbyDevices).noquote() << QStringLiteral("Checking %1").arg(device.ip);
-    QPointer<NearbyScans> self(this);
-    auto probe = m_registry.prober().fetchInfo(device.ip, device.port, false, device.fingerprint);
-    std::optional<Device> answer = co_await probe;
-    if (!self || !m_registry.isDiscoveryEnabled())
-        co_return std::nullopt;
-    co_return answer;
-}
-
 QCoro::Task<void> NearbyScans::recheckAll()
 {
     if (!m_registry.isDiscoveryEnabled())
@@ -107,7 +94,7 @@ QCoro::Task<void> NearbyScans::recheckAll()
         tasks.push_back([self, device]() -> QCoro::Task<Result> {
             if (!self)
                 co_return Result{device.ip, std::nullopt};
-            auto check = self->checkDevice(device);
+            auto check = self->m_registry.checkDevice(device);
             ProbeResult answer = co_await check;
             co_return Result{device.ip, std::move(answer)};
         });

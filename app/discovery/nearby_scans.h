@@ -3,9 +3,9 @@
 #include "core/clock.h"
 #include "core/device_records.h"
 #include "core/one_shot.h"
-#include "core/state_container.h"
 #include "discovery/bounded_task_runner.h"
 #include "discovery/device_prober.h"
+#include "discovery/discovery_control.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -24,31 +24,31 @@ class NearbyDevicesNotifier;
 // the sweeps of a local /24 and of a configured range, and the probes of paired devices at
 // their stored addresses. Each run bounds its probes in flight with a BoundedTaskRunner;
 // whatever answers is listed through the registry's upsertDevice.
-class NearbyScans final : public QObject
+class NearbyScans final : public QObject, public ScanOperations
 {
 public:
     static constexpr int kDesktopConcurrency = 85;
     static constexpr int kOtherConcurrency = 64;
     static constexpr qint64 kRecheckSpacingMs = 20'000;
 
-    // The registry must outlive the scans; they probe through its prober.
+    // The registry must outlive the scans; they probe through it.
     explicit NearbyScans(NearbyDevicesNotifier& registry, const Clock& clock = SystemClock::instance(),
         bool desktop = true, QObject* parent = nullptr);
     ~NearbyScans() override;
 
     // Joins a recheck in flight; without `force`, at most one per kRecheckSpacingMs.
-    QCoro::Task<void> recheckKnown(bool force = false);
+    QCoro::Task<void> recheckKnown(bool force = false) override;
     // Probes every listed device at its address with its fingerprint; one that does not
     // answer is dropped at once.
     QCoro::Task<void> recheckAll();
     // .1 to .254 of the local address's /24, without the local address itself, the
     // excluded addresses and the listed ones.
     QCoro::Task<void> sweepSubnet(QStringList excluded, QString localAddress, int port,
-        std::optional<int> concurrency = std::nullopt);
+        std::optional<int> concurrency = std::nullopt) override;
     // False when the range is not valid or leaves nothing to probe.
-    QCoro::Task<bool> sweepRange(QStringList excluded, int port, QString range);
+    QCoro::Task<bool> sweepRange(QStringList excluded, int port, QString range) override;
     // The first record of each address, unless a device is listed there.
-    QCoro::Task<void> probePaired(QList<FavoriteDevice> paired);
+    QCoro::Task<void> probePaired(QList<FavoriteDevice> paired) override;
 
     // Cancels every subnet sweep; their probes in flight finish unheard.
     void dispose();
@@ -60,7 +60,6 @@ public:
 private:
     using Runner = BoundedTaskRunner<std::optional<Device>>;
 
-    QCoro::Task<std::optional<Device>> checkDevice(Device device);
     // Probes each address with the info probe and lists whatever answers, stopping when
     // discovery is turned off.
     QCoro::Task<void> probeAndList(std::shared_ptr<Runner> runner);
@@ -74,9 +73,5 @@ private:
     std::shared_ptr<OneShot<bool>> m_recheckRun;
     std::optional<qint64> m_lastRecheckAt;
 };
-
-// Over the registry of the container.
-// Bound by the wiring layer to createNearbyScans.
-inline constexpr Provider<NearbyScans> nearbyScansProvider{"nearbyScansProvider"};
 
 } // namespace couchwave

@@ -2,7 +2,6 @@
 
 #include "core/device_info.h"
 #include "core/device_records.h"
-#include "core/state_container.h"
 #include "discovery/device_prober.h"
 
 #include <QCoroTask>
@@ -79,10 +78,5 @@ private:
     // A probe that resumes after the client is gone sees this expire.
     std::shared_ptr<int> m_lifetime = std::make_shared<int>(0);
 };
-
-// Over the probe instance of the API clients, this device's identity and model, the paired
-// list, and the running server's alias and port (else the settings').
-// Bound by the wiring layer to createProbeClient.
-inline constexpr Provider<ProbeClient> probeClientProvider{"probeClientProvider"};
 
 } // namespace couchwave

@@ -85,7 +85,8 @@ QCoro::Task<void> LocaleParts::loadInto(std::shared_ptr<State> state, AppLocale 
     QFuture<PartFile> read = *pending;
     // Always finish from the event loop, even when the worker was quicker than this call:
     // callers can rely on a language being "loading" right after they asked for it.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    auto nextPass = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await nextPass;
     const PartFile part = co_await read;
     if (state->registered.contains(locale))
         co_return; // another caller waited for the same read and registered it

@@ -26,7 +26,8 @@ QCoro::Task<void> exportTranslationFile(TranslationSettings& settings, std::opti
     const AppLocale source = locale.value_or(AppLocale::en);
     QByteArray bytes;
     try {
-        co_await settings.parts().load(source);
+        auto loading = settings.parts().load(source);
+        co_await loading;
         bytes = settings.parts().tableBytes(source);
     } catch (const std::exception& e) {
         throw TranslationExportError(e.what());

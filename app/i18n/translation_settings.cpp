@@ -58,7 +58,8 @@ QCoro::Task<void> TranslationSettings::setCurrentLocale(AppLocale locale, bool f
 {
     const quint64 choice = ++m_choice;
     QPointer<TranslationSettings> self(this);
-    co_await loadLocale(locale);
+    auto loading = loadLocale(locale);
+    co_await loading;
     if (!self || choice != m_choice)
         co_return;
     m_followSystem = followSystem;
@@ -70,27 +71,31 @@ QCoro::Task<void> TranslationSettings::setCurrentLocale(AppLocale locale, bool f
 
 QCoro::Task<void> TranslationSettings::applyLocale(AppLocale locale)
 {
-    co_await setCurrentLocale(locale, false);
+    auto applying = setCurrentLocale(locale, false);
+    co_await applying;
 }
 
 QCoro::Task<AppLocale> TranslationSettings::applyLocaleTag(QString tag)
 {
     const AppLocale locale = matchLocaleTag(tag);
-    co_await setCurrentLocale(locale, false);
+    auto applying = setCurrentLocale(locale, false);
+    co_await applying;
     co_return locale;
 }
 
 QCoro::Task<AppLocale> TranslationSettings::followSystemLocale()
 {
     const AppLocale locale = matchSystemLanguages(m_systemLanguages());
-    co_await setCurrentLocale(locale, true);
+    auto applying = setCurrentLocale(locale, true);
+    co_await applying;
     co_return locale;
 }
 
 QCoro::Task<void> TranslationSettings::preloadLocale(AppLocale locale)
 {
     QPointer<TranslationSettings> self(this);
-    co_await loadLocale(locale);
+    auto loading = loadLocale(locale);
+    co_await loading;
     if (!self)
         co_return;
     const auto stored = m_loaded.constFind(locale);
@@ -108,8 +113,10 @@ QString TranslationSettings::appName() const
 
 QCoro::Task<void> TranslationSettings::loadAllTranslations()
 {
-    for (const AppLocale locale : allAppLocales())
-        co_await loadLocale(locale);
+    for (const AppLocale locale : allAppLocales()) {
+        auto loading = loadLocale(locale);
+        co_await loading;
+    }
 }
 
 QString TranslationSettings::deviceTypeLabel(int deviceTypeIndex) const
@@ -130,7 +137,8 @@ bool TranslationSettings::eventFilter(QObject* watched, QEvent* event)
 QCoro::Task<void> TranslationSettings::followSystemAgain()
 {
     try {
-        co_await followSystemLocale();
+        auto following = followSystemLocale();
+        co_await following;
     } catch (const std::exception& e) {
         qCWarning(lcTranslations) << "Following the system language failed:" << e.what();
     }

@@ -38,7 +38,8 @@ QCoro::Task<Translations> buildTranslations(AppLocale locale, LocaleParts& parts
 {
     if (locale == AppLocale::en)
         co_return Translations(AppLocale::en, englishTable(), std::move(overrides));
-    co_await parts.load(locale);
+    auto loading = parts.load(locale);
+    co_await loading;
     co_return Translations(locale, TranslationTable::fromJson(parts.tableBytes(locale), englishTable().get()),
         std::move(overrides));
 }

@@ -122,7 +122,8 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
         OneShot<bool> slot;
         endpoint.waiters.push_back(slot);
         const auto slotLimit = remainingOf(limits.connect, started);
-        const auto granted = co_await slot.wait(slotLimit);
+        auto waitingForSlot = slot.wait(slotLimit);
+        const auto granted = co_await waitingForSlot;
         if (!self)
             throw RequestError(Kind::Cancelled, QStringLiteral("Request cancelled"));
         if (!granted)
@@ -134,7 +135,8 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
         // Named, not a temporary of the co_await expression: GCC 12 mismanages the lifetime of
         // such temporaries across the suspension.
         OneShot<ConnectionOutcome> opening = connection->open(remainingOf(limits.connect, started));
-        const auto opened = co_await opening.wait();
+        auto waitingToOpen = opening.wait();
+        const auto opened = co_await waitingToOpen;
         if (!self)
             throw RequestError(Kind::Cancelled, QStringLiteral("Request cancelled"));
         if (!opened || opened->error) {
@@ -146,7 +148,8 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
     const auto receiveLimit = request.receiveLimit ? request.receiveLimit : limits.receive;
     OneShot<ConnectionOutcome> exchanging = connection->exchange(
         serializeRequest(request, host, port, limits.keepConnections), request.method == "HEAD", limits.send, receiveLimit);
-    const auto outcome = co_await exchanging.wait();
+    auto waitingForAnswer = exchanging.wait();
+    const auto outcome = co_await waitingForAnswer;
     if (!self)
         throw RequestError(Kind::Cancelled, QStringLiteral("Request cancelled"));
     release(key, guard, pinKey, outcome && outcome->reusable);

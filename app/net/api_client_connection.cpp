@@ -1,5 +1,7 @@
 #include "net/api_client_connection.h"
 
+#include "core/certificate_fingerprint.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -122,7 +124,7 @@ bool ApiClientConnection::decideCertificate()
     if (m_certificateAccepted)
         return *m_certificateAccepted;
     const QSslCertificate certificate = m_socket.peerCertificate();
-    const QString fingerprint = certificate.isNull() ? QString() : peerFingerprint(certificate);
+    const QString fingerprint = certificate.isNull() ? QString() : certificateFingerprint(certificate);
     if (!fingerprint.isEmpty())
         m_registry->observe(fingerprint, m_host, m_port);
     m_peerFingerprint = fingerprint;

@@ -1,13 +1,6 @@
 #include "net/fingerprint_registry.h"
 
-#include <QCryptographicHash>
-
 namespace couchwave {
-
-QString peerFingerprint(const QSslCertificate& certificate)
-{
-    return QString::fromLatin1(certificate.digest(QCryptographicHash::Sha1).toHex());
-}
 
 QString endpointKey(const QString& host, int port)
 {

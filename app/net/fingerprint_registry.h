@@ -9,9 +9,6 @@
 
 namespace couchwave {
 
-// The fingerprint of a certificate: lower-case hex SHA-1 of its DER bytes.
-QString peerFingerprint(const QSslCertificate& certificate);
-
 // "host:port" with the host in lower case, the key of every per-peer table.
 QString endpointKey(const QString& host, int port);
 

@@ -1,10 +1,10 @@
 #include "net/tls_stream.h"
 
+#include "core/certificate_fingerprint.h"
 #include "net/server_tls_context.h"
 #include "net/tls_socket_bio.h"
 
 #include <openssl/err.h>
-#include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
@@ -72,11 +72,14 @@ TlsStream::~TlsStream()
 QString TlsStream::peerFingerprint() const
 {
     X509* certificate = m_ssl ? SSL_get0_peer_certificate(m_ssl) : nullptr;
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!certificate || X509_digest(certificate, EVP_sha1(), digest, &length) != 1)
+    const int length = certificate ? i2d_X509(certificate, nullptr) : 0;
+    if (length <= 0)
         return QString();
-    return QString::fromLatin1(QByteArray::fromRawData(reinterpret_cast<const char*>(digest), int(length)).toHex());
+    QByteArray der(length, Qt::Uninitialized);
+    auto* at = reinterpret_cast<unsigned char*>(der.data());
+    if (i2d_X509(certificate, &at) != length)
+        return QString();
+    return derFingerprint(der);
 }
 
 void TlsStream::readAll(QByteArray& into)

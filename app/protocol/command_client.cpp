@@ -9,7 +9,9 @@
 #include "net/api_route.h"
 #include "net/fingerprint_registry.h"
 #include "net/request_error.h"
+#include "i18n/translation_settings.h"
 #include "protocol/paired_requests.h"
+#include "protocol/this_device_notifier.h"
 
 namespace couchwave {
 
@@ -26,24 +28,34 @@ Device deviceFromFavorite(const FavoriteDevice& record, const QString& ip)
     return device;
 }
 
-CommandClient::CommandClient(CommandClientParts parts)
-    : m_parts(std::move(parts))
+CommandClient::CommandClient(FavoriteDevicesNotifier& favorites, HistoryNotifier& history,
+    NetworkLogNotifier& networkLog, ApiClients& clients, const ThisDeviceNotifier& thisDevice, PairingSurface& surface,
+    const TranslationSettings& texts, const Clock& clock, CommandClientLimits limits)
+    : m_favorites(favorites)
+    , m_history(history)
+    , m_networkLog(networkLog)
+    , m_clients(clients)
+    , m_thisDevice(thisDevice)
+    , m_surface(surface)
+    , m_texts(texts)
+    , m_clock(clock)
+    , m_limits(limits)
 {
 }
 
 void CommandClient::log(const QString& line)
 {
-    m_parts.networkLog.addLine(line);
+    m_networkLog.addLine(line);
 }
 
 void CommandClient::notice(const QString& text, bool isError)
 {
-    m_parts.surface.showNotice(text, isError);
+    m_surface.showNotice(text, isError);
 }
 
 std::optional<FavoriteDevice> CommandClient::storedPairedRecord(const Device& device) const
 {
-    std::optional<FavoriteDevice> record = m_parts.favorites.find(device.fingerprint);
+    std::optional<FavoriteDevice> record = m_favorites.find(device.fingerprint);
     if (record && record->pairId)
         return record;
     return std::nullopt;
@@ -66,7 +78,7 @@ void CommandClient::recordOutgoing(const FavoriteDevice& record, QString ip, Med
     entry.fingerprint = record.fingerprint;
     entry.ip = std::move(ip);
     const MediaAction action = entry.command;
-    recordBestEffort(m_parts.history, std::move(entry), lcHistory(),
+    recordBestEffort(m_history, std::move(entry), lcHistory(),
         QStringLiteral("Failed to record outgoing command ") + wireName(action));
 }
 
@@ -80,7 +92,7 @@ QCoro::Task<void> CommandClient::sendCommand(Device device, FavoriteDevice recor
     std::exception_ptr otherError;
     try {
         // Only the paired device itself may receive the command and its pair id.
-        auto sent = m_parts.clients.commandHttp().send(std::move(request).pinnedTo(record.fingerprint));
+        auto sent = m_clients.commandHttp().send(std::move(request).pinnedTo(record.fingerprint));
         co_await sent;
     } catch (const RequestError& e) {
         requestError = e;
@@ -118,8 +130,8 @@ QCoro::Task<void> CommandClient::sendMediaAction(MediaAction action, Device devi
     const std::optional<FavoriteDevice> record = co_await lookup;
     if (!record)
         co_return;
-    const MediaActionDto body{*record->pairId, action, m_parts.clock.now().toMSecsSinceEpoch()};
-    ApiRequest request = ApiRequest::postJson(mediaActionUrl(device, action), toJsonBytes(body), m_parts.limits.commandReceive);
+    const MediaActionDto body{*record->pairId, action, m_clock.now().toMSecsSinceEpoch()};
+    ApiRequest request = ApiRequest::postJson(mediaActionUrl(device, action), toJsonBytes(body), m_limits.commandReceive);
     auto sent = sendCommand(device, *record, std::move(request), QStringLiteral("/MEDIA:") + wireName(action),
         {.command = action, .playbackState = expectedPlaybackState, .systemMuted = expectedSystemMuted});
     co_await sent;
@@ -131,9 +143,9 @@ QCoro::Task<void> CommandClient::openFile(QString fileId, QString fileName, Devi
     const std::optional<FavoriteDevice> record = co_await lookup;
     if (!record)
         co_return;
-    const OpenFileDto body{*record->pairId, fileId, m_parts.clock.now().toMSecsSinceEpoch()};
+    const OpenFileDto body{*record->pairId, fileId, m_clock.now().toMSecsSinceEpoch()};
     ApiRequest request = ApiRequest::postJson(apiUrl(ApiRoute::openFile, device.ip, device.port), toJsonBytes(body),
-        m_parts.limits.commandReceive);
+        m_limits.commandReceive);
     auto sent = sendCommand(device, *record, std::move(request), QStringLiteral("/OPEN-FILE"),
         {.command = MediaAction::openFile, .url = fileName, .fileId = fileId});
     co_await sent;
@@ -145,9 +157,9 @@ QCoro::Task<void> CommandClient::openUrl(Device device, QString url)
     const std::optional<FavoriteDevice> record = co_await lookup;
     if (!record)
         co_return;
-    const OpenUrlDto body{*record->pairId, url, m_parts.clock.now().toMSecsSinceEpoch()};
+    const OpenUrlDto body{*record->pairId, url, m_clock.now().toMSecsSinceEpoch()};
     ApiRequest request = ApiRequest::postJson(apiUrl(ApiRoute::openUrl, device.ip, device.port), toJsonBytes(body),
-        m_parts.limits.commandReceive);
+        m_limits.commandReceive);
     auto sent = sendCommand(device, *record, std::move(request), QStringLiteral("/OPEN-URL"),
         {.command = MediaAction::openUrl, .url = url});
     co_await sent;
@@ -162,7 +174,7 @@ QCoro::Task<MediaStateResult> CommandClient::fetchMediaState(Device device)
     std::optional<ApiResponse> response;
     bool answered = false;
     try {
-        auto sent = m_parts.clients.mediaStateHttp().send(ApiRequest::get(url).pinnedTo(record->fingerprint));
+        auto sent = m_clients.mediaStateHttp().send(ApiRequest::get(url).pinnedTo(record->fingerprint));
         response = co_await sent;
     } catch (const RequestError& e) {
         answered = e.answer().has_value();
@@ -183,18 +195,18 @@ QCoro::Task<RemoteFileList> CommandClient::listFiles(Device device)
 {
     const std::optional<FavoriteDevice> record = storedPairedRecord(device);
     if (!record)
-        throw CommandError(m_parts.texts().common().devicesNotPaired());
+        throw CommandError(m_texts.currentTranslations().common().devicesNotPaired());
     log(QStringLiteral("[TCP] Sending /MEDIA:files to ") + device.alias + QStringLiteral(", ") + device.ip);
     ApiRequest request
         = ApiRequest::get(apiUrlWithQuery(ApiRoute::mediaFiles, device, {{QStringLiteral("pairId"), *record->pairId}}));
-    request.receiveLimit = m_parts.limits.listingReceive;
+    request.receiveLimit = m_limits.listingReceive;
     request.pin = record->fingerprint;
 
     std::optional<ApiResponse> response;
     bool unpaired = false;
     std::exception_ptr error;
     try {
-        auto sent = m_parts.clients.commandHttp().send(std::move(request));
+        auto sent = m_clients.commandHttp().send(std::move(request));
         response = co_await sent;
     } catch (const RequestError& e) {
         unpaired = e.answer() && e.answer()->status == 401;

@@ -4,7 +4,6 @@
 #include "core/device_records.h"
 #include "core/enums.h"
 #include "core/media_records.h"
-#include "core/state_container.h"
 #include "i18n/translations.h"
 
 #include <QCoroTask>
@@ -13,7 +12,6 @@
 #include <chrono>
 
 #include <exception>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -23,6 +21,8 @@ class ApiClients;
 class FavoriteDevicesNotifier;
 class HistoryNotifier;
 class NetworkLogNotifier;
+class ThisDeviceNotifier;
+class TranslationSettings;
 struct ApiRequest;
 
 // The target answered 401: it no longer knows this device.
@@ -77,27 +77,17 @@ struct CommandClientLimits
     std::chrono::milliseconds listingReceive{20'000};
 };
 
-// What the command client reads and acts through. Everything must outlive the client.
-struct CommandClientParts
-{
-    FavoriteDevicesNotifier& favorites;
-    HistoryNotifier& history;
-    NetworkLogNotifier& networkLog;
-    ApiClients& clients;
-    std::function<Device()> thisDevice;
-    PairingSurface& surface;
-    std::function<Translations()> texts;
-    const Clock& clock = SystemClock::instance();
-    CommandClientLimits limits = {};
-};
-
 // The sending side of the command protocol: one request to a paired device's API per
 // intent, pairing first when needed, pinned to the target's fingerprint, with its network
 // log lines and its outgoing history entry.
 class CommandClient
 {
 public:
-    explicit CommandClient(CommandClientParts parts);
+    // Everything given must outlive the client.
+    CommandClient(FavoriteDevicesNotifier& favorites, HistoryNotifier& history, NetworkLogNotifier& networkLog,
+        ApiClients& clients, const ThisDeviceNotifier& thisDevice, PairingSurface& surface,
+        const TranslationSettings& texts, const Clock& clock = SystemClock::instance(),
+        CommandClientLimits limits = {});
 
     // The stored record for the device's fingerprint when it carries a pair id; otherwise
     // pairing is asked for first. None when still not paired.
@@ -135,16 +125,16 @@ private:
     void log(const QString& line);
     void notice(const QString& text, bool isError);
 
-    CommandClientParts m_parts;
+    FavoriteDevicesNotifier& m_favorites;
+    HistoryNotifier& m_history;
+    NetworkLogNotifier& m_networkLog;
+    ApiClients& m_clients;
+    const ThisDeviceNotifier& m_thisDevice;
+    PairingSurface& m_surface;
+    const TranslationSettings& m_texts;
+    const Clock& m_clock;
+    const CommandClientLimits m_limits;
 };
-
-// The screens' side of pairing (AppPairingSurface); tests give their own.
-// Bound by the wiring layer to createPairingSurface.
-inline constexpr Provider<PairingSurface> pairingSurfaceProvider{"pairingSurfaceProvider"};
-
-// Over the paired list, the history, the network log, the API clients and this device.
-// Bound by the wiring layer to createCommandClient.
-inline constexpr Provider<CommandClient> commandClientProvider{"commandClientProvider"};
 
 // The Device that stands for a paired record at `ip`: its grants are what the peer
 // granted this device.

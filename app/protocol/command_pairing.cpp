@@ -8,7 +8,9 @@
 #include "net/api_clients.h"
 #include "net/api_route.h"
 #include "net/request_error.h"
+#include "i18n/translation_settings.h"
 #include "protocol/paired_requests.h"
+#include "protocol/this_device_notifier.h"
 
 namespace couchwave {
 
@@ -61,15 +63,15 @@ PairDto pairingRequest(const Device& me, const FavoriteDevice& candidate)
 QCoro::Task<void> CommandClient::requestPairing(Device device, bool confirm)
 {
     if (confirm) {
-        auto asked = m_parts.surface.confirmPairing(device);
+        auto asked = m_surface.confirmPairing(device);
         if (!co_await asked)
             co_return;
     }
-    const std::optional<FavoriteDevice> existing = m_parts.favorites.find(device.fingerprint);
+    const std::optional<FavoriteDevice> existing = m_favorites.find(device.fingerprint);
     FavoriteDevice candidate = pairingCandidate(device, existing);
     const QString name = displayName(candidate);
-    const Translations texts = m_parts.texts();
-    const PairDto body = pairingRequest(m_parts.thisDevice(), candidate);
+    const Translations texts = m_texts.currentTranslations();
+    const PairDto body = pairingRequest(m_thisDevice.state(), candidate);
 
     log(QStringLiteral("[TCP] Sending /PAIR to ") + device.alias + QStringLiteral(", ") + device.ip);
     notice(texts.pairing().requestSent(name), false);
@@ -78,7 +80,7 @@ QCoro::Task<void> CommandClient::requestPairing(Device device, bool confirm)
     std::optional<ApiResponse> response;
     std::exception_ptr error;
     try {
-        auto sent = m_parts.clients.commandHttp().send(
+        auto sent = m_clients.commandHttp().send(
             ApiRequest::postJson(apiUrl(ApiRoute::pair, device.ip, device.port), toJsonBytes(body))
                 .pinnedTo(device.fingerprint));
         response = co_await sent;
@@ -119,14 +121,14 @@ QCoro::Task<void> CommandClient::requestPairing(Device device, bool confirm)
         + flag(granted.allow.openFile) + QStringLiteral(", full-screen ") + flag(granted.allow.fullScreen));
     candidate.pairId = answer->pairId;
     candidate.remoteAllow = granted.allow;
-    auto saved = m_parts.favorites.save(candidate);
+    auto saved = m_favorites.save(candidate);
     co_await saved;
     notice(texts.pairing().pairedWith(name), false);
 }
 
 QCoro::Task<void> CommandClient::failPairing(const Device& device, const QString& name, std::exception_ptr error)
 {
-    const Translations texts = m_parts.texts();
+    const Translations texts = m_texts.currentTranslations();
     std::optional<RequestError> requestError;
     QString text;
     try {
@@ -162,7 +164,7 @@ QCoro::Task<void> CommandClient::failPairing(const Device& device, const QString
         }
     }
     if (requestError->kind() == RequestError::Kind::ConnectionError) {
-        auto refreshed = m_parts.surface.refreshNearbyDevice(device);
+        auto refreshed = m_surface.refreshNearbyDevice(device);
         const bool stillThere = co_await refreshed;
         notice(stillThere ? text : texts.devices().isOffline(name), true);
         co_return;

@@ -2,7 +2,7 @@
 
 #include "core/favorite_devices_notifier.h"
 #include "core/network_log_notifier.h"
-#include "core/settings_notifier.h"
+#include "core/settings_state.h"
 #include "core/uuid.h"
 #include "discovery/nearby_devices_notifier.h"
 #include "discovery/probe_client.h"
@@ -395,15 +395,6 @@ HttpResponse DeviceController::show(const HttpRequest& request, const Run& run)
         return jsonResponse(200);
     }
     return jsonResponse(403);
-}
-
-std::unique_ptr<DeviceController> createDeviceController(StateContainer& container)
-{
-    const SettingsNotifier* settings = &container.read(settingsProvider);
-    return std::make_unique<DeviceController>(container.read(serverProvider), container.read(nearbyDevicesProvider),
-        container.read(favoriteDevicesProvider), container.read(networkLogProvider),
-        container.read(probeClientProvider), container.read(deviceInfoProvider),
-        [settings] { return settings->state().blockUnpaired; });
 }
 
 } // namespace couchwave

@@ -3,7 +3,6 @@
 #include "core/clock.h"
 #include "core/device_info.h"
 #include "core/device_records.h"
-#include "core/state_container.h"
 #include "net/http_router.h"
 #include "protocol/pairing_decision.h"
 
@@ -115,11 +114,5 @@ private:
     // finish after the controller is gone.
     std::shared_ptr<QSet<QString>> m_probesBack = std::make_shared<QSet<QString>>();
 };
-
-// Over the server, the nearby devices, the paired list, the network log, the probe client
-// and the settings' blockUnpaired. The screens set its pairing decision and window.
-std::unique_ptr<DeviceController> createDeviceController(StateContainer& container);
-inline constexpr Provider<DeviceController> deviceControllerProvider{"deviceControllerProvider",
-    &createDeviceController};
 
 } // namespace couchwave

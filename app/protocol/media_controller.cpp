@@ -2,6 +2,8 @@
 
 #include "core/favorite_devices_notifier.h"
 #include "core/network_log_notifier.h"
+#include "core/settings_notifier.h"
+#include "i18n/translation_settings.h"
 #include "protocol/server_notifier.h"
 
 #include <exception>
@@ -67,9 +69,24 @@ QString incomingFailureText(const Translations& texts, MediaAction action, const
     return t.playPause(name, reason);
 }
 
-MediaController::MediaController(MediaControllerParts parts)
-    : m_parts(std::move(parts))
+MediaController::MediaController(HistoryNotifier& history, ServerEventsNotifier& events,
+    FavoriteDevicesNotifier& favorites, NetworkLogNotifier& networkLog, const NativeMediaBridge& bridge,
+    UrlLauncher& urlLauncher, const SettingsNotifier& settings, const TranslationSettings& texts)
+    : m_history(history)
+    , m_events(events)
+    , m_favorites(favorites)
+    , m_networkLog(networkLog)
+    , m_bridge(bridge)
+    , m_urlLauncher(urlLauncher)
+    , m_settings(settings)
+    , m_texts(texts)
 {
+}
+
+MediaLibrarySettings MediaController::librarySettings() const
+{
+    const SettingsState& state = m_settings.state();
+    return MediaLibrarySettings{state.mediaFolders, state.mediaFileExtensions};
 }
 
 void MediaController::registerRoutes(HttpRouter& router, ServerLimiters& limiters)
@@ -89,12 +106,12 @@ void MediaController::registerRoutes(HttpRouter& router, ServerLimiters& limiter
 
 std::optional<FavoriteDevice> MediaController::pairedSender(const QString& pairId) const
 {
-    return findPairedDevice(m_parts.favorites.state(), pairId);
+    return findPairedDevice(m_favorites.state(), pairId);
 }
 
 void MediaController::logLine(const QString& line)
 {
-    m_parts.networkLog.addLine(line);
+    m_networkLog.addLine(line);
 }
 
 void MediaController::recordIncoming(MediaHistoryEntry entry, QString clientAddress,
@@ -111,21 +128,21 @@ void MediaController::recordIncoming(MediaHistoryEntry entry, QString clientAddr
         entry.fingerprint = sender->fingerprint;
     }
     entry.ip = std::move(clientAddress);
-    recordBestEffort(m_parts.history, std::move(entry), lcMediaController(),
+    recordBestEffort(m_history, std::move(entry), lcMediaController(),
         QStringLiteral("Failed to record incoming command ") + wireName(action));
 }
 
 void MediaController::noticeSuccess(const FavoriteDevice& sender, MediaAction action,
     std::optional<MediaHistoryPlaybackState> playbackState, std::optional<bool> systemMuted)
 {
-    m_parts.events.push(false,
-        incomingNoticeText(m_parts.texts(), action, displayName(sender), playbackState, systemMuted));
+    m_events.push(false,
+        incomingNoticeText(m_texts.currentTranslations(), action, displayName(sender), playbackState, systemMuted));
 }
 
 void MediaController::noticeFailure(const FavoriteDevice& sender, MediaAction action, const QString& reason,
     std::optional<QString> code)
 {
-    m_parts.events.push(true, incomingFailureText(m_parts.texts(), action, displayName(sender), reason),
+    m_events.push(true, incomingFailureText(m_texts.currentTranslations(), action, displayName(sender), reason),
         std::move(code));
 }
 

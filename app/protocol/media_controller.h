@@ -3,7 +3,6 @@
 #include "core/device_records.h"
 #include "core/enums.h"
 #include "core/history_notifier.h"
-#include "core/state_container.h"
 #include "i18n/translations.h"
 #include "net/http_router.h"
 #include "protocol/paired_requests.h"
@@ -14,7 +13,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <optional>
 
 namespace couchwave {
@@ -26,6 +24,8 @@ class MediaIdTable;
 class NativeMediaBridge;
 class NetworkLogNotifier;
 class RateLimiter;
+class SettingsNotifier;
+class TranslationSettings;
 class UrlLauncher;
 struct ServerLimiters;
 
@@ -42,19 +42,6 @@ struct MediaLibrarySettings
     QStringList extensions;
 };
 
-// What the media routes read and act through. Everything must outlive the controller.
-struct MediaControllerParts
-{
-    HistoryNotifier& history;
-    ServerEventsNotifier& events;
-    FavoriteDevicesNotifier& favorites;
-    NetworkLogNotifier& networkLog;
-    const NativeMediaBridge& bridge;
-    UrlLauncher& urlLauncher;
-    std::function<MediaLibrarySettings()> librarySettings;
-    std::function<Translations()> texts;
-};
-
 // Answers the routes through which a paired device controls this one: media actions, the
 // media state, the file listing, opening a URL and opening a listed file. Each checks the
 // request's form, the pairing, the permission and (three of them) a rate limit in a fixed
@@ -63,7 +50,11 @@ struct MediaControllerParts
 class MediaController
 {
 public:
-    explicit MediaController(MediaControllerParts parts);
+    // The media folders and extensions are read from `settings` at each request. Everything
+    // given must outlive the controller.
+    MediaController(HistoryNotifier& history, ServerEventsNotifier& events, FavoriteDevicesNotifier& favorites,
+        NetworkLogNotifier& networkLog, const NativeMediaBridge& bridge, UrlLauncher& urlLauncher,
+        const SettingsNotifier& settings, const TranslationSettings& texts);
 
     // The five routes, after the device routes. The limiters belong to the server's owner,
     // so their buckets outlive one run of the server.
@@ -93,12 +84,16 @@ private:
     std::optional<FavoriteDevice> pairedSender(const QString& pairId) const;
     void logLine(const QString& line);
 
-    MediaControllerParts m_parts;
-};
+    MediaLibrarySettings librarySettings() const;
 
-// Over the history, the server events, the paired list, the network log, the host bridge,
-// the URL launcher and the media settings.
-// Bound by the wiring layer to createMediaController.
-inline constexpr Provider<MediaController> mediaControllerProvider{"mediaControllerProvider"};
+    HistoryNotifier& m_history;
+    ServerEventsNotifier& m_events;
+    FavoriteDevicesNotifier& m_favorites;
+    NetworkLogNotifier& m_networkLog;
+    const NativeMediaBridge& m_bridge;
+    UrlLauncher& m_urlLauncher;
+    const SettingsNotifier& m_settings;
+    const TranslationSettings& m_texts;
+};
 
 } // namespace couchwave

@@ -4,6 +4,7 @@
 #include "core/favorite_devices_notifier.h"
 #include "core/media_records.h"
 #include "core/network_log_notifier.h"
+#include "i18n/translation_settings.h"
 #include "net/rate_limiter.h"
 #include "protocol/api_answers.h"
 #include "protocol/media_library.h"
@@ -40,14 +41,14 @@ QCoro::Task<HttpResponse> MediaController::openUrl(HttpRequest request, RateLimi
         co_return bodyMalformedResponse();
     const std::optional<FavoriteDevice> sender = pairedSender(dto->pairId);
     if (!sender) {
-        logUnpaired(m_parts.networkLog, QStringLiteral("/OPEN-URL"), request);
+        logUnpaired(m_networkLog, QStringLiteral("/OPEN-URL"), request);
         co_return jsonResponse(401, QStringLiteral("Unpaired devices"));
     }
     const QString name = displayName(*sender);
     const MediaAction action = MediaAction::openUrl;
     if (!sender->allow.openUrl) {
         logLine(QStringLiteral("[TCP] Rejected /OPEN-URL from ") + name + QStringLiteral(": no permission"));
-        noticeFailure(*sender, action, m_parts.texts().common().noPermission());
+        noticeFailure(*sender, action, m_texts.currentTranslations().common().noPermission());
         recordIncoming({.command = action, .result = MediaHistoryResult::ignored, .statusCode = 403,
                         .reason = QStringLiteral("no-permission"), .url = dto->url},
             ip, sender);
@@ -67,7 +68,7 @@ QCoro::Task<HttpResponse> MediaController::openUrl(HttpRequest request, RateLimi
     logLine(QStringLiteral("[OPEN-URL] ") + url->host() + QStringLiteral(" from ") + name);
 
     const QString written = url->toString();
-    auto launch = launchExternalUrl(m_parts.urlLauncher, *url);
+    auto launch = launchExternalUrl(m_urlLauncher, *url);
     const bool launched = co_await launch;
     if (launched) {
         recordIncoming(
@@ -78,7 +79,7 @@ QCoro::Task<HttpResponse> MediaController::openUrl(HttpRequest request, RateLimi
     recordIncoming({.command = action, .result = MediaHistoryResult::failed,
                                        .reason = QStringLiteral("server-error"), .url = written},
         ip, sender);
-    noticeFailure(*sender, action, m_parts.texts().common().actionFailed());
+    noticeFailure(*sender, action, m_texts.currentTranslations().common().actionFailed());
     co_return jsonResponse(500, QStringLiteral("Open URL failed"));
 }
 
@@ -94,7 +95,7 @@ QCoro::Task<HttpResponse> MediaController::openFile(HttpRequest request, RateLim
         co_return bodyMalformedResponse();
     const std::optional<FavoriteDevice> sender = pairedSender(dto->pairId);
     if (!sender) {
-        logUnpaired(m_parts.networkLog, QStringLiteral("/OPEN-FILE"), request);
+        logUnpaired(m_networkLog, QStringLiteral("/OPEN-FILE"), request);
         co_return jsonResponse(401, QStringLiteral("Unpaired devices"));
     }
     const QString name = displayName(*sender);
@@ -102,7 +103,7 @@ QCoro::Task<HttpResponse> MediaController::openFile(HttpRequest request, RateLim
     const QString fileId = dto->fileId;
     if (!sender->allow.openFile) {
         logLine(QStringLiteral("[TCP] Rejected /OPEN-FILE from ") + name + QStringLiteral(": no permission"));
-        noticeFailure(*sender, action, m_parts.texts().common().noPermission());
+        noticeFailure(*sender, action, m_texts.currentTranslations().common().noPermission());
         recordIncoming({.command = action, .result = MediaHistoryResult::ignored, .statusCode = 403,
                         .reason = QStringLiteral("no-permission"), .fileId = fileId},
             ip, sender);
@@ -113,7 +114,7 @@ QCoro::Task<HttpResponse> MediaController::openFile(HttpRequest request, RateLim
         co_return jsonResponse(429, QStringLiteral("Too many requests"));
     }
 
-    const MediaLibrarySettings settings = m_parts.librarySettings();
+    const MediaLibrarySettings settings = librarySettings();
     const QSet<QString> extensions = extensionSet(settings);
     std::optional<QString> path = resolveMediaFile(extensions, fileId, settings.folders);
     // An id this process has not listed yet becomes known by one more scan, within the
@@ -134,7 +135,7 @@ QCoro::Task<HttpResponse> MediaController::openFile(HttpRequest request, RateLim
 
     std::optional<bool> opened;
     try {
-        auto open = m_parts.bridge.openFile(*path);
+        auto open = m_bridge.openFile(*path);
         opened = co_await open;
     } catch (const UnsupportedOperationException&) {
     }
@@ -143,7 +144,7 @@ QCoro::Task<HttpResponse> MediaController::openFile(HttpRequest request, RateLim
         recordIncoming({.command = action, .result = MediaHistoryResult::failed, .statusCode = 501,
                         .reason = QStringLiteral("unsupported"), .url = fileName, .fileId = fileId},
             ip, sender);
-        noticeFailure(*sender, action, m_parts.texts().common().unsupported());
+        noticeFailure(*sender, action, m_texts.currentTranslations().common().unsupported());
         co_return jsonResponse(501, QStringLiteral("Open file is not supported on this platform"));
     }
     if (*opened) {
@@ -156,7 +157,7 @@ QCoro::Task<HttpResponse> MediaController::openFile(HttpRequest request, RateLim
     recordIncoming({.command = action, .result = MediaHistoryResult::failed,
                                        .reason = QStringLiteral("server-error"), .url = fileName, .fileId = fileId},
         ip, sender);
-    noticeFailure(*sender, action, m_parts.texts().common().actionFailed());
+    noticeFailure(*sender, action, m_texts.currentTranslations().common().actionFailed());
     co_return jsonResponse(500, QStringLiteral("Open file failed"));
 }
 

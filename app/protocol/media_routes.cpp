@@ -4,6 +4,7 @@
 #include "core/favorite_devices_notifier.h"
 #include "core/media_records.h"
 #include "core/network_log_notifier.h"
+#include "i18n/translation_settings.h"
 #include "net/rate_limiter.h"
 #include "net/request_error.h"
 #include "protocol/api_answers.h"
@@ -79,14 +80,14 @@ QCoro::Task<HttpResponse> MediaController::mediaAction(HttpRequest request)
     }
     const std::optional<FavoriteDevice> sender = pairedSender(dto->pairId);
     if (!sender) {
-        logUnpaired(m_parts.networkLog, QStringLiteral("/MEDIA:") + wire, request);
+        logUnpaired(m_networkLog, QStringLiteral("/MEDIA:") + wire, request);
         co_return unpairedResponse();
     }
     const QString name = displayName(*sender);
     if (!isActionAllowed(*sender, action)) {
         logLine(QStringLiteral("[TCP] Rejected /MEDIA:") + wire + QStringLiteral(" from ") + name
             + QStringLiteral(": no permission"));
-        noticeFailure(*sender, action, m_parts.texts().common().noPermission());
+        noticeFailure(*sender, action, m_texts.currentTranslations().common().noPermission());
         recordIncoming({.command = action, .result = MediaHistoryResult::ignored, .statusCode = 403,
                         .reason = QStringLiteral("no-permission")},
             ip, sender);
@@ -96,10 +97,10 @@ QCoro::Task<HttpResponse> MediaController::mediaAction(HttpRequest request)
         + ip);
 
     // The prediction's state request reaches the host before the action does.
-    auto prediction = m_parts.bridge.predictOutcome(action);
+    auto prediction = m_bridge.predictOutcome(action);
     HostFailure failure;
     try {
-        auto performed = m_parts.bridge.perform(action);
+        auto performed = m_bridge.perform(action);
         co_await performed;
     } catch (...) {
         failure = HostFailure::of(std::current_exception());
@@ -121,7 +122,7 @@ QCoro::Task<HttpResponse> MediaController::mediaAction(HttpRequest request)
         recordIncoming({.command = action, .result = MediaHistoryResult::failed, .statusCode = 501,
                         .reason = QStringLiteral("unsupported")},
             ip, sender);
-        noticeFailure(*sender, action, m_parts.texts().common().unsupported());
+        noticeFailure(*sender, action, m_texts.currentTranslations().common().unsupported());
         co_return jsonResponse(501, wire + QStringLiteral(" is not supported on this platform"));
     }
     case HostFailure::Kind::native: {
@@ -151,7 +152,7 @@ QCoro::Task<HttpResponse> MediaController::mediaState(HttpRequest request)
         co_return missingPairIdResponse();
     const std::optional<FavoriteDevice> sender = pairedSender(pairId);
     if (!sender) {
-        logUnpaired(m_parts.networkLog, QStringLiteral("/MEDIA:state"), request);
+        logUnpaired(m_networkLog, QStringLiteral("/MEDIA:state"), request);
         co_return unpairedResponse();
     }
     const bool playback = isActionAllowed(*sender, MediaAction::playPause);
@@ -165,7 +166,7 @@ QCoro::Task<HttpResponse> MediaController::mediaState(HttpRequest request)
     std::optional<MediaState> state;
     HostFailure failure;
     try {
-        auto read = m_parts.bridge.getMediaState();
+        auto read = m_bridge.getMediaState();
         state = co_await read;
     } catch (...) {
         failure = HostFailure::of(std::current_exception());
@@ -203,7 +204,7 @@ QCoro::Task<HttpResponse> MediaController::listFiles(HttpRequest request, RateLi
         co_return missingPairIdResponse();
     const std::optional<FavoriteDevice> sender = pairedSender(pairId);
     if (!sender) {
-        logUnpaired(m_parts.networkLog, QStringLiteral("/MEDIA:files"), request);
+        logUnpaired(m_networkLog, QStringLiteral("/MEDIA:files"), request);
         co_return unpairedResponse();
     }
     const QString name = displayName(*sender);
@@ -216,7 +217,7 @@ QCoro::Task<HttpResponse> MediaController::listFiles(HttpRequest request, RateLi
         co_return jsonResponse(429, QStringLiteral("Too many requests"));
     }
 
-    const MediaLibrarySettings settings = m_parts.librarySettings();
+    const MediaLibrarySettings settings = librarySettings();
     std::optional<MediaScanResult> listing;
     try {
         auto scan = scanMediaFiles(QSet<QString>(settings.extensions.begin(), settings.extensions.end()),

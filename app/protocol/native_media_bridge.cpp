@@ -99,7 +99,8 @@ QCoro::Task<ActionOutcome> NativeMediaBridge::predictOutcome(MediaAction action)
 {
     std::optional<MediaState> state;
     try {
-        state = co_await getMediaState();
+        auto reading = getMediaState();
+        state = co_await reading;
     } catch (...) {
         co_return ActionOutcome{};
     }

@@ -65,7 +65,8 @@ QCoro::Task<ServerNotifier::Turn> ServerNotifier::takeTurn()
     if (m_busy) {
         OneShot<bool> mine;
         m_waiting.push_back(mine);
-        co_await mine.wait();
+        auto waiting = mine.wait();
+        co_await waiting;
     }
     m_busy = true;
     co_return Turn(this);
@@ -85,14 +86,16 @@ void ServerNotifier::endTurn()
 
 QCoro::Task<std::optional<ServerState>> ServerNotifier::start(QString alias, int port)
 {
-    Turn turn = co_await takeTurn();
+    auto queueing = takeTurn();
+    Turn turn = co_await queueing;
     auto starting = startNow(std::move(alias), port);
     co_return co_await starting;
 }
 
 QCoro::Task<std::optional<ServerState>> ServerNotifier::startFromSettings()
 {
-    Turn turn = co_await takeTurn();
+    auto queueing = takeTurn();
+    Turn turn = co_await queueing;
     const ServerSettings settings = m_environment.serverSettings();
     auto starting = startNow(settings.deviceName, settings.port);
     co_return co_await starting;
@@ -100,22 +103,28 @@ QCoro::Task<std::optional<ServerState>> ServerNotifier::startFromSettings()
 
 QCoro::Task<void> ServerNotifier::stop()
 {
-    Turn turn = co_await takeTurn();
-    co_await stopNow();
+    auto queueing = takeTurn();
+    Turn turn = co_await queueing;
+    auto stopping = stopNow();
+    co_await stopping;
 }
 
 QCoro::Task<std::optional<ServerState>> ServerNotifier::restart(QString alias, int port)
 {
-    Turn turn = co_await takeTurn();
-    co_await stopNow();
+    auto queueing = takeTurn();
+    Turn turn = co_await queueing;
+    auto stopping = stopNow();
+    co_await stopping;
     auto starting = startNow(std::move(alias), port);
     co_return co_await starting;
 }
 
 QCoro::Task<std::optional<ServerState>> ServerNotifier::restartFromSettings()
 {
-    Turn turn = co_await takeTurn();
-    co_await stopNow();
+    auto queueing = takeTurn();
+    Turn turn = co_await queueing;
+    auto stopping = stopNow();
+    co_await stopping;
     const ServerSettings settings = m_environment.serverSettings();
     auto starting = startNow(settings.deviceName, settings.port);
     co_return co_await starting;
@@ -158,7 +167,8 @@ QCoro::Task<std::optional<ServerState>> ServerNotifier::startNow(QString alias, 
     }
     QPointer<ServerNotifier> self(this);
     try {
-        co_await awaitServerReady(identity, port);
+        auto readying = awaitServerReady(identity, port);
+        co_await readying;
     } catch (...) {
         server->closeForcibly();
         throw;
@@ -182,7 +192,8 @@ QCoro::Task<void> ServerNotifier::stopNow()
 {
     qCInfo(lcServer) << "Stopping server...";
     QPointer<ServerNotifier> self(this);
-    co_await m_environment.stopMdns();
+    auto stoppingMdns = m_environment.stopMdns();
+    co_await stoppingMdns;
     if (!self)
         co_return;
     dropServer();
@@ -235,8 +246,10 @@ QCoro::Task<void> awaitServerReady(const StoredSecurityContext& identity, int po
                                      : error.description();
         }
         client.closeAll();
-        if (attempt < ServerNotifier::kReadyAttempts)
-            co_await QCoro::sleepFor(50ms);
+        if (attempt < ServerNotifier::kReadyAttempts) {
+            auto pause = QCoro::sleepFor(50ms);
+            co_await pause;
+        }
     }
     throw std::runtime_error(("HTTPS server did not become ready: " + failure).toStdString());
 }

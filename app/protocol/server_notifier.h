@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "core/device_records.h"
 #include "core/notifier.h"
-#include "core/state_container.h"
+#include "discovery/running_server.h"
 #include "net/http_router.h"
 #include "net/http_server.h"
 #include "net/rate_limiter.h"
@@ -72,7 +72,7 @@ public:
 // The owner of the HTTPS server: start (which counts only once the server answers its own
 // readiness probe), stop and restart. Its state is the running server, or none. Start, stop
 // and restart run one after another, never interleaved.
-class ServerNotifier : public Notifier<std::optional<ServerState>>
+class ServerNotifier : public Notifier<std::optional<ServerState>>, public RunningServer
 {
 public:
     static constexpr int kDefaultPort = 41286;
@@ -81,6 +81,11 @@ public:
     explicit ServerNotifier(ServerEnvironment& environment, Clock& clock = SystemClock::instance(),
                             QObject* parent = nullptr);
     ~ServerNotifier() override;
+
+    std::optional<int> runningPort() const override
+    {
+        return state() ? std::optional<int>(state()->port) : std::nullopt;
+    }
 
     // None, without doing anything, when a server already runs. Throws when binding or the
     // readiness probe fails; the state then stays none.
@@ -128,9 +133,5 @@ QCoro::Task<void> awaitServerReady(const StoredSecurityContext& identity, int po
 
 // True when the server at 127.0.0.1:port answers the info route with 412 (it is our own).
 QCoro::Task<bool> probeOwnServer(ApiClient& probeHttp, QString fingerprint, int port);
-
-// The HTTPS server of this instance; not running until something starts it.
-// Bound by the wiring layer to createServerNotifier.
-inline constexpr Provider<ServerNotifier> serverProvider{"serverProvider"};
 
 } // namespace couchwave

@@ -2,7 +2,6 @@
 
 #include "core/device_records.h"
 #include "core/notifier.h"
-#include "core/state_container.h"
 
 #include <QList>
 
@@ -35,10 +34,5 @@ public:
 private:
     Compute m_compute;
 };
-
-// Recomputed from the network state, the server state and the identity; the device
-// information is fixed for the process.
-// Bound by the wiring layer to createThisDeviceNotifier.
-inline constexpr Provider<ThisDeviceNotifier> thisDeviceProvider{"thisDeviceProvider"};
 
 } // namespace couchwave

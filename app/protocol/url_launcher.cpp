@@ -51,7 +51,8 @@ QCoro::Task<bool> launchExternalUrl(UrlLauncher& launcher, QUrl url, std::option
     // The launch may outlive the limit; its late answer lands on the shared one-shot.
     OneShot<bool> answer;
     forwardLaunch(launcher, std::move(url), answer);
-    const std::optional<bool> launched = co_await answer.wait(limit);
+    auto waiting = answer.wait(limit);
+    const std::optional<bool> launched = co_await waiting;
     co_return launched.value_or(false);
 }
 

@@ -16,6 +16,7 @@
 #include "ui/settings/settings_page_model.h"
 #include "ui/shell/home_model.h"
 #include "ui/shell/navigator.h"
+#include "wiring/app_providers.h"
 #include "wiring/devices_tab_factory.h"
 #include "wiring/history_tab_factory.h"
 #include "wiring/media_tab_factory.h"
@@ -34,17 +35,8 @@ AppHomeScreens::~AppHomeScreens() = default;
 void AppHomeScreens::attach(HomeModel& home)
 {
     const ScreenSources sources = readScreenSources(m_container);
-    ProbeClient* prober = &m_container.read(probeClientProvider);
-    m_pairingScreens = std::make_unique<PairingScreens>(PairingScreensParts{
-        sources.navigator,
-        sources.nearby,
-        sources.favorites,
-        [sources] { sources.discovery.scan(); },
-        [sources] { sources.discovery.scanNow(); },
-        [sources](Device device, bool confirm) { return sources.commands.requestPairing(std::move(device), confirm); },
-        [prober](QString host, int port) { return prober->fetchInfo(std::move(host), port, true, std::nullopt); },
-        [sources] { return sources.settings.state().port; },
-    });
+    m_pairingScreens = std::make_unique<PairingScreens>(sources.navigator, sources.nearby, sources.favorites,
+        sources.discovery, sources.commands, m_container.read(probeClientProvider), sources.settings);
     home.setActionHandler(QStringLiteral("add"), [screens = m_pairingScreens.get()] { screens->openPicker(); });
 
     m_mediaTab = makeMediaTab(sources);

@@ -1,34 +1,23 @@
 #include "wiring/app_providers.h"
 
-#include "discovery/discovery_coordinator.h"
-#include "discovery/mdns_service.h"
-#include "discovery/multicast_service.h"
+#include "core/device_info.h"
+#include "core/favorite_devices_notifier.h"
+#include "core/network_log_notifier.h"
+#include "core/settings_notifier.h"
 #include "discovery/nearby_devices_notifier.h"
-#include "discovery/nearby_scans.h"
 #include "discovery/probe_client.h"
-#include "protocol/command_client.h"
-#include "protocol/media_controller.h"
+#include "protocol/device_controller.h"
 #include "protocol/server_notifier.h"
-#include "protocol/this_device_notifier.h"
-#include "wiring/app_discovery_context.h"
-#include "wiring/app_server_environment.h"
-#include "wiring/media_providers.h"
 
 namespace couchwave {
 
-void bindAppProviders()
+std::unique_ptr<DeviceController> createDeviceController(StateContainer& container)
 {
-    serverProvider.bind(&createServerNotifier);
-    probeClientProvider.bind(&createProbeClient);
-    nearbyDevicesProvider.bind(&createNearbyDevicesNotifier);
-    nearbyScansProvider.bind(&createNearbyScans);
-    multicastServiceProvider.bind(&createMulticastService);
-    mdnsServiceProvider.bind(&createMdnsService);
-    discoveryCoordinatorProvider.bind(&createDiscoveryCoordinator);
-    thisDeviceProvider.bind(&createThisDeviceNotifier);
-    pairingSurfaceProvider.bind(&createPairingSurface);
-    commandClientProvider.bind(&createCommandClient);
-    mediaControllerProvider.bind(&createMediaController);
+    const SettingsNotifier* settings = &container.read(settingsProvider);
+    return std::make_unique<DeviceController>(container.read(serverProvider), container.read(nearbyDevicesProvider),
+        container.read(favoriteDevicesProvider), container.read(networkLogProvider),
+        container.read(probeClientProvider), container.read(deviceInfoProvider),
+        [settings] { return settings->state().blockUnpaired; });
 }
 
 } // namespace couchwave

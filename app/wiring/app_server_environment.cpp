@@ -7,6 +7,7 @@
 #include "discovery/mdns_service.h"
 #include "protocol/device_controller.h"
 #include "protocol/media_controller.h"
+#include "wiring/app_providers.h"
 
 namespace couchwave {
 

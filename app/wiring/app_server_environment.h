@@ -29,7 +29,4 @@ std::unique_ptr<AppServerEnvironment> createAppServerEnvironment(StateContainer&
 inline constexpr Provider<AppServerEnvironment> serverEnvironmentProvider{"serverEnvironmentProvider",
     &createAppServerEnvironment};
 
-// The HTTPS server over the environment above.
-std::unique_ptr<ServerNotifier> createServerNotifier(StateContainer& container);
-
 } // namespace couchwave

@@ -11,6 +11,7 @@
 #include "protocol/device_controller.h"
 #include "ui/shell/app_shortcuts.h"
 #include "ui/shell/navigator.h"
+#include "wiring/app_providers.h"
 
 #include <QQuickWindow>
 

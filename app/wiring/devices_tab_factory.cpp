@@ -10,6 +10,7 @@
 #include "protocol/server_notifier.h"
 #include "protocol/this_device_notifier.h"
 #include "ui/devices/devices_tab_model.h"
+#include "ui/devices/paired_device_list.h"
 #include "ui/devices/permission_editor_model.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/snackbar_service.h"
@@ -19,15 +20,8 @@
 
 #include <exception>
 
-
 namespace couchwave {
 namespace {
-
-QCoro::Task<void> stored(QCoro::Task<QList<FavoriteDevice>> action)
-{
-    auto storing = std::move(action);
-    co_await storing;
-}
 
 // The new name is stored first; the server then runs under it, and peers learn it from the
 // announcements and the scan that follow. A server that does not come back ends it here:
@@ -78,23 +72,30 @@ QCoro::Task<void> announceGrants(NearbyDevicesNotifier* nearby, FavoriteDevice r
 
 } // namespace
 
-// Each callback keeps its own copy of `s`.
+// The running application's server and discovery. `s` names what the container owns.
+class AppDevicesTabNetwork final : public DevicesTabNetwork
+{
+public:
+    explicit AppDevicesTabNetwork(const ScreenSources& s) : m_s(s) {}
+
+    QCoro::Task<void> renameThisDevice(QString name, int port) override
+    {
+        return couchwave::renameThisDevice(m_s, std::move(name), port);
+    }
+    QCoro::Task<void> announceGrants(FavoriteDevice record) override
+    {
+        return couchwave::announceGrants(&m_s.nearby, std::move(record));
+    }
+
+private:
+    const ScreenSources m_s;
+};
+
 std::unique_ptr<DevicesTabModel> makeDevicesTab(const ScreenSources& s)
 {
-    DevicesTabModel::Parts parts;
-    parts.paired = [s] { return s.favorites.state(); };
-    parts.thisName = [s] { return s.thisDevice.state().alias; };
-    parts.deviceName = [s] { return s.settings.state().deviceName; };
-    parts.port = [s] { return s.settings.state().port; };
-    parts.rename = [s](QString name, int port) { return renameThisDevice(s, std::move(name), port); };
-    parts.move = [s](int from, int to) { return stored(s.favorites.move(from, to)); };
-    parts.remove = [s](QString fingerprint) { return stored(s.favorites.remove(std::move(fingerprint))); };
-    parts.save = [s](FavoriteDevice record) { return stored(s.favorites.save(std::move(record))); };
-    parts.announceGrants = [s](FavoriteDevice record) { return announceGrants(&s.nearby, std::move(record)); };
-    const PermissionEditorSystem system = permissionEditorSystem(s.container.read(deviceInfoProvider));
-    parts.desktop = system.desktop;
-    parts.systemName = system.systemName;
-    auto model = std::make_unique<DevicesTabModel>(std::move(parts), s.navigator, s.notices, s.texts);
+    auto model = std::make_unique<DevicesTabModel>(std::make_unique<StoredPairedDevices>(s.favorites),
+        std::make_unique<AppDevicesTabNetwork>(s), s.thisDevice, s.settings,
+        permissionEditorSystem(s.container.read(deviceInfoProvider)), s.navigator, s.notices, s.texts);
     for (NotifierBase* source : std::initializer_list<NotifierBase*>{&s.favorites, &s.thisDevice})
         QObject::connect(source, &NotifierBase::stateChanged, model.get(), &DevicesTabModel::refresh);
     return model;

@@ -16,6 +16,7 @@
 #include "ui/history/history_filters.h"
 #include "ui/history/history_repeat.h"
 #include "ui/history/history_tab_model.h"
+#include "ui/media/this_device_media.h"
 #include "ui/shell/accessibility_permission.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/snackbar_service.h"
@@ -31,31 +32,12 @@ HistoryTab::HistoryTab(const ScreenSources& sources)
     // The tab's own bridge, as the routes have theirs.
     , m_bridge(std::make_unique<NativeMediaBridge>(PlatformChannel::shared()))
 {
-    m_repeater = std::make_unique<HistoryRepeater>(HistoryRepeatParts{
-        .remote = *m_remote,
-        .bridge = *m_bridge,
-        .urls = sources.urls,
-        .history = sources.history,
-        .mediaIds = MediaIdTable::shared(),
-        .notices = sources.notices,
-        .thisDevice = [&thisDevice = sources.thisDevice] { return thisDevice.state(); },
-        .mediaLibrary = mediaLibraryReader(sources.settings),
-        .texts = [&texts = sources.texts] { return texts.currentTranslations(); },
-        .accessibilityError = [screens = screenPrompts(sources)](NativeMediaException error) {
-            return handleAccessibilityError(std::move(error), screens);
-        },
-    });
-    m_model = std::make_unique<HistoryTabModel>(HistoryTabParts{
-        .history = sources.history,
-        .favorites = sources.favorites,
-        .nearby = &sources.nearby,
-        .repeater = *m_repeater,
-        .filterSelection = *m_filter,
-        .navigator = sources.navigator,
-        .notices = sources.notices,
-        .texts = sources.texts,
-        .formatter = *m_formatter,
-    });
+    m_media = std::make_unique<BackEndMedia>(*m_bridge, sources.urls, sources.settings, MediaIdTable::shared(),
+        sources.history, screenPrompts(sources));
+    m_repeater
+        = std::make_unique<HistoryRepeater>(*m_remote, *m_media, sources.thisDevice, sources.notices, sources.texts);
+    m_model = std::make_unique<HistoryTabModel>(sources.history, sources.favorites, &sources.nearby, *m_repeater,
+        *m_filter, sources.navigator, sources.notices, sources.texts, *m_formatter);
 }
 
 // The model goes first: it holds on to the rest.

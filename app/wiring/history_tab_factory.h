@@ -9,6 +9,7 @@ class HistoryRepeater;
 class HistoryTabModel;
 class NativeMediaBridge;
 class RemoteCommands;
+class ThisDeviceMedia;
 struct HistoryFilterSelection;
 struct ScreenSources;
 
@@ -26,6 +27,7 @@ private:
     std::unique_ptr<DateTimeFormatter> m_formatter;
     std::unique_ptr<RemoteCommands> m_remote;
     std::unique_ptr<NativeMediaBridge> m_bridge;
+    std::unique_ptr<ThisDeviceMedia> m_media;
     std::unique_ptr<HistoryRepeater> m_repeater;
     std::unique_ptr<HistoryTabModel> m_model;
 };

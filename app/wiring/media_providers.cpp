@@ -20,6 +20,7 @@
 #include "ui/devices/app_pairing_surface.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/snackbar_service.h"
+#include "wiring/app_providers.h"
 #include "wiring/app_server_environment.h"
 
 namespace couchwave {
@@ -35,13 +36,10 @@ std::function<MediaLibrarySettings()> mediaLibraryReader(const SettingsNotifier&
 std::unique_ptr<MediaController> createMediaController(StateContainer& container)
 {
     // Everything it reads is made first, so it outlives the controller.
-    SettingsNotifier& settings = container.read(settingsProvider);
-    const TranslationSettings& texts = container.read(translationSettingsProvider);
-    return std::make_unique<MediaController>(MediaControllerParts{container.read(historyProvider),
-        container.read(serverEventsProvider), container.read(favoriteDevicesProvider),
-        container.read(networkLogProvider), container.read(nativeMediaBridgeProvider),
-        container.read(urlLauncherProvider), mediaLibraryReader(settings),
-        [&texts] { return texts.currentTranslations(); }});
+    return std::make_unique<MediaController>(container.read(historyProvider), container.read(serverEventsProvider),
+        container.read(favoriteDevicesProvider), container.read(networkLogProvider),
+        container.read(nativeMediaBridgeProvider), container.read(urlLauncherProvider), container.read(settingsProvider),
+        container.read(translationSettingsProvider));
 }
 
 std::unique_ptr<PairingSurface> createPairingSurface(StateContainer& container)
@@ -55,12 +53,9 @@ std::unique_ptr<PairingSurface> createPairingSurface(StateContainer& container)
 
 std::unique_ptr<CommandClient> createCommandClient(StateContainer& container)
 {
-    ThisDeviceNotifier& thisDevice = container.read(thisDeviceProvider);
-    const TranslationSettings& texts = container.read(translationSettingsProvider);
-    return std::make_unique<CommandClient>(CommandClientParts{container.read(favoriteDevicesProvider),
-        container.read(historyProvider), container.read(networkLogProvider), container.read(apiClientsProvider),
-        [&thisDevice] { return thisDevice.state(); }, container.read(pairingSurfaceProvider),
-        [&texts] { return texts.currentTranslations(); }});
+    return std::make_unique<CommandClient>(container.read(favoriteDevicesProvider), container.read(historyProvider),
+        container.read(networkLogProvider), container.read(apiClientsProvider), container.read(thisDeviceProvider),
+        container.read(pairingSurfaceProvider), container.read(translationSettingsProvider));
 }
 
 std::unique_ptr<ThisDeviceNotifier> createThisDeviceNotifier(StateContainer& container)

@@ -17,8 +17,9 @@
 #include "ui/shell/accessibility_permission.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/snackbar_service.h"
-#include "wiring/app_discovery_context.h"
+#include "wiring/app_providers.h"
 #include "wiring/app_server_environment.h"
+#include "wiring/discovery_providers.h"
 
 #include <QTimer>
 

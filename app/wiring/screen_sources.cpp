@@ -13,6 +13,7 @@
 #include "ui/shell/navigator.h"
 #include "ui/shell/screen_prompts.h"
 #include "ui/shell/snackbar_service.h"
+#include "wiring/app_providers.h"
 
 namespace couchwave {
 

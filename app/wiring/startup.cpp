@@ -10,6 +10,7 @@
 #include "desktop/app_exit.h"
 #include "desktop/timer_source.h"
 #include "i18n/translation_settings.h"
+#include "protocol/device_controller.h"
 #include "protocol/single_instance.h"
 #include "ui/shell/app_services.h"
 #include "ui/shell/root_scope.h"
@@ -54,8 +55,8 @@ QCoro::Task<void> startApplication(QStringList arguments, RunningApplication* ap
         QCoreApplication::exit(0);
         co_return;
     }
-    *root = std::make_unique<RootScope>(
-        **container, createAppServices(**container), std::make_unique<AppHomeScreens>(**container));
+    *root = std::make_unique<RootScope>(**container, (*container)->read(deviceControllerProvider),
+        createAppServices(**container), std::make_unique<AppHomeScreens>(**container));
     // The shell places the window before it is first shown.
     const auto makeShell = [app](QQuickWindow& window) {
         app->shell = std::make_unique<DesktopShell>(*app->container, window,
@@ -71,7 +72,6 @@ QCoro::Task<void> startApplication(QStringList arguments, RunningApplication* ap
 
 QCoro::Task<std::unique_ptr<StateContainer>> runStartup(QStringList arguments)
 {
-    bindAppProviders();
     // The first screen's language is made current while the store is read; the container
     // then owns these translations. Until it does, they are the interface's language here.
     auto translations = std::make_unique<TranslationSettings>();

@@ -88,7 +88,8 @@ QCoro::Task<OrderedObject> snapshot(MprisPlayers& players)
 {
     OrderedObject object;
     object.set("ok", true);
-    const QString name = co_await players.choosePlayer();
+    auto choosing = players.choosePlayer();
+    const QString name = co_await choosing;
     QVariantMap root;
     QVariantMap player;
     if (!name.isEmpty()) {
@@ -168,7 +169,8 @@ private:
         m_printing = true;
         do {
             m_again = false;
-            emitLine(co_await snapshot(m_players));
+            auto reading = snapshot(m_players);
+            emitLine(co_await reading);
         } while (m_again);
         m_printing = false;
     }

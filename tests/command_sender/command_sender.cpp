@@ -14,6 +14,7 @@
 #include "core/history_notifier.h"
 #include "headless/headless_program.h"
 #include "protocol/command_client.h"
+#include "wiring/app_providers.h"
 
 #include <QCoroTask>
 
@@ -45,29 +46,23 @@ QCoro::Task<bool> sendOne(CommandClient& client, const Device& target, const QSt
     }
 }
 
-QCoro::Task<void> run(QStringList actions, HeadlessProgram* program)
+// Throws when there is no paired device to send to.
+QCoro::Task<void> sendAll(QStringList actions, StateContainer& container)
 {
+    const QList<FavoriteDevice> paired = container.read(favoriteDevicesProvider).state();
+    if (paired.isEmpty())
+        throw std::runtime_error("no paired device");
+    const Device target = deviceFromFavorite(paired.first(), paired.first().ip);
+    CommandClient& client = container.read(commandClientProvider);
     int code = 0;
-    try {
-        auto startup = program->start();
-        StateContainer& container = *co_await startup;
-        const QList<FavoriteDevice> paired = container.read(favoriteDevicesProvider).state();
-        if (paired.isEmpty())
-            throw std::runtime_error("no paired device");
-        const Device target = deviceFromFavorite(paired.first(), paired.first().ip);
-        CommandClient& client = container.read(commandClientProvider);
-        for (const QString& action : actions) {
-            auto sending = sendOne(client, target, action);
-            if (!co_await sending)
-                code = 1;
-        }
-        // Changes are stored in order: once this one is, every entry recorded above is.
-        auto stored = container.read(historyProvider).mutate([](const MediaHistoryEntry&) { return false; });
-        co_await stored;
-    } catch (const std::exception& e) {
-        say(QStringLiteral("FAILED %1").arg(QString::fromUtf8(e.what())));
-        code = 1;
+    for (const QString& action : actions) {
+        auto sending = sendOne(client, target, action);
+        if (!co_await sending)
+            code = 1;
     }
+    // Changes are stored in order: once this one is, every entry recorded above is.
+    auto stored = container.read(historyProvider).mutate([](const MediaHistoryEntry&) { return false; });
+    co_await stored;
     QCoreApplication::exit(code);
 }
 
@@ -79,5 +74,5 @@ int main(int argc, char** argv)
     using namespace couchwave;
     HeadlessProgram program(argc, argv);
     const QStringList actions = program.application().arguments().mid(1);
-    return program.exec([&] { run(actions, &program); });
+    return program.exec([&](StateContainer& container) { return sendAll(actions, container); });
 }

@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 QCoro::Task<void> record(QCoro::Task<bool> sleeping, std::optional<bool>* elapsed)
 {
-    *elapsed = co_await std::move(sleeping);
+    *elapsed = co_await sleeping;
 }
 
 TEST(OwnedSleep, EndsWhenTheTimeHasPassedOrEarlierWhenItsOwnerGoes)

@@ -70,6 +70,29 @@ TEST(PreferencesStore, KeepsEveryTypeAcrossReopening)
     EXPECT_EQ(store->keys().size(), 9);
 }
 
+// The file keeps its own spelling of every escape (backspace and form feed as \u escapes,
+// DEL and non-ASCII as they are), and a file in that spelling is written back byte for byte.
+TEST(PreferencesStore, WritesTheFileInItsOwnSpelling)
+{
+    test::TempConfigHome home;
+    const QByteArray file = "{\n"
+                            "  \"list\": [\"a\\\"b\", \"\\u0008\\u000c\\u0001\"],\n"
+                            "  \"q\\\\k\": \"tab\\tline\\nret\\r\\u0008\\u000c\\u001f\x7f \xc3\xa9 \xf0\x9f\x8e\xac\"\n"
+                            "}\n";
+    {
+        auto store = PreferencesStore::open();
+        runTask(store->setString(QStringLiteral("q\\k"), QStringLiteral("tab\tline\nret\r\b\f\x1f\x7f é 🎬")));
+        runTask(store->setStringList(QStringLiteral("list"), {QStringLiteral("a\"b"), QStringLiteral("\b\f\x01")}));
+    }
+    EXPECT_EQ(home.readPreferences(), file);
+
+    home.writePreferences(file);
+    auto store = PreferencesStore::open();
+    runTask(store->setBool(QStringLiteral("flag"), true));
+    runTask(store->remove(QStringLiteral("flag")));
+    EXPECT_EQ(home.readPreferences(), file);
+}
+
 TEST(PreferencesStore, TypedReadOfAnotherTypeIsAnError)
 {
     test::TempConfigHome home;
@@ -255,7 +278,7 @@ TEST(PreferencesStore, ChangesMadeTogetherShareWritesAndReadAsChangedOnceDurable
 QCoro::Task<void> outcomeOf(QCoro::Task<void> write, QString* outcome)
 {
     try {
-        co_await std::move(write);
+        co_await write;
         *outcome = QStringLiteral("saved");
     } catch (const std::exception& e) {
         *outcome = QString::fromUtf8(e.what());

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace couchwave {
@@ -57,21 +58,8 @@ TEST(StateContainer, OverridesStandInForPlaceholders)
     EXPECT_EQ(&container.read(deviceInfoProvider), &container.read(deviceInfoProvider));
 }
 
-// A provider declared by name only is made by the factory bound to it, once there is one.
-constexpr Provider<QString> boundLaterProvider{"boundLaterProvider"};
-
-TEST(StateContainer, AProviderDeclaredByNameIsMadeByItsBoundFactory)
-{
-    StateContainer before;
-    EXPECT_EQ(failureOf([&] { before.read(boundLaterProvider); }),
-        "boundLaterProvider has no factory: the wiring layer binds it at start-up");
-
-    boundLaterProvider.bind([](StateContainer& container) {
-        return std::make_unique<QString>(container.read(launchArgumentsProvider).join(u' ') + QStringLiteral("made"));
-    });
-    StateContainer after;
-    EXPECT_EQ(after.read(boundLaterProvider), QStringLiteral("made"));
-}
+// A provider is declared with its factory, or it does not build.
+static_assert(!std::is_constructible_v<Provider<QString>, const char*>);
 
 TEST(HomeTabNotifier, StartsAtMediaAndSelectsTabs)
 {

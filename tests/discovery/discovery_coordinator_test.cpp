@@ -1,5 +1,13 @@
 #include "discovery/discovery_coordinator.h"
 
+#include "core/device_records.h"
+#include "core/network_log_notifier.h"
+#include "core/settings_state.h"
+#include "discovery/nearby_registry.h"
+#include "discovery/running_server.h"
+
+#include "support/fake_clock.h"
+#include "support/given_state.h"
 #include "support/run_task.h"
 
 #include <QCoroTimer>
@@ -14,23 +22,46 @@ namespace {
 using namespace std::chrono_literals;
 using test::runTask;
 
-class FakeControl final : public DiscoveryControl
+// The registry, the server and the three services, recording the calls; the settings,
+// the addresses and the paired list as given.
+class FakeControl final : public NearbyRegistry,
+                          public RunningServer,
+                          public MdnsOperations,
+                          public MulticastOperations,
+                          public ScanOperations
 {
 public:
-    bool discoverable() const override { return true; }
-    std::optional<int> runningServerPort() const override { return serverPort; }
-    bool mdnsScanEnabled() const override { return mdns; }
-    bool multicastScanEnabled() const override { return multicast; }
-    bool fullNetScanEnabled() const override { return fullNet; }
-    QString scanIpRange() const override { return range; }
-    int portSetting() const override { return 41286; }
-    bool isDesktop() const override { return desktop; }
-    bool scanningNow() const override { return scanning; }
+    FakeControl()
+    {
+        settings.change([](SettingsState& state) {
+            state.port = 41286;
+            state.mdnsScan = true;
+            state.multicastScan = true;
+            state.fullNetScan = false;
+            state.scanIpRange.reset();
+        });
+        FavoriteDevice record;
+        record.ip = QStringLiteral("10.0.0.2");
+        paired.setState({record});
+    }
+
+    bool isDiscoveryEnabled() const override { return true; }
+    std::optional<int> runningPort() const override { return serverPort; }
+    bool isScanning() const override { return scanning; }
     void setScanning(bool v) override
     {
         scanning = v;
         calls.append(v ? QStringLiteral("scanning") : QStringLiteral("idle"));
     }
+    std::optional<Device> deviceByFingerprint(const std::optional<QString>&) const override { return std::nullopt; }
+    void markSighting(const QString&, PresenceSource) override {}
+    void onMdnsLost(const QString&, const QString&, int) override {}
+    QCoro::Task<std::optional<Device>> connectEndpoint(QString, int, std::optional<QString>, bool) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<Device>> connectAnnouncer(QString, int, QString) override { co_return std::nullopt; }
+    QCoro::Task<bool> onExitAnnounce(QString, QString) override { co_return false; }
     QCoro::Task<void> advertise(int port) override
     {
         calls.append(QStringLiteral("advertise %1").arg(port));
@@ -42,7 +73,8 @@ public:
         ++passes;
         if (slowPasses > 0) {
             --slowPasses;
-            co_await QCoro::sleepFor(30ms);
+            auto pause = QCoro::sleepFor(30ms);
+            co_await pause;
         }
         if (failPasses > 0) {
             --failPasses;
@@ -59,12 +91,12 @@ public:
         calls.append(QStringLiteral("stopBrowse"));
         co_return;
     }
-    QCoro::Task<bool> restartMulticast() override
+    QCoro::Task<bool> restartListener() override
     {
         calls.append(QStringLiteral("restartMulticast"));
         co_return multicast;
     }
-    void announce(bool force, bool repeat) override
+    void announcePresence(bool force, bool repeat) override
     {
         calls.append(QStringLiteral("announce force=%1 repeat=%2").arg(force).arg(repeat));
     }
@@ -73,13 +105,11 @@ public:
         calls.append(QStringLiteral("recheck force=%1").arg(force));
         co_return;
     }
-    QCoro::Task<void> probePaired() override
+    QCoro::Task<void> probePaired(QList<FavoriteDevice>) override
     {
         calls.append(QStringLiteral("probePaired"));
         co_return;
     }
-    QStringList pairedAddresses() const override { return {QStringLiteral("10.0.0.2")}; }
-    QStringList legacyScanAddresses() const override { return locals; }
     QCoro::Task<bool> sweepRange(QStringList excluded, int port, QString text) override
     {
         calls.append(QStringLiteral("sweepRange %1 %2 %3").arg(excluded.join(u','), QString::number(port), text));
@@ -90,29 +120,48 @@ public:
         calls.append(QStringLiteral("sweepSubnet %1 %2").arg(local, concurrency ? QString::number(*concurrency) : QStringLiteral("default")));
         co_return;
     }
-    void addNetworkLogLine(const QString& line) override { log.append(line); }
 
+    void setMdns(bool on)
+    {
+        settings.change([on](SettingsState& state) { state.mdnsScan = on; });
+    }
+    void setMulticast(bool on)
+    {
+        settings.change([on](SettingsState& state) { state.multicastScan = on; });
+        multicast = on;
+    }
+    void setFullNet(bool on)
+    {
+        settings.change([on](SettingsState& state) { state.fullNetScan = on; });
+    }
+    void setRange(const QString& range)
+    {
+        settings.change([&range](SettingsState& state) { state.scanIpRange = range; });
+    }
+    void setLocals(QStringList locals) { network.setState(NetworkState{std::move(locals), true}); }
+
+    test::GivenState<SettingsState> settings;
+    test::GivenState<NetworkState> network;
+    test::GivenState<QList<FavoriteDevice>> paired;
     std::optional<int> serverPort = 41286;
-    bool mdns = true;
+    // What restarting the listener answers: whether one runs afterwards.
     bool multicast = true;
-    bool fullNet = false;
-    bool desktop = true;
     bool scanning = false;
     bool rangeSwept = false;
-    QString range;
-    QStringList locals;
     int passes = 0;
     int slowPasses = 0;
     int failPasses = 0;
     QStringList calls;
-    QStringList log;
 };
 
 class Coordinator : public testing::Test
 {
 protected:
+    test::FakeClock clock;
+    NetworkLogNotifier log{clock};
     FakeControl control;
-    DiscoveryCoordinator coordinator{control, 0ms};
+    DiscoveryCoordinator coordinator{DiscoverySources{control.settings, control.network, control.paired, control,
+        control, control, control, control, log}, 0ms};
 };
 
 TEST_F(Coordinator, RequestsDuringAPassMergeIntoOneMorePass)
@@ -146,7 +195,7 @@ TEST_F(Coordinator, FailedPassReachesItsCallersUnlessANewerRequestCame)
 
 TEST_F(Coordinator, RestartWithMulticastOffRechecksAndLeavesMdnsOffWithoutServer)
 {
-    control.multicast = false;
+    control.setMulticast(false);
     control.serverPort.reset();
     runTask(coordinator.restartOnce());
     EXPECT_EQ(control.calls, (QStringList{QStringLiteral("stopAdvertise"), QStringLiteral("stopBrowse"),
@@ -156,8 +205,10 @@ TEST_F(Coordinator, RestartWithMulticastOffRechecksAndLeavesMdnsOffWithoutServer
 TEST_F(Coordinator, RestartWithServerRunningAdvertisesAndBrowses)
 {
     runTask(coordinator.restartOnce());
+    // The new listener rechecks the listed devices and announces this one at once.
     EXPECT_EQ(control.calls, (QStringList{QStringLiteral("stopAdvertise"), QStringLiteral("stopBrowse"),
-        QStringLiteral("restartMulticast"), QStringLiteral("advertise 41286"), QStringLiteral("browse")}));
+        QStringLiteral("restartMulticast"), QStringLiteral("recheck force=0"), QStringLiteral("announce force=1 repeat=0"),
+        QStringLiteral("advertise 41286"), QStringLiteral("browse")}));
 }
 
 TEST_F(Coordinator, ScanDoesNothingWhileAnotherRunsOrTheServerIsStopped)
@@ -173,9 +224,9 @@ TEST_F(Coordinator, ScanDoesNothingWhileAnotherRunsOrTheServerIsStopped)
 
 TEST_F(Coordinator, QuickScanSkipsRecheckAndSubnetsButSweepsTheRange)
 {
-    control.fullNet = true;
-    control.range = QStringLiteral("10.0.0.5-9");
-    control.locals = {QStringLiteral("192.168.1.5")};
+    control.setFullNet(true);
+    control.setRange(QStringLiteral("10.0.0.5-9"));
+    control.setLocals({QStringLiteral("192.168.1.5")});
     runTask(coordinator.scan(true));
     EXPECT_EQ(control.calls, (QStringList{QStringLiteral("scanning"), QStringLiteral("browse"),
         QStringLiteral("announce force=1 repeat=1"), QStringLiteral("probePaired"),
@@ -184,12 +235,12 @@ TEST_F(Coordinator, QuickScanSkipsRecheckAndSubnetsButSweepsTheRange)
 
 TEST_F(Coordinator, FullScanOnADesktopSweepsEverySubnetAtOnce)
 {
-    control.fullNet = true;
-    control.mdns = false;
-    control.multicast = false;
-    control.locals = {QStringLiteral("192.168.1.5"), QStringLiteral("192.168.1.6"), QStringLiteral("10.0.0.7"),
-        QStringLiteral("10.0.1.7"), QStringLiteral("172.16.0.2")};
-    control.range = QStringLiteral("10.0.0.5-10.0.0.3");
+    control.setFullNet(true);
+    control.setMdns(false);
+    control.setMulticast(false);
+    control.setLocals({QStringLiteral("192.168.1.5"), QStringLiteral("192.168.1.6"), QStringLiteral("10.0.0.7"),
+        QStringLiteral("10.0.1.7"), QStringLiteral("172.16.0.2")});
+    control.setRange(QStringLiteral("10.0.0.5-10.0.0.3"));
     runTask(coordinator.scanNow());
     EXPECT_EQ(control.calls, (QStringList{QStringLiteral("scanning"), QStringLiteral("recheck force=1"),
         QStringLiteral("probePaired"), QStringLiteral("sweepRange 10.0.0.2 41286 10.0.0.5-10.0.0.3"),

@@ -2,7 +2,7 @@
 
 #include "core/network_log_notifier.h"
 #include "discovery/mdns_record.h"
-#include "fake_mdns_context.h"
+#include "fake_mdns_registry.h"
 #include "lab_network.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
@@ -80,16 +80,16 @@ TEST(MdnsLab, AdvertisesBrowsesVerifiesAndLosesRecordsThroughTheResponder)
 
     test::FakeClock clock;
     NetworkLogNotifier log{clock};
-    test::FakeMdnsContext context{kFpOne, QStringLiteral("LabOne"), {test::LabNetwork::addressOf(1)}};
+    test::FakeMdnsRegistry registry{kFpOne, QStringLiteral("LabOne"), {test::LabNetwork::addressOf(1)}};
     Device two;
     two.ip = test::LabNetwork::addressOf(2);
     two.port = 41286;
     two.fingerprint = kFpTwo;
     two.alias = QStringLiteral("PeerTwo");
-    context.answers.insert(two.ip, two);
+    registry.answers.insert(two.ip, two);
 
     const OnSystemBus bus(lab.systemBusOf(1));
-    MdnsService service(context, log);
+    MdnsService service(registry.settings, registry.network, registry.own, registry, log);
     runTask(service.advertise(41286));
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return lines(log).contains(QStringLiteral("[mDNS] Advertising \"LabOne\" on _velkor-couchctl._tcp port 41286"));
@@ -115,13 +115,13 @@ TEST(MdnsLab, AdvertisesBrowsesVerifiesAndLosesRecordsThroughTheResponder)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return lines(log).contains(QStringLiteral("[mDNS] Verified PeerTwo at 10.77.0.12:41286"));
     }, kWaitMs)) << lines(log).join(u'\n').toStdString();
-    EXPECT_EQ(context.attempts, QStringList{QStringLiteral("10.77.0.12:41286 ") + kFpTwo});
-    EXPECT_EQ(context.sightings, QStringList{kFpTwo});
+    EXPECT_EQ(registry.attempts, QStringList{QStringLiteral("10.77.0.12:41286 ") + kFpTwo});
+    EXPECT_EQ(registry.sightings, QStringList{kFpTwo});
 
     publisher->terminate();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !context.losses.isEmpty(); }, kWaitMs))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !registry.losses.isEmpty(); }, kWaitMs))
         << lines(log).join(u'\n').toStdString();
-    EXPECT_EQ(context.losses, QStringList{kFpTwo + QStringLiteral(" 10.77.0.12:41286")});
+    EXPECT_EQ(registry.losses, QStringList{kFpTwo + QStringLiteral(" 10.77.0.12:41286")});
     EXPECT_TRUE(lines(log).contains(QStringLiteral("[mDNS] Lost PeerTwo at 10.77.0.12")));
 
     runTask(service.stopBrowse());
@@ -141,9 +141,9 @@ TEST(MdnsLab, RecordComesBackWhenTheResponderRestarts)
 
     test::FakeClock clock;
     NetworkLogNotifier log{clock};
-    test::FakeMdnsContext context{kFpOne, QStringLiteral("LabOne"), {test::LabNetwork::addressOf(1)}};
+    test::FakeMdnsRegistry registry{kFpOne, QStringLiteral("LabOne"), {test::LabNetwork::addressOf(1)}};
     const OnSystemBus bus(lab.systemBusOf(1));
-    MdnsService service(context, log);
+    MdnsService service(registry.settings, registry.network, registry.own, registry, log);
     runTask(service.advertise(41286));
     runTask(service.browse());
     const QString advertising = QStringLiteral("[mDNS] Advertising \"LabOne\" on _velkor-couchctl._tcp port 41286");
@@ -177,9 +177,9 @@ TEST(MdnsLab, NameClashTakesTheNextNameAndBothRecordsResolve)
 
     test::FakeClock clock;
     NetworkLogNotifier log{clock};
-    test::FakeMdnsContext context{kFpOne, QStringLiteral("Same"), {test::LabNetwork::addressOf(1)}};
+    test::FakeMdnsRegistry registry{kFpOne, QStringLiteral("Same"), {test::LabNetwork::addressOf(1)}};
     const OnSystemBus bus(lab.systemBusOf(1));
-    MdnsService service(context, log);
+    MdnsService service(registry.settings, registry.network, registry.own, registry, log);
     runTask(service.advertise(41286));
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return lines(log).contains(QStringLiteral("[mDNS] Advertising \"Same #2\" on _velkor-couchctl._tcp port 41286"));
@@ -241,9 +241,9 @@ TEST(MdnsLab, MissingResponderIsLoggedWhenItGoesAndWhenItComesBack)
 
     test::FakeClock clock;
     NetworkLogNotifier log{clock};
-    test::FakeMdnsContext context{kFpOne, QStringLiteral("LabOne"), {test::LabNetwork::addressOf(1)}};
+    test::FakeMdnsRegistry registry{kFpOne, QStringLiteral("LabOne"), {test::LabNetwork::addressOf(1)}};
     const MdnsMessages messages;
-    MdnsService service(context, log, std::chrono::milliseconds(20));
+    MdnsService service(registry.settings, registry.network, registry.own, registry, log, std::chrono::milliseconds(20));
     runTask(service.advertise(41286));
     runTask(service.browse());
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.clientAttempts() >= 5; }, kWaitMs));

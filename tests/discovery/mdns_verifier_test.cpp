@@ -1,7 +1,7 @@
 #include "discovery/mdns_verifier.h"
 
 #include "core/network_log_notifier.h"
-#include "fake_mdns_context.h"
+#include "fake_mdns_registry.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 
@@ -35,8 +35,8 @@ class MdnsVerification : public testing::Test
 protected:
     test::FakeClock clock;
     NetworkLogNotifier log{clock};
-    test::FakeMdnsContext context{kOwn, QStringLiteral("Here"), {QStringLiteral("192.168.1.5"), QStringLiteral("10.0.0.7")}};
-    MdnsVerifier verifier{context, log};
+    test::FakeMdnsRegistry registry{kOwn, QStringLiteral("Here"), {QStringLiteral("192.168.1.5"), QStringLiteral("10.0.0.7")}};
+    MdnsVerifier verifier{registry, registry.network, registry.own, log};
 
     QStringList lines() const
     {
@@ -53,20 +53,20 @@ TEST_F(MdnsVerification, OwnRecordAndForeignVersionsAreNeverProbed)
     verify(record({{QStringLiteral("v"), QStringLiteral("Q10")}, {QStringLiteral("fp"), kOwn.toUpper()}},
         {QStringLiteral("10.0.0.9")}));
     verify(record({{QStringLiteral("v"), QStringLiteral("X1")}, {QStringLiteral("fp"), kPeer}}, {QStringLiteral("10.0.0.9")}));
-    EXPECT_TRUE(context.attempts.isEmpty());
+    EXPECT_TRUE(registry.attempts.isEmpty());
     verify(record({{QStringLiteral("fp"), kPeer}}, {QStringLiteral("10.0.0.9")}));
-    EXPECT_EQ(context.attempts, QStringList{QStringLiteral("10.0.0.9:41286 ") + kPeer});
+    EXPECT_EQ(registry.attempts, QStringList{QStringLiteral("10.0.0.9:41286 ") + kPeer});
 }
 
 TEST_F(MdnsVerification, CandidatesAreTriedBestFirstUntilOneProvesTheFingerprint)
 {
-    context.answers.insert(QStringLiteral("10.0.0.9"), deviceAt(QStringLiteral("10.0.0.9"), 41286));
+    registry.answers.insert(QStringLiteral("10.0.0.9"), deviceAt(QStringLiteral("10.0.0.9"), 41286));
     verify(record({{QStringLiteral("v"), QStringLiteral("Q10")}, {QStringLiteral("fp"), kPeer},
         {QStringLiteral("ip4"), QStringLiteral("10.0.0.9, 192.168.1.20,172.20.0.3")}}));
-    EXPECT_EQ(context.attempts, (QStringList{QStringLiteral("192.168.1.20:41286 ") + kPeer,
+    EXPECT_EQ(registry.attempts, (QStringList{QStringLiteral("192.168.1.20:41286 ") + kPeer,
         QStringLiteral("10.0.0.9:41286 ") + kPeer}));
     EXPECT_EQ(lines(), QStringList{QStringLiteral("[mDNS] Verified Den at 10.0.0.9:41286")});
-    EXPECT_EQ(context.sightings, QStringList{kPeer});
+    EXPECT_EQ(registry.sightings, QStringList{kPeer});
     ASSERT_TRUE(verifier.endpoint(QStringLiteral("Den")));
     EXPECT_EQ(verifier.endpoint(QStringLiteral("Den"))->ip, QStringLiteral("10.0.0.9"));
 }
@@ -77,20 +77,20 @@ TEST_F(MdnsVerification, UnverifiedRecordGetsNoEndpoint)
     EXPECT_EQ(lines(), QStringList{QStringLiteral(
         "[mDNS] Could not verify any endpoint for Den in 192.168.1.20:41286,10.0.0.9:41286")});
     EXPECT_FALSE(verifier.endpoint(QStringLiteral("Den")));
-    EXPECT_TRUE(context.sightings.isEmpty());
+    EXPECT_TRUE(registry.sightings.isEmpty());
 }
 
 TEST_F(MdnsVerification, ListedDeviceAtACandidateIsUsedWithoutARequest)
 {
-    context.listed = deviceAt(QStringLiteral("192.168.1.20"), 41286);
+    registry.listed = deviceAt(QStringLiteral("192.168.1.20"), 41286);
     verify(record({{QStringLiteral("fp"), kPeer.toUpper()}, {QStringLiteral("ip4"), QStringLiteral("192.168.1.20")}}));
-    EXPECT_TRUE(context.attempts.isEmpty());
+    EXPECT_TRUE(registry.attempts.isEmpty());
     EXPECT_EQ(lines(), QStringList{QStringLiteral("[mDNS] Using known endpoint Den at 192.168.1.20:41286")});
 }
 
 TEST_F(MdnsVerification, AnsweredPortWinsOverTheAdvertisedOne)
 {
-    context.answers.insert(QStringLiteral("10.0.0.9"), deviceAt(QStringLiteral("10.0.0.9"), 5000));
+    registry.answers.insert(QStringLiteral("10.0.0.9"), deviceAt(QStringLiteral("10.0.0.9"), 5000));
     verify(record({{QStringLiteral("fp"), kPeer}}, {QStringLiteral("10.0.0.9")}));
     EXPECT_EQ(lines(), (QStringList{QStringLiteral("[mDNS] Den advertised port 41286, but reported 5000"),
         QStringLiteral("[mDNS] Verified Den at 10.0.0.9:5000")}));
@@ -99,28 +99,28 @@ TEST_F(MdnsVerification, AnsweredPortWinsOverTheAdvertisedOne)
 
 TEST_F(MdnsVerification, LossCountsOnlyForTheCurrentBrowse)
 {
-    context.answers.insert(QStringLiteral("10.0.0.9"), deviceAt(QStringLiteral("10.0.0.9"), 41286));
+    registry.answers.insert(QStringLiteral("10.0.0.9"), deviceAt(QStringLiteral("10.0.0.9"), 41286));
     verify(record({{QStringLiteral("fp"), kPeer}}, {QStringLiteral("10.0.0.9")}));
     const quint64 before = verifier.generation();
     verifier.restart();
     verifier.onServiceLost(QStringLiteral("Den"), before);
-    EXPECT_TRUE(context.losses.isEmpty());
+    EXPECT_TRUE(registry.losses.isEmpty());
 
     verify(record({{QStringLiteral("fp"), kPeer}}, {QStringLiteral("10.0.0.9")}));
     verifier.onServiceLost(QStringLiteral("Den"), verifier.generation());
-    EXPECT_EQ(context.losses, QStringList{kPeer + QStringLiteral(" 10.0.0.9:41286")});
+    EXPECT_EQ(registry.losses, QStringList{kPeer + QStringLiteral(" 10.0.0.9:41286")});
     EXPECT_EQ(lines().last(), QStringLiteral("[mDNS] Lost Den at 10.0.0.9"));
     verifier.onServiceLost(QStringLiteral("Den"), verifier.generation());
-    EXPECT_EQ(context.losses.size(), 1);
+    EXPECT_EQ(registry.losses.size(), 1);
 }
 
 TEST_F(MdnsVerification, ResolutionOfAnEarlierBrowseChangesNothing)
 {
-    context.answers.insert(QStringLiteral("10.0.0.9"), deviceAt(QStringLiteral("10.0.0.9"), 41286));
+    registry.answers.insert(QStringLiteral("10.0.0.9"), deviceAt(QStringLiteral("10.0.0.9"), 41286));
     const quint64 before = verifier.generation();
     verifier.restart();
     runTask(verifier.verify(record({{QStringLiteral("fp"), kPeer}}, {QStringLiteral("10.0.0.9")}), before));
-    EXPECT_TRUE(context.attempts.isEmpty());
+    EXPECT_TRUE(registry.attempts.isEmpty());
     EXPECT_FALSE(verifier.endpoint(QStringLiteral("Den")));
 }
 

@@ -1,7 +1,11 @@
 #include "discovery/multicast_service.h"
 
 #include "core/network_log_notifier.h"
+#include "core/settings_state.h"
 #include "discovery/announcement.h"
+#include "discovery/nearby_registry.h"
+#include "discovery/running_server.h"
+#include "support/given_state.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 #include "lab_network.h"
@@ -27,35 +31,53 @@ struct Verification
     QString fingerprint;
 };
 
-class FakeContext final : public MulticastContext
+// The registry and the server of one instance, with its settings as given.
+class FakeContext final : public NearbyRegistry, public RunningServer
 {
 public:
-    FakeContext(QString fp, int multicastPort, int serverPort) : fingerprint(std::move(fp)), mcastPort(multicastPort), apiPort(serverPort) {}
+    FakeContext(QString fp, int multicastPort, int serverPort)
+        : fingerprint(std::move(fp))
+        , apiPort(serverPort)
+    {
+        settings.change([multicastPort](SettingsState& state) {
+            state.port = 41286;
+            state.multicastPort = multicastPort;
+            state.multicastGroup = QStringLiteral("224.0.0.192");
+        });
+    }
 
-    bool discoverable() const override { return isDiscoverable; }
-    std::optional<int> runningServerPort() const override { return serverRuns ? std::optional<int>(apiPort) : std::nullopt; }
-    int portSetting() const override { return 41286; }
-    std::optional<int> multicastPortSetting() const override { return mcastPort; }
-    QString multicastGroup() const override { return group; }
-    QString ownFingerprint() const override { return fingerprint; }
-    void markUdpSighting(const QString& fp) override { sightings.append(fp); }
-    QCoro::Task<void> verifyAnnouncer(QString ip, int port, QString expected) override
+    bool isDiscoveryEnabled() const override { return isDiscoverable; }
+    std::optional<int> runningPort() const override { return serverRuns ? std::optional<int>(apiPort) : std::nullopt; }
+    void markSighting(const QString& fp, PresenceSource) override { sightings.append(fp); }
+    QCoro::Task<std::optional<Device>> connectAnnouncer(QString ip, int port, QString expected) override
     {
         verified.append({ip, port, expected});
-        co_return;
+        co_return std::nullopt;
     }
-    QCoro::Task<bool> removeAnnouncer(QString ip, QString fp) override
+    QCoro::Task<bool> onExitAnnounce(QString ip, QString fp) override
     {
         removals.append(ip + u' ' + fp);
         co_return true;
     }
+    std::optional<Device> deviceByFingerprint(const std::optional<QString>&) const override { return std::nullopt; }
+    void onMdnsLost(const QString&, const QString&, int) override {}
+    bool isScanning() const override { return false; }
+    void setScanning(bool) override {}
+    QCoro::Task<std::optional<Device>> connectEndpoint(QString, int, std::optional<QString>, bool) override
+    {
+        co_return std::nullopt;
+    }
+
+    void setGroup(const QString& group)
+    {
+        settings.change([&group](SettingsState& state) { state.multicastGroup = group; });
+    }
 
     QString fingerprint;
-    int mcastPort;
     int apiPort;
+    test::GivenState<SettingsState> settings;
     bool isDiscoverable = true;
     bool serverRuns = true;
-    QString group = QStringLiteral("224.0.0.192");
     QStringList sightings;
     QList<Verification> verified;
     QStringList removals;
@@ -93,8 +115,8 @@ protected:
     FakeContext contextB{kFpB, port, 5002};
     NetworkLogNotifier logA{clock};
     NetworkLogNotifier logB{clock};
-    MulticastService a{contextA, logA, clock, loopbackOnly};
-    MulticastService b{contextB, logB, clock, loopbackOnly};
+    MulticastService a{contextA.settings, contextA, contextA, contextA.fingerprint, logA, clock, loopbackOnly};
+    MulticastService b{contextB.settings, contextB, contextB, contextB.fingerprint, logB, clock, loopbackOnly};
 
     void sendRaw(const QByteArray& payload)
     {
@@ -214,7 +236,8 @@ TEST_F(MulticastOnLoopback, ListenerIgnoresAnnouncementsWhileItsServerIsStopped)
 TEST_F(MulticastOnLoopback, WithoutUsableInterfacesTheDefaultRouteIsUsed)
 {
     runTask(a.startListener());
-    MulticastService lone{contextB, logB, clock, [] { return QList<MulticastInterface>{}; }};
+    MulticastService lone{contextB.settings, contextB, contextB, contextB.fingerprint, logB, clock,
+        [] { return QList<MulticastInterface>{}; }};
     runTask(lone.announce(false, true));
     EXPECT_EQ(lines(logB), QStringList{QStringLiteral("[UDP] Announcement to 224.0.0.192:%1; TCP endpoint 5002 via default route").arg(port)});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !contextA.verified.isEmpty(); }, kWaitMs));
@@ -222,9 +245,9 @@ TEST_F(MulticastOnLoopback, WithoutUsableInterfacesTheDefaultRouteIsUsed)
 
 TEST_F(MulticastOnLoopback, GroupThatIsNoMulticastAddressFailsTheAnnouncement)
 {
-    contextB.group = QStringLiteral("not-an-address");
+    contextB.setGroup(QStringLiteral("not-an-address"));
     runTask(b.announce(false, true));
-    contextB.group = QStringLiteral("127.0.0.1");
+    contextB.setGroup(QStringLiteral("127.0.0.1"));
     runTask(b.announce(false, true));
     EXPECT_EQ(lines(logB), (QStringList{QStringLiteral("[UDP] Announcement failed: Invalid multicast group not-an-address"),
         QStringLiteral("[UDP] Announcement failed: Invalid multicast group 127.0.0.1")}));
@@ -267,8 +290,8 @@ TEST(MulticastLab, AnnouncementAndExitCrossTheLab)
     FakeContext contextB{kFpB, 41286, 41286};
     NetworkLogNotifier logA{clock};
     NetworkLogNotifier logB{clock};
-    MulticastService a{contextA, logA, clock};
-    MulticastService b{contextB, logB, clock};
+    MulticastService a{contextA.settings, contextA, contextA, contextA.fingerprint, logA, clock};
+    MulticastService b{contextB.settings, contextB, contextB, contextB.fingerprint, logB, clock};
     {
         test::InNamespace in(lab.namespaceOf(1));
         ASSERT_TRUE(in.ok());

@@ -165,7 +165,7 @@ TEST_F(Scans, RecheckWaitsForTheHeartbeatPassInFlight)
     const Device stays = deviceAt(QStringLiteral("10.0.0.3"), 3);
     registry.upsertDevice(stays);
     prober.answering.insert(stays.ip, stays);
-    clock.advance(NearbyDevicesNotifier::kDueUnsightedMs);
+    clock.advance(NearbyPresence::kDueUnsightedMs);
     registry.runHeartbeat();
     ASSERT_TRUE(registry.isHeartbeatRunning());
     auto recheck = scans.recheckKnown(true);

@@ -1,6 +1,7 @@
 #include "discovery/probe_client.h"
 
 #include "../protocol/tls_test_peer.h"
+#include "core/certificate_fingerprint.h"
 #include "net/api_route.h"
 #include "net/http_server.h"
 #include "protocol/api_answers.h"
@@ -23,7 +24,7 @@ class ScriptedPeer
 public:
     ScriptedPeer()
         : identity(test::testIdentity(QStringLiteral("alpha")))
-        , fingerprint(peerFingerprint(identity.certificate))
+        , fingerprint(certificateFingerprint(identity.certificate))
     {
         HttpRouter router;
         const auto handler = [this](HttpRequest request) -> QCoro::Task<HttpResponse> {

@@ -25,18 +25,24 @@ HeadlessProgram::HeadlessProgram(int& argc, char** argv)
 {
 }
 
-QCoro::Task<StateContainer*> HeadlessProgram::start()
+QCoro::Task<void> HeadlessProgram::run(Work work)
 {
-    auto startup = runStartup({QStringLiteral("-v")});
-    m_container = co_await startup;
-    if (!m_container)
-        throw std::runtime_error("another instance runs with this configuration");
-    co_return m_container.get();
+    try {
+        auto startup = runStartup({QStringLiteral("-v")});
+        m_container = co_await startup;
+        if (!m_container)
+            throw std::runtime_error("another instance runs with this configuration");
+        auto working = work(*m_container);
+        co_await working;
+    } catch (const std::exception& e) {
+        say(QStringLiteral("FAILED %1").arg(QString::fromUtf8(e.what())));
+        QCoreApplication::exit(1);
+    }
 }
 
-int HeadlessProgram::exec(std::function<void()> first)
+int HeadlessProgram::exec(Work work)
 {
-    QTimer::singleShot(0, m_application.get(), std::move(first));
+    QTimer::singleShot(0, m_application.get(), [this, work = std::move(work)] { run(work); });
     return QCoreApplication::exec();
 }
 

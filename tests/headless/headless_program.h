@@ -22,15 +22,20 @@ public:
 
     QGuiApplication& application() { return *m_application; }
 
-    // The application's start-up with verbose logging; the container stays here until the
-    // program ends. Throws when another instance runs with this configuration.
-    QCoro::Task<StateContainer*> start();
+    // The container that the start-up made, once it has; null before.
     StateContainer* container() const { return m_container.get(); }
 
-    // Runs `first` once the event loop turns, then the loop until the application exits.
-    int exec(std::function<void()> first);
+    // Once the event loop turns: the application's start-up with verbose logging, then `work`
+    // on its container, which stays here until the program ends. Runs the loop until the
+    // application exits (the sender exits once it has sent, the peer when told to leave). A
+    // start-up that fails (another instance runs with this configuration) or a `work` that
+    // throws prints "FAILED {reason}" and ends the program with 1.
+    using Work = std::function<QCoro::Task<void>(StateContainer&)>;
+    int exec(Work work);
 
 private:
+    QCoro::Task<void> run(Work work);
+
     std::unique_ptr<QGuiApplication> m_application;
     // Released before the application, which its services need.
     std::unique_ptr<StateContainer> m_container;

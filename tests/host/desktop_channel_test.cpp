@@ -19,8 +19,8 @@ protected:
     {
         HostTest::SetUp();
         linuxDesktop = std::make_unique<LinuxDesktopActions>();
-        handler = std::make_unique<LinuxChannelHandler>(LinuxChannelHandler::Parts{
-            *players, *output, *nowPlaying, *linuxDesktop, SystemClock::instance()});
+        handler = std::make_unique<LinuxChannelHandler>(
+            *players, *output, *nowPlaying, *linuxDesktop, SystemClock::instance());
         channel.setHandler(handler.get());
     }
 

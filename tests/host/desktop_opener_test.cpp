@@ -6,7 +6,10 @@
 #include "protocol/media_library.h"
 #include "support/case_name.h"
 #include "support/device_core.h"
+#include "core/settings_notifier.h"
 #include "ui/history/history_repeat.h"
+#include "ui/media/this_device_media.h"
+#include "ui/shell/navigator.h"
 #include "ui/shell/notices.h"
 
 #include <QDir>
@@ -121,8 +124,8 @@ protected:
         HostTest::SetUp();
         desktopActions = std::make_unique<LinuxDesktopActions>(nullptr, MprisFullScreen(),
             AutostartEntry::forThisApplication(), opener());
-        linuxHost = std::make_unique<LinuxChannelHandler>(LinuxChannelHandler::Parts{
-            *players, *output, *nowPlaying, *desktopActions, SystemClock::instance()});
+        linuxHost = std::make_unique<LinuxChannelHandler>(
+            *players, *output, *nowPlaying, *desktopActions, SystemClock::instance());
         desk = std::make_unique<test::DeviceCore>(QStringLiteral("alpha"), QStringLiteral("Desk"), linuxHost.get(),
             &launcher);
         desk->bridge.setOpenFileLimit(90s);
@@ -193,7 +196,7 @@ TEST_P(DesktopOpening, AListedFileReachesItsHandlerAsTheFileItself)
     QTemporaryDir media;
     const QString movie = media.filePath(QStringLiteral("It's a \"movie\" #1 100%.mkv"));
     TestDesktop::writeFile(movie, "a text that plays\n");
-    desk->library = {{media.path()}, {QStringLiteral("mkv")}};
+    desk->setLibrary({media.path()}, {QStringLiteral("mkv")});
     register_({QStringLiteral("text/plain")});
 
     const RemoteFileList list = runTask(phone->commands.listFiles(desk->asPeer()));
@@ -245,19 +248,14 @@ TEST_P(DesktopOpening, ARepeatFromHistoryOpensOnThisDesktopAgain)
     NoRemote remote;
     MediaIdTable ids;
     KeptNotices notices;
+    SettingsNotifier settings(*desk->store);
+    runTask(settings.addMediaFolder(media.path()));
+    runTask(settings.setMediaFileExtensions({QStringLiteral("mkv")}));
+    Navigator navigator;
     TranslationSettings texts;
-    HistoryRepeater repeater(HistoryRepeatParts{
-        .remote = remote,
-        .bridge = desk->bridge,
-        .urls = launcher,
-        .history = desk->history,
-        .mediaIds = ids,
-        .notices = notices,
-        .thisDevice = [] { return Device{}; },
-        .mediaLibrary = [&] { return MediaLibrarySettings{{media.path()}, {QStringLiteral("mkv")}}; },
-        .texts = [&] { return texts.currentTranslations(); },
-        .accessibilityError = {},
-    });
+    BackEndMedia here(desk->bridge, launcher, settings, ids, desk->history, ScreenPrompts(navigator, notices, texts));
+    const Notifier<Device> thisDevice{Device{}};
+    HistoryRepeater repeater(remote, here, thisDevice, notices, texts);
 
     MediaHistoryEntry url;
     url.command = MediaAction::openUrl;

@@ -221,7 +221,8 @@ public:
     {
         maxRunning = std::max(maxRunning, ++running);
         log << QStringLiteral("start");
-        co_await QCoro::sleepFor(std::chrono::milliseconds(30));
+        auto pause = QCoro::sleepFor(std::chrono::milliseconds(30));
+        co_await pause;
         log << QStringLiteral("end");
         --running;
         co_return true;

@@ -61,8 +61,8 @@ protected:
         players = std::make_unique<MprisPlayers>(DesktopHarness::instance().bus());
         output = std::make_unique<PulseOutput>();
         nowPlaying = std::make_unique<NowPlayingReader>();
-        handler = std::make_unique<LinuxChannelHandler>(
-            LinuxChannelHandler::Parts{*players, *output, *nowPlaying, desktop, SystemClock::instance()});
+        handler =
+            std::make_unique<LinuxChannelHandler>(*players, *output, *nowPlaying, desktop, SystemClock::instance());
     }
 
     ChannelResult call(const QString& method, const QVariantMap& args = {})

@@ -21,13 +21,15 @@
 
 #include "lab_screens.h"
 
+#include "core/core_providers.h"
 #include "core/network_state_notifier.h"
 #include "core/settings_notifier.h"
 #include "discovery/discovery_coordinator.h"
 #include "discovery/multicast_service.h"
 #include "headless/headless_program.h"
-#include "wiring/app_discovery_context.h"
-#include "wiring/app_server_environment.h"
+#include "protocol/server_notifier.h"
+#include "wiring/app_providers.h"
+#include "wiring/discovery_providers.h"
 #include "wiring/running_app_services.h"
 
 #include <QCommandLineParser>
@@ -88,46 +90,39 @@ QCoro::Task<void> leave(StateContainer* container)
     QCoreApplication::quit();
 }
 
-QCoro::Task<void> runPeer(PeerOptions options, HeadlessProgram* program, AppStart* app)
+QCoro::Task<void> startPeer(PeerOptions options, StateContainer& container, AppStart* app)
 {
-    try {
-        auto startup = program->start();
-        StateContainer& container = *co_await startup;
-        auto settings = applySettings(container.read(settingsProvider), options);
-        co_await settings;
-        if (options.start == StartMode::window) {
-            app->screens = std::make_unique<LabScreens>(container, say);
-            if (!app->screens->start())
-                throw std::runtime_error("the view tree could not be loaded");
-            auto starting = app->screens->servicesStarted();
-            co_await starting;
-            say(QStringLiteral("READY %1").arg(container.read(discoveryContextProvider).ownFingerprint()));
-            say(QStringLiteral("SCANNED"));
-            co_return;
-        }
-        if (options.start == StartMode::app) {
-            // The home page's start: server, start-up scan, network-change restarts.
-            app->services = createAppServices(container);
-            auto starting = app->services->startAppServices(&app->page);
-            co_await starting;
-            say(QStringLiteral("READY %1").arg(container.read(discoveryContextProvider).ownFingerprint()));
-            say(QStringLiteral("SCANNED"));
-            co_return;
-        }
-        container.read(networkStateProvider).refresh();
-        auto server = container.read(serverProvider).startFromSettings();
-        co_await server;
-        restartDiscoveryOnNetworkChanges(container);
-        auto restart = container.read(discoveryCoordinatorProvider).restartServices();
-        co_await restart;
-        say(QStringLiteral("READY %1").arg(container.read(discoveryContextProvider).ownFingerprint()));
-        auto scan = container.read(discoveryCoordinatorProvider).scanNow();
-        co_await scan;
+    auto settings = applySettings(container.read(settingsProvider), options);
+    co_await settings;
+    if (options.start == StartMode::window) {
+        app->screens = std::make_unique<LabScreens>(container, say);
+        if (!app->screens->start())
+            throw std::runtime_error("the view tree could not be loaded");
+        auto starting = app->screens->servicesStarted();
+        co_await starting;
+        say(QStringLiteral("READY %1").arg(container.read(securityContextProvider).state().certificateHash));
         say(QStringLiteral("SCANNED"));
-    } catch (const std::exception& e) {
-        say(QStringLiteral("FAILED %1").arg(QString::fromUtf8(e.what())));
-        QCoreApplication::exit(1);
+        co_return;
     }
+    if (options.start == StartMode::app) {
+        // The home page's start: server, start-up scan, network-change restarts.
+        app->services = createAppServices(container);
+        auto starting = app->services->startAppServices(&app->page);
+        co_await starting;
+        say(QStringLiteral("READY %1").arg(container.read(securityContextProvider).state().certificateHash));
+        say(QStringLiteral("SCANNED"));
+        co_return;
+    }
+    container.read(networkStateProvider).refresh();
+    auto server = container.read(serverProvider).startFromSettings();
+    co_await server;
+    restartDiscoveryOnNetworkChanges(container);
+    auto restart = container.read(discoveryCoordinatorProvider).restartServices();
+    co_await restart;
+    say(QStringLiteral("READY %1").arg(container.read(securityContextProvider).state().certificateHash));
+    auto scan = container.read(discoveryCoordinatorProvider).scanNow();
+    co_await scan;
+    say(QStringLiteral("SCANNED"));
 }
 
 // One input line other than "exit"; unknown commands and those of another mode do nothing.
@@ -228,7 +223,8 @@ int main(int argc, char** argv)
         input.setEnabled(false);
         leave(program.container());
     });
-    const int code = program.exec([&] { runPeer(options, &program, &appStart); });
+    const int code = program.exec(
+        [&](StateContainer& container) { return startPeer(options, container, &appStart); });
     // The screens and services go before the container they run in.
     appStart.screens.reset();
     appStart.services.reset();

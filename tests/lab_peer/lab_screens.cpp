@@ -3,6 +3,7 @@
 #include "core/favorite_devices_notifier.h"
 #include "discovery/nearby_devices_notifier.h"
 #include "protocol/command_client.h"
+#include "protocol/device_controller.h"
 #include "ui/devices/devices_tab_model.h"
 #include "ui/devices/pairing_request_model.h"
 #include "ui/settings/network_settings_model.h"
@@ -12,6 +13,7 @@
 #include "ui/shell/root_scope.h"
 #include "ui/shell/root_view.h"
 #include "wiring/app_home_screens.h"
+#include "wiring/app_providers.h"
 #include "wiring/running_app_services.h"
 
 #include <QCoroSignal>
@@ -41,8 +43,8 @@ LabScreens::~LabScreens() = default;
 
 bool LabScreens::start()
 {
-    m_root = std::make_unique<RootScope>(
-        m_container, createAppServices(m_container), std::make_unique<AppHomeScreens>(m_container));
+    m_root = std::make_unique<RootScope>(m_container, m_container.read(deviceControllerProvider),
+        createAppServices(m_container), std::make_unique<AppHomeScreens>(m_container));
     connect(&m_container.read(navigatorProvider), &Navigator::routeOpened, this, &LabScreens::onRouteOpened);
     if (!m_root->start(true))
         return false;

@@ -1,3 +1,4 @@
+#include "core/certificate_fingerprint.h"
 #include "net/api_client.h"
 #include "net/http_server.h"
 #include "protocol/api_answers.h"
@@ -63,11 +64,13 @@ protected:
         });
         router.add("GET", QStringLiteral("/hang"), [this](HttpRequest) -> QCoro::Task<HttpResponse> {
             ++hangsEntered;
-            co_await hang.wait();
+            auto waiting = hang.wait();
+            co_await waiting;
             co_return jsonResponse(200);
         });
         router.add("POST", QStringLiteral("/hang"), [this](HttpRequest) -> QCoro::Task<HttpResponse> {
-            co_await hang.wait();
+            auto waiting = hang.wait();
+            co_await waiting;
             co_return jsonResponse(200);
         });
         server = std::make_unique<HttpServer>(std::move(router), alpha.certificate, alpha.privateKey, limits);
@@ -249,7 +252,7 @@ TEST_F(HttpLayer, AClientKeepsItsConnectionsOnlyWhenAskedTo)
 TEST_F(HttpLayer, RoutesSeeTheCallersCertificateAndAddress)
 {
     const auto answer = call(ApiRequest::get(url(QStringLiteral("/velkor/remote/info"))));
-    EXPECT_EQ(answer.data.toObject().value(QStringLiteral("fingerprint")).toString(), peerFingerprint(beta.certificate));
+    EXPECT_EQ(answer.data.toObject().value(QStringLiteral("fingerprint")).toString(), certificateFingerprint(beta.certificate));
     EXPECT_EQ(answer.data.toObject().value(QStringLiteral("address")).toString(), QStringLiteral("127.0.0.1"));
 }
 
@@ -262,8 +265,8 @@ int callerPort(const ApiResponse& answer)
 
 TEST_F(HttpLayer, APinnedRequestAcceptsExactlyItsFingerprint)
 {
-    const QString alphaFp = peerFingerprint(alpha.certificate);
-    const QString betaFp = peerFingerprint(beta.certificate);
+    const QString alphaFp = certificateFingerprint(alpha.certificate);
+    const QString betaFp = certificateFingerprint(beta.certificate);
     // Whatever discovery expects at the endpoint, a pinned request goes by its own pin alone.
     registry->expect(alphaFp, QStringLiteral("127.0.0.1"), port);
     const auto refused = failure(*client,
@@ -283,8 +286,8 @@ TEST_F(HttpLayer, APinnedRequestAcceptsExactlyItsFingerprint)
 
 TEST_F(HttpLayer, AProbeTakesWhatTheRegistryExpectsAtTheEndpoint)
 {
-    const QString alphaFp = peerFingerprint(alpha.certificate);
-    registry->expect(peerFingerprint(beta.certificate), QStringLiteral("127.0.0.1"), port);
+    const QString alphaFp = certificateFingerprint(alpha.certificate);
+    registry->expect(certificateFingerprint(beta.certificate), QStringLiteral("127.0.0.1"), port);
     EXPECT_EQ(failure(*probe, ApiRequest::get(url(QStringLiteral("/velkor/remote/info")))).kind(),
               RequestError::Kind::CertificateRefused);
     registry->expect(alphaFp.toUpper(), QStringLiteral("127.0.0.1"), port);
@@ -293,7 +296,7 @@ TEST_F(HttpLayer, AProbeTakesWhatTheRegistryExpectsAtTheEndpoint)
 
 TEST_F(HttpLayer, ExpectationExpiresAfter120Seconds)
 {
-    registry->expect(peerFingerprint(beta.certificate), QStringLiteral("127.0.0.1"), port);
+    registry->expect(certificateFingerprint(beta.certificate), QStringLiteral("127.0.0.1"), port);
     clock.advance(120'000);
     EXPECT_EQ(failure(*probe, ApiRequest::get(url(QStringLiteral("/velkor/remote/info")))).kind(),
               RequestError::Kind::CertificateRefused);
@@ -303,7 +306,7 @@ TEST_F(HttpLayer, ExpectationExpiresAfter120Seconds)
 
 TEST_F(HttpLayer, PooledConnectionIsNeverReusedUnderAnotherPin)
 {
-    const QString alphaFp = peerFingerprint(alpha.certificate);
+    const QString alphaFp = certificateFingerprint(alpha.certificate);
     const auto info = [this](std::optional<QString> pin) {
         return callerPort(call(ApiRequest::get(url(QStringLiteral("/velkor/remote/info"))).pinnedTo(pin)));
     };

@@ -136,7 +136,8 @@ protected:
         router.get(QStringLiteral("/hang"), [this](HttpRequest request) -> QCoro::Task<HttpResponse> {
             ++hangsEntered;
             hanging = request.connection;
-            co_await hang.wait();
+            auto waiting = hang.wait();
+            co_await waiting;
             co_return jsonResponse(200);
         });
         server.reset();
@@ -281,7 +282,8 @@ TEST_F(ServerTls, APeerThatLeavesWhileItsHandlerAwaitsIsLetGo)
     EXPECT_FALSE(hanging->isClosed());
     bool heard = false;
     auto watching = [](std::shared_ptr<const ConnectionWatch> watch, bool* closed) -> QCoro::Task<void> {
-        *closed = co_await watch->closed();
+        auto closing = watch->closed();
+        *closed = co_await closing;
     }(hanging, &heard);
     connection.socket()->abort();
     EXPECT_TRUE(waitUntil([&] { return server->connectionCount() == 0; }));

@@ -34,9 +34,8 @@ protected:
     // A client of the phone's that gives up on answers quickly.
     CommandClient quickClient()
     {
-        return CommandClient(CommandClientParts{phone.favorites, phone.history, phone.networkLog, phone.clients,
-            [this] { return phone.self; }, phone.surface, [] { return Translations(AppLocale::en, englishTable()); },
-            phone.clock, CommandClientLimits{200ms, 200ms}});
+        return CommandClient(phone.favorites, phone.history, phone.networkLog, phone.clients, phone.thisDevice,
+            phone.surface, phone.texts, phone.clock, CommandClientLimits{200ms, 200ms});
     }
 
     OneShot<bool> hostGate;
@@ -50,7 +49,8 @@ TEST_F(Commands, ATimeoutIsANetworkErrorWithoutStatus)
     desk.pairWith(phone);
     desk.fakeHost.setResponder([gate = hostGate](QString, QVariantMap) -> QCoro::Task<ChannelResult> {
         OneShot<bool> wait = gate;
-        co_await wait.wait();
+        auto waiting = wait.wait();
+        co_await waiting;
         co_return ChannelResult::value(true);
     });
     CommandClient client = quickClient();

@@ -1,3 +1,4 @@
+#include "i18n/translation_settings.h"
 #include "protocol/media_controller.h"
 #include "protocol/native_media_bridge.h"
 #include "protocol/server_events_notifier.h"
@@ -150,7 +151,8 @@ TEST_F(MediaBridge, OpenFileGivesUpOnASilentHost)
 {
     // The host answers true, but only well after the limit.
     host.setResponder([](QString, QVariantMap) -> QCoro::Task<ChannelResult> {
-        co_await QCoro::sleepFor(300ms);
+        auto pause = QCoro::sleepFor(300ms);
+        co_await pause;
         co_return ChannelResult::value(true);
     });
     EXPECT_FALSE(runTask(openFileNatively(QStringLiteral("/m/a.mkv"), channel, 20ms)));
@@ -195,8 +197,10 @@ protected:
     PlatformChannel channel{&host};
     NativeMediaBridge bridge{channel};
     test::FakeUrlLauncher urlLauncher;
-    MediaController controller{MediaControllerParts{history, events, favorites, networkLog, bridge, urlLauncher,
-        [] { return MediaLibrarySettings{}; }, [] { return Translations(AppLocale::en, englishTable()); }}};
+    SettingsNotifier settings{*store};
+    // English.
+    TranslationSettings texts;
+    MediaController controller{history, events, favorites, networkLog, bridge, urlLauncher, settings, texts};
 };
 
 TEST_F(IncomingRecord, EntryCarriesTheSenderAndDetails)

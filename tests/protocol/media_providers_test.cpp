@@ -10,6 +10,7 @@
 #include "support/settle_history.h"
 #include "support/qt_printers.h"
 #include "support/run_task.h"
+#include "wiring/app_providers.h"
 
 #include <QDir>
 #include <QFile>

@@ -176,7 +176,7 @@ TEST_F(Peers, ListsFilesNeverLinksAndOpensOnlyInsideTheFolders)
     secret.close();
     ASSERT_TRUE(QFile::link(secret.fileName(), media.path() + QStringLiteral("/link.mp4")));
     ASSERT_TRUE(QFile::link(outside.path(), media.path() + QStringLiteral("/elsewhere")));
-    desk.library = {{media.path()}, {QStringLiteral("mkv"), QStringLiteral("mp4")}};
+    desk.setLibrary({media.path()}, {QStringLiteral("mkv"), QStringLiteral("mp4")});
 
     const RemoteFileList list = runTask(phone.commands.listFiles(desk.asPeer()));
     EXPECT_FALSE(list.truncated);
@@ -220,7 +220,7 @@ TEST_F(Peers, ListsFilesNeverLinksAndOpensOnlyInsideTheFolders)
 TEST_F(Peers, AnIdNotYetListedIsFoundByOneMoreScan)
 {
     pair();
-    desk.library = {{media.path()}, {QStringLiteral("mp4")}};
+    desk.setLibrary({media.path()}, {QStringLiteral("mp4")});
     touch(QStringLiteral("new.mp4"));
     desk.fakeHost.answer(QStringLiteral("openFile"), ChannelResult::value(true));
     // Nobody listed the folder since the file appeared.
@@ -241,7 +241,7 @@ TEST_F(Peers, AnIdNotYetListedIsFoundByOneMoreScan)
 TEST_F(Peers, OpenFileHostAnswers)
 {
     pair();
-    desk.library = {{media.path()}, {QStringLiteral("mp4")}};
+    desk.setLibrary({media.path()}, {QStringLiteral("mp4")});
     touch(QStringLiteral("a.mp4"));
     const QString id = runTask(phone.commands.listFiles(desk.asPeer())).files[0].id;
 

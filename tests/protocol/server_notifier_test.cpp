@@ -48,8 +48,10 @@ protected:
         // A show route as a running instance has it, which can be told to hang.
         environment.routes = [this](HttpRouter& router, const ServerRun&) {
             router.post(QString::fromLatin1(kShowRoutePath), [this](HttpRequest request) -> QCoro::Task<HttpResponse> {
-                if (stuckShow)
-                    co_await showHangs.wait();
+                if (stuckShow) {
+                    auto waiting = showHangs.wait();
+                    co_await waiting;
+                }
                 co_return jsonResponse(
                     request.queryValue(QStringLiteral("token")) == QLatin1String(kSingleInstanceToken) ? 200 : 403);
             });

@@ -78,7 +78,8 @@ public:
     QCoro::Task<RawAnswer> exchange(const QByteArray& bytes, bool head = false)
     {
         m_socket->write(bytes);
-        co_return co_await readAnswer(head);
+        auto reading = readAnswer(head);
+        co_return co_await reading;
     }
 
     QCoro::Task<RawAnswer> readAnswer(bool head = false)

@@ -80,9 +80,8 @@ class DevicesFlows(unittest.TestCase):
     def paired(self, desktop):
         """Alpha and Beta from empty stores, running, and Alpha paired with Beta through its
         screens; Alpha shows its devices tab."""
-        a, b = robot.start_empty(desktop, APP, "Alpha", "Beta", theme=THEME)
+        a, b = robot.start_paired(desktop, APP, TEXTS, theme=THEME)
         self.apps = [a, b]
-        robot.pair_by_address(a, b, TEXTS)
         return a, b
 
     def no_qml_warnings(self):

@@ -80,9 +80,7 @@ class HistoryFlows(unittest.TestCase):
         self.desktop = robot.Desktop()
         self.desktop.__enter__()
         self.player = robot.TestPlayer(self.desktop, PLAYER, "robot", "Robot Player")
-        self.a, self.b = robot.start_empty(self.desktop, APP, "Desk A", "Desk B")
-        robot.pair_by_address(self.a, self.b, EN)
-        robot.wait_until(lambda: self.a.stored_devices() and self.b.stored_devices(), "both stores to hold the pairing")
+        self.a, self.b = robot.start_paired(self.desktop, APP, EN, ("Desk A", "Desk B"))
 
     def tearDown(self):
         try:

@@ -125,10 +125,17 @@ class PairAndControl(unittest.TestCase):
         self.run_app(b)
         return a, b
 
+    def paired(self, **b_preferences):
+        """A and B paired through the screens; B with a stand-in opener (what B opened is listed
+        in `b.opened`)."""
+        def give_b_an_opener(a, b):
+            b.opened = stand_in_opener(b)
+        return robot.start_paired(self.desktop, APP, TEXTS, ("Alpha", "Bravo"), prepare=give_b_an_opener,
+                                  preferences={"Bravo": b_preferences}, theme=THEME)
+
     def panel_for_b(self, **b_preferences):
         """A paired with B, and A's panel for B open."""
-        a, b = self.running(**b_preferences)
-        robot.pair_by_address(a, b, TEXTS)
+        a, b = self.paired(**b_preferences)
         robot.open_remote_panel(a, b, TEXTS)
         return a, b
 
@@ -148,9 +155,7 @@ class PairAndControl(unittest.TestCase):
             self.assertEqual(app.qml_warnings(), [])
 
     def test_pair_by_address(self):
-        a, b = self.running()
-        robot.pair_by_address(a, b, TEXTS)
-        robot.wait_until(lambda: a.stored_devices() and b.stored_devices(), "both stores to hold the pairing")
+        a, b = self.paired()
         self.assertEqual(a.stored_devices()[0]["alias"], "Bravo")
         self.assertEqual(b.stored_devices()[0]["alias"], "Alpha")
         self.assert_no_qml_warnings(a, b)

@@ -37,6 +37,14 @@ def place_of(app, window):
     return None
 
 
+def stored_place(app):
+    """The window's place and size as the app last stored them; None before it has."""
+    try:
+        return app.stored().get("window_dimensions")
+    except (OSError, ValueError):
+        return None  # the store is being replaced
+
+
 def close_window(app, window):
     """The window manager's close button."""
     subprocess.run(["wmctrl", "-i", "-c", window], env=app.env, check=True, capture_output=True)
@@ -69,8 +77,10 @@ class ShellFlows(unittest.TestCase):
                 app = started(desktop)
                 robot.wait_until(lambda: panel.items, "the tray item to register", robot.START_LIMIT)
                 window = app.x_window()
+                before = stored_place(app)
                 subprocess.run(["xdotool", "windowmove", window, "120", "80"], env=app.env, check=True)
-                time.sleep(0.6)  # the place is saved 300 ms after the last move
+                # The place is stored once the window has stopped moving (300 ms after the last move).
+                robot.wait_until(lambda: stored_place(app) not in (None, before), "the new place to be stored")
                 place = place_of(app, window)
 
                 close_window(app, window)

@@ -35,7 +35,7 @@ QCoro::Task<void> writeForever(PreferencesStore& store)
         list[int(round % kListEntries)] = QStringLiteral("round %1").arg(round);
         writes.push_back(store.setStringList(QStringLiteral("history"), list));
         for (QCoro::Task<void>& write : writes)
-            co_await std::move(write);
+            co_await write;
         std::printf("%lld\n", static_cast<long long>(round));
         std::fflush(stdout);
     }

@@ -7,10 +7,11 @@
 #include "protocol/command_client.h"
 #include "protocol/device_controller.h"
 #include "protocol/native_media_bridge.h"
+#include "protocol/server_notifier.h"
 #include "protocol/url_launcher.h"
 #include "support/free_port.h"
 #include "support/run_task.h"
-#include "wiring/app_server_environment.h"
+#include "wiring/app_providers.h"
 
 namespace couchwave::test {
 

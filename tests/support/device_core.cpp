@@ -1,7 +1,8 @@
 #include "support/device_core.h"
 
+#include "core/certificate_fingerprint.h"
 #include "core/tls_identity.h"
-#include "i18n/translations.h"
+#include "core/settings_state.h"
 #include "net/fingerprint_registry.h"
 #include "support/free_port.h"
 #include "support/run_task.h"
@@ -26,9 +27,12 @@ QString readPemBody(const QString& path)
     return body;
 }
 
-Translations english()
+// The routes list no folder and no extension until a test gives them.
+PreferencesStore& withoutLibrary(PreferencesStore& store)
 {
-    return Translations(AppLocale::en, englishTable());
+    runTask(store.setStringList(QString(kMediaFoldersKey), {}));
+    runTask(store.setStringList(QString(kMediaFileExtensionsKey), {}));
+    return store;
 }
 
 } // namespace
@@ -39,7 +43,7 @@ StoredSecurityContext storedTestIdentity(const QString& name)
     StoredSecurityContext identity;
     identity.certificate = readPemBody(base + QStringLiteral(".crt"));
     identity.privateKey = readPemBody(base + QStringLiteral(".key"));
-    identity.certificateHash = peerFingerprint(sslCertificate(identity));
+    identity.certificateHash = certificateFingerprint(sslCertificate(identity));
     return identity;
 }
 
@@ -47,16 +51,16 @@ DeviceCore::DeviceCore(const QString& identity, const QString& alias, PlatformCh
     UrlLauncher* launcher)
     : m_identity(storedTestIdentity(identity))
     , store(PreferencesStore::open(folder.path() + QStringLiteral("/preferences.json")))
+    , settings(withoutLibrary(*store))
     , favorites(*store)
     , history(*store, [] { return HistorySettings{}; }, clock)
     , networkLog(clock)
     , channel(host ? host : &fakeHost)
     , bridge(channel)
-    , media(MediaControllerParts{history, events, favorites, networkLog, bridge, launcher ? *launcher : urlLauncher,
-          [this] { return library; }, &english})
+    , media(history, events, favorites, networkLog, bridge, launcher ? *launcher : urlLauncher, settings, texts)
     , clients(m_identity, std::make_shared<FingerprintRegistry>(clock))
-    , commands(CommandClientParts{favorites, history, networkLog, clients, [this] { return self; }, surface,
-          &english, clock})
+    , thisDevice([this] { return self; }, {})
+    , commands(favorites, history, networkLog, clients, thisDevice, surface, texts, clock)
     , prober(clients.probeHttp(), networkLog, &favorites, DeviceInfo{DeviceType::linux, QStringLiteral("Linux")},
           m_identity.certificateHash,
           [this] { return ProbeClient::ThisDevice{self.alias, self.port, server.state().has_value()}; })
@@ -83,7 +87,17 @@ DeviceCore::DeviceCore(const QString& identity, const QString& alias, PlatformCh
     };
     const std::optional<ServerState> started = runTask(server.start(alias, freeTcpPort()));
     self.port = started ? started->port : 0;
+    thisDevice.recompute();
     environment.settings.port = self.port;
+}
+
+void DeviceCore::setLibrary(const QStringList& folders, const QStringList& extensions)
+{
+    for (const QString& folder : settings.state().mediaFolders)
+        runTask(settings.removeMediaFolder(folder));
+    for (const QString& folder : folders)
+        runTask(settings.addMediaFolder(folder));
+    runTask(settings.setMediaFileExtensions(extensions));
 }
 
 DeviceCore::~DeviceCore()

@@ -7,8 +7,10 @@
 #include "core/one_shot.h"
 #include "core/platform_channel.h"
 #include "core/preferences_store.h"
+#include "core/settings_notifier.h"
 #include "discovery/nearby_devices_notifier.h"
 #include "discovery/probe_client.h"
+#include "i18n/translation_settings.h"
 #include "net/api_clients.h"
 #include "net/http_server.h"
 #include "protocol/command_client.h"
@@ -17,6 +19,7 @@
 #include "protocol/native_media_bridge.h"
 #include "protocol/server_events_notifier.h"
 #include "protocol/server_notifier.h"
+#include "protocol/this_device_notifier.h"
 #include "protocol/url_launcher.h"
 
 #include "support/device_instance.h"
@@ -50,7 +53,8 @@ public:
         const bool given = answer;
         if (silent) {
             OneShot<bool> never = m_never;
-            co_await never.wait();
+            auto waiting = never.wait();
+            co_await waiting;
         }
         co_return given;
     }
@@ -124,12 +128,15 @@ public:
     // The history once the records queued so far are stored (the routes do not wait).
     const QList<MediaHistoryEntry>& settledHistory();
 
-    // The media folders and extensions the routes read.
-    MediaLibrarySettings library;
+    // The media folders and extensions the routes read; none until a test sets them.
+    void setLibrary(const QStringList& folders, const QStringList& extensions);
 
     QTemporaryDir folder;
     FakeClock clock;
     std::unique_ptr<PreferencesStore> store;
+    // English.
+    TranslationSettings texts;
+    SettingsNotifier settings;
     FavoriteDevicesNotifier favorites;
     HistoryNotifier history;
     NetworkLogNotifier networkLog;
@@ -142,6 +149,8 @@ public:
     FakePairingSurface surface;
     ApiClients clients;
     Device self;
+    // Reads `self`; recomputed once the server has started.
+    ThisDeviceNotifier thisDevice;
     CommandClient commands;
     ProbeClient prober;
     FakeServerEnvironment environment;

@@ -38,8 +38,10 @@ public:
     QCoro::Task<ChannelResult> handle(QString method, QVariantMap args) override
     {
         m_calls.append({method, args});
-        if (m_responder)
-            co_return co_await m_responder(std::move(method), std::move(args));
+        if (m_responder) {
+            auto responding = m_responder(std::move(method), std::move(args));
+            co_return co_await responding;
+        }
         co_return m_answers.value(method, ChannelResult::notImplemented());
     }
 

@@ -18,7 +18,7 @@ QCoro::Task<void> settle(QCoro::Task<T> task, std::optional<T>* result, std::exc
     bool* done, QEventLoop* loop)
 {
     try {
-        result->emplace(co_await std::move(task));
+        result->emplace(co_await task);
     } catch (...) {
         *error = std::current_exception();
     }
@@ -30,7 +30,7 @@ inline QCoro::Task<void> settle(QCoro::Task<void> task, std::exception_ptr* erro
     QEventLoop* loop)
 {
     try {
-        co_await std::move(task);
+        co_await task;
     } catch (...) {
         *error = std::current_exception();
     }

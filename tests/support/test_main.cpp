@@ -1,6 +1,5 @@
 #include "core/interface_language.h"
 #include "i18n/translation_settings.h"
-#include "wiring/app_providers.h"
 
 #include <QApplication>
 #include <QStandardPaths>
@@ -23,8 +22,7 @@ int main(int argc, char** argv)
     // a test's server on the real network. Tests that need a system bus start their own.
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/couchwave-tests/system_bus_socket");
     QApplication app(argc, argv);
-    // What start-up does first: the factories that join layers, and the interface's language.
-    couchwave::bindAppProviders();
+    // What start-up does first: the interface's language.
     couchwave::TranslationSettings language;
     couchwave::InterfaceLanguage::setShared(&language);
     ::testing::InitGoogleTest(&argc, argv);

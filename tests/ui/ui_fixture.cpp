@@ -43,7 +43,7 @@ QQuickItem* findIn(QQuickItem* item, const QString& name)
 // reference back would keep both alive for ever.
 QCoro::Task<void> settle(QCoro::Task<RouteResult> route, std::weak_ptr<PendingRoute> pending)
 {
-    RouteResult result = co_await std::move(route);
+    RouteResult result = co_await route;
     if (const auto p = pending.lock()) {
         p->result = std::move(result);
         p->done = true;
@@ -59,6 +59,47 @@ bool popupsSettled(QQuickWindow* window)
         return !object->inherits("QQuickPopup")
             || object->property("visible").toBool() == object->property("opened").toBool();
     });
+}
+
+// True while a page stack moves a page in or out: it takes no click until it has.
+bool stackMoving(QQuickWindow* window)
+{
+    const auto objects = window->findChildren<QObject*>();
+    return std::any_of(objects.begin(), objects.end(), [](QObject* object) {
+        return object->inherits("QQuickStackView") && object->property("busy").toBool();
+    });
+}
+
+// Where the item is in the scene and how opaque it shows, its parents' fades included.
+struct Placement
+{
+    QRectF rect;
+    qreal opacity = 0;
+    bool operator==(const Placement&) const = default;
+};
+
+Placement placement(QQuickItem* item)
+{
+    Placement result{item->mapRectToScene(QRectF(0, 0, item->width(), item->height())), 1};
+    for (QQuickItem* level = item; level; level = level->parentItem())
+        result.opacity *= level->opacity();
+    return result;
+}
+
+// Shown whole and enabled, in no flickable that still moves, and no popup or page moving:
+// a click that lands while a closing dialog's overlay fades out, or while a page slides in,
+// goes elsewhere or nowhere.
+bool readyForClick(QQuickWindow* window, QQuickItem* item)
+{
+    if (!item->isVisible() || !item->isEnabled() || item->width() <= 0 || item->height() <= 0)
+        return false;
+    if (placement(item).opacity < 0.99)
+        return false;
+    for (QQuickItem* level = item->parentItem(); level; level = level->parentItem()) {
+        if (level->inherits("QQuickFlickable") && level->property("moving").toBool())
+            return false;
+    }
+    return popupsSettled(window) && !stackMoving(window);
 }
 
 } // namespace
@@ -112,21 +153,39 @@ QQuickItem* findItem(QQuickWindow* window, const QString& objectName)
 
 bool clickItem(QQuickWindow* window, const QString& objectName)
 {
-    QQuickItem* item = nullptr;
-    const bool shown = waitFor([&] {
-        item = findItem(window, objectName);
-        return item && item->isVisible() && item->width() > 0 && item->opacity() > 0.99 && popupsSettled(window);
-    });
-    if (!shown)
-        return false;
-    // Let enter transitions settle before the click lands.
-    const QPointer<QQuickItem> target(item);
-    QTest::qWait(250);
-    if (!target)
-        return false;
-    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-    return true;
+    // The click lands once the item could take it: shown and enabled, no popup or page
+    // transition in the way, and its place and fade read the same across an animation frame.
+    constexpr qint64 frameMs = 17;
+    QElapsedTimer clock;
+    clock.start();
+    QPointer<QQuickItem> item;
+    Placement seen;
+    qint64 seenSince = -1;
+    while (clock.elapsed() <= 10'000) {
+        const qint64 turnStarted = clock.elapsed();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(10);
+        QQuickItem* found = findItem(window, objectName);
+        if (!found || !readyForClick(window, found)) {
+            seenSince = -1;
+            continue;
+        }
+        const Placement now = placement(found);
+        if (found != item || seenSince < 0 || now != seen) {
+            item = found;
+            seen = now;
+            seenSince = clock.elapsed();
+            continue;
+        }
+        // A turn of the event loop that began a frame after this reading has run every
+        // animation step due since: the item still reads the same, so it stands still.
+        if (turnStarted >= seenSince + frameMs) {
+            const QPointF centre = found->mapToScene(QPointF(found->width() / 2, found->height() / 2));
+            QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+            return true;
+        }
+    }
+    return false;
 }
 
 LoadedRoot loadRoot(UiObjects& ui, int width, int height, WelcomeGateModel* welcome)

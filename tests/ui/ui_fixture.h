@@ -37,7 +37,8 @@ public:
 
 // Finds an item by objectName in the window's item tree (popups included).
 QQuickItem* findItem(QQuickWindow* window, const QString& objectName);
-// Clicks the item's centre once it is visible; false when it never showed.
+// Clicks the item's centre once it can take the click (shown, enabled, still, with no popup or
+// page moving); false when it never could within 10 s.
 bool clickItem(QQuickWindow* window, const QString& objectName);
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10'000);
 // Sets `*done` once `task` has ended.

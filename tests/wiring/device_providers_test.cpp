@@ -6,12 +6,13 @@
 #include "core/settings_notifier.h"
 #include "discovery/nearby_devices_notifier.h"
 #include "discovery/probe_client.h"
+#include "protocol/server_notifier.h"
 #include "support/device_instance.h"
 #include "support/fake_clock.h"
 #include "support/free_port.h"
 #include "support/run_task.h"
 #include "support/temp_config_home.h"
-#include "wiring/app_server_environment.h"
+#include "wiring/app_providers.h"
 
 #include <gtest/gtest.h>
 

@@ -26,7 +26,7 @@ Button {
         text: button.text
         font: button.font
         color: button.contentColor
-        opacity: button.enabled ? 1 : 0.38
+        opacity: button.enabled ? 1 : Theme.disabledOpacity
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         elide: Text.ElideRight
@@ -39,7 +39,7 @@ Button {
     Keys.onEnterPressed: button.clicked()
 
     FocusRing {
-        anchors.margins: 2
+        anchors.margins: Theme.focusRingMargin
         shown: button.visualFocus
     }
 }

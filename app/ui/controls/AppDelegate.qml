@@ -17,7 +17,7 @@ ItemDelegate {
     Keys.onEnterPressed: delegate.clicked()
 
     FocusRing {
-        anchors.margins: 2
+        anchors.margins: Theme.focusRingMargin
         shown: delegate.visualFocus
     }
 }

@@ -26,14 +26,14 @@ MenuItem {
             glyph: item.glyph
             size: Theme.iconSizeSmall
             color: item.itemColor
-            opacity: item.enabled ? 1 : 0.38
+            opacity: item.enabled ? 1 : Theme.disabledOpacity
         }
         PlainLabel {
             Layout.fillWidth: true
             text: item.text
             font.pixelSize: Theme.fontBody
             color: item.itemColor
-            opacity: item.enabled ? 1 : 0.38
+            opacity: item.enabled ? 1 : Theme.disabledOpacity
         }
         IconGlyph {
             objectName: item.objectName + "_trailing"

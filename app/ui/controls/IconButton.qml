@@ -20,7 +20,7 @@ ToolButton {
     contentItem: IconGlyph {
         glyph: button.glyph
         color: button.contentColor
-        opacity: button.enabled ? 1 : 0.38
+        opacity: button.enabled ? 1 : Theme.disabledOpacity
         transform: Scale {
             origin.x: button.contentItem ? button.contentItem.width / 2 : 0
             xScale: button.flipped ? -1 : 1

@@ -44,7 +44,7 @@ CheckDelegate {
             visible: row.glyph !== ""
             glyph: row.glyph
             color: row.titleColor
-            opacity: row.enabled ? 1 : 0.38
+            opacity: row.enabled ? 1 : Theme.disabledOpacity
         }
         ColumnLayout {
             Layout.fillWidth: true
@@ -54,7 +54,7 @@ CheckDelegate {
                 text: row.text
                 horizontalAlignment: Text.AlignLeft
                 color: row.titleColor
-                opacity: row.enabled ? 1 : 0.38
+                opacity: row.enabled ? 1 : Theme.disabledOpacity
                 // Long titles (Greek, Finnish, a narrow window) wrap whole instead of being cut.
                 wrapMode: Text.Wrap
                 font.pixelSize: Theme.fontBody
@@ -85,7 +85,7 @@ CheckDelegate {
     }
 
     FocusRing {
-        anchors.margins: 2
+        anchors.margins: Theme.focusRingMargin
         shown: row.visualFocus
     }
 }

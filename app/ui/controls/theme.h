@@ -3,6 +3,7 @@
 #include "core/app_locale.h"
 #include "core/dynamic_colors.h"
 #include "core/state_container.h"
+#include "ui/controls/color_scheme.h"
 #include "ui/controls/layout_rules.h"
 
 #include <QColor>
@@ -18,148 +19,93 @@ class QJSEngine;
 
 namespace couchwave {
 
-enum class Brightness { light, dark };
+// The named sizes of the screens, in logical pixels (and the disabled opacity): spacing, the
+// type scale and the sizes of the shared parts, each written once. QML reads them as
+// `Theme.<name>`; C++ as `kThemeMetrics.<name>`.
+#define COUCHWAVE_THEME_METRICS(X) \
+    /* Spacing. */ \
+    X(spacingXs, 4) \
+    X(spacingS, 8) \
+    X(spacingM, 12) \
+    X(spacingL, 16) \
+    X(spacingXl, 24) \
+    /* Type scale. */ \
+    X(fontHeadline, 22) \
+    X(fontTitle, 20) \
+    X(fontTitleSmall, 18) \
+    X(fontBody, 14) \
+    X(fontLabel, 12) \
+    /* Icons. */ \
+    X(iconSize, 24) \
+    X(iconSizeSmall, 20) \
+    /* Shared parts. */ \
+    X(sidePanelWidth, 220) \
+    X(drawerMaxWidth, 300) \
+    /* The bar across the top of a page. */ \
+    X(topBarHeight, 56) \
+    X(bottomBarHeight, 80) \
+    X(navIndicatorWidth, 56) \
+    X(navIndicatorHeight, 30) \
+    X(actionButtonSize, 56) \
+    X(dialogContentWidth, 372) \
+    X(sheetMaxWidth, 440) \
+    X(sheetRadius, 24) \
+    X(noticeMaxWidth, 500) \
+    /* A field's information tooltip. */ \
+    X(hintMaxWidth, 300) \
+    X(noticeRadius, 5) \
+    X(focusRingWidth, 2) \
+    /* How far a focus ring sits inside the control it marks. */ \
+    X(focusRingMargin, 2) \
+    /* The opacity of a disabled control's label and icon. */ \
+    X(disabledOpacity, 0.38) \
+    /* Screens. */ \
+    /* The layout rules' content column, one number for C++ and QML. */ \
+    X(contentMaxWidth, kMaxContentWidth) \
+    X(pairingCompactHeight, 550) \
+    X(pairingIcon, 140) \
+    X(pairingIconCompact, 80) \
+    X(pairingButtonWidth, 280) \
+    X(pairingButtonHeight, 100) \
+    X(pairingButtonWidthCompact, 200) \
+    X(pairingButtonHeightCompact, 70) \
+    X(pairingButtonIcon, 40) \
+    X(pairingButtonIconCompact, 28) \
+    X(pickerSideMargin, 40) \
+    X(pickerTallMargin, 80) \
+    X(pickerTallWindow, 500) \
+    /* The devices tab. */ \
+    X(cardRadius, 16) \
+    X(deviceRowIcon, 40) \
+    X(dragHandleSize, 48) \
+    X(dragElevation, 6) \
+    /* The about page and the onboarding. */ \
+    X(appIconSize, 256) \
+    X(stepDotSize, 8) \
+    X(stepDotActiveWidth, 24) \
+    X(buttonMinHeight, 48) \
+    /* The file browser. */ \
+    X(fileBadgeSize, 40) \
+    /* The accent colour dialog and the diagnostics page. */ \
+    X(colorPickerWidth, 258) \
+    X(colorSwatchSize, 30) \
+    X(colorShadeSize, 22) \
+    X(colorWheelSize, 200) \
+    X(diagnosticsMaxWidth, 540) \
+    /* The history tab. */ \
+    X(chipHeight, 32) \
+    X(chipRadius, 16) \
+    X(selectionBarMaxWidth, 500) \
+    X(selectionBarHeight, 56) \
+    X(selectionBarRadius, 28) \
+    X(emptyIconSize, 64) \
+    X(badgeRadius, 10)
 
-// The accent colour used when neither the settings nor the system name one (#1565C0).
-inline constexpr QRgb kDefaultSeedColor = 0xFF1565C0;
-
-// The roles our screens paint with. Material 2 (Qt 6.4) has no seed-generated scheme, so
-// seedColorScheme derives one from the seed's hue and saturation by fixed tones.
-struct ColorScheme
-{
-    QColor primary;
-    QColor onPrimary;
-    QColor primaryContainer;
-    QColor onPrimaryContainer;
-    QColor secondary;
-    QColor tertiary;
-    QColor surface;
-    QColor onSurface;
-    QColor surfaceVariant;
-    QColor outline;
-    QColor error;
-    QColor onError;
-    QColor errorContainer;
-    QColor onErrorContainer;
-    // The notice colours: an inverted surface that stands out on either brightness.
-    QColor inverseSurface;
-    QColor onInverseSurface;
-    // The results of history entries: performed green, ignored orange.
-    QColor performed;
-    QColor ignored;
-
-    bool operator==(const ColorScheme&) const = default;
-};
-
-ColorScheme seedColorScheme(QColor seed, Brightness brightness);
-
-// The bottom bar's translucent colour over the page.
-QColor bottomBarColor(const ColorScheme& scheme, Brightness brightness);
-
-// The contrast ratio of two opaque colours (1 to 21), by relative luminance.
-qreal contrastRatio(const QColor& a, const QColor& b);
-// `top` drawn at its alpha over the opaque `bottom`.
-QColor blend(const QColor& top, const QColor& bottom);
-
-// A text colour over the background it is drawn on, by where the screens use the pair.
-struct TextOnBackground
-{
-    const char* use;
-    QColor text;
-    QColor background;
-};
-// Every pair of colours the screens draw text (and icon glyphs) with.
-std::vector<TextOnBackground> textColorPairs(const ColorScheme& scheme, Brightness brightness);
-// Every keyboard focus mark over what it is drawn on (as `text`, the mark's colour): the ring
-// of buttons, rows, check boxes and switches, and the action button's border.
-std::vector<TextOnBackground> focusMarkPairs(const ColorScheme& scheme, Brightness brightness);
-
-// The approve button's fill and content, in both themes.
-inline constexpr QRgb kApproveColor = 0xff2e7d32;
-inline constexpr QRgb kOnApproveColor = 0xffffffff;
-
-// What a modal dialog, sheet or drawer lays over the page: it darkens the page in both
-// themes (the style's own dim is a light grey in the dark theme).
-inline constexpr QRgb kScrimLight = 0x99303030;
-inline constexpr QRgb kScrimDark = 0x99000000;
-
-// The named sizes of the screens, in logical pixels: spacing, the type scale and the
-// sizes of the shared parts. QML reads them as `Theme.<name>`.
 struct ThemeMetrics
 {
-    // Spacing.
-    qreal spacingXs = 4;
-    qreal spacingS = 8;
-    qreal spacingM = 12;
-    qreal spacingL = 16;
-    qreal spacingXl = 24;
-    // Type scale.
-    qreal fontHeadline = 22;
-    qreal fontTitle = 20;
-    qreal fontTitleSmall = 18;
-    qreal fontBody = 14;
-    qreal fontLabel = 12;
-    // Icons.
-    qreal iconSize = 24;
-    qreal iconSizeSmall = 20;
-    // Shared parts.
-    qreal sidePanelWidth = 220;
-    qreal drawerMaxWidth = 300;
-    // The bar across the top of a page.
-    qreal topBarHeight = 56;
-    qreal bottomBarHeight = 80;
-    qreal navIndicatorWidth = 56;
-    qreal navIndicatorHeight = 30;
-    qreal actionButtonSize = 56;
-    qreal dialogContentWidth = 372;
-    qreal sheetMaxWidth = 440;
-    qreal sheetRadius = 24;
-    qreal noticeMaxWidth = 500;
-    // A field's information tooltip.
-    qreal hintMaxWidth = 300;
-    qreal noticeRadius = 5;
-    qreal focusRingWidth = 2;
-    // Screens.
-    // The layout rules' content column, one number for C++ and QML.
-    qreal contentMaxWidth = kMaxContentWidth;
-    qreal pairingCompactHeight = 550;
-    qreal pairingIcon = 140;
-    qreal pairingIconCompact = 80;
-    qreal pairingButtonWidth = 280;
-    qreal pairingButtonHeight = 100;
-    qreal pairingButtonWidthCompact = 200;
-    qreal pairingButtonHeightCompact = 70;
-    qreal pairingButtonIcon = 40;
-    qreal pairingButtonIconCompact = 28;
-    qreal pickerSideMargin = 40;
-    qreal pickerTallMargin = 80;
-    qreal pickerTallWindow = 500;
-    // The devices tab.
-    qreal cardRadius = 16;
-    qreal deviceRowIcon = 40;
-    qreal dragHandleSize = 48;
-    qreal dragElevation = 6;
-    // The about page and the onboarding.
-    qreal appIconSize = 256;
-    qreal stepDotSize = 8;
-    qreal stepDotActiveWidth = 24;
-    qreal buttonMinHeight = 48;
-    // The file browser.
-    qreal fileBadgeSize = 40;
-    // The accent colour dialog and the diagnostics page.
-    qreal colorPickerWidth = 258;
-    qreal colorSwatchSize = 30;
-    qreal colorShadeSize = 22;
-    qreal colorWheelSize = 200;
-    qreal diagnosticsMaxWidth = 540;
-    // The history tab.
-    qreal chipHeight = 32;
-    qreal chipRadius = 16;
-    qreal selectionBarMaxWidth = 500;
-    qreal selectionBarHeight = 56;
-    qreal selectionBarRadius = 28;
-    qreal emptyIconSize = 64;
-    qreal badgeRadius = 10;
+#define COUCHWAVE_THEME_METRIC_FIELD(name, value) qreal name = value;
+    COUCHWAVE_THEME_METRICS(COUCHWAVE_THEME_METRIC_FIELD)
+#undef COUCHWAVE_THEME_METRIC_FIELD
 };
 inline constexpr ThemeMetrics kThemeMetrics{};
 
@@ -199,6 +145,35 @@ private:
     int m_builds = 0;
 };
 
+// Every colour QML reads (`Theme.<name>`) that follows the theme now in use, once: its name
+// and how `m_theme` gives it.
+#define COUCHWAVE_THEME_COLORS(X) \
+    X(primary, m_theme.colors.primary) \
+    X(onPrimary, m_theme.colors.onPrimary) \
+    X(primaryContainer, m_theme.colors.primaryContainer) \
+    X(secondary, m_theme.colors.secondary) \
+    X(tertiary, m_theme.colors.tertiary) \
+    X(surface, m_theme.colors.surface) \
+    X(onSurface, m_theme.colors.onSurface) \
+    X(surfaceVariant, m_theme.colors.surfaceVariant) \
+    X(outline, m_theme.colors.outline) \
+    X(error, m_theme.colors.error) \
+    X(onError, m_theme.colors.onError) \
+    X(errorContainer, m_theme.colors.errorContainer) \
+    X(onErrorContainer, m_theme.colors.onErrorContainer) \
+    X(noticeBackground, m_theme.colors.inverseSurface) \
+    X(noticeForeground, m_theme.colors.onInverseSurface) \
+    X(onPrimaryContainer, m_theme.colors.onPrimaryContainer) \
+    X(bottomBarBackground, bottomBarColor(m_theme.colors, m_theme.brightness)) \
+    X(scrim, scrimColor(m_theme.brightness)) \
+    X(performed, m_theme.colors.performed) \
+    X(ignored, m_theme.colors.ignored)
+
+// The colours that are the same in every theme.
+#define COUCHWAVE_THEME_FIXED_COLORS(X) \
+    X(approve, kApproveColor) \
+    X(onApprove, kOnApproveColor)
+
 // The window's theme for QML (`Theme`): the theme mode and accent as set, the system's
 // brightness, and the colours of the theme now in use.
 class ThemeController : public QObject
@@ -208,90 +183,15 @@ class ThemeController : public QObject
     Q_PROPERTY(QColor accentColor READ accentColor WRITE setAccentColor NOTIFY changed)
     Q_PROPERTY(bool systemDark READ systemDark WRITE setSystemDark NOTIFY changed)
     Q_PROPERTY(bool dark READ dark NOTIFY changed)
-    Q_PROPERTY(QColor primary READ primary NOTIFY changed)
-    Q_PROPERTY(QColor onPrimary READ onPrimary NOTIFY changed)
-    Q_PROPERTY(QColor primaryContainer READ primaryContainer NOTIFY changed)
-    Q_PROPERTY(QColor secondary READ secondary NOTIFY changed)
-    Q_PROPERTY(QColor tertiary READ tertiary NOTIFY changed)
-    Q_PROPERTY(QColor surface READ surface NOTIFY changed)
-    Q_PROPERTY(QColor onSurface READ onSurface NOTIFY changed)
-    Q_PROPERTY(QColor surfaceVariant READ surfaceVariant NOTIFY changed)
-    Q_PROPERTY(QColor outline READ outline NOTIFY changed)
-    Q_PROPERTY(QColor error READ error NOTIFY changed)
-    Q_PROPERTY(QColor onError READ onError NOTIFY changed)
-    Q_PROPERTY(QColor errorContainer READ errorContainer NOTIFY changed)
-    Q_PROPERTY(QColor onErrorContainer READ onErrorContainer NOTIFY changed)
-    Q_PROPERTY(QColor approve READ approve CONSTANT)
-    Q_PROPERTY(QColor onApprove READ onApprove CONSTANT)
-    Q_PROPERTY(QColor noticeBackground READ noticeBackground NOTIFY changed)
-    Q_PROPERTY(QColor noticeForeground READ noticeForeground NOTIFY changed)
-    Q_PROPERTY(QColor onPrimaryContainer READ onPrimaryContainer NOTIFY changed)
-    Q_PROPERTY(QColor bottomBarBackground READ bottomBarBackground NOTIFY changed)
-    Q_PROPERTY(QColor scrim READ scrim NOTIFY changed)
-    Q_PROPERTY(QColor performed READ performed NOTIFY changed)
-    Q_PROPERTY(QColor ignored READ ignored NOTIFY changed)
-#define COUCHWAVE_THEME_METRIC(name) Q_PROPERTY(qreal name READ name CONSTANT)
-    COUCHWAVE_THEME_METRIC(spacingXs)
-    COUCHWAVE_THEME_METRIC(spacingS)
-    COUCHWAVE_THEME_METRIC(spacingM)
-    COUCHWAVE_THEME_METRIC(spacingL)
-    COUCHWAVE_THEME_METRIC(spacingXl)
-    COUCHWAVE_THEME_METRIC(fontHeadline)
-    COUCHWAVE_THEME_METRIC(fontTitle)
-    COUCHWAVE_THEME_METRIC(fontTitleSmall)
-    COUCHWAVE_THEME_METRIC(fontBody)
-    COUCHWAVE_THEME_METRIC(fontLabel)
-    COUCHWAVE_THEME_METRIC(iconSize)
-    COUCHWAVE_THEME_METRIC(iconSizeSmall)
-    COUCHWAVE_THEME_METRIC(sidePanelWidth)
-    COUCHWAVE_THEME_METRIC(drawerMaxWidth)
-    COUCHWAVE_THEME_METRIC(topBarHeight)
-    COUCHWAVE_THEME_METRIC(bottomBarHeight)
-    COUCHWAVE_THEME_METRIC(navIndicatorWidth)
-    COUCHWAVE_THEME_METRIC(navIndicatorHeight)
-    COUCHWAVE_THEME_METRIC(actionButtonSize)
-    COUCHWAVE_THEME_METRIC(dialogContentWidth)
-    COUCHWAVE_THEME_METRIC(sheetMaxWidth)
-    COUCHWAVE_THEME_METRIC(sheetRadius)
-    COUCHWAVE_THEME_METRIC(noticeMaxWidth)
-    COUCHWAVE_THEME_METRIC(hintMaxWidth)
-    COUCHWAVE_THEME_METRIC(noticeRadius)
-    COUCHWAVE_THEME_METRIC(focusRingWidth)
-    COUCHWAVE_THEME_METRIC(contentMaxWidth)
-    COUCHWAVE_THEME_METRIC(pairingCompactHeight)
-    COUCHWAVE_THEME_METRIC(pairingIcon)
-    COUCHWAVE_THEME_METRIC(pairingIconCompact)
-    COUCHWAVE_THEME_METRIC(pairingButtonWidth)
-    COUCHWAVE_THEME_METRIC(pairingButtonHeight)
-    COUCHWAVE_THEME_METRIC(pairingButtonWidthCompact)
-    COUCHWAVE_THEME_METRIC(pairingButtonHeightCompact)
-    COUCHWAVE_THEME_METRIC(pairingButtonIcon)
-    COUCHWAVE_THEME_METRIC(pairingButtonIconCompact)
-    COUCHWAVE_THEME_METRIC(pickerSideMargin)
-    COUCHWAVE_THEME_METRIC(pickerTallMargin)
-    COUCHWAVE_THEME_METRIC(pickerTallWindow)
-    COUCHWAVE_THEME_METRIC(cardRadius)
-    COUCHWAVE_THEME_METRIC(deviceRowIcon)
-    COUCHWAVE_THEME_METRIC(dragHandleSize)
-    COUCHWAVE_THEME_METRIC(dragElevation)
-    COUCHWAVE_THEME_METRIC(appIconSize)
-    COUCHWAVE_THEME_METRIC(stepDotSize)
-    COUCHWAVE_THEME_METRIC(stepDotActiveWidth)
-    COUCHWAVE_THEME_METRIC(buttonMinHeight)
-    COUCHWAVE_THEME_METRIC(fileBadgeSize)
-    COUCHWAVE_THEME_METRIC(colorPickerWidth)
-    COUCHWAVE_THEME_METRIC(colorSwatchSize)
-    COUCHWAVE_THEME_METRIC(colorShadeSize)
-    COUCHWAVE_THEME_METRIC(colorWheelSize)
-    COUCHWAVE_THEME_METRIC(diagnosticsMaxWidth)
-    COUCHWAVE_THEME_METRIC(chipHeight)
-    COUCHWAVE_THEME_METRIC(chipRadius)
-    COUCHWAVE_THEME_METRIC(selectionBarMaxWidth)
-    COUCHWAVE_THEME_METRIC(selectionBarHeight)
-    COUCHWAVE_THEME_METRIC(selectionBarRadius)
-    COUCHWAVE_THEME_METRIC(emptyIconSize)
-    COUCHWAVE_THEME_METRIC(badgeRadius)
-#undef COUCHWAVE_THEME_METRIC
+#define COUCHWAVE_THEME_COLOR_PROPERTY(name, value) Q_PROPERTY(QColor name READ name NOTIFY changed)
+    COUCHWAVE_THEME_COLORS(COUCHWAVE_THEME_COLOR_PROPERTY)
+#undef COUCHWAVE_THEME_COLOR_PROPERTY
+#define COUCHWAVE_THEME_FIXED_COLOR_PROPERTY(name, value) Q_PROPERTY(QColor name READ name CONSTANT)
+    COUCHWAVE_THEME_FIXED_COLORS(COUCHWAVE_THEME_FIXED_COLOR_PROPERTY)
+#undef COUCHWAVE_THEME_FIXED_COLOR_PROPERTY
+#define COUCHWAVE_THEME_METRIC_PROPERTY(name, value) Q_PROPERTY(qreal name READ name CONSTANT)
+    COUCHWAVE_THEME_METRICS(COUCHWAVE_THEME_METRIC_PROPERTY)
+#undef COUCHWAVE_THEME_METRIC_PROPERTY
 public:
     ThemeController();
 
@@ -310,89 +210,15 @@ public:
     const Theme& theme() const { return m_theme; }
     const ThemeCache& cache() const { return m_cache; }
 
-    QColor primary() const { return m_theme.colors.primary; }
-    QColor onPrimary() const { return m_theme.colors.onPrimary; }
-    QColor primaryContainer() const { return m_theme.colors.primaryContainer; }
-    QColor secondary() const { return m_theme.colors.secondary; }
-    QColor tertiary() const { return m_theme.colors.tertiary; }
-    QColor surface() const { return m_theme.colors.surface; }
-    QColor onSurface() const { return m_theme.colors.onSurface; }
-    QColor surfaceVariant() const { return m_theme.colors.surfaceVariant; }
-    QColor outline() const { return m_theme.colors.outline; }
-    QColor error() const { return m_theme.colors.error; }
-    QColor onError() const { return m_theme.colors.onError; }
-    QColor errorContainer() const { return m_theme.colors.errorContainer; }
-    QColor onErrorContainer() const { return m_theme.colors.onErrorContainer; }
-    QColor approve() const { return QColor::fromRgba(kApproveColor); }
-    QColor onApprove() const { return QColor::fromRgba(kOnApproveColor); }
-    QColor noticeBackground() const { return m_theme.colors.inverseSurface; }
-    QColor noticeForeground() const { return m_theme.colors.onInverseSurface; }
-    QColor onPrimaryContainer() const { return m_theme.colors.onPrimaryContainer; }
-    QColor bottomBarBackground() const;
-    QColor scrim() const { return QColor::fromRgba(m_theme.brightness == Brightness::dark ? kScrimDark : kScrimLight); }
-    QColor performed() const { return m_theme.colors.performed; }
-    QColor ignored() const { return m_theme.colors.ignored; }
-
-    qreal spacingXs() const { return kThemeMetrics.spacingXs; }
-    qreal spacingS() const { return kThemeMetrics.spacingS; }
-    qreal spacingM() const { return kThemeMetrics.spacingM; }
-    qreal spacingL() const { return kThemeMetrics.spacingL; }
-    qreal spacingXl() const { return kThemeMetrics.spacingXl; }
-    qreal fontHeadline() const { return kThemeMetrics.fontHeadline; }
-    qreal fontTitle() const { return kThemeMetrics.fontTitle; }
-    qreal fontTitleSmall() const { return kThemeMetrics.fontTitleSmall; }
-    qreal fontBody() const { return kThemeMetrics.fontBody; }
-    qreal fontLabel() const { return kThemeMetrics.fontLabel; }
-    qreal iconSize() const { return kThemeMetrics.iconSize; }
-    qreal iconSizeSmall() const { return kThemeMetrics.iconSizeSmall; }
-    qreal sidePanelWidth() const { return kThemeMetrics.sidePanelWidth; }
-    qreal drawerMaxWidth() const { return kThemeMetrics.drawerMaxWidth; }
-    qreal topBarHeight() const { return kThemeMetrics.topBarHeight; }
-    qreal bottomBarHeight() const { return kThemeMetrics.bottomBarHeight; }
-    qreal navIndicatorWidth() const { return kThemeMetrics.navIndicatorWidth; }
-    qreal navIndicatorHeight() const { return kThemeMetrics.navIndicatorHeight; }
-    qreal actionButtonSize() const { return kThemeMetrics.actionButtonSize; }
-    qreal dialogContentWidth() const { return kThemeMetrics.dialogContentWidth; }
-    qreal sheetMaxWidth() const { return kThemeMetrics.sheetMaxWidth; }
-    qreal sheetRadius() const { return kThemeMetrics.sheetRadius; }
-    qreal noticeMaxWidth() const { return kThemeMetrics.noticeMaxWidth; }
-    qreal hintMaxWidth() const { return kThemeMetrics.hintMaxWidth; }
-    qreal noticeRadius() const { return kThemeMetrics.noticeRadius; }
-    qreal focusRingWidth() const { return kThemeMetrics.focusRingWidth; }
-    qreal contentMaxWidth() const { return kThemeMetrics.contentMaxWidth; }
-    qreal pairingCompactHeight() const { return kThemeMetrics.pairingCompactHeight; }
-    qreal pairingIcon() const { return kThemeMetrics.pairingIcon; }
-    qreal pairingIconCompact() const { return kThemeMetrics.pairingIconCompact; }
-    qreal pairingButtonWidth() const { return kThemeMetrics.pairingButtonWidth; }
-    qreal pairingButtonHeight() const { return kThemeMetrics.pairingButtonHeight; }
-    qreal pairingButtonWidthCompact() const { return kThemeMetrics.pairingButtonWidthCompact; }
-    qreal pairingButtonHeightCompact() const { return kThemeMetrics.pairingButtonHeightCompact; }
-    qreal pairingButtonIcon() const { return kThemeMetrics.pairingButtonIcon; }
-    qreal pairingButtonIconCompact() const { return kThemeMetrics.pairingButtonIconCompact; }
-    qreal pickerSideMargin() const { return kThemeMetrics.pickerSideMargin; }
-    qreal pickerTallMargin() const { return kThemeMetrics.pickerTallMargin; }
-    qreal pickerTallWindow() const { return kThemeMetrics.pickerTallWindow; }
-    qreal cardRadius() const { return kThemeMetrics.cardRadius; }
-    qreal deviceRowIcon() const { return kThemeMetrics.deviceRowIcon; }
-    qreal dragHandleSize() const { return kThemeMetrics.dragHandleSize; }
-    qreal dragElevation() const { return kThemeMetrics.dragElevation; }
-    qreal appIconSize() const { return kThemeMetrics.appIconSize; }
-    qreal stepDotSize() const { return kThemeMetrics.stepDotSize; }
-    qreal stepDotActiveWidth() const { return kThemeMetrics.stepDotActiveWidth; }
-    qreal buttonMinHeight() const { return kThemeMetrics.buttonMinHeight; }
-    qreal fileBadgeSize() const { return kThemeMetrics.fileBadgeSize; }
-    qreal colorPickerWidth() const { return kThemeMetrics.colorPickerWidth; }
-    qreal colorSwatchSize() const { return kThemeMetrics.colorSwatchSize; }
-    qreal colorShadeSize() const { return kThemeMetrics.colorShadeSize; }
-    qreal colorWheelSize() const { return kThemeMetrics.colorWheelSize; }
-    qreal diagnosticsMaxWidth() const { return kThemeMetrics.diagnosticsMaxWidth; }
-    qreal chipHeight() const { return kThemeMetrics.chipHeight; }
-    qreal chipRadius() const { return kThemeMetrics.chipRadius; }
-    qreal selectionBarMaxWidth() const { return kThemeMetrics.selectionBarMaxWidth; }
-    qreal selectionBarHeight() const { return kThemeMetrics.selectionBarHeight; }
-    qreal selectionBarRadius() const { return kThemeMetrics.selectionBarRadius; }
-    qreal emptyIconSize() const { return kThemeMetrics.emptyIconSize; }
-    qreal badgeRadius() const { return kThemeMetrics.badgeRadius; }
+#define COUCHWAVE_THEME_COLOR_READ(name, value) QColor name() const { return value; }
+    COUCHWAVE_THEME_COLORS(COUCHWAVE_THEME_COLOR_READ)
+#undef COUCHWAVE_THEME_COLOR_READ
+#define COUCHWAVE_THEME_FIXED_COLOR_READ(name, value) QColor name() const { return QColor::fromRgba(value); }
+    COUCHWAVE_THEME_FIXED_COLORS(COUCHWAVE_THEME_FIXED_COLOR_READ)
+#undef COUCHWAVE_THEME_FIXED_COLOR_READ
+#define COUCHWAVE_THEME_METRIC_READ(name, value) qreal name() const { return kThemeMetrics.name; }
+    COUCHWAVE_THEME_METRICS(COUCHWAVE_THEME_METRIC_READ)
+#undef COUCHWAVE_THEME_METRIC_READ
 
 Q_SIGNALS:
     void changed();

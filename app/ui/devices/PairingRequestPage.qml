@@ -99,7 +99,7 @@ Page {
                 onClicked: page.model.editPermissions()
                 contentItem: RowLayout {
                     spacing: Theme.spacingS
-                    opacity: advancedButton.enabled ? 1 : 0.38
+                    opacity: advancedButton.enabled ? 1 : Theme.disabledOpacity
                     IconGlyph {
                         glyph: Icons.settings
                         size: Theme.iconSizeSmall

@@ -128,7 +128,7 @@ AppDialog {
                         rightPadding: 0
                         verticalAlignment: Text.AlignVCenter
                         color: Theme.onSurface
-                        opacity: box.enabled ? 1 : 0.38
+                        opacity: box.enabled ? 1 : Theme.disabledOpacity
                     }
                     // Material's own focus mark on a box is too faint to see.
                     FocusRing {

@@ -1,7 +1,10 @@
 #include "ui/devices/devices_tab_model.h"
 
 #include "core/device_records.h"
+#include "core/settings_notifier.h"
 #include "i18n/translation_settings.h"
+#include "protocol/this_device_notifier.h"
+#include "ui/devices/paired_device_list.h"
 #include "ui/devices/permission_editor_model.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/notices.h"
@@ -16,10 +19,15 @@ namespace couchwave {
 
 Q_LOGGING_CATEGORY(lcDevicesTab, "DevicesTab")
 
-DevicesTabModel::DevicesTabModel(Parts parts, Navigator& navigator, Notices& notices,
-    const TranslationSettings& texts, QObject* parent)
+DevicesTabModel::DevicesTabModel(std::unique_ptr<PairedDeviceList> paired, std::unique_ptr<DevicesTabNetwork> network,
+    const ThisDeviceNotifier& thisDevice, const SettingsNotifier& settings, PermissionEditorSystem system,
+    Navigator& navigator, Notices& notices, const TranslationSettings& texts, QObject* parent)
     : QObject(parent)
-    , m_parts(std::move(parts))
+    , m_paired(std::move(paired))
+    , m_network(std::move(network))
+    , m_thisDevice(thisDevice)
+    , m_settings(settings)
+    , m_system(std::move(system))
     , m_navigator(navigator)
     , m_notices(notices)
     , m_texts(texts)
@@ -32,8 +40,8 @@ DevicesTabModel::~DevicesTabModel() = default;
 
 void DevicesTabModel::refresh()
 {
-    QList<FavoriteDevice> devices = m_parts.paired ? m_parts.paired() : QList<FavoriteDevice>{};
-    const QString name = m_parts.thisName ? m_parts.thisName() : QString();
+    QList<FavoriteDevice> devices = m_paired->devices();
+    const QString name = m_thisDevice.state().alias;
     if (devices == *m_devices && name == m_thisName)
         return;
     QVariantList rows;
@@ -78,15 +86,15 @@ void DevicesTabModel::renameThisDevice()
 QCoro::Task<void> DevicesTabModel::runRename()
 {
     QPointer<DevicesTabModel> self(this);
-    const QString current = m_parts.deviceName ? m_parts.deviceName() : QString();
-    const int port = m_parts.port ? m_parts.port() : 0;
+    const QString current = m_settings.state().deviceName;
+    const int port = m_settings.state().port;
     auto asked = m_navigator.open<QString>(Route::dialog(QStringLiteral("TextInputDialog"))
             .with(QStringLiteral("title"), m_texts.currentTranslations().settings().deviceName())
             .with(QStringLiteral("initialText"), current));
-    const std::optional<QString> answer = co_await std::move(asked.result);
-    if (!self || !answer || answer->isEmpty() || *answer == current || !m_parts.rename)
+    const std::optional<QString> answer = co_await asked.result;
+    if (!self || !answer || answer->isEmpty() || *answer == current)
         co_return;
-    auto renaming = attempt("Renaming this device", m_parts.rename(*answer, port));
+    auto renaming = attempt("Renaming this device", m_network->renameThisDevice(*answer, port));
     co_await renaming;
 }
 
@@ -97,10 +105,10 @@ void DevicesTabModel::reorder(int from, int to)
 
 QCoro::Task<void> DevicesTabModel::runReorder(int from, int to)
 {
-    if (from == to || !m_parts.move)
+    if (from == to)
         co_return;
     QPointer<DevicesTabModel> self(this);
-    auto moving = attempt("Moving a paired device", m_parts.move(from, to));
+    auto moving = attempt("Moving a paired device", m_paired->move(from, to));
     const bool moved = co_await moving;
     // The list takes the stored order again.
     if (!moved && self)
@@ -115,7 +123,7 @@ void DevicesTabModel::confirmRemove(int row)
 QCoro::Task<void> DevicesTabModel::runRemove(int row)
 {
     const FavoriteDevice* shown = recordAt(row);
-    if (!shown || !m_parts.remove)
+    if (!shown)
         co_return;
     const QString fingerprint = shown->fingerprint;
     const QString name = shown->editedAlias.value_or(shown->alias);
@@ -124,10 +132,10 @@ QCoro::Task<void> DevicesTabModel::runRemove(int row)
     auto asked = m_navigator.open<bool>(Route::dialog(QStringLiteral("ConfirmDialog"))
             .with(QStringLiteral("title"), common.deleteNamedConfirm(name))
             .with(QStringLiteral("message"), common.cannotBeUndone()));
-    const std::optional<bool> confirmed = co_await std::move(asked.result);
+    const std::optional<bool> confirmed = co_await asked.result;
     if (!self || !confirmed.value_or(false))
         co_return;
-    auto removing = attempt("Removing a paired device", m_parts.remove(fingerprint));
+    auto removing = attempt("Removing a paired device", m_paired->remove(fingerprint));
     co_await removing;
 }
 
@@ -145,21 +153,21 @@ QCoro::Task<void> DevicesTabModel::runEditPermissions(int row)
     QPointer<DevicesTabModel> self(this);
     // The editor hands its record over on "OK", before its route answers.
     auto edited = std::make_shared<std::optional<FavoriteDevice>>();
-    auto editor = std::make_unique<PermissionEditorModel>(before, m_parts.desktop, m_parts.systemName,
+    auto editor = std::make_unique<PermissionEditorModel>(before, m_system.desktop, m_system.systemName,
         [edited](const FavoriteDevice& answer) { *edited = answer; });
     auto opened = m_navigator.open<bool>(
         Route::dialog(QStringLiteral("PermissionEditorDialog")).withModel(std::move(editor)));
-    const std::optional<bool> ok = co_await std::move(opened.result);
-    if (!self || !ok.value_or(false) || !*edited || !m_parts.save)
+    const std::optional<bool> ok = co_await opened.result;
+    if (!self || !ok.value_or(false) || !*edited)
         co_return;
     const FavoriteDevice answer = **edited;
-    auto saving = attempt("Saving a paired device", m_parts.save(answer));
-    if (!co_await saving)
+    auto saving = attempt("Saving a paired device", m_paired->save(answer));
+    if (!co_await saving || !self)
         co_return;
     // Only the grants concern the peer; a name or hiding it is this device's own business.
-    if (answer.allow == before.allow || !m_parts.announceGrants)
+    if (answer.allow == before.allow)
         co_return;
-    auto announcing = m_parts.announceGrants(answer);
+    auto announcing = m_network->announceGrants(answer);
     co_await announcing;
 }
 

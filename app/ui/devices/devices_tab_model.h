@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/devices/permission_editor_model.h"
+
 #include <QList>
 #include <QLoggingCategory>
 #include <QObject>
@@ -9,15 +11,18 @@
 
 #include <QCoroTask>
 
-#include <functional>
 #include <memory>
 
 namespace couchwave {
 
 Q_DECLARE_LOGGING_CATEGORY(lcDevicesTab)
 
+class DevicesTabNetwork;
 class Navigator;
 class Notices;
+class PairedDeviceList;
+class SettingsNotifier;
+class ThisDeviceNotifier;
 class TranslationSettings;
 struct FavoriteDevice;
 
@@ -34,31 +39,12 @@ class DevicesTabModel : public QObject
     Q_PROPERTY(QVariantList rows READ rows NOTIFY changed)
     Q_PROPERTY(int count READ count NOTIFY changed)
 public:
-    struct Parts
-    {
-        // What the tab shows, read again on every refresh.
-        std::function<QList<FavoriteDevice>()> paired;
-        // The running server's alias, or "-".
-        std::function<QString()> thisName;
-        // The settings as they are now.
-        std::function<QString()> deviceName;
-        std::function<int()> port;
-        // Stores the name, restarts the server with it on `port` and looks for devices again.
-        std::function<QCoro::Task<void>(QString name, int port)> rename;
-        // The paired list's actions; each throws when it could not be stored.
-        std::function<QCoro::Task<void>(int from, int to)> move;
-        std::function<QCoro::Task<void>(QString fingerprint)> remove;
-        std::function<QCoro::Task<void>(FavoriteDevice record)> save;
-        // Tells the peer the grants this device now gives it.
-        std::function<QCoro::Task<void>(FavoriteDevice record)> announceGrants;
-        // Whether this device carries out commands, and its system's name.
-        bool desktop = true;
-        QString systemName;
-    };
-
-    // Everything given must outlive the model.
-    DevicesTabModel(Parts parts, Navigator& navigator, Notices& notices, const TranslationSettings& texts,
-        QObject* parent = nullptr);
+    // The tab shows `paired` and this device's name, and changes them through `paired` and
+    // `network`; `system` is what the permission editor shows. Everything given by
+    // reference must outlive the model.
+    DevicesTabModel(std::unique_ptr<PairedDeviceList> paired, std::unique_ptr<DevicesTabNetwork> network,
+        const ThisDeviceNotifier& thisDevice, const SettingsNotifier& settings, PermissionEditorSystem system,
+        Navigator& navigator, Notices& notices, const TranslationSettings& texts, QObject* parent = nullptr);
     ~DevicesTabModel() override;
 
     QString thisName() const { return m_thisName; }
@@ -87,7 +73,11 @@ private:
     // Runs a step that stores something; a failure is logged and shown, and gives false.
     QCoro::Task<bool> attempt(const char* what, QCoro::Task<void> action);
 
-    Parts m_parts;
+    std::unique_ptr<PairedDeviceList> m_paired;
+    std::unique_ptr<DevicesTabNetwork> m_network;
+    const ThisDeviceNotifier& m_thisDevice;
+    const SettingsNotifier& m_settings;
+    const PermissionEditorSystem m_system;
     Navigator& m_navigator;
     Notices& m_notices;
     const TranslationSettings& m_texts;

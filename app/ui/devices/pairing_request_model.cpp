@@ -114,7 +114,7 @@ QCoro::Task<void> PairingRequestModel::runEditPermissions()
     auto opened = m_navigator.open<bool>(
         Route::dialog(QStringLiteral("PermissionEditorDialog")).withModel(std::move(editor)));
     m_editor = opened.handle;
-    const std::optional<bool> ok = co_await std::move(opened.result);
+    const std::optional<bool> ok = co_await opened.result;
     if (!self || !ok.value_or(false) || !*edited)
         co_return;
     *m_device = **edited;
@@ -168,7 +168,7 @@ QCoro::Task<void> AppPairingDecision::decide(PairingRequest request)
     QObject::connect(shown, &PairingRequestModel::closeRequested, shown, [handle] { handle.close(true); });
     if (request.answer)
         closeWhenWithdrawn(request.answer, handle, shown, &m_notices, &m_texts);
-    co_await std::move(opened.result);
+    co_await opened.result;
     // The page has closed; its model may live on through the exit transition.
     if (shown)
         shown->leave();

@@ -1,7 +1,11 @@
 #include "ui/devices/pairing_screens.h"
 
 #include "core/favorite_devices_notifier.h"
+#include "core/settings_notifier.h"
+#include "discovery/discovery_coordinator.h"
 #include "discovery/nearby_devices_notifier.h"
+#include "discovery/probe_client.h"
+#include "protocol/command_client.h"
 #include "ui/devices/pairing_rules.h"
 #include "ui/shell/navigator.h"
 
@@ -11,8 +15,15 @@
 
 namespace couchwave {
 
-PairingScreens::PairingScreens(PairingScreensParts parts)
-    : m_parts(std::move(parts))
+PairingScreens::PairingScreens(Navigator& navigator, NearbyDevicesNotifier& nearby, FavoriteDevicesNotifier& favorites,
+    DiscoveryCoordinator& discovery, CommandClient& commands, ProbeClient& prober, const SettingsNotifier& settings)
+    : m_navigator(navigator)
+    , m_nearby(nearby)
+    , m_favorites(favorites)
+    , m_discovery(discovery)
+    , m_commands(commands)
+    , m_prober(prober)
+    , m_settings(settings)
 {
 }
 
@@ -20,15 +31,16 @@ void PairingScreens::openPicker()
 {
     // Filled in once the picker is open; its actions close it first.
     const auto handle = std::make_shared<RouteHandle>();
-    NearbyDevicesNotifier* nearby = &m_parts.nearby;
-    FavoriteDevicesNotifier* favorites = &m_parts.favorites;
+    NearbyDevicesNotifier* nearby = &m_nearby;
+    FavoriteDevicesNotifier* favorites = &m_favorites;
+    DiscoveryCoordinator* discovery = &m_discovery;
     NearbyDevicePickerModel::Actions actions;
     actions.devices = [nearby, favorites] { return unpairedDevices(nearby->orderedDevices(), favorites->state()); };
     actions.scanning = [nearby] { return nearby->state().scanningNow; };
-    actions.scanNow = m_parts.scanNow;
-    actions.pairWith = [handle, pair = m_parts.requestPairing](const Device& device) {
+    actions.scanNow = [discovery] { discovery->scanNow(); };
+    actions.pairWith = [handle, commands = &m_commands](const Device& device) {
         handle->close();
-        pair(device, false);
+        commands->requestPairing(device, false);
     };
     actions.openAddByAddress = [handle, this] {
         handle->close();
@@ -38,28 +50,30 @@ void PairingScreens::openPicker()
     NearbyDevicePickerModel* picker = model.get();
     QObject::connect(nearby, &NotifierBase::stateChanged, picker, &NearbyDevicePickerModel::refresh);
     QObject::connect(favorites, &NotifierBase::stateChanged, picker, &NearbyDevicePickerModel::refresh);
-    auto opened = m_parts.navigator.open<bool>(
+    auto opened = m_navigator.open<bool>(
         Route::dialog(QStringLiteral("NearbyDevicePickerDialog")).withModel(std::move(model)));
     *handle = opened.handle;
     // The picker looks again once it is on screen.
-    if (m_parts.scan)
-        QTimer::singleShot(0, picker, m_parts.scan);
+    QTimer::singleShot(0, picker, [discovery] { discovery->scan(); });
 }
 
 void PairingScreens::openAddByAddress()
 {
     const auto handle = std::make_shared<RouteHandle>();
-    const int port = m_parts.defaultPort ? m_parts.defaultPort() : 0;
-    NearbyDevicesNotifier* nearby = &m_parts.nearby;
+    const int port = m_settings.state().port;
+    NearbyDevicesNotifier* nearby = &m_nearby;
+    auto probe = [prober = &m_prober](QString host, int hostPort) {
+        return prober->fetchInfo(std::move(host), hostPort, true, std::nullopt);
+    };
     auto model = std::make_unique<AddDeviceByAddressModel>(
-        port, m_parts.probe, [handle, nearby, pair = m_parts.requestPairing](const Device& device) {
+        port, std::move(probe), [handle, nearby, commands = &m_commands](const Device& device) {
             handle->close();
             // A verified answer at a typed address is a nearby device like one discovery
             // found, so the media tab lists it once paired: discovery may never see it.
             nearby->upsertDevice(device);
-            pair(device, true);
+            commands->requestPairing(device, true);
         });
-    auto opened = m_parts.navigator.open<bool>(
+    auto opened = m_navigator.open<bool>(
         Route::dialog(QStringLiteral("AddDeviceByAddressDialog")).withModel(std::move(model)));
     *handle = opened.handle;
 }

@@ -3,46 +3,37 @@
 #include "core/device_records.h"
 #include "ui/devices/pairing_dialogs.h"
 
-#include <QCoroTask>
-
-#include <functional>
-
 namespace couchwave {
 
+class CommandClient;
+class DiscoveryCoordinator;
 class FavoriteDevicesNotifier;
 class Navigator;
 class NearbyDevicesNotifier;
-
-// What the pairing dialogs of the asking side read and act through. Everything must
-// outlive the screens.
-struct PairingScreensParts
-{
-    Navigator& navigator;
-    NearbyDevicesNotifier& nearby;
-    FavoriteDevicesNotifier& favorites;
-    // A scan without options, and the refresh button's scan.
-    std::function<void()> scan;
-    std::function<void()> scanNow;
-    // The command client's pairing request, with or without its confirmation step.
-    std::function<QCoro::Task<void>(Device device, bool confirm)> requestPairing;
-    // An info probe of the address, announcing this device; the verified device or none.
-    AddDeviceByAddressModel::Probe probe;
-    // The settings' port, the default of a typed address.
-    std::function<int()> defaultPort;
-};
+class ProbeClient;
+class SettingsNotifier;
 
 // The asking side's pairing dialogs: the nearby-device picker (the devices tab's "Add")
 // and the dialog that finds a device by its address. Each ends in a pairing request.
 class PairingScreens
 {
 public:
-    explicit PairingScreens(PairingScreensParts parts);
+    // A picker scans when it opens; a typed address is probed, announcing this device, at
+    // the settings' port unless it names its own. Everything given must outlive the screens.
+    PairingScreens(Navigator& navigator, NearbyDevicesNotifier& nearby, FavoriteDevicesNotifier& favorites,
+        DiscoveryCoordinator& discovery, CommandClient& commands, ProbeClient& prober, const SettingsNotifier& settings);
 
     void openPicker();
     void openAddByAddress();
 
 private:
-    PairingScreensParts m_parts;
+    Navigator& m_navigator;
+    NearbyDevicesNotifier& m_nearby;
+    FavoriteDevicesNotifier& m_favorites;
+    DiscoveryCoordinator& m_discovery;
+    CommandClient& m_commands;
+    ProbeClient& m_prober;
+    const SettingsNotifier& m_settings;
 };
 
 } // namespace couchwave

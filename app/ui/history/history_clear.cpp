@@ -15,7 +15,7 @@ QCoro::Task<bool> confirmHistoryChange(Navigator& navigator, QString title, cons
     auto dialog = navigator.open<bool>(Route::dialog(QStringLiteral("ConfirmDialog"))
                                            .with(QStringLiteral("title"), title)
                                            .with(QStringLiteral("message"), texts.common().cannotBeUndone()));
-    const std::optional<bool> answer = co_await std::move(dialog.result);
+    const std::optional<bool> answer = co_await dialog.result;
     co_return answer == true;
 }
 

@@ -1,11 +1,11 @@
 #include "ui/history/history_repeat.h"
 
-#include "core/history_notifier.h"
+#include "i18n/translation_settings.h"
 #include "protocol/command_client.h"
-#include "protocol/media_library.h"
-#include "protocol/native_media_bridge.h"
 #include "protocol/url_launcher.h"
 #include "ui/media/remote_panel_rules.h"
+#include "ui/media/this_device_media.h"
+#include "ui/shell/failure_notice.h"
 #include "ui/shell/notices.h"
 
 #include <QLoggingCategory>
@@ -43,7 +43,7 @@ QCoro::Task<void> CommandClientCommands::openFile(QString fileId, QString fileNa
 
 void HistoryRepeater::showError(const QString& text)
 {
-    m_parts.notices.showError(text, SnackbarPosition::top);
+    m_notices.showError(text, SnackbarPosition::top);
 }
 
 HistoryRepeater::Outcome HistoryRepeater::failLocally(MediaAction action, MediaHistoryEntry fields,
@@ -57,15 +57,15 @@ HistoryRepeater::Outcome HistoryRepeater::failLocally(MediaAction action, MediaH
 
 void HistoryRepeater::recordLocal(MediaAction action, MediaHistoryResult result, MediaHistoryEntry fields)
 {
-    const Device me = m_parts.thisDevice();
+    const Device me = m_thisDevice.state();
     fields.command = action;
     fields.direction = MediaHistoryDirection::local;
     fields.result = result;
-    fields.alias = m_parts.texts().devices().deviceTypes().value(int(DeviceType::thisDevice));
+    fields.alias = m_texts.currentTranslations().devices().deviceTypes().value(int(DeviceType::thisDevice));
     fields.deviceType = me.deviceType;
     fields.fingerprint = me.fingerprint;
     fields.ip = me.ip;
-    recordBestEffort(m_parts.history, std::move(fields), lcHistoryRepeat(), QStringLiteral("Could not record a repeat:"));
+    m_media.record(std::move(fields));
 }
 
 QCoro::Task<void> HistoryRepeater::repeatEntry(RepeatTarget target, std::function<bool()> stillShown)
@@ -85,13 +85,13 @@ QCoro::Task<void> HistoryRepeater::repeatEntry(RepeatTarget target, std::functio
         }
         if (!stillShown() || !outcome.performed)
             co_return;
-        const Translations texts = m_parts.texts();
+        const Translations texts = m_texts.currentTranslations();
         // An entry keeps an opened file's name in its url.
         const ResultTextArgs args{entry.command, entry.url, entry.url, outcome.playbackState, outcome.systemMuted};
         const QString text = entry.direction == MediaHistoryDirection::outgoing
             ? outgoingResultText(texts, args, target.deviceName)
             : localResultText(texts, args);
-        m_parts.notices.show(text, SnackbarPosition::top);
+        m_notices.show(text, SnackbarPosition::top);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -103,32 +103,21 @@ QCoro::Task<void> HistoryRepeater::repeatEntry(RepeatTarget target, std::functio
 
 QCoro::Task<void> HistoryRepeater::showFailure(std::exception_ptr failure)
 {
-    std::optional<NativeMediaException> native;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const NativeMediaException& e) {
-        native = e;
-    } catch (const CommandError& e) {
-        showError(e.text());
-    } catch (const UnsupportedOperationException& e) {
-        showError(e.message());
-    } catch (const std::exception& e) {
-        showError(QString::fromUtf8(e.what()));
-    }
-    if (!native)
-        co_return;
-    if (m_parts.accessibilityError) {
-        auto checking = m_parts.accessibilityError(*native);
-        if (co_await checking)
+    // The failures speak for themselves here: the entry names its device in the list.
+    const FailureTexts texts{.fallback = m_texts.currentTranslations().common().actionFailed()};
+    const FailureNotice notice = failureNotice(failure, texts);
+    if (notice.native) {
+        auto explaining = m_media.explainFailure(*notice.native);
+        if (co_await explaining)
             co_return;
     }
-    showError(native->message());
+    showError(notice.text);
 }
 
 QCoro::Task<bool> HistoryRepeater::repeatToDevice(const RepeatTarget& target)
 {
     const MediaHistoryEntry& entry = target.entry;
-    const Translations texts = m_parts.texts();
+    const Translations texts = m_texts.currentTranslations();
     if (!target.paired || !target.nearby) {
         showError(texts.devices().isOffline(target.deviceName));
         co_return false;
@@ -139,7 +128,7 @@ QCoro::Task<bool> HistoryRepeater::repeatToDevice(const RepeatTarget& target)
         showError(texts.common().unsupported());
         co_return false;
     }
-    RemoteCommands& remote = m_parts.remote;
+    RemoteCommands& remote = m_remote;
     auto sending = entry.command == MediaAction::openUrl ? remote.openUrl(*target.nearby, *entry.url)
         : entry.command == MediaAction::openFile
         ? remote.openFile(*entry.fileId, entry.url.value_or(*entry.fileId), *target.nearby)
@@ -158,7 +147,7 @@ QCoro::Task<HistoryRepeater::Outcome> HistoryRepeater::repeatLocally(const Media
 
 QCoro::Task<HistoryRepeater::Outcome> HistoryRepeater::repeatMediaActionLocally(MediaAction action)
 {
-    auto predicting = m_parts.bridge.predictOutcome(action);
+    auto predicting = m_media.predictOutcome(action);
     const ActionOutcome expected = co_await predicting;
     MediaHistoryEntry fields;
     fields.playbackState = expected.playbackState;
@@ -166,7 +155,7 @@ QCoro::Task<HistoryRepeater::Outcome> HistoryRepeater::repeatMediaActionLocally(
     std::exception_ptr failure;
     QString reason;
     try {
-        auto performing = m_parts.bridge.perform(action);
+        auto performing = m_media.perform(action);
         co_await performing;
     } catch (const UnsupportedOperationException&) {
         failure = std::current_exception();
@@ -192,7 +181,7 @@ QCoro::Task<HistoryRepeater::Outcome> HistoryRepeater::repeatMediaActionLocally(
 
 QCoro::Task<HistoryRepeater::Outcome> HistoryRepeater::repeatOpenUrlLocally(const MediaHistoryEntry& entry)
 {
-    const Translations texts = m_parts.texts();
+    const Translations texts = m_texts.currentTranslations();
     MediaHistoryEntry fields;
     if (!entry.url)
         co_return failLocally(MediaAction::openUrl, std::move(fields), kUnsupported, texts.common().unsupported());
@@ -202,7 +191,7 @@ QCoro::Task<HistoryRepeater::Outcome> HistoryRepeater::repeatOpenUrlLocally(cons
         co_return failLocally(MediaAction::openUrl, std::move(fields), kInvalidUrl, texts.common().invalidUrl());
     }
     fields.url = parsed->toString();
-    auto launching = launchExternalUrl(m_parts.urls, *parsed);
+    auto launching = m_media.launchUrl(*parsed);
     const bool opened = co_await launching;
     if (!opened)
         co_return failLocally(MediaAction::openUrl, std::move(fields), kServerError, texts.common().actionFailed());
@@ -212,24 +201,22 @@ QCoro::Task<HistoryRepeater::Outcome> HistoryRepeater::repeatOpenUrlLocally(cons
 
 QCoro::Task<HistoryRepeater::Outcome> HistoryRepeater::repeatOpenFileLocally(const MediaHistoryEntry& entry)
 {
-    const Translations texts = m_parts.texts();
+    const Translations texts = m_texts.currentTranslations();
     MediaHistoryEntry fields;
     fields.url = entry.url;
     if (!entry.fileId)
         co_return failLocally(MediaAction::openFile, std::move(fields), kUnsupported, texts.common().unsupported());
     fields.fileId = entry.fileId;
-    const MediaLibrarySettings library = m_parts.mediaLibrary();
-    const QSet<QString> extensions(library.extensions.cbegin(), library.extensions.cend());
-    std::optional<QString> path = resolveMediaFile(extensions, *entry.fileId, library.folders, m_parts.mediaIds);
+    std::optional<QString> path = m_media.resolve(*entry.fileId);
     if (!path) {
         // The id may come from a scan this process has not run yet.
-        auto scanning = scanMediaFiles(extensions, library.folders, {}, m_parts.mediaIds);
+        auto scanning = m_media.scan();
         co_await scanning;
-        path = resolveMediaFile(extensions, *entry.fileId, library.folders, m_parts.mediaIds);
+        path = m_media.resolve(*entry.fileId);
     }
     if (!path)
         co_return failLocally(MediaAction::openFile, std::move(fields), kInvalidFile, texts.files().fileNotAvailable());
-    auto opening = m_parts.bridge.openFile(*path);
+    auto opening = m_media.openFile(*path);
     const bool opened = co_await opening;
     if (!opened)
         co_return failLocally(MediaAction::openFile, std::move(fields), kServerError, texts.common().actionFailed());

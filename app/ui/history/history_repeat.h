@@ -3,13 +3,10 @@
 #include "core/device_records.h"
 #include "core/enums.h"
 #include "core/media_records.h"
-#include "i18n/translations.h"
-#include "protocol/media_controller.h"
+#include "core/notifier.h"
 
 #include <QCoroTask>
-#include <QSet>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -17,12 +14,9 @@
 namespace couchwave {
 
 class CommandClient;
-class HistoryNotifier;
-class MediaIdTable;
-class NativeMediaBridge;
-class NativeMediaException;
 class Notices;
-class UrlLauncher;
+class ThisDeviceMedia;
+class TranslationSettings;
 
 // The requests a repeat sends to another device; the command client in the application.
 // Each records its own outgoing entry and throws its failure.
@@ -48,22 +42,6 @@ private:
     CommandClient& m_client;
 };
 
-// What a repeat acts through. Everything must outlive the repeater.
-struct HistoryRepeatParts
-{
-    RemoteCommands& remote;
-    const NativeMediaBridge& bridge;
-    UrlLauncher& urls;
-    HistoryNotifier& history;
-    MediaIdTable& mediaIds;
-    Notices& notices;
-    std::function<Device()> thisDevice;
-    std::function<MediaLibrarySettings()> mediaLibrary;
-    std::function<Translations()> texts;
-    // True when the failure was the missing accessibility permission, whose own flow ran.
-    std::function<QCoro::Task<bool>(NativeMediaException)> accessibilityError;
-};
-
 // A history entry to repeat, with its device as the tab knows it now.
 struct RepeatTarget
 {
@@ -80,7 +58,16 @@ struct RepeatTarget
 class HistoryRepeater
 {
 public:
-    explicit HistoryRepeater(HistoryRepeatParts parts) : m_parts(std::move(parts)) {}
+    // Everything given must outlive the repeater. `thisDevice` is this device as others list it.
+    HistoryRepeater(RemoteCommands& remote, ThisDeviceMedia& media, const Notifier<Device>& thisDevice,
+        Notices& notices, const TranslationSettings& texts)
+        : m_remote(remote)
+        , m_media(media)
+        , m_thisDevice(thisDevice)
+        , m_notices(notices)
+        , m_texts(texts)
+    {
+    }
 
     // `stillShown` tells after each wait whether the tab is there to show the outcome.
     QCoro::Task<void> repeatEntry(RepeatTarget target, std::function<bool()> stillShown);
@@ -104,7 +91,11 @@ private:
     // Records the local run as failed for `reason` and shows `notice`.
     Outcome failLocally(MediaAction action, MediaHistoryEntry fields, const QString& reason, const QString& notice);
 
-    HistoryRepeatParts m_parts;
+    RemoteCommands& m_remote;
+    ThisDeviceMedia& m_media;
+    const Notifier<Device>& m_thisDevice;
+    Notices& m_notices;
+    const TranslationSettings& m_texts;
 };
 
 } // namespace couchwave

@@ -50,17 +50,28 @@ struct HistoryTabModel::State
     HistoryRowCache rowCache;
 };
 
-HistoryTabModel::HistoryTabModel(HistoryTabParts parts, QObject* parent)
+HistoryTabModel::HistoryTabModel(HistoryNotifier& history, FavoriteDevicesNotifier& favorites,
+    NearbyDevicesNotifier* nearby, HistoryRepeater& repeater, HistoryFilterSelection& filterSelection,
+    Navigator& navigator, Notices& notices, TranslationSettings& texts, const DateTimeFormatter& formatter,
+    QObject* parent)
     : QObject(parent)
-    , m_parts(parts)
+    , m_history(history)
+    , m_favorites(favorites)
+    , m_nearby(nearby)
+    , m_repeater(repeater)
+    , m_filterSelection(filterSelection)
+    , m_navigator(navigator)
+    , m_notices(notices)
+    , m_texts(texts)
+    , m_formatter(formatter)
     , m_state(std::make_unique<State>())
 {
     // QML reads both through properties: it must never take them for its own to collect.
     QJSEngine::setObjectOwnership(this, QJSEngine::CppOwnership);
     QJSEngine::setObjectOwnership(&m_rows, QJSEngine::CppOwnership);
-    connect(&m_parts.history, &NotifierBase::stateChanged, this, &HistoryTabModel::rebuild);
-    connect(&m_parts.favorites, &NotifierBase::stateChanged, this, &HistoryTabModel::rebuild);
-    connect(&m_parts.texts, &TranslationSettings::translationsChanged, this, [this] {
+    connect(&m_history, &NotifierBase::stateChanged, this, &HistoryTabModel::rebuild);
+    connect(&m_favorites, &NotifierBase::stateChanged, this, &HistoryTabModel::rebuild);
+    connect(&m_texts, &TranslationSettings::translationsChanged, this, [this] {
         m_state->rowCache.clear();
         rebuild();
     });
@@ -115,12 +126,12 @@ void HistoryTabModel::rebuild()
     const int oldSelectedCount = m_shownSelectedCount;
     const int oldVisibleCount = m_shownVisibleCount;
 
-    const Translations texts = m_parts.texts.currentTranslations();
-    const QList<MediaHistoryEntry>& entries = m_parts.history.state();
-    const QList<FavoriteDevice>& favorites = m_parts.favorites.state();
+    const Translations texts = m_texts.currentTranslations();
+    const QList<MediaHistoryEntry>& entries = m_history.state();
+    const QList<FavoriteDevice>& favorites = m_favorites.state();
     state.filters = buildHistoryFilters(entries, favorites, texts);
-    state.filterIndex = restoreHistoryFilter(m_parts.filterSelection, state.filters);
-    m_parts.filterSelection = historyFilterSelection(state.filterIndex, state.filters);
+    state.filterIndex = restoreHistoryFilter(m_filterSelection, state.filters);
+    m_filterSelection = historyFilterSelection(state.filterIndex, state.filters);
     state.visible.clear();
     state.visibleIds.clear();
     if (state.filterIndex >= 0) {
@@ -130,7 +141,7 @@ void HistoryTabModel::rebuild()
                 state.visible.append(entry);
         }
     } else {
-        m_parts.filterSelection.deviceCount = 0;
+        m_filterSelection.deviceCount = 0;
         state.visible = entries;
     }
     m_rows.replace(buildRows(texts));
@@ -170,10 +181,10 @@ void HistoryTabModel::rebuild()
 std::vector<HistoryRows::Row> HistoryTabModel::buildRows(const Translations& texts)
 {
     State& state = *m_state;
-    const QList<FavoriteDevice>& favorites = m_parts.favorites.state();
+    const QList<FavoriteDevice>& favorites = m_favorites.state();
     const QString tag = localeTag(texts.locale());
     const HistoryRowCache::FormatTime formatTime = [&](const QDateTime& time) {
-        return formatHistoryTime(time, m_parts.formatter, tag);
+        return formatHistoryTime(time, m_formatter, tag);
     };
     const HistoryRowCache::Make make = [&](const MediaHistoryEntry& entry, const std::optional<QString>& name,
                                            const QString& timeText) {
@@ -214,7 +225,7 @@ void HistoryTabModel::selectFilter(int index)
 {
     if (m_state->selection.mode())
         exitSelectionMode();
-    m_parts.filterSelection = historyFilterSelection(index, m_state->filters);
+    m_filterSelection = historyFilterSelection(index, m_state->filters);
     rebuild();
 }
 
@@ -276,10 +287,10 @@ QCoro::Task<void> HistoryTabModel::deleteSelectedEntries()
         co_return;
     QPointer<HistoryTabModel> self(this);
     // These outlive the tab, which may go while the dialog or the write runs.
-    Navigator& navigator = m_parts.navigator;
-    Notices& notices = m_parts.notices;
-    HistoryNotifier& history = m_parts.history;
-    const Translations texts = m_parts.texts.currentTranslations();
+    Navigator& navigator = m_navigator;
+    Notices& notices = m_notices;
+    HistoryNotifier& history = m_history;
+    const Translations texts = m_texts.currentTranslations();
     auto asking = confirmHistoryChange(navigator, texts.common().deleteSelectedConfirm(), texts);
     const bool confirmed = co_await asking;
     if (!confirmed)
@@ -316,7 +327,7 @@ void HistoryTabModel::onRowMenu(const QString& entryId, const QString& item)
             } catch (const std::exception& e) {
                 notices.showError(QString::fromUtf8(e.what()));
             }
-        }(m_parts.history, m_parts.notices, entryId);
+        }(m_history, m_notices, entryId);
     }
 }
 
@@ -376,22 +387,22 @@ QVariantList detailLines(const HistoryRowContent& content, const MediaHistoryEnt
 
 QCoro::Task<void> HistoryTabModel::openDetails(QString entryId)
 {
-    const std::optional<MediaHistoryEntry> entry = findEntry(m_parts.history.state(), entryId);
+    const std::optional<MediaHistoryEntry> entry = findEntry(m_history.state(), entryId);
     if (!entry)
         co_return;
-    const Translations texts = m_parts.texts.currentTranslations();
+    const Translations texts = m_texts.currentTranslations();
     // The sheet always names the device in full, whatever the filter.
-    const QString name = historyDeviceName(*entry, m_parts.favorites.state(), texts);
-    const HistoryRowContent content = historyRowContent(*entry, name, texts, m_parts.formatter);
+    const QString name = historyDeviceName(*entry, m_favorites.state(), texts);
+    const HistoryRowContent content = historyRowContent(*entry, name, texts, m_formatter);
     auto model = std::make_unique<HistoryDetailsModel>(
-        content.title, detailLines(content, *entry), m_parts.notices, texts.common().copiedToClipboard());
+        content.title, detailLines(content, *entry), m_notices, texts.common().copiedToClipboard());
     HistoryDetailsModel* details = model.get();
-    auto sheet = m_parts.navigator.open<QString>(
+    auto sheet = m_navigator.open<QString>(
         Route::sheet(QStringLiteral("HistoryDetailsPanel")).withModel(std::move(model)));
     details->setRoute(sheet.handle);
     m_detailsRoute = sheet.handle;
     QPointer<HistoryTabModel> self(this);
-    const std::optional<QString> answer = co_await std::move(sheet.result);
+    const std::optional<QString> answer = co_await sheet.result;
     if (!self || answer != HistoryDetailsModel::kRepeat)
         co_return;
     auto repeating = repeat(entryId);
@@ -400,13 +411,13 @@ QCoro::Task<void> HistoryTabModel::openDetails(QString entryId)
 
 QCoro::Task<void> HistoryTabModel::repeat(QString entryId)
 {
-    const std::optional<MediaHistoryEntry> entry = findEntry(m_parts.history.state(), entryId);
+    const std::optional<MediaHistoryEntry> entry = findEntry(m_history.state(), entryId);
     if (!entry)
         co_return;
-    const Translations texts = m_parts.texts.currentTranslations();
-    RepeatTarget target = repeatTarget(*entry, m_parts.favorites.state(), m_parts.nearby, texts);
+    const Translations texts = m_texts.currentTranslations();
+    RepeatTarget target = repeatTarget(*entry, m_favorites.state(), m_nearby, texts);
     QPointer<HistoryTabModel> self(this);
-    HistoryRepeater& repeater = m_parts.repeater;
+    HistoryRepeater& repeater = m_repeater;
     auto repeating = repeater.repeatEntry(std::move(target), [self] { return !self.isNull(); });
     co_await repeating;
 }
@@ -418,9 +429,9 @@ void HistoryTabModel::clearHistory()
 
 QCoro::Task<void> HistoryTabModel::clearFromHomeButton()
 {
-    const HistoryFilterSelection kept = m_parts.filterSelection;
-    auto clearing = confirmClearHistory(m_parts.navigator, m_parts.notices, m_parts.history,
-        m_parts.texts.currentTranslations(), kept.index < 0, kept.name, kept.fingerprint);
+    const HistoryFilterSelection kept = m_filterSelection;
+    auto clearing = confirmClearHistory(m_navigator, m_notices, m_history,
+        m_texts.currentTranslations(), kept.index < 0, kept.name, kept.fingerprint);
     co_await clearing;
 }
 

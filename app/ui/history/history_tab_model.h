@@ -28,22 +28,6 @@ class TranslationSettings;
 class Translations;
 struct HistoryFilterSelection;
 
-// What the history tab reads and acts through; everything must outlive the tab.
-struct HistoryTabParts
-{
-    HistoryNotifier& history;
-    FavoriteDevicesNotifier& favorites;
-    // May be null: no device counts as nearby.
-    NearbyDevicesNotifier* nearby;
-    HistoryRepeater& repeater;
-    // Kept beyond the tab, for the home page's Clear button.
-    HistoryFilterSelection& filterSelection;
-    Navigator& navigator;
-    Notices& notices;
-    TranslationSettings& texts;
-    const DateTimeFormatter& formatter;
-};
-
 // The history tab: the device chips, the visible entries newest first, selection mode and
 // its bar, and each row's details, repeat and delete. Rebuilds on every change of the
 // history, the paired and the nearby devices and the language.
@@ -63,7 +47,11 @@ class HistoryTabModel : public QObject
     Q_PROPERTY(bool canSelectAll READ canSelectAll NOTIFY selectionChanged)
     Q_PROPERTY(bool showDeviceNames READ showDeviceNames NOTIFY filtersChanged)
 public:
-    explicit HistoryTabModel(HistoryTabParts parts, QObject* parent = nullptr);
+    // `nearby` may be null: no device counts as nearby. `filterSelection` is kept beyond the
+    // tab, for the home page's Clear button. Everything given must outlive the tab.
+    HistoryTabModel(HistoryNotifier& history, FavoriteDevicesNotifier& favorites, NearbyDevicesNotifier* nearby,
+        HistoryRepeater& repeater, HistoryFilterSelection& filterSelection, Navigator& navigator, Notices& notices,
+        TranslationSettings& texts, const DateTimeFormatter& formatter, QObject* parent = nullptr);
     ~HistoryTabModel() override;
 
     HistoryRows* rows() { return &m_rows; }
@@ -119,7 +107,15 @@ private:
     void setSelectionMode(bool mode);
     void changeSelection(const std::function<void()>& change);
 
-    HistoryTabParts m_parts;
+    HistoryNotifier& m_history;
+    FavoriteDevicesNotifier& m_favorites;
+    NearbyDevicesNotifier* m_nearby;
+    HistoryRepeater& m_repeater;
+    HistoryFilterSelection& m_filterSelection;
+    Navigator& m_navigator;
+    Notices& m_notices;
+    TranslationSettings& m_texts;
+    const DateTimeFormatter& m_formatter;
     std::unique_ptr<State> m_state;
     HistoryRows m_rows;
     int m_shownSelectedCount = 0;

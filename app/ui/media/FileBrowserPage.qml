@@ -89,7 +89,7 @@ Page {
         Keys.onEnterPressed: chip.clicked()
 
         FocusRing {
-            anchors.margins: -2
+            anchors.margins: -Theme.focusRingMargin
             shown: chip.visualFocus
         }
     }
@@ -295,7 +295,7 @@ Page {
             }
             onClicked: page.model.choose(index)
             FocusRing {
-                anchors.margins: 2
+                anchors.margins: Theme.focusRingMargin
                 shown: row.activeFocus && list.activeFocus
             }
         }
@@ -361,7 +361,7 @@ Page {
             }
             onClicked: page.model.choose(index)
             FocusRing {
-                anchors.margins: 2
+                anchors.margins: Theme.focusRingMargin
                 ringRadius: Theme.spacingM
                 shown: tile.activeFocus && grid.activeFocus
             }

@@ -10,6 +10,13 @@ AppDelegate {
     property string deviceModel
     property string address
     property bool paired: true
+    // The list the tile scrolls in, and where the tile's parent lies in that list's content.
+    // A tile out of the list's sight draws nothing: with many devices, the backgrounds and
+    // texts of all of them would otherwise stay in the window's graphics buffers.
+    property Flickable viewport: null
+    property real offset: 0
+    readonly property bool drawn: !viewport
+        || (offset + y + height > viewport.contentY && offset + y < viewport.contentY + viewport.height)
 
     Layout.fillWidth: true
     padding: Theme.spacingM
@@ -19,9 +26,10 @@ AppDelegate {
         color: tile.paired ? Theme.surface : Theme.surfaceVariant
         border.width: 1
         border.color: Theme.outline
-        opacity: tile.down ? 0.8 : 1
+        opacity: !tile.drawn ? 0 : tile.down ? 0.8 : 1
     }
     contentItem: RowLayout {
+        opacity: tile.drawn ? 1 : 0
         spacing: Theme.spacingL
         IconGlyph {
             glyph: Icons.deviceType(tile.deviceType)

@@ -44,7 +44,7 @@ Item {
         Keys.onEnterPressed: filterRow.flip()
 
         FocusRing {
-            anchors.margins: 2
+            anchors.margins: Theme.focusRingMargin
             shown: filterRow.visualFocus
         }
     }
@@ -67,16 +67,11 @@ Item {
             width: Math.min(list.width - 2 * Theme.spacingL, Theme.contentMaxWidth)
             spacing: Theme.spacingS
 
-            Pane {
+            Card {
                 objectName: "mediaHintCard"
                 Layout.fillWidth: true
                 padding: Theme.spacingL
-                background: Rectangle {
-                    radius: Theme.spacingL
-                    color: Theme.surface
-                    border.width: 2
-                    border.color: Theme.outline
-                }
+                borderWidth: 2
                 RowLayout {
                     anchors.fill: parent
                     spacing: Theme.spacingM
@@ -149,21 +144,19 @@ Item {
                 }
             }
 
-            Pane {
+            Card {
                 objectName: "deviceListSkeleton"
                 visible: tab.model.placeholderShown
                 Layout.fillWidth: true
                 padding: Theme.spacingM
-                background: Rectangle {
-                    radius: Theme.spacingM
-                    color: Theme.surfaceVariant
-                    opacity: tab.model.scanning ? 0.6 : 1
-                    SequentialAnimation on opacity {
-                        running: tab.model.scanning
-                        loops: Animation.Infinite
-                        NumberAnimation { to: 0.4; duration: 1500 }
-                        NumberAnimation { to: 1; duration: 1500 }
-                    }
+                radius: Theme.spacingM
+                fill: Theme.surfaceVariant
+                fillOpacity: tab.model.scanning ? 0.6 : 1
+                SequentialAnimation on fillOpacity {
+                    running: tab.model.scanning
+                    loops: Animation.Infinite
+                    NumberAnimation { to: 0.4; duration: 1500 }
+                    NumberAnimation { to: 1; duration: 1500 }
                 }
                 ColumnLayout {
                     anchors.fill: parent
@@ -194,6 +187,8 @@ Item {
                     required property int rowType
                     required property bool rowPaired
                     objectName: "mainDevice_" + index
+                    viewport: list
+                    offset: column.y
                     text: rowTitle
                     deviceModel: rowModel
                     address: rowAddress
@@ -237,6 +232,7 @@ Item {
             }
 
             ColumnLayout {
+                id: moreSection
                 objectName: "moreSection"
                 Layout.fillWidth: true
                 visible: opacity > 0
@@ -255,6 +251,8 @@ Item {
                         required property int rowType
                         required property bool rowPaired
                         objectName: "moreDevice_" + index
+                        viewport: list
+                        offset: column.y + moreSection.y
                         text: rowTitle
                         deviceModel: rowModel
                         address: rowAddress

@@ -180,7 +180,8 @@ void FileBrowserModel::toggleGridView()
 QCoro::Task<void> FileBrowserModel::storeGridView(bool grid)
 {
     try {
-        co_await m_settings.setGridView(grid);
+        auto storing = m_settings.setGridView(grid);
+        co_await storing;
     } catch (const PreferencesError& error) {
         // The view stays as stored; the next toggle tries again.
         qCWarning(lcFileBrowser) << "Could not store the view:" << error.what();

@@ -18,7 +18,7 @@ QCoro::Task<std::optional<MediaFileDto>> openFileBrowser(
                                                    .withModel(std::move(model))
                                                    .styled(RouteStyle::slideUp));
     *handle = opened.handle;
-    co_return co_await std::move(opened.result);
+    co_return co_await opened.result;
 }
 
 } // namespace couchwave

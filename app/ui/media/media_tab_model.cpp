@@ -2,6 +2,7 @@
 
 #include "i18n/translation_settings.h"
 #include "ui/media/media_tab_rules.h"
+#include "ui/media/media_tab_source.h"
 
 #include <algorithm>
 
@@ -94,9 +95,11 @@ void MediaDeviceRows::setEntries(QList<DeviceListEntry> entries, const Translati
     }
 }
 
-MediaTabModel::MediaTabModel(Parts parts, const TranslationSettings& texts, QObject* parent)
+MediaTabModel::MediaTabModel(std::unique_ptr<MediaTabSource> source, std::unique_ptr<MediaTabRoutes> routes,
+    const TranslationSettings& texts, QObject* parent)
     : QObject(parent)
-    , m_parts(std::move(parts))
+    , m_source(std::move(source))
+    , m_routes(std::move(routes))
     , m_texts(texts)
 {
     refresh();
@@ -106,7 +109,7 @@ MediaTabModel::~MediaTabModel() = default;
 
 void MediaTabModel::refresh()
 {
-    const MediaTabInputs inputs = m_parts.inputs ? m_parts.inputs() : MediaTabInputs{};
+    const MediaTabInputs inputs = m_source->inputs();
     MediaTabLists lists = sortMediaDevices(inputs);
     m_main.setEntries(std::move(lists.main), m_texts);
     m_more.setEntries(std::move(lists.more), m_texts);
@@ -114,19 +117,19 @@ void MediaTabModel::refresh()
     m_thisInMain = lists.thisInMain;
     m_thisInMore = lists.thisInMore;
     m_mainCount = int(m_main.entries().size()) + (m_thisInMain ? 1 : 0);
-    m_thisModel = m_parts.thisModel ? m_parts.thisModel() : QString();
-    m_thisName = m_parts.thisName ? m_parts.thisName() : QString();
-    m_scanning = m_parts.scanning && m_parts.scanning();
+    m_thisModel = m_source->thisModel();
+    m_thisName = m_source->thisName();
+    m_scanning = m_source->scanning();
     m_hiddenTypes = inputs.hideDeviceTypes;
     Q_EMIT changed();
 }
 
 void MediaTabModel::open(const MediaDeviceRows& rows, int row)
 {
-    if (row < 0 || row >= rows.entries().size() || !m_parts.openEntry)
+    if (row < 0 || row >= rows.entries().size())
         return;
     const DeviceListEntry entry = rows.entries().at(row);
-    m_parts.openEntry(entry);
+    m_routes->openEntry(entry);
 }
 
 void MediaTabModel::openMain(int row)
@@ -141,8 +144,7 @@ void MediaTabModel::openMore(int row)
 
 void MediaTabModel::openThisDevice()
 {
-    if (m_parts.openThisDevice)
-        m_parts.openThisDevice();
+    m_routes->openThisDevice();
 }
 
 void MediaTabModel::toggleShowMore()
@@ -153,14 +155,12 @@ void MediaTabModel::toggleShowMore()
 
 void MediaTabModel::scanNow()
 {
-    if (m_parts.scanNow)
-        m_parts.scanNow();
+    m_source->scanNow();
 }
 
 void MediaTabModel::openHelp()
 {
-    if (m_parts.openHelp)
-        m_parts.openHelp();
+    m_routes->openHelp();
 }
 
 bool MediaTabModel::typeShown(int type) const
@@ -178,8 +178,7 @@ void MediaTabModel::setTypeShown(int type, bool shown)
     // The menu's boxes follow at once; the lists follow the stored setting.
     m_hiddenTypes = bits;
     Q_EMIT changed();
-    if (m_parts.setHiddenTypes)
-        m_parts.setHiddenTypes(bits);
+    m_source->setHiddenTypes(bits);
 }
 
 } // namespace couchwave

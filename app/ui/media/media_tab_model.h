@@ -5,13 +5,12 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-#include <QCoroTask>
-
-#include <functional>
 #include <memory>
 
 namespace couchwave {
 
+class MediaTabRoutes;
+class MediaTabSource;
 class TranslationSettings;
 struct DeviceListEntry;
 struct MediaTabInputs;
@@ -61,23 +60,9 @@ class MediaTabModel : public QObject
     Q_PROPERTY(bool showMore READ showMore NOTIFY showMoreChanged)
     Q_PROPERTY(int hiddenTypes READ hiddenTypes NOTIFY changed)
 public:
-    struct Parts
-    {
-        // What the tab is built from, read again on every change.
-        std::function<MediaTabInputs()> inputs;
-        std::function<QString()> thisModel;
-        std::function<QString()> thisName;
-        std::function<bool()> scanning;
-        std::function<void()> scanNow;
-        std::function<void(int bits)> setHiddenTypes;
-        // The row's record and device: an unpaired one is asked to pair (with the
-        // confirmation), a paired one gets its panel.
-        std::function<void(const DeviceListEntry&)> openEntry;
-        std::function<void()> openThisDevice;
-        std::function<void()> openHelp;
-    };
-
-    MediaTabModel(Parts parts, const TranslationSettings& texts, QObject* parent = nullptr);
+    // `texts` must outlive the model.
+    MediaTabModel(std::unique_ptr<MediaTabSource> source, std::unique_ptr<MediaTabRoutes> routes,
+        const TranslationSettings& texts, QObject* parent = nullptr);
     ~MediaTabModel() override;
 
     MediaDeviceRows* mainDevices() { return &m_main; }
@@ -113,7 +98,8 @@ Q_SIGNALS:
 private:
     void open(const MediaDeviceRows& rows, int row);
 
-    Parts m_parts;
+    std::unique_ptr<MediaTabSource> m_source;
+    std::unique_ptr<MediaTabRoutes> m_routes;
     const TranslationSettings& m_texts;
     MediaDeviceRows m_main;
     MediaDeviceRows m_more;

@@ -1,28 +1,27 @@
 #include "ui/media/quick_options_model.h"
 
+#include "core/settings_notifier.h"
+#include "ui/shell/write_or_show.h"
+
 namespace couchwave {
 
-QuickOptionsModel::QuickOptionsModel(Parts parts, QObject* parent)
+QuickOptionsModel::QuickOptionsModel(SettingsNotifier& settings, Notices& notices, QObject* parent)
     : QObject(parent)
-    , m_parts(std::move(parts))
+    , m_settings(settings)
+    , m_notices(notices)
 {
+    connect(&m_settings, &NotifierBase::stateChanged, this, &QuickOptionsModel::refresh);
     refresh();
-}
-
-bool QuickOptionsModel::saveHistory() const
-{
-    return m_saveHistory;
 }
 
 void QuickOptionsModel::setSaveHistory(bool enabled)
 {
-    if (m_parts.setSaveHistory)
-        m_parts.setSaveHistory(enabled);
+    writeOrShowError(m_settings.setSaveHistory(enabled), m_notices);
 }
 
 void QuickOptionsModel::refresh()
 {
-    const bool value = !m_parts.saveHistory || m_parts.saveHistory();
+    const bool value = m_settings.state().saveHistory;
     if (value == m_saveHistory)
         return;
     m_saveHistory = value;

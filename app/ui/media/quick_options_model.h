@@ -3,9 +3,10 @@
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
-#include <functional>
-
 namespace couchwave {
+
+class Notices;
+class SettingsNotifier;
 
 // The media tab's "Quick Options" sheet: whether commands are saved to the history.
 class QuickOptionsModel : public QObject
@@ -15,24 +16,21 @@ class QuickOptionsModel : public QObject
     QML_UNCREATABLE("The home page opens the quick options.")
     Q_PROPERTY(bool saveHistory READ saveHistory NOTIFY changed)
 public:
-    struct Parts
-    {
-        std::function<bool()> saveHistory;
-        std::function<void(bool)> setSaveHistory;
-    };
+    // The switch shows the stored setting and follows its changes; a write that fails is
+    // shown in `notices`. Both must outlive the model.
+    QuickOptionsModel(SettingsNotifier& settings, Notices& notices, QObject* parent = nullptr);
 
-    explicit QuickOptionsModel(Parts parts, QObject* parent = nullptr);
-
-    bool saveHistory() const;
+    bool saveHistory() const { return m_saveHistory; }
     Q_INVOKABLE void setSaveHistory(bool enabled);
-    // The setting changed (the wiring calls it).
-    void refresh();
 
 Q_SIGNALS:
     void changed();
 
 private:
-    Parts m_parts;
+    void refresh();
+
+    SettingsNotifier& m_settings;
+    Notices& m_notices;
     bool m_saveHistory = true;
 };
 

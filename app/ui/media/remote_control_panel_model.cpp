@@ -2,24 +2,20 @@
 
 #include "core/clock.h"
 #include "i18n/translation_settings.h"
-#include "net/request_error.h"
-#include "protocol/native_media_bridge.h"
 #include "protocol/url_launcher.h"
 #include "ui/controls/icons.h"
-#include "ui/media/remote_panel_parts.h"
+#include "ui/media/remote_panel_prompts.h"
 #include "ui/media/remote_panel_rules.h"
+#include "ui/media/remote_target.h"
+#include "ui/shell/failure_notice.h"
 #include "ui/shell/notices.h"
 
-#include <QLoggingCategory>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QTimer>
 
 #include <array>
 
 namespace couchwave {
-
-Q_LOGGING_CATEGORY(lcRemoteControlPanel, "RemoteControlPanel")
 
 namespace {
 
@@ -51,118 +47,30 @@ MediaPlaybackState asPlaybackState(MediaHistoryPlaybackState state)
     return MediaPlaybackState::unknown;
 }
 
-// This device's history entries. Kept by value: a local command is recorded even when
-// the panel was closed while it ran.
-struct LocalRecorder
-{
-    std::function<void(MediaHistoryEntry)> record;
-    QString alias;
-    DeviceType deviceType = DeviceType::thisDevice;
-    QString fingerprint;
-    QString ip;
-
-    void operator()(MediaAction action, MediaHistoryResult result, std::optional<QString> reason = std::nullopt,
-        std::optional<QString> url = std::nullopt, std::optional<QString> fileId = std::nullopt,
-        std::optional<MediaHistoryPlaybackState> playback = std::nullopt,
-        std::optional<bool> mute = std::nullopt) const
-    {
-        if (!record)
-            return;
-        MediaHistoryEntry entry;
-        entry.command = action;
-        entry.direction = MediaHistoryDirection::local;
-        entry.result = result;
-        entry.alias = alias;
-        entry.deviceType = deviceType;
-        entry.fingerprint = fingerprint;
-        entry.ip = ip;
-        entry.reason = std::move(reason);
-        entry.url = std::move(url);
-        entry.fileId = std::move(fileId);
-        entry.playbackState = playback;
-        entry.systemMuted = mute;
-        record(std::move(entry));
-    }
-};
-
-QCoro::Task<void> runLocal(std::function<QCoro::Task<void>(MediaAction)> perform, LocalRecorder record,
-    MediaAction action, std::optional<MediaHistoryPlaybackState> playback, std::optional<bool> mute)
-{
-    try {
-        co_await perform(action);
-    } catch (const UnsupportedOperationException&) {
-        record(action, MediaHistoryResult::failed, QStringLiteral("unsupported"));
-        throw;
-    } catch (const NativeMediaException& e) {
-        qCWarning(lcRemoteControlPanel).noquote() << QStringLiteral("Media action failed: ") + wireName(action)
-                + QStringLiteral(": ") + e.message();
-        record(action, MediaHistoryResult::failed, e.code());
-        throw;
-    } catch (...) {
-        qCWarning(lcRemoteControlPanel).noquote() << QStringLiteral("Media action failed: ") + wireName(action)
-                + QStringLiteral(": ") + errorText(std::current_exception());
-        record(action, MediaHistoryResult::failed, QStringLiteral("server-error"));
-        throw;
-    }
-    record(action, MediaHistoryResult::performed, std::nullopt, std::nullopt, std::nullopt, playback, mute);
-}
-
-QCoro::Task<void> openUrlLocally(
-    std::function<QCoro::Task<bool>(QUrl)> launch, LocalRecorder record, QUrl url, QString failedText)
-{
-    const QString text = url.toString();
-    const bool opened = co_await launch(url);
-    if (!opened) {
-        record(MediaAction::openUrl, MediaHistoryResult::failed, QStringLiteral("server-error"), text);
-        throw CommandError(failedText);
-    }
-    record(MediaAction::openUrl, MediaHistoryResult::performed, std::nullopt, text);
-}
-
-QCoro::Task<void> openFileLocally(std::optional<QString> path, std::function<QCoro::Task<bool>(QString)> open,
-    LocalRecorder record, MediaFileDto file, QString notAvailableText, QString failedText)
-{
-    if (!path) {
-        record(MediaAction::openFile, MediaHistoryResult::failed, QStringLiteral("invalid-file"), file.name, file.id);
-        throw CommandError(notAvailableText);
-    }
-    const bool opened = co_await open(*path);
-    if (!opened) {
-        record(MediaAction::openFile, MediaHistoryResult::failed, QStringLiteral("server-error"), file.name, file.id);
-        throw CommandError(failedText);
-    }
-    record(MediaAction::openFile, MediaHistoryResult::performed, std::nullopt, file.name, file.id);
-}
-
 } // namespace
-
-QString normalizeUrlInput(const QString& text)
-{
-    static const QRegularExpression scheme(QStringLiteral("^[a-zA-Z][a-zA-Z0-9+.-]*://"));
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || scheme.match(trimmed).hasMatch())
-        return trimmed;
-    return QStringLiteral("https://") + trimmed;
-}
 
 struct RemoteControlPanelModel::Impl
 {
-    Impl(RemoteControlPanelModel* model, const RemotePanelParts& given, Notices& shownOn,
-        const TranslationSettings& translations, const Clock& time)
+    Impl(RemoteControlPanelModel* model, std::unique_ptr<RemoteTarget> given, std::unique_ptr<RemotePanelPrompts> asks,
+        Notices& shownOn, const TranslationSettings& translations, const Clock& time, RemotePanelTiming times)
         : q(model)
-        , parts(given)
+        , target(std::move(given))
+        , prompts(std::move(asks))
         , notices(shownOn)
         , texts(translations)
         , clock(time)
+        , timing(std::move(times))
     {
     }
 
     RemoteControlPanelModel* q;
-    RemotePanelParts parts;
+    std::unique_ptr<RemoteTarget> target;
+    std::unique_ptr<RemotePanelPrompts> prompts;
     Notices& notices;
     const TranslationSettings& texts;
     const Clock& clock;
-    FavoriteDevice target;
+    RemotePanelTiming timing;
+    FavoriteDevice record;
     std::optional<Device> watched;
     std::optional<MediaState> state;
     std::optional<qint64> playbackHoldUntil;
@@ -173,28 +81,13 @@ struct RemoteControlPanelModel::Impl
     bool browsing = false;
     QTimer pollTimer;
 
-    QString targetName() const { return target.editedAlias.value_or(target.alias); }
+    QString targetName() const { return record.editedAlias.value_or(record.alias); }
     Translations tr() const { return texts.currentTranslations(); }
 
-    FavoriteDevice selectTarget() const
-    {
-        if (parts.isThisDevice || !parts.pairedRecord)
-            return parts.favorite;
-        return parts.pairedRecord(parts.favorite.fingerprint.toLower()).value_or(parts.favorite);
-    }
-    std::optional<Device> selectDevice(const FavoriteDevice& record) const
-    {
-        if (parts.isThisDevice)
-            return parts.device;
-        return parts.nearbyDevice ? parts.nearbyDevice(record.fingerprint.toLower()) : std::nullopt;
-    }
     // The device an action goes to, read now.
-    std::optional<Device> actionDevice() const { return selectDevice(target); }
+    std::optional<Device> actionDevice() const { return target->device(record); }
 
-    bool isGranted(MediaAction action) const
-    {
-        return parts.isThisDevice || target.remoteAllow.allows(permissionGroup(action));
-    }
+    bool isGranted(MediaAction action) const { return target->allows(record, action); }
 
     std::optional<MediaHistoryPlaybackState> expectedPlayback(MediaAction action) const
     {
@@ -245,17 +138,11 @@ struct RemoteControlPanelModel::Impl
 
     void scheduleStateRefresh()
     {
-        for (int delay : parts.refreshDelaysMs)
+        for (int delay : timing.refreshDelaysMs)
             QTimer::singleShot(delay, q, [model = q] { model->refreshMediaState(); });
     }
 
-    // What a failed operation tells the user; the texts are taken before the wait.
-    struct FailureTexts
-    {
-        QString notPaired;
-        QString unsupported;
-        QString fallback;
-    };
+    // The texts a failure is told with, taken before the wait.
     FailureTexts failureTexts() const
     {
         const Translations t = tr();
@@ -268,47 +155,19 @@ struct RemoteControlPanelModel::Impl
     static QCoro::Task<void> reportFailure(QPointer<RemoteControlPanelModel> self, std::exception_ptr error,
         FailureTexts texts)
     {
-        enum class Kind { unpaired, unsupported, native, other } kind = Kind::other;
-        QString code;
-        QString message = texts.fallback;
-        try {
-            std::rethrow_exception(error);
-        } catch (const UnpairedError&) {
-            kind = Kind::unpaired;
-        } catch (const UnsupportedOperationException&) {
-            kind = Kind::unsupported;
-        } catch (const NativeMediaException& e) {
-            kind = Kind::native;
-            code = e.code();
-            message = e.message();
-        } catch (const CommandError& e) {
-            message = e.text();
-        } catch (const std::exception& e) {
-            message = QString::fromStdString(e.what());
-        } catch (...) {
-        }
+        const FailureNotice notice = failureNotice(error, texts);
         if (!self)
             co_return;
-        Impl& d = *self->d;
-        switch (kind) {
-        case Kind::unpaired:
-            if (d.parts.close)
-                d.parts.close();
-            d.notices.showError(texts.notPaired, SnackbarPosition::top);
-            co_return;
-        case Kind::unsupported: d.notices.showError(texts.unsupported, SnackbarPosition::top); co_return;
-        case Kind::native: {
-            Notices& notices = d.notices;
-            if (d.parts.accessibilityError) {
-                const bool explained = co_await d.parts.accessibilityError(code, message);
-                if (explained || !self)
-                    co_return;
-            }
-            notices.showError(message, SnackbarPosition::top);
-            co_return;
+        Notices& notices = self->d->notices;
+        if (notice.unpaired)
+            self->d->prompts->close();
+        if (notice.native) {
+            auto explaining = self->d->target->explainFailure(*notice.native);
+            const bool explained = co_await explaining;
+            if (explained || !self)
+                co_return;
         }
-        case Kind::other: d.notices.showError(message, SnackbarPosition::top); co_return;
-        }
+        notices.showError(notice.text, SnackbarPosition::top);
     }
 
     // Awaits the operation and tells its outcome. On success the predicted state is held
@@ -321,12 +180,13 @@ struct RemoteControlPanelModel::Impl
         const FailureTexts texts = failureTexts();
         std::exception_ptr error;
         try {
-            co_await std::move(operation);
+            co_await operation;
         } catch (...) {
             error = std::current_exception();
         }
         if (error) {
-            co_await reportFailure(self, error, texts);
+            auto reporting = reportFailure(self, error, texts);
+            co_await reporting;
             co_return;
         }
         if (self) {
@@ -342,12 +202,12 @@ struct RemoteControlPanelModel::Impl
     static QCoro::Task<void> recheck(QPointer<RemoteControlPanelModel> self, Device device)
     {
         Impl& d = *self->d;
-        if (d.rechecking || !d.parts.refreshNearby)
+        if (d.rechecking)
             co_return;
         d.rechecking = true;
-        const auto refreshNearby = d.parts.refreshNearby;
         try {
-            co_await refreshNearby(std::move(device));
+            auto probing = d.target->recheck(std::move(device));
+            co_await probing;
         } catch (...) {
         }
         if (!self)
@@ -355,27 +215,18 @@ struct RemoteControlPanelModel::Impl
         self->d->rechecking = false;
         self->refresh();
     }
-
-    LocalRecorder recorder() const
-    {
-        return LocalRecorder{parts.record, texts.deviceTypeLabel(int(DeviceType::thisDevice)), target.deviceType,
-            target.fingerprint, parts.device.ip};
-    }
 };
 
-} // namespace couchwave
-
-namespace couchwave {
-
-RemoteControlPanelModel::RemoteControlPanelModel(const RemotePanelParts& parts, Notices& notices,
-    const TranslationSettings& texts, const Clock& clock, QObject* parent)
+RemoteControlPanelModel::RemoteControlPanelModel(std::unique_ptr<RemoteTarget> target,
+    std::unique_ptr<RemotePanelPrompts> prompts, Notices& notices, const TranslationSettings& texts, const Clock& clock,
+    RemotePanelTiming timing, QObject* parent)
     : QObject(parent)
-    , d(std::make_unique<Impl>(this, parts, notices, texts, clock))
+    , d(std::make_unique<Impl>(this, std::move(target), std::move(prompts), notices, texts, clock, std::move(timing)))
 {
-    d->target = d->selectTarget();
-    d->watched = d->selectDevice(d->target);
-    if (d->parts.pollInterval.count() > 0) {
-        d->pollTimer.setInterval(d->parts.pollInterval);
+    d->record = d->target->record();
+    d->watched = d->target->device(d->record);
+    if (d->timing.pollInterval.count() > 0) {
+        d->pollTimer.setInterval(d->timing.pollInterval);
         connect(&d->pollTimer, &QTimer::timeout, this, [this] { refreshMediaState(); });
         d->pollTimer.start();
     }
@@ -391,7 +242,7 @@ QString RemoteControlPanelModel::title() const
 
 bool RemoteControlPanelModel::offline() const
 {
-    return !d->parts.isThisDevice && !d->watched;
+    return !d->watched;
 }
 
 bool RemoteControlPanelModel::loadingFiles() const
@@ -461,11 +312,11 @@ QVariantList RemoteControlPanelModel::buttons() const
 
 void RemoteControlPanelModel::refresh()
 {
-    FavoriteDevice target = d->selectTarget();
-    std::optional<Device> watched = d->selectDevice(target);
-    if (target == d->target && watched == d->watched)
+    FavoriteDevice record = d->target->record();
+    std::optional<Device> watched = d->target->device(record);
+    if (record == d->record && watched == d->watched)
         return;
-    d->target = std::move(target);
+    d->record = std::move(record);
     d->watched = std::move(watched);
     Q_EMIT changed();
 }
@@ -491,22 +342,19 @@ QCoro::Task<void> RemoteControlPanelModel::refreshMediaState(bool initial)
     QPointer<RemoteControlPanelModel> self(this);
     std::optional<MediaState> fresh;
     try {
-        if (d->parts.isThisDevice) {
-            fresh = co_await d->parts.localState();
-        } else if (const std::optional<Device> device = d->actionDevice()) {
-            const MediaStateResult result = co_await d->parts.fetchState(*device);
+        if (const std::optional<Device> device = d->actionDevice()) {
+            auto reading = d->target->readState(*device);
+            const MediaStateResult result = co_await reading;
             if (self) {
-                if (result.reachable) {
-                    if (d->parts.sighted)
-                        d->parts.sighted(*device);
-                } else {
+                if (result.reachable)
+                    d->target->sighted(*device);
+                else
                     Impl::recheck(self, *device);
-                }
                 fresh = result.state;
             }
         } else if (initial) {
             // A paired device that is not listed: its stored address may still answer.
-            Impl::recheck(self, deviceFromFavorite(d->target, d->target.ip));
+            Impl::recheck(self, deviceFromFavorite(d->record, d->record.ip));
         }
     } catch (...) {
         // A failed read only leads to the reachability check above.
@@ -530,29 +378,25 @@ QCoro::Task<void> RemoteControlPanelModel::runAction(int index)
     args.action = *action;
     args.expectedPlayback = d->expectedPlayback(*action);
     args.expectedMute = d->expectedMute(*action);
-    const Translations t = d->tr();
-    if (d->parts.isThisDevice) {
-        co_await d->runWithFeedback(
-            runLocal(d->parts.performLocal, d->recorder(), *action, args.expectedPlayback, args.expectedMute),
-            localResultText(t, args), args.expectedPlayback, args.expectedMute);
-        co_return;
-    }
     const std::optional<Device> device = d->actionDevice();
     if (!device)
         co_return;
-    co_await d->runWithFeedback(d->parts.sendAction(*action, *device, args.expectedPlayback, args.expectedMute),
-        outgoingResultText(t, args, d->targetName()), args.expectedPlayback, args.expectedMute);
+    const QString successText = d->target->resultText(d->tr(), args, d->targetName());
+    auto running = d->runWithFeedback(d->target->perform(*action, *device, args.expectedPlayback, args.expectedMute),
+        successText, args.expectedPlayback, args.expectedMute);
+    co_await running;
 }
 
 QCoro::Task<void> RemoteControlPanelModel::promptOpenUrl()
 {
-    if (!d->isGranted(MediaAction::openUrl) || !d->parts.askUrl)
+    if (!d->isGranted(MediaAction::openUrl))
         co_return;
     QPointer<RemoteControlPanelModel> self(this);
     std::optional<QString> initial;
-    if (const std::optional<QUrl> clipboard = parseAllowedUrl(d->parts.clipboardText ? d->parts.clipboardText() : QString()))
+    if (const std::optional<QUrl> clipboard = parseAllowedUrl(d->prompts->clipboardText()))
         initial = clipboard->toString();
-    const std::optional<QString> answer = co_await d->parts.askUrl(initial);
+    auto asking = d->prompts->askUrl(initial);
+    const std::optional<QString> answer = co_await asking;
     if (!self || !answer)
         co_return;
     const Translations t = d->tr();
@@ -573,11 +417,9 @@ QCoro::Task<void> RemoteControlPanelModel::promptOpenUrl()
     ResultTextArgs args;
     args.action = MediaAction::openUrl;
     args.url = url->toString();
-    if (d->parts.isThisDevice)
-        co_await d->runWithFeedback(openUrlLocally(d->parts.launchUrl, d->recorder(), *url, t.common().actionFailed()),
-            localResultText(t, args));
-    else
-        co_await d->runWithFeedback(d->parts.sendUrl(*device, *args.url), outgoingResultText(t, args, d->targetName()));
+    const QString successText = d->target->resultText(t, args, d->targetName());
+    auto running = d->runWithFeedback(d->target->openUrl(*device, *url), successText);
+    co_await running;
 }
 
 QCoro::Task<void> RemoteControlPanelModel::browseFiles()
@@ -590,14 +432,12 @@ QCoro::Task<void> RemoteControlPanelModel::browseFiles()
     QPointer<RemoteControlPanelModel> self(this);
     d->loadingFiles = true;
     Q_EMIT changed();
-    const Impl::FailureTexts failureTexts = d->failureTexts();
+    const FailureTexts failureTexts = d->failureTexts();
     MediaFileListDto listing;
     std::exception_ptr error;
     try {
-        if (d->parts.isThisDevice)
-            listing = co_await d->parts.scanLocal();
-        else
-            listing = co_await d->parts.listFiles(*device);
+        auto listingFiles = d->target->listFiles(*device);
+        listing = co_await listingFiles;
     } catch (...) {
         error = std::current_exception();
     }
@@ -606,7 +446,8 @@ QCoro::Task<void> RemoteControlPanelModel::browseFiles()
     d->loadingFiles = false;
     Q_EMIT changed();
     if (error) {
-        co_await Impl::reportFailure(self, error, failureTexts);
+        auto reporting = Impl::reportFailure(self, error, failureTexts);
+        co_await reporting;
         co_return;
     }
     const Translations t = d->tr();
@@ -614,16 +455,14 @@ QCoro::Task<void> RemoteControlPanelModel::browseFiles()
         d->notices.show(t.files().noMediaFilesFound(), SnackbarPosition::top);
         co_return;
     }
-    if (!d->parts.browseFiles)
-        co_return;
     FileBrowserInput input;
-    if (!d->parts.isThisDevice)
-        input.deviceName = d->targetName();
+    input.deviceName = d->target->browserName(d->targetName());
     input.files = listing.files;
     input.truncated = listing.truncated;
     d->browsing = true;
     Q_EMIT changed();
-    const std::optional<MediaFileDto> chosen = co_await d->parts.browseFiles(std::move(input));
+    auto choosing = d->prompts->browseFiles(std::move(input));
+    const std::optional<MediaFileDto> chosen = co_await choosing;
     if (!self)
         co_return;
     d->browsing = false;
@@ -633,15 +472,9 @@ QCoro::Task<void> RemoteControlPanelModel::browseFiles()
     ResultTextArgs args;
     args.action = MediaAction::openFile;
     args.fileName = chosen->name;
-    if (d->parts.isThisDevice) {
-        const std::optional<QString> path = d->parts.resolveLocal ? d->parts.resolveLocal(chosen->id) : std::nullopt;
-        co_await d->runWithFeedback(openFileLocally(path, d->parts.openLocalFile, d->recorder(), *chosen,
-                                        t.files().fileNotAvailable(), t.common().actionFailed()),
-            localResultText(t, args));
-    } else {
-        co_await d->runWithFeedback(
-            d->parts.sendFile(chosen->id, chosen->name, *device), outgoingResultText(t, args, d->targetName()));
-    }
+    const QString successText = d->target->resultText(t, args, d->targetName());
+    auto running = d->runWithFeedback(d->target->openFile(*device, *chosen), successText);
+    co_await running;
 }
 
 } // namespace couchwave

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QVariantList>
@@ -7,14 +8,25 @@
 
 #include <QCoroTask>
 
+#include <chrono>
 #include <memory>
 
 namespace couchwave {
 
 class Clock;
 class Notices;
+class RemotePanelPrompts;
+class RemoteTarget;
 class TranslationSettings;
-struct RemotePanelParts;
+
+// How often the panel reads its target's state.
+struct RemotePanelTiming
+{
+    // Zero turns the periodic poll off.
+    std::chrono::milliseconds pollInterval{2000};
+    // The reads again after a command.
+    QList<int> refreshDelaysMs{300, 700, 1500};
+};
 
 // One device's remote control: nine buttons enabled by the target's grants, its playback
 // and mute state polled every 2 s and predicted after a press, URLs and media files opened
@@ -39,9 +51,11 @@ class RemoteControlPanelModel : public QObject
 public:
     static constexpr qint64 kHoldMs = 3000;
 
-    // Everything given must outlive the model. Creating it starts the first read and the poll.
-    RemoteControlPanelModel(const RemotePanelParts& parts, Notices& notices, const TranslationSettings& texts,
-        const Clock& clock, QObject* parent = nullptr);
+    // The notices, texts and clock must outlive the model. Creating it starts the first read
+    // and the poll.
+    RemoteControlPanelModel(std::unique_ptr<RemoteTarget> target, std::unique_ptr<RemotePanelPrompts> prompts,
+        Notices& notices, const TranslationSettings& texts, const Clock& clock, RemotePanelTiming timing = {},
+        QObject* parent = nullptr);
     ~RemoteControlPanelModel() override;
 
     QString title() const;

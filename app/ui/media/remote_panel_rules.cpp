@@ -4,6 +4,15 @@
 
 namespace couchwave {
 
+QString normalizeUrlInput(const QString& text)
+{
+    static const QRegularExpression scheme(QStringLiteral("^[a-zA-Z][a-zA-Z0-9+.-]*://"));
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || scheme.match(trimmed).hasMatch())
+        return trimmed;
+    return QStringLiteral("https://") + trimmed;
+}
+
 QString mediaActionLabel(const Translations& texts, MediaAction action)
 {
     const auto a = texts.actions();

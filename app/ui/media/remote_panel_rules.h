@@ -27,6 +27,9 @@ QString localResultText(const Translations& texts, const ResultTextArgs& args);
 // The action's own label ("Previous track", "Play / Pause", ...).
 QString mediaActionLabel(const Translations& texts, MediaAction action);
 
+// The URL typed into the prompt: trimmed, with "https://" in front when it names no scheme.
+QString normalizeUrlInput(const QString& text);
+
 // A URL shortened for display: without an http(s) scheme, a "www." prefix and one
 // trailing "/"; the text itself when nothing would remain.
 QString displayUrl(const QString& text);

@@ -107,7 +107,7 @@ AppDialog {
                 }
             }
             FocusRing {
-                anchors.margins: 2
+                anchors.margins: Theme.focusRingMargin
                 shown: row.visualFocus
             }
         }

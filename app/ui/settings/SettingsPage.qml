@@ -47,7 +47,7 @@ Item {
             IconGlyph {
                 glyph: tile.glyph
                 color: tile.titleColor
-                opacity: tile.enabled ? 1 : 0.38
+                opacity: tile.enabled ? 1 : Theme.disabledOpacity
             }
             ColumnLayout {
                 Layout.fillWidth: true
@@ -57,7 +57,7 @@ Item {
                     text: tile.text
                     horizontalAlignment: Text.AlignLeft
                     color: tile.titleColor
-                    opacity: tile.enabled ? 1 : 0.38
+                    opacity: tile.enabled ? 1 : Theme.disabledOpacity
                     // Long titles (Greek, German) wrap in a narrow window rather than lose words.
                     wrapMode: Text.Wrap
                     font.pixelSize: Theme.fontBody
@@ -100,14 +100,11 @@ Item {
             Accessible.role: Accessible.Heading
             Accessible.name: text
         }
-        Pane {
+        Card {
             Layout.fillWidth: true
             padding: 0
-            background: Rectangle {
-                radius: Theme.spacingL
-                color: Theme.surface
-                border.color: Qt.alpha(Theme.outline, 0.3)
-            }
+            borderWidth: 1
+            borderColor: Qt.alpha(Theme.outline, 0.3)
             ColumnLayout {
                 id: card
                 anchors.left: parent.left

@@ -1,6 +1,7 @@
 #include "ui/settings/accent_color_dialog.h"
 
 #include "core/notifier.h"
+#include "ui/settings/accent_color_setting.h"
 #include "ui/controls/theme.h"
 #include "ui/shell/navigator.h"
 
@@ -18,10 +19,10 @@ Q_LOGGING_CATEGORY(lcAccentColor, "AccentColorDialog")
 
 // A write that fails (the store refuses after a reset) leaves the colour as it was; the
 // dialog has nothing better to do than say so in the log.
-QCoro::Task<bool> writeColor(std::function<QCoro::Task<void>(std::optional<QColor>)> set, std::optional<QColor> color)
+QCoro::Task<bool> writeColor(std::shared_ptr<AccentColorSetting> setting, std::optional<QColor> color)
 {
     try {
-        auto writing = set(color);
+        auto writing = setting->setPrimaryColor(color);
         co_await writing;
         co_return true;
     } catch (const std::exception& e) {
@@ -64,30 +65,32 @@ QPointF wheelPoint(const QColor& color, qreal radius)
     return {distance * std::cos(angle), -distance * std::sin(angle)};
 }
 
-AccentColorModel::AccentColorModel(AccentColorParts parts, QObject* parent)
+AccentColorModel::AccentColorModel(std::shared_ptr<AccentColorSetting> setting, std::optional<DynamicColors> dynamic,
+    TimerSource& timers, QObject* parent)
     : QObject(parent)
-    , m_parts(std::move(parts))
+    , m_setting(std::move(setting))
+    , m_dynamic(std::move(dynamic))
+    , m_timers(timers)
 {
     // A change from elsewhere is shown at once. Our own writes land in order, so the
     // setting holds an earlier choice of ours until the last of them has landed.
-    for (NotifierBase* source : m_parts.watched)
-        connect(source, &NotifierBase::stateChanged, this, [this] {
-            if (!m_interval && m_writing == 0)
-                m_shown.reset();
-            Q_EMIT changed();
-        });
+    connect(&m_setting->changes(), &NotifierBase::stateChanged, this, [this] {
+        if (!m_interval && m_writing == 0)
+            m_shown.reset();
+        Q_EMIT changed();
+    });
 }
 
 AccentColorModel::~AccentColorModel() = default;
 
 AccentColorModel::Choice AccentColorModel::choice() const
 {
-    return m_shown ? *m_shown : m_parts.primaryColor();
+    return m_shown ? *m_shown : m_setting->primaryColor();
 }
 
 QColor AccentColorModel::color() const
 {
-    return themeSeed(choice(), m_parts.dynamicColors ? m_parts.dynamicColors() : std::nullopt);
+    return themeSeed(choice(), m_dynamic);
 }
 
 bool AccentColorModel::dynamic() const
@@ -104,7 +107,8 @@ void AccentColorModel::store(Choice chosen)
 QCoro::Task<void> AccentColorModel::storeShown(Choice chosen)
 {
     QPointer<AccentColorModel> self(this);
-    const bool stored = co_await writeColor(m_parts.setPrimaryColor, chosen);
+    auto storing = writeColor(m_setting, chosen);
+    const bool stored = co_await storing;
     if (!self)
         co_return;
     // With the last write landed the setting holds the last choice; after a refused one
@@ -150,7 +154,7 @@ void AccentColorModel::drag(const QColor& color)
     store(dragged);
     // The interval's end is handled after the timer's own call has returned, since it may
     // start the next interval in place of the timer that fired.
-    m_interval = m_parts.timers->start(kDragWriteInterval, [self = QPointer(this)] {
+    m_interval = m_timers.start(kDragWriteInterval, [self = QPointer(this)] {
         QMetaObject::invokeMethod(
             self, [self] { if (self) self->writeDragged(); }, Qt::QueuedConnection);
     });
@@ -189,21 +193,22 @@ void AccentColorModel::finish(bool keep)
     m_finished = true;
 }
 
-QCoro::Task<bool> openAccentColorDialog(Navigator& navigator, AccentColorParts parts)
+QCoro::Task<bool> openAccentColorDialog(Navigator& navigator, std::shared_ptr<AccentColorSetting> setting,
+    std::optional<DynamicColors> dynamic, TimerSource& timers)
 {
-    const std::optional<QColor> opening = parts.primaryColor();
-    auto set = parts.setPrimaryColor;
-    auto model = std::make_unique<AccentColorModel>(std::move(parts));
+    const std::optional<QColor> opening = setting->primaryColor();
+    auto model = std::make_unique<AccentColorModel>(setting, std::move(dynamic), timers);
     // The route owns the model, which lives on through the dialog's closing transition.
     const QPointer<AccentColorModel> dialogModel = model.get();
     auto opened = navigator.open<bool>(Route::dialog(QStringLiteral("AccentColorDialog")).withModel(std::move(model)));
-    const std::optional<bool> answer = co_await std::move(opened.result);
+    const std::optional<bool> answer = co_await opened.result;
     const bool kept = answer.value_or(false);
     if (dialogModel)
         dialogModel->finish(kept);
     if (kept)
         co_return true;
-    co_await writeColor(set, opening);
+    auto restoring = writeColor(setting, opening);
+    co_await restoring;
     co_return false;
 }
 

@@ -12,14 +12,13 @@
 #include <QCoroTask>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
 
 namespace couchwave {
 
+class AccentColorSetting;
 class Navigator;
-class NotifierBase;
 
 // The colour's code as the dialog shows it: six upper-case hexadecimal digits RRGGBB.
 QString colorHexCode(const QColor& color);
@@ -33,20 +32,6 @@ std::optional<QColor> parseColorHex(const QString& text);
 QColor wheelColor(QPointF fromCentre, qreal radius, qreal value);
 // Where a colour lies on the wheel, from its centre.
 QPointF wheelPoint(const QColor& color, qreal radius);
-
-// What the accent colour dialog reads and writes; everything must outlive the dialog.
-struct AccentColorParts
-{
-    // The accent colour setting now (none: the system's dynamic colours).
-    std::function<std::optional<QColor>()> primaryColor;
-    std::function<std::optional<DynamicColors>()> dynamicColors;
-    // The setting's setter; it throws when the store refuses the write.
-    std::function<QCoro::Task<void>(std::optional<QColor>)> setPrimaryColor;
-    // The drag throttle's timers.
-    TimerSource* timers = nullptr;
-    // What the dialog shows again when it changes (the settings).
-    QList<NotifierBase*> watched;
-};
 
 // The accent colour dialog: every colour picked is stored at once, so the whole window
 // recolours while the user picks. A drag stores at most one colour per 50 ms, and the
@@ -64,7 +49,11 @@ class AccentColorModel : public QObject
 public:
     static constexpr std::chrono::milliseconds kDragWriteInterval{50};
 
-    explicit AccentColorModel(AccentColorParts parts, QObject* parent = nullptr);
+    // Shows `setting` and stores what is picked there; `dynamic` are the system's colours
+    // (none where there are none) and `timers` throttle a drag. `timers` must outlive the
+    // model.
+    AccentColorModel(std::shared_ptr<AccentColorSetting> setting, std::optional<DynamicColors> dynamic,
+        TimerSource& timers, QObject* parent = nullptr);
     ~AccentColorModel() override;
 
     QColor color() const;
@@ -108,7 +97,9 @@ private:
     QCoro::Task<void> storeShown(Choice chosen);
     void writeDragged();
 
-    AccentColorParts m_parts;
+    std::shared_ptr<AccentColorSetting> m_setting;
+    const std::optional<DynamicColors> m_dynamic;
+    TimerSource& m_timers;
     // What was chosen last, shown until the setting holds it.
     std::optional<Choice> m_shown;
     // This dialog's writes still on their way: until they have landed, the setting may
@@ -123,6 +114,8 @@ private:
 // Opens the dialog over the window. "OK" keeps what was picked and answers true; "Cancel",
 // Escape, a tap beside the dialog or the window going away store the colour it opened
 // with again (none included) and answer false.
-QCoro::Task<bool> openAccentColorDialog(Navigator& navigator, AccentColorParts parts);
+// The setting is held until the opening colour is back, after the dialog has gone.
+QCoro::Task<bool> openAccentColorDialog(Navigator& navigator, std::shared_ptr<AccentColorSetting> setting,
+    std::optional<DynamicColors> dynamic, TimerSource& timers);
 
 } // namespace couchwave

@@ -2,50 +2,40 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
-#include <functional>
+#include <memory>
 
 namespace couchwave {
 
+class Clipboard;
+class DisplayReport;
 class Navigator;
 class NetworkLogNotifier;
-class NotifierBase;
+class NetworkStateNotifier;
 class Notices;
+class PreferencesStore;
+class SettingsNotifier;
 class TranslationSettings;
 struct InfoRow;
-struct SettingsState;
 
-// What the diagnostics page reads and acts through; everything must outlive the page.
-struct DiagnosticsParts
+// What the page tells of the process and the machine, fixed while the app runs.
+struct SystemFacts
 {
-    Navigator* navigator = nullptr;
-    Notices* notices = nullptr;
-    const TranslationSettings* texts = nullptr;
-    NetworkLogNotifier* log = nullptr;
-    std::function<SettingsState()> settings;
-    std::function<QStringList()> localIps;
     // The running executable's path and the arguments it was started with.
     QString executable;
-    std::function<QStringList()> arguments;
+    QStringList arguments;
     // The operating system's name, its version text and the platform's locale name.
     QString osName;
     QString osVersion;
     QString localeName;
     // The platform's device information, as named values.
-    std::function<QVariantMap()> deviceInfo;
-    // One map per display (id, name, size, visible position and size, scale factor).
-    std::function<QList<QVariantMap>()> displays;
-    // The window's own size and pixel ratio, shown when no display is listed.
-    std::function<QString()> windowText;
-    std::function<void(const QString&)> copyToClipboard;
-    // Removes every key of the store; the store refuses writes from then on.
-    std::function<QCoro::Task<void>()> resetStore;
-    // What the page shows again when it changes (settings, network state, log).
-    QList<NotifierBase*> watched;
+    QVariantMap deviceInfo;
 };
 
 // The page "Network Log & Info": the in-app network log with copy and clear, and what
@@ -63,7 +53,14 @@ class DiagnosticsModel : public QObject
     Q_PROPERTY(bool resetDone READ resetDone NOTIFY changed)
     Q_PROPERTY(QString restartHint READ restartHint NOTIFY changed)
 public:
-    explicit DiagnosticsModel(DiagnosticsParts parts, QObject* parent = nullptr);
+    // The page shows the log, the settings and the network state, and shows them again as
+    // they change; "Reset" empties `store`. Everything given by reference must outlive the
+    // model.
+    DiagnosticsModel(Navigator& navigator, Notices& notices, const TranslationSettings& texts,
+        NetworkLogNotifier& log, SettingsNotifier& settings, NetworkStateNotifier& network, PreferencesStore& store,
+        SystemFacts facts, std::unique_ptr<DisplayReport> displays, std::unique_ptr<Clipboard> clipboard,
+        QObject* parent = nullptr);
+    ~DiagnosticsModel() override;
 
     QVariantList logRows() const;
     bool logEmpty() const;
@@ -86,12 +83,21 @@ Q_SIGNALS:
 private:
     void copied(const QString& text);
 
-    DiagnosticsParts m_parts;
+    Navigator& m_navigator;
+    Notices& m_notices;
+    const TranslationSettings& m_texts;
+    NetworkLogNotifier& m_log;
+    SettingsNotifier& m_settings;
+    NetworkStateNotifier& m_network;
+    PreferencesStore& m_store;
+    const SystemFacts m_facts;
+    std::unique_ptr<DisplayReport> m_displays;
+    std::unique_ptr<Clipboard> m_clipboard;
     bool m_resetDone = false;
     bool m_resetting = false;
 };
 
 // Pushes the page; completes when it closes.
-QCoro::Task<void> openDiagnosticsPage(Navigator& navigator, DiagnosticsParts parts);
+QCoro::Task<void> openDiagnosticsPage(Navigator& navigator, std::unique_ptr<DiagnosticsModel> model);
 
 } // namespace couchwave

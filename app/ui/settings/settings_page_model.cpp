@@ -1,13 +1,18 @@
 #include "ui/settings/settings_page_model.h"
 
 #include "core/history_notifier.h"
+#include "core/platform_channel.h"
 #include "core/settings_notifier.h"
+#include "desktop/autostart.h"
 #include "i18n/translation_settings.h"
+#include "protocol/native_media_bridge.h"
+#include "protocol/url_launcher.h"
 #include "ui/history/history_clear.h"
 #include "ui/settings/language_choice.h"
 #include "ui/settings/language_dialog_model.h"
 #include "ui/settings/maker_links.h"
 #include "ui/settings/network_settings_model.h"
+#include "ui/settings/settings_follow_ups.h"
 #include "ui/settings/settings_rules.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/notices.h"
@@ -20,108 +25,99 @@ namespace couchwave {
 
 Q_LOGGING_CATEGORY(lcSettingsPage, "SettingsPage")
 
-namespace {
-
-const SettingsState& stateOf(const SettingsPageModel::Parts& parts)
-{
-    static const SettingsState defaults;
-    return parts.settings ? parts.settings->state() : defaults;
-}
-
-Translations textsOf(const SettingsPageModel::Parts& parts)
-{
-    return parts.texts ? parts.texts->currentTranslations() : Translations(AppLocale::en, englishTable());
-}
-
-} // namespace
-
-SettingsPageModel::SettingsPageModel(Parts parts, Navigator& navigator, Notices& notices, QObject* parent)
+SettingsPageModel::SettingsPageModel(SettingsNotifier& settings, HistoryNotifier& history, TranslationSettings& texts,
+    std::optional<QColor> dynamicPrimary, std::shared_ptr<ServiceRestarts> restarts, const PlatformChannel& host, UrlLauncher& urls,
+    std::unique_ptr<SettingsSubscreens> subscreens, Navigator& navigator, Notices& notices, QObject* parent)
     : QObject(parent)
-    , m_parts(std::move(parts))
+    , m_settings(settings)
+    , m_history(history)
+    , m_texts(texts)
+    , m_dynamicPrimary(dynamicPrimary)
+    , m_restarts(std::move(restarts))
+    , m_host(host)
+    , m_urls(urls)
+    , m_subscreens(std::move(subscreens))
     , m_navigator(navigator)
     , m_notices(notices)
 {
-    if (m_parts.settings)
-        connect(m_parts.settings, &NotifierBase::stateChanged, this, &SettingsPageModel::changed);
-    if (m_parts.history)
-        connect(m_parts.history, &NotifierBase::stateChanged, this, &SettingsPageModel::changed);
-    if (m_parts.texts)
-        connect(m_parts.texts, &TranslationSettings::translationsChanged, this, &SettingsPageModel::changed);
+    connect(&m_settings, &NotifierBase::stateChanged, this, &SettingsPageModel::changed);
+    connect(&m_history, &NotifierBase::stateChanged, this, &SettingsPageModel::changed);
+    connect(&m_texts, &TranslationSettings::translationsChanged, this, &SettingsPageModel::changed);
 }
 
 SettingsPageModel::~SettingsPageModel() = default;
 
 QStringList SettingsPageModel::mediaFolders() const
 {
-    return stateOf(m_parts).mediaFolders;
+    return m_settings.state().mediaFolders;
 }
 
 QStringList SettingsPageModel::mediaFolderTitles() const
 {
     QStringList titles;
-    for (const QString& folder : stateOf(m_parts).mediaFolders)
+    for (const QString& folder : m_settings.state().mediaFolders)
         titles << folderTitle(folder);
     return titles;
 }
 
 QString SettingsPageModel::fileExtensions() const
 {
-    const QStringList& extensions = stateOf(m_parts).mediaFileExtensions;
-    return extensions.isEmpty() ? textsOf(m_parts).mediaFolders().none() : extensions.join(QStringLiteral(", "));
+    const QStringList& extensions = m_settings.state().mediaFileExtensions;
+    return extensions.isEmpty() ? m_texts.currentTranslations().mediaFolders().none() : extensions.join(QStringLiteral(", "));
 }
 
 bool SettingsPageModel::saveHistory() const
 {
-    return stateOf(m_parts).saveHistory;
+    return m_settings.state().saveHistory;
 }
 
 int SettingsPageModel::historyDepth() const
 {
-    return stateOf(m_parts).historyDepth;
+    return m_settings.state().historyDepth;
 }
 
 bool SettingsPageModel::historyEmpty() const
 {
-    return !m_parts.history || m_parts.history->state().isEmpty();
+    return m_history.state().isEmpty();
 }
 
 QString SettingsPageModel::deviceName() const
 {
-    return stateOf(m_parts).deviceName;
+    return m_settings.state().deviceName;
 }
 
 int SettingsPageModel::port() const
 {
-    return stateOf(m_parts).port;
+    return m_settings.state().port;
 }
 
 bool SettingsPageModel::hideUnpaired() const
 {
-    return stateOf(m_parts).hideUnpaired;
+    return m_settings.state().hideUnpaired;
 }
 
 bool SettingsPageModel::blockUnpaired() const
 {
-    return stateOf(m_parts).blockUnpaired;
+    return m_settings.state().blockUnpaired;
 }
 
 QString SettingsPageModel::languageName() const
 {
-    const std::optional<AppLocale> locale = stateOf(m_parts).locale;
+    const std::optional<AppLocale> locale = m_settings.state().locale;
     if (!locale)
-        return textsOf(m_parts).common().system();
-    return m_parts.texts ? ownLanguageName(*m_parts.texts, *locale) : QString();
+        return m_texts.currentTranslations().common().system();
+    return ownLanguageName(m_texts, *locale);
 }
 
 QString SettingsPageModel::themeMode() const
 {
-    return enumName(stateOf(m_parts).themeMode);
+    return enumName(m_settings.state().themeMode);
 }
 
 QString SettingsPageModel::accentLabel() const
 {
-    const auto texts = textsOf(m_parts);
-    switch (accentKind(stateOf(m_parts).primaryColor)) {
+    const auto texts = m_texts.currentTranslations();
+    switch (accentKind(m_settings.state().primaryColor)) {
     case AccentKind::dynamic:
         return texts.appearance().colorDynamic();
     case AccentKind::standard:
@@ -134,18 +130,18 @@ QString SettingsPageModel::accentLabel() const
 
 QColor SettingsPageModel::accentColor() const
 {
-    return effectiveAccent(stateOf(m_parts).primaryColor,
-        m_parts.dynamicPrimary ? m_parts.dynamicPrimary() : std::optional<QColor>());
+    return effectiveAccent(m_settings.state().primaryColor,
+        m_dynamicPrimary);
 }
 
 bool SettingsPageModel::autostart() const
 {
-    return stateOf(m_parts).autostart;
+    return m_settings.state().autostart;
 }
 
 bool SettingsPageModel::closeToTray() const
 {
-    return stateOf(m_parts).closeToTray;
+    return m_settings.state().closeToTray;
 }
 
 void SettingsPageModel::store(QCoro::Task<void> setting)
@@ -170,20 +166,17 @@ void SettingsPageModel::addFolder(const QString& pathOrUrl)
 {
     const QUrl url(pathOrUrl);
     const QString path = url.isLocalFile() ? url.toLocalFile() : pathOrUrl;
-    if (m_parts.settings)
-        store(m_parts.settings->addMediaFolder(path));
+    store(m_settings.addMediaFolder(path));
 }
 
 void SettingsPageModel::removeFolder(const QString& path)
 {
-    if (m_parts.settings)
-        store(m_parts.settings->removeMediaFolder(path));
+    store(m_settings.removeMediaFolder(path));
 }
 
 void SettingsPageModel::openFolder(const QString& path)
 {
-    if (m_parts.openFolder)
-        m_parts.openFolder(path);
+    openFileNatively(path, m_host);
 }
 
 QCoro::Task<std::optional<QString>> SettingsPageModel::prompt(QString title, QString initialText, QString hint,
@@ -195,7 +188,7 @@ QCoro::Task<std::optional<QString>> SettingsPageModel::prompt(QString title, QSt
                                                .with(QStringLiteral("hint"), hint)
                                                .with(QStringLiteral("digitsOnly"), digitsOnly)
                                                .with(QStringLiteral("multiline"), multiline));
-    co_return co_await std::move(opened.result);
+    co_return co_await opened.result;
 }
 
 void SettingsPageModel::editFileExtensions()
@@ -206,21 +199,20 @@ void SettingsPageModel::editFileExtensions()
 QCoro::Task<void> SettingsPageModel::runEditFileExtensions()
 {
     QPointer<SettingsPageModel> self(this);
-    const auto texts = textsOf(m_parts);
+    const auto texts = m_texts.currentTranslations();
     auto asking = prompt(texts.mediaFolders().fileExtensions(),
-        stateOf(m_parts).mediaFileExtensions.join(QStringLiteral(", ")), texts.mediaFolders().extensionsHint(), false,
+        m_settings.state().mediaFileExtensions.join(QStringLiteral(", ")), texts.mediaFolders().extensionsHint(), false,
         true);
     const std::optional<QString> answer = co_await asking;
-    if (!self || !answer || !m_parts.settings)
+    if (!self || !answer)
         co_return;
-    auto storing = storeAwaited(m_parts.settings->setMediaFileExtensions(splitFileExtensions(*answer)));
+    auto storing = storeAwaited(m_settings.setMediaFileExtensions(splitFileExtensions(*answer)));
     co_await storing;
 }
 
 void SettingsPageModel::setSaveHistory(bool enabled)
 {
-    if (m_parts.settings)
-        store(m_parts.settings->setSaveHistory(enabled));
+    store(m_settings.setSaveHistory(enabled));
 }
 
 void SettingsPageModel::editHistoryDepth()
@@ -231,16 +223,16 @@ void SettingsPageModel::editHistoryDepth()
 QCoro::Task<void> SettingsPageModel::runEditHistoryDepth()
 {
     QPointer<SettingsPageModel> self(this);
-    const auto texts = textsOf(m_parts);
-    auto asking = prompt(texts.settings().historyDepth(), QString::number(stateOf(m_parts).historyDepth), QString(),
+    const auto texts = m_texts.currentTranslations();
+    auto asking = prompt(texts.settings().historyDepth(), QString::number(m_settings.state().historyDepth), QString(),
         true, false);
     const std::optional<QString> answer = co_await asking;
-    if (!self || !answer || !m_parts.settings)
+    if (!self || !answer)
         co_return;
     const std::optional<int> depth = parseHistoryDepth(*answer);
     if (!depth)
         co_return;
-    auto storing = storeAwaited(m_parts.settings->setHistoryDepth(*depth));
+    auto storing = storeAwaited(m_settings.setHistoryDepth(*depth));
     co_await storing;
 }
 
@@ -251,11 +243,9 @@ void SettingsPageModel::clearHistory()
 
 QCoro::Task<void> SettingsPageModel::runClearHistory()
 {
-    if (!m_parts.history)
-        co_return;
     // The history tab's own confirm-then-clear, for every entry.
     auto clearing = confirmClearHistory(
-        m_navigator, m_notices, *m_parts.history, textsOf(m_parts), true, std::nullopt, std::nullopt);
+        m_navigator, m_notices, m_history, m_texts.currentTranslations(), true, std::nullopt, std::nullopt);
     co_await clearing;
 }
 
@@ -267,15 +257,15 @@ void SettingsPageModel::editDeviceName()
 QCoro::Task<void> SettingsPageModel::runEditDeviceName()
 {
     QPointer<SettingsPageModel> self(this);
-    const auto texts = textsOf(m_parts);
-    auto asking = prompt(texts.settings().deviceName(), stateOf(m_parts).deviceName, QString(), false, false);
+    const auto texts = m_texts.currentTranslations();
+    auto asking = prompt(texts.settings().deviceName(), m_settings.state().deviceName, QString(), false, false);
     const std::optional<QString> answer = co_await asking;
-    if (!self || !answer || !m_parts.settings)
+    if (!self || !answer)
         co_return;
-    const bool running = m_parts.serverRunning && m_parts.serverRunning();
-    if (!shouldApplyDeviceName(*answer, stateOf(m_parts).deviceName, running))
+    const bool running = m_restarts->serverRunning();
+    if (!shouldApplyDeviceName(*answer, m_settings.state().deviceName, running))
         co_return;
-    auto storing = storeAwaited(m_parts.settings->setDeviceName(*answer));
+    auto storing = storeAwaited(m_settings.setDeviceName(*answer));
     // A name that could not be stored is not advertised either.
     if (!co_await storing || !self)
         co_return;
@@ -290,15 +280,13 @@ void SettingsPageModel::openNetworkSettings()
 
 QCoro::Task<void> SettingsPageModel::runNetworkSettings()
 {
-    if (!m_parts.settings)
-        co_return;
     QPointer<SettingsPageModel> self(this);
-    auto form = std::make_unique<NetworkSettingsModel>(*m_parts.settings, m_notices, textsOf(m_parts));
+    auto form = std::make_unique<NetworkSettingsModel>(m_settings, m_notices, m_texts.currentTranslations());
     NetworkSettingsModel* dialog = form.get();
     auto opened = m_navigator.open<int>(
         Route::dialog(QStringLiteral("NetworkSettingsDialog")).withModel(std::move(form)));
     dialog->setHandle(opened.handle);
-    const std::optional<int> port = co_await std::move(opened.result);
+    const std::optional<int> port = co_await opened.result;
     if (!self || !port)
         co_return;
     auto applying = applyNameAndPort(std::nullopt, *port);
@@ -307,26 +295,23 @@ QCoro::Task<void> SettingsPageModel::runNetworkSettings()
 
 QCoro::Task<void> SettingsPageModel::applyNameAndPort(std::optional<QString> name, std::optional<int> port)
 {
-    QPointer<SettingsPageModel> self(this);
     Notices& notices = m_notices;
-    // The hooks are copied: the screen may go while the restart runs.
-    const Parts parts = m_parts;
+    // The screen may go while the restart runs: the restarts are shared with it, and the
+    // settings outlive it.
+    const std::shared_ptr<ServiceRestarts> restarts = m_restarts;
+    SettingsNotifier& settings = m_settings;
     try {
-        if (parts.restartServer) {
-            const SettingsState& now = stateOf(parts);
-            auto restarting = parts.restartServer(name.value_or(now.deviceName), port.value_or(now.port));
-            const Parts::ServerAnswer started = co_await restarting;
-            if (started && parts.settings) {
-                auto naming = parts.settings->setDeviceName(started->first);
-                co_await naming;
-                auto porting = parts.settings->setPort(started->second);
-                co_await porting;
-            }
+        const SettingsState& now = settings.state();
+        auto restarting = restarts->restartServer(name.value_or(now.deviceName), port.value_or(now.port));
+        const ServiceRestarts::ServerAnswer started = co_await restarting;
+        if (started) {
+            auto naming = settings.setDeviceName(started->first);
+            co_await naming;
+            auto porting = settings.setPort(started->second);
+            co_await porting;
         }
-        if (parts.restartDiscovery) {
-            auto rediscovering = parts.restartDiscovery();
-            co_await rediscovering;
-        }
+        auto rediscovering = restarts->restartDiscovery();
+        co_await rediscovering;
     } catch (const std::exception& e) {
         notices.showError(QString::fromUtf8(e.what()));
     }
@@ -334,48 +319,44 @@ QCoro::Task<void> SettingsPageModel::applyNameAndPort(std::optional<QString> nam
 
 void SettingsPageModel::setHideUnpaired(bool enabled)
 {
-    if (m_parts.settings)
-        store(m_parts.settings->setHideUnpaired(enabled));
+    store(m_settings.setHideUnpaired(enabled));
 }
 
 void SettingsPageModel::setBlockUnpaired(bool enabled)
 {
-    if (m_parts.settings)
-        store(m_parts.settings->setBlockUnpaired(enabled));
+    store(m_settings.setBlockUnpaired(enabled));
 }
 
 void SettingsPageModel::openDiagnostics()
 {
-    if (m_parts.openDiagnostics)
-        m_parts.openDiagnostics();
+    if (m_subscreens)
+        m_subscreens->openDiagnostics();
 }
 
 void SettingsPageModel::openLanguage()
 {
-    if (!m_parts.settings || !m_parts.texts)
-        return;
-    auto dialog = std::make_unique<LanguageDialogModel>(*m_parts.settings, *m_parts.texts, m_notices);
+    auto dialog = std::make_unique<LanguageDialogModel>(m_settings, m_texts, m_notices);
     LanguageDialogModel* model = dialog.get();
     auto opened = m_navigator.open<bool>(Route::dialog(QStringLiteral("LanguageDialog")).withModel(std::move(dialog)));
     model->setHandle(opened.handle);
     // The dialog stores the choice itself; its answer is not needed.
-    [](QCoro::Task<std::optional<bool>> result) -> QCoro::Task<void> { co_await std::move(result); }(
+    [](QCoro::Task<std::optional<bool>> result) -> QCoro::Task<void> { co_await result; }(
         std::move(opened.result));
 }
 
 void SettingsPageModel::selectThemeMode(const QString& mode)
 {
     const std::optional<ThemeMode> chosen = enumFromName<ThemeMode>(mode);
-    if (!m_parts.settings || !chosen)
+    if (!chosen)
         return;
     // The theme follows the setting; on Linux no window appearance needs syncing besides.
-    store(m_parts.settings->setThemeMode(*chosen));
+    store(m_settings.setThemeMode(*chosen));
 }
 
 void SettingsPageModel::openAccentColor()
 {
-    if (m_parts.openAccentColor)
-        m_parts.openAccentColor();
+    if (m_subscreens)
+        m_subscreens->openAccentColor();
 }
 
 void SettingsPageModel::toggleAutostart(bool enabled)
@@ -385,30 +366,27 @@ void SettingsPageModel::toggleAutostart(bool enabled)
 
 QCoro::Task<void> SettingsPageModel::runToggleAutostart(bool enabled)
 {
-    if (!m_parts.settings)
-        co_return;
-    QPointer<SettingsPageModel> self(this);
     Notices& notices = m_notices;
-    const Parts parts = m_parts;
+    // The settings, the texts and the host outlive the screen, which may go meanwhile.
+    SettingsNotifier& settings = m_settings;
+    const TranslationSettings& texts = m_texts;
+    const PlatformChannel& host = m_host;
     try {
-        auto storing = parts.settings->setAutostart(enabled);
+        auto storing = settings.setAutostart(enabled);
         co_await storing;
     } catch (const std::exception& e) {
         notices.showError(QString::fromUtf8(e.what()));
         co_return;
     }
-    if (!parts.applyAutostart)
-        co_return;
-    auto applying = parts.applyAutostart(enabled);
+    auto applying = applyAutostart(enabled, host);
     const bool applied = co_await applying;
     if (!applied)
-        notices.showError(textsOf(parts).settings().autostartFailed());
+        notices.showError(texts.currentTranslations().settings().autostartFailed());
 }
 
 void SettingsPageModel::setCloseToTray(bool enabled)
 {
-    if (m_parts.settings)
-        store(m_parts.settings->setCloseToTray(enabled));
+    store(m_settings.setCloseToTray(enabled));
 }
 
 void SettingsPageModel::showWelcomeAgain()
@@ -425,25 +403,23 @@ QCoro::Task<void> SettingsPageModel::runShowWelcomeAgain()
             handle->close(true);
         co_return;
     };
-    auto onboarding = std::make_unique<OnboardingModel>(finish, m_parts.settings, m_parts.texts);
+    auto onboarding = std::make_unique<OnboardingModel>(finish, &m_settings, &m_texts);
     OnboardingModel* model = onboarding.get();
     auto opened = m_navigator.open<bool>(
         Route::page(QStringLiteral("OnboardingPage")).withModel(std::move(onboarding)).styled(RouteStyle::fade));
     *handle = opened.handle;
     model->loadLanguageNames();
-    co_await std::move(opened.result);
+    co_await opened.result;
 }
 
 void SettingsPageModel::sendFeedback()
 {
-    if (m_parts.openUrl)
-        m_parts.openUrl(QString::fromLatin1(kMakerFeedback));
+    m_urls.launch(QUrl(QString::fromLatin1(kMakerFeedback)));
 }
 
 void SettingsPageModel::openHomepage()
 {
-    if (m_parts.openUrl)
-        m_parts.openUrl(QString::fromLatin1(kMakerProductPage));
+    m_urls.launch(QUrl(QString::fromLatin1(kMakerProductPage)));
 }
 
 } // namespace couchwave

@@ -8,22 +8,25 @@
 
 #include <QCoroTask>
 
-#include <functional>
+#include <memory>
 #include <optional>
-#include <utility>
 
 namespace couchwave {
 
 class HistoryNotifier;
 class Navigator;
 class Notices;
+class PlatformChannel;
+class ServiceRestarts;
 class SettingsNotifier;
+class SettingsSubscreens;
 class TranslationSettings;
+class UrlLauncher;
 
 // The settings screen, embedded in the home page's settings tab or pushed as a page of its
 // own: the settings as its rows show them, the prompts that change them and the follow-up
 // (server and discovery restart, launch at login). It holds nothing of its own: every
-// property is read from the parts and `changed` says when to read again.
+// property is read from the settings and the history, and `changed` says when to read again.
 class SettingsPageModel : public QObject
 {
     Q_OBJECT
@@ -50,32 +53,15 @@ class SettingsPageModel : public QObject
     Q_PROPERTY(bool canOpenAccentColor READ canOpenAccentColor CONSTANT)
     Q_PROPERTY(bool canOpenDiagnostics READ canOpenDiagnostics CONSTANT)
 public:
-    // What the screen reads and starts outside the settings. A hook left empty is skipped.
-    struct Parts
-    {
-        // Alias and port of the running server, after a restart.
-        using ServerAnswer = std::optional<std::pair<QString, int>>;
-
-        SettingsNotifier* settings = nullptr;
-        TranslationSettings* texts = nullptr;
-        std::function<bool()> serverRunning;
-        // The history the "Clear now" row empties; none reads as empty.
-        HistoryNotifier* history = nullptr;
-        std::function<std::optional<QColor>()> dynamicPrimary;
-        // Stops the server and starts it with this name and port; throws on failure.
-        std::function<QCoro::Task<ServerAnswer>(QString, int)> restartServer;
-        // Forgets the nearby devices, restarts announcements and starts a quick scan.
-        std::function<QCoro::Task<void>()> restartDiscovery;
-        std::function<void(QString)> openFolder;
-        std::function<void(QString)> openUrl;
-        // Registers or removes launch at login; false when it failed.
-        std::function<QCoro::Task<bool>(bool)> applyAutostart;
-        std::function<void()> openAccentColor;
-        std::function<void()> openDiagnostics;
-    };
-
-    // `navigator`, `notices` and the parts' objects must outlive the model.
-    SettingsPageModel(Parts parts, Navigator& navigator, Notices& notices, QObject* parent = nullptr);
+    // `dynamicPrimary` is the system's accent, if it has one. Restarts follow a new name or
+    // port; the folder and the login registration go through `host`. Without `subscreens`
+    // the accent colour and diagnostics rows wait. `restarts` is shared with the flows that
+    // still run when the screen has gone; everything given by reference must outlive the
+    // model.
+    SettingsPageModel(SettingsNotifier& settings, HistoryNotifier& history, TranslationSettings& texts,
+        std::optional<QColor> dynamicPrimary, std::shared_ptr<ServiceRestarts> restarts, const PlatformChannel& host,
+        UrlLauncher& urls, std::unique_ptr<SettingsSubscreens> subscreens, Navigator& navigator, Notices& notices,
+        QObject* parent = nullptr);
     ~SettingsPageModel() override;
 
     QStringList mediaFolders() const;
@@ -94,8 +80,8 @@ public:
     QColor accentColor() const;
     bool autostart() const;
     bool closeToTray() const;
-    bool canOpenAccentColor() const { return bool(m_parts.openAccentColor); }
-    bool canOpenDiagnostics() const { return bool(m_parts.openDiagnostics); }
+    bool canOpenAccentColor() const { return bool(m_subscreens); }
+    bool canOpenDiagnostics() const { return bool(m_subscreens); }
 
     // The folder dialog lives in the view (it must not block the loop); it hands its choice here.
     Q_INVOKABLE void addFolder(const QString& pathOrUrl);
@@ -142,7 +128,14 @@ private:
     QCoro::Task<std::optional<QString>> prompt(QString title, QString initialText, QString hint, bool digitsOnly,
         bool multiline);
 
-    Parts m_parts;
+    SettingsNotifier& m_settings;
+    HistoryNotifier& m_history;
+    TranslationSettings& m_texts;
+    const std::optional<QColor> m_dynamicPrimary;
+    std::shared_ptr<ServiceRestarts> m_restarts;
+    const PlatformChannel& m_host;
+    UrlLauncher& m_urls;
+    std::unique_ptr<SettingsSubscreens> m_subscreens;
     Navigator& m_navigator;
     Notices& m_notices;
 };

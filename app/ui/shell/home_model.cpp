@@ -166,7 +166,7 @@ QCoro::Task<void> HomeModel::confirmRestart()
     const auto texts = m_texts.currentTranslations();
     auto panel = m_navigator.open<bool>(
         messagePanel(texts.server().failure(), texts.server().failureHint(), texts.server().restart(), true));
-    const std::optional<bool> answer = co_await std::move(panel.result);
+    const std::optional<bool> answer = co_await panel.result;
     if (!self || answer != true)
         co_return;
     AppServices* services = m_services;

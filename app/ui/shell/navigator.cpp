@@ -232,7 +232,7 @@ QCoro::Task<RouteResult> Navigator::awaitEntry(Entry* entry)
     // A copy shares the answer: the entry goes when its route closes, before this resumes.
     OneShot<RouteResult> answer = entry->answer;
     auto waiting = answer.wait();
-    const std::optional<RouteResult> given = co_await std::move(waiting);
+    const std::optional<RouteResult> given = co_await waiting;
     RouteResult value = given.value_or(std::nullopt);
     co_return value;
 }

@@ -170,7 +170,7 @@ private:
     template<typename T>
     static QCoro::Task<std::optional<T>> typedResult(QCoro::Task<RouteResult> raw)
     {
-        const RouteResult answer = co_await std::move(raw);
+        const RouteResult answer = co_await raw;
         if (!answer)
             co_return std::nullopt;
         QVariant value = *answer;

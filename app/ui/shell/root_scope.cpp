@@ -43,10 +43,11 @@ bool startsHidden(const QStringList& arguments)
     return arguments.contains(QStringLiteral("/startup")) || arguments.contains(QStringLiteral("-startup"));
 }
 
-RootScope::RootScope(StateContainer& container, std::unique_ptr<AppServices> services,
+RootScope::RootScope(StateContainer& container, DeviceController& devices, std::unique_ptr<AppServices> services,
     std::unique_ptr<HomeScreens> screens, QObject* parent)
     : QObject(parent)
     , m_container(container)
+    , m_devices(devices)
     , m_services(std::move(services))
     , m_screens(std::move(screens))
 {
@@ -57,7 +58,7 @@ RootScope::~RootScope()
     // The window and its pages go first: they hold on to the services. A pairing page
     // still open declines as it goes.
     if (m_pairing)
-        m_container.read(deviceControllerProvider).setPairingDecision(nullptr);
+        m_devices.setPairingDecision(nullptr);
     m_view.reset();
     m_pairing.reset();
     m_screens.reset();
@@ -93,7 +94,7 @@ bool RootScope::start(bool hidden, const std::function<void(QQuickWindow&)>& bef
     QQuickWindow* window = m_view->window();
     if (beforeShow)
         beforeShow(*window);
-    DeviceController& devices = m_container.read(deviceControllerProvider);
+    DeviceController& devices = m_devices;
     FavoriteDevicesNotifier* favorites = &m_container.read(favoriteDevicesProvider);
     m_pairing = std::make_unique<AppPairingDecision>(
         objects.navigator,

@@ -13,6 +13,7 @@ namespace couchwave {
 class AppPairingDecision;
 class AppServices;
 class ColorSchemePortal;
+class DeviceController;
 class HomeModel;
 class HomeScreens;
 class RootView;
@@ -31,9 +32,10 @@ class RootScope : public QObject
 {
     Q_OBJECT
 public:
+    // `devices` answers pairing requests through this scope's decision while it runs.
     // `services` may be null (nothing is started after the first frame); `screens` may be
     // null (every tab shows its placeholder).
-    RootScope(StateContainer& container, std::unique_ptr<AppServices> services,
+    RootScope(StateContainer& container, DeviceController& devices, std::unique_ptr<AppServices> services,
         std::unique_ptr<HomeScreens> screens = {}, QObject* parent = nullptr);
     ~RootScope() override;
 
@@ -47,6 +49,7 @@ public:
 
 private:
     StateContainer& m_container;
+    DeviceController& m_devices;
     std::unique_ptr<AppServices> m_services;
     std::unique_ptr<ColorSchemePortal> m_colorScheme;
     std::unique_ptr<ThemeBinding> m_themeBinding;

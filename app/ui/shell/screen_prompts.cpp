@@ -2,7 +2,7 @@
 
 #include "ui/shell/message_panel.h"
 #include "ui/shell/navigator.h"
-#include "ui/shell/snackbar_service.h"
+#include "ui/shell/notices.h"
 
 namespace couchwave {
 
@@ -23,7 +23,7 @@ QCoro::Task<std::optional<bool>> ScreenPrompts::askInSheet(QString title, QStrin
         co_return std::nullopt;
     // Nothing of `this` is read once the sheet is open: a copy may be gone by its answer.
     auto shown = m_navigator->open<bool>(messagePanel(title, message, buttonLabel, alert));
-    const std::optional<bool> answer = co_await std::move(shown.result);
+    const std::optional<bool> answer = co_await shown.result;
     co_return answer.value_or(false);
 }
 

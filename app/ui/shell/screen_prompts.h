@@ -12,7 +12,7 @@
 namespace couchwave {
 
 class Navigator;
-class SnackbarService;
+class Notices;
 class TranslationSettings;
 
 // A window's navigator, notices and texts, for code that is no screen of its own. It holds
@@ -20,7 +20,7 @@ class TranslationSettings;
 class ScreenPrompts
 {
 public:
-    ScreenPrompts(Navigator& navigator, SnackbarService& notices, TranslationSettings& texts)
+    ScreenPrompts(Navigator& navigator, Notices& notices, TranslationSettings& texts)
         : m_navigator(&navigator)
         , m_notices(&notices)
         , m_texts(&texts)
@@ -42,7 +42,7 @@ public:
 
 private:
     Navigator* m_navigator;
-    SnackbarService* m_notices;
+    Notices* m_notices;
     TranslationSettings* m_texts;
 };
 

@@ -15,7 +15,7 @@ namespace couchwave {
 struct NavigatorSingleton
 {
     Q_GADGET
-    QML_FOREIGN(Navigator)
+    QML_FOREIGN(couchwave::Navigator)
     QML_NAMED_ELEMENT(Navigator)
     QML_SINGLETON
 public:
@@ -25,7 +25,7 @@ public:
 struct SnackbarSingleton
 {
     Q_GADGET
-    QML_FOREIGN(SnackbarService)
+    QML_FOREIGN(couchwave::SnackbarService)
     QML_NAMED_ELEMENT(Snackbar)
     QML_SINGLETON
 public:
@@ -35,7 +35,7 @@ public:
 struct ThemeSingleton
 {
     Q_GADGET
-    QML_FOREIGN(ThemeController)
+    QML_FOREIGN(couchwave::ThemeController)
     QML_NAMED_ELEMENT(Theme)
     QML_SINGLETON
 public:

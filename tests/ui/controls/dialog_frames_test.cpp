@@ -137,7 +137,8 @@ TEST_F(DialogFrames, TextInputDialogAnswersTheTrimmedText)
     ASSERT_TRUE(opened());
     QQuickItem* field = findItem(root.window, QStringLiteral("textField"));
     ASSERT_TRUE(field);
-    QTest::qWait(250);
+    // The keys go to the field once the opened dialog has given it the focus.
+    ASSERT_TRUE(waitFor([&] { return field->hasActiveFocus(); }));
     for (const char key : {'1', 'a', '2', 'b'})
         QTest::keyClick(root.window, key);
     QTest::keyClick(root.window, Qt::Key_Return);

@@ -41,13 +41,4 @@ FavoriteDevice pairedRecord(const Device& device)
     return record;
 }
 
-MediaTabModel::Parts mediaTabParts(const MediaTabInputs& inputs)
-{
-    MediaTabModel::Parts parts;
-    parts.inputs = [&inputs] { return inputs; };
-    parts.thisModel = [] { return QStringLiteral("Linux"); };
-    parts.thisName = [] { return QStringLiteral("Desk"); };
-    return parts;
-}
-
 } // namespace couchwave::test

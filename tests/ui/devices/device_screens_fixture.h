@@ -4,6 +4,7 @@
 
 #include "ui/media/media_tab_model.h"
 #include "ui/media/media_tab_rules.h"
+#include "ui/media/media_tab_source.h"
 
 #include "support/device_core.h"
 
@@ -32,7 +33,36 @@ protected:
 Device nearbyDevice(const char* fingerprint, DeviceType type, const char* alias);
 // The paired record of `device`.
 FavoriteDevice pairedRecord(const Device& device);
-// The media tab's parts over `inputs`, read at each change, on the Linux device "Desk".
-MediaTabModel::Parts mediaTabParts(const MediaTabInputs& inputs);
+// The media tab's source over `inputs`, read at each change, on the Linux device "Desk".
+// Nothing is scanning; a scan or a filter asked for changes nothing.
+class InputsMediaTabSource : public MediaTabSource
+{
+public:
+    explicit InputsMediaTabSource(const MediaTabInputs& inputs) : m_inputs(inputs) {}
+
+    MediaTabInputs inputs() const override { return m_inputs; }
+    QString thisModel() const override { return QStringLiteral("Linux"); }
+    QString thisName() const override { return QStringLiteral("Desk"); }
+    bool scanning() const override { return false; }
+    void scanNow() override {}
+    void setHiddenTypes(int) override {}
+
+private:
+    const MediaTabInputs& m_inputs;
+};
+
+// Records the fingerprint of each row opened, "this" for this device and "help".
+class RecordedMediaTabRoutes final : public MediaTabRoutes
+{
+public:
+    explicit RecordedMediaTabRoutes(QStringList& opened) : m_opened(opened) {}
+
+    void openEntry(const DeviceListEntry& entry) override { m_opened.append(entry.device.fingerprint); }
+    void openThisDevice() override { m_opened.append(QStringLiteral("this")); }
+    void openHelp() override { m_opened.append(QStringLiteral("help")); }
+
+private:
+    QStringList& m_opened;
+};
 
 } // namespace couchwave::test

@@ -1,15 +1,21 @@
 #include "ui/ui_fixture.h"
 
 #include "core/device_records.h"
+#include "core/preferences_store.h"
+#include "core/settings_notifier.h"
+#include "protocol/this_device_notifier.h"
 #include "ui/devices/devices_tab_model.h"
+#include "ui/devices/paired_device_list.h"
 
 #include "support/case_name.h"
 #include "support/qt_printers.h"
+#include "support/run_task.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -40,41 +46,64 @@ FavoriteDevice paired(const char* fingerprint, const char* alias)
 class DevicesTab : public ::testing::Test
 {
 protected:
+    // The paired list the test holds; every change is recorded.
+    class RecordedList final : public PairedDeviceList
+    {
+    public:
+        explicit RecordedList(DevicesTab& tab) : m_tab(tab) {}
+        QList<FavoriteDevice> devices() const override { return m_tab.devices; }
+        // Stored as the paired list stores it: the tab hears of the new list afterwards.
+        QCoro::Task<void> move(int from, int to) override
+        {
+            m_tab.calls.append(QStringLiteral("move %1 %2").arg(from).arg(to));
+            m_tab.devices.move(from, to);
+            QTimer::singleShot(0, m_tab.model.get(), [tab = &m_tab] { tab->model->refresh(); });
+            co_return;
+        }
+        QCoro::Task<void> remove(QString fingerprint) override
+        {
+            m_tab.calls.append(QStringLiteral("remove ") + fingerprint);
+            co_return;
+        }
+        QCoro::Task<void> save(FavoriteDevice record) override
+        {
+            m_tab.saved.append(record);
+            co_return;
+        }
+
+    private:
+        DevicesTab& m_tab;
+    };
+
+    class RecordedNetwork final : public DevicesTabNetwork
+    {
+    public:
+        explicit RecordedNetwork(DevicesTab& tab) : m_tab(tab) {}
+        QCoro::Task<void> renameThisDevice(QString name, int port) override
+        {
+            m_tab.calls.append(QStringLiteral("rename %1 %2").arg(name).arg(port));
+            co_return;
+        }
+        QCoro::Task<void> announceGrants(FavoriteDevice record) override
+        {
+            m_tab.calls.append(QStringLiteral("announce ") + record.fingerprint);
+            co_return;
+        }
+
+    private:
+        DevicesTab& m_tab;
+    };
+
     test::UiObjects ui;
     virtual QList<FavoriteDevice> pairedAtStart() const { return {paired("aa", "Studio"), paired("bb", "<b>Den</b>")}; }
     void SetUp() override
     {
         devices = pairedAtStart();
-        DevicesTabModel::Parts parts;
-        parts.paired = [this] { return devices; };
-        parts.thisName = [] { return QStringLiteral("Desk"); };
-        parts.deviceName = [] { return QStringLiteral("Desk"); };
-        parts.port = [] { return 41286; };
-        parts.rename = [this](QString name, int port) -> QCoro::Task<void> {
-            calls.append(QStringLiteral("rename %1 %2").arg(name).arg(port));
-            co_return;
-        };
-        // Stored as the paired list stores it: the tab hears of the new list afterwards.
-        parts.move = [this](int from, int to) -> QCoro::Task<void> {
-            calls.append(QStringLiteral("move %1 %2").arg(from).arg(to));
-            devices.move(from, to);
-            QTimer::singleShot(0, model.get(), [this] { model->refresh(); });
-            co_return;
-        };
-        parts.remove = [this](QString fingerprint) -> QCoro::Task<void> {
-            calls.append(QStringLiteral("remove ") + fingerprint);
-            co_return;
-        };
-        parts.save = [this](FavoriteDevice record) -> QCoro::Task<void> {
-            saved.append(record);
-            co_return;
-        };
-        parts.announceGrants = [this](FavoriteDevice record) -> QCoro::Task<void> {
-            calls.append(QStringLiteral("announce ") + record.fingerprint);
-            co_return;
-        };
-        model = std::make_unique<DevicesTabModel>(
-            std::move(parts), ui.navigator, ui.notices, ui.texts);
+        test::runTask(store->setString(QStringLiteral("alias"), QStringLiteral("Desk")));
+        settings = std::make_unique<SettingsNotifier>(*store);
+        model = std::make_unique<DevicesTabModel>(std::make_unique<RecordedList>(*this),
+            std::make_unique<RecordedNetwork>(*this), thisDevice, *settings, PermissionEditorSystem{}, ui.navigator,
+            ui.notices, ui.texts);
         root = test::loadRoot(ui, 800);
         ASSERT_TRUE(root.window);
         root.home->setTabModel(HomeTabIndex::devices, model.get());
@@ -143,6 +172,14 @@ protected:
     QList<FavoriteDevice> devices;
     QStringList calls;
     QList<FavoriteDevice> saved;
+    QTemporaryDir dir;
+    std::unique_ptr<PreferencesStore> store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
+    std::unique_ptr<SettingsNotifier> settings;
+    ThisDeviceNotifier thisDevice{[] {
+        Device self;
+        self.alias = QStringLiteral("Desk");
+        return self;
+    }, {}};
     std::unique_ptr<DevicesTabModel> model;
     test::LoadedRoot root;
 };

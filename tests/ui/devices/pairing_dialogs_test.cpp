@@ -3,7 +3,19 @@
 #include "ui/devices/pairing_rules.h"
 #include "ui/devices/pairing_screens.h"
 
+#include "core/network_log_notifier.h"
+#include "core/settings_state.h"
+#include "discovery/discovery_control.h"
+#include "discovery/discovery_coordinator.h"
+#include "discovery/nearby_registry.h"
+#include "discovery/running_server.h"
+
+#include "support/given_state.h"
 #include "support/qt_printers.h"
+#include "support/run_task.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <gtest/gtest.h>
 
@@ -12,7 +24,6 @@ namespace {
 
 using test::clickItem;
 using test::findItem;
-using test::settle;
 using test::waitFor;
 
 TEST(ProbeAddress, TheTypedTextGivesTheHostAndPortOrNothingToProbe)
@@ -65,10 +76,84 @@ TEST(UnpairedDevices, OnlyAnExactFingerprintCountsAsPaired)
     EXPECT_EQ(unpairedDevices({android, mac, upper}, {pairedMac, lower}), (QList<Device>{android, upper}));
 }
 
+// Discovery as the phone's coordinator drives it: every scan is counted, and it finds
+// nothing by itself.
+class CountedScans final : public NearbyRegistry,
+                           public RunningServer,
+                           public MdnsOperations,
+                           public MulticastOperations,
+                           public ScanOperations
+{
+public:
+    CountedScans()
+    {
+        settings.change([](SettingsState& state) {
+            state.port = 41286;
+            state.mdnsScan = false;
+            state.multicastScan = false;
+            state.fullNetScan = false;
+            state.scanIpRange.reset();
+        });
+    }
+
+    bool isDiscoveryEnabled() const override { return true; }
+    std::optional<int> runningPort() const override { return 41286; }
+    bool isScanning() const override { return m_scanning; }
+    void setScanning(bool scanning) override
+    {
+        m_scanning = scanning;
+        scans += scanning ? 1 : 0;
+    }
+    std::optional<Device> deviceByFingerprint(const std::optional<QString>&) const override { return std::nullopt; }
+    void markSighting(const QString&, PresenceSource) override {}
+    void onMdnsLost(const QString&, const QString&, int) override {}
+    QCoro::Task<std::optional<Device>> connectEndpoint(QString, int, std::optional<QString>, bool) override
+    {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<Device>> connectAnnouncer(QString, int, QString) override { co_return std::nullopt; }
+    QCoro::Task<bool> onExitAnnounce(QString, QString) override { co_return false; }
+    QCoro::Task<void> advertise(int) override { co_return; }
+    QCoro::Task<void> stopAdvertise() override { co_return; }
+    QCoro::Task<void> browse() override { co_return; }
+    QCoro::Task<void> stopBrowse() override { co_return; }
+    QCoro::Task<bool> restartListener() override { co_return false; }
+    void announcePresence(bool, bool) override {}
+    QCoro::Task<void> recheckKnown(bool) override { co_return; }
+    QCoro::Task<void> probePaired(QList<FavoriteDevice>) override { co_return; }
+    QCoro::Task<bool> sweepRange(QStringList, int, QString) override { co_return false; }
+    QCoro::Task<void> sweepSubnet(QStringList, QString, int, std::optional<int>) override { co_return; }
+
+    test::GivenState<SettingsState> settings;
+    test::GivenState<NetworkState> network;
+    test::GivenState<QList<FavoriteDevice>> paired;
+    NetworkLogNotifier log;
+    int scans = 0;
+
+private:
+    bool m_scanning = false;
+};
+
 // The phone's pairing dialogs over the real pair route of the desk, whose user approves.
+// The settings' port belongs to a listener that takes each connection and drops it, so a
+// probe of it is seen and fails.
 class PairingDialogs : public test::PairingScreensTest
 {
 protected:
+    void SetUp() override
+    {
+        test::PairingScreensTest::SetUp();
+        ASSERT_TRUE(refusing.listen(QHostAddress::LocalHost));
+        QObject::connect(&refusing, &QTcpServer::newConnection, &refusing, [this] {
+            while (QTcpSocket* socket = refusing.nextPendingConnection()) {
+                ++probes;
+                socket->abort();
+                socket->deleteLater();
+            }
+        });
+        test::runTask(phone.settings.setPort(refusing.serverPort()));
+    }
+
     void typeAddress(const QString& text)
     {
         QQuickItem* field = findItem(root.window, QStringLiteral("addressField"));
@@ -77,24 +162,15 @@ protected:
         ASSERT_TRUE(clickItem(root.window, QStringLiteral("submitButton")));
     }
 
-    int scans = 0;
-    QList<ProbeAddress> probed;
-    bool paired = false;
-    PairingScreens screens{PairingScreensParts{
-        ui.navigator,
-        phone.nearby,
-        phone.favorites,
-        [this] { ++scans; },
-        [this] { ++scans; },
-        [this](Device device, bool confirm) {
-            return settle(phone.commands.requestPairing(std::move(device), confirm), &paired);
-        },
-        [this](QString host, int port) {
-            probed.append({host, port});
-            return phone.prober.fetchInfo(std::move(host), port, true, std::nullopt);
-        },
-        [] { return 53317; },
-    }};
+    bool paired() const { return phone.recordOf(desk).has_value(); }
+
+    QTcpServer refusing;
+    int probes = 0;
+    CountedScans control;
+    DiscoveryCoordinator discovery{DiscoverySources{control.settings, control.network, control.paired, control,
+        control, control, control, control, control.log}};
+    PairingScreens screens{ui.navigator, phone.nearby, phone.favorites, discovery, phone.commands,
+        phone.prober, phone.settings};
 };
 
 TEST_F(PairingDialogs, AddOnTheDevicesTabOpensThePickerWhichScansAndListsUnpairedDevices)
@@ -103,7 +179,7 @@ TEST_F(PairingDialogs, AddOnTheDevicesTabOpensThePickerWhichScansAndListsUnpaire
     root.home->selectTab(2);
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("actionButton")));
     ASSERT_TRUE(topRouteIs("nearbyDevicePicker"));
-    ASSERT_TRUE(waitFor([&] { return scans == 1; }));
+    ASSERT_TRUE(waitFor([&] { return control.scans == 1; }));
     EXPECT_TRUE(findItem(root.window, QStringLiteral("noUnpairedDevices"))->isVisible());
 
     phone.nearby.upsertDevice(desk.asPeer());
@@ -112,7 +188,7 @@ TEST_F(PairingDialogs, AddOnTheDevicesTabOpensThePickerWhichScansAndListsUnpaire
 
     // A device from the picker is asked at once, without the confirmation.
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("pickerDevice_0")));
-    ASSERT_TRUE(waitFor([&] { return paired; }, 10'000));
+    ASSERT_TRUE(waitFor([&] { return paired(); }, 10'000));
     EXPECT_EQ(phone.surface.confirmations, 0);
     ASSERT_TRUE(phone.recordOf(desk));
     EXPECT_TRUE(phone.recordOf(desk)->pairId);
@@ -128,17 +204,16 @@ TEST_F(PairingDialogs, AnAddressThatAnswersIsAskedAfterTheConfirmation)
     // Out of range: "Failed to connect" without a probe.
     typeAddress(QStringLiteral("127.0.0.1:70000"));
     ASSERT_TRUE(waitFor([&] { return findItem(root.window, QStringLiteral("failedToConnect"))->isVisible(); }));
-    EXPECT_TRUE(probed.isEmpty());
+    EXPECT_EQ(probes, 0);
 
     // Nothing answers at the settings' port: still open, the field usable again.
     typeAddress(QStringLiteral("127.0.0.1:abc"));
-    ASSERT_TRUE(waitFor([&] { return findItem(root.window, QStringLiteral("addressField"))->isEnabled()
-                                  && probed.size() == 1; }, 10'000));
-    EXPECT_EQ(probed.last(), (ProbeAddress{QStringLiteral("127.0.0.1"), 53317}));
+    ASSERT_TRUE(waitFor([&] { return probes > 0; }, 10'000));
+    ASSERT_TRUE(waitFor([&] { return findItem(root.window, QStringLiteral("addressField"))->isEnabled(); }, 10'000));
     EXPECT_TRUE(topRouteIs("addByAddressDialog"));
 
     typeAddress(QStringLiteral("127.0.0.1:") + QString::number(desk.port()));
-    ASSERT_TRUE(waitFor([&] { return paired; }, 10'000));
+    ASSERT_TRUE(waitFor([&] { return paired(); }, 10'000));
     EXPECT_EQ(phone.surface.confirmations, 1);
     ASSERT_TRUE(phone.recordOf(desk));
     EXPECT_TRUE(desk.recordOf(phone));

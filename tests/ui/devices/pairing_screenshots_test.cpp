@@ -26,8 +26,12 @@ const QStringList kScreens{"media-tab", "pairing-request", "pairing-request-comp
 // Pictures of the pairing screens and the media tab, light and dark.
 TEST(PairingScreenshots, EachScreenLightAndDark)
 {
+    // Each dialog stands over the media tab.
     test::expectShotsFromChild(QStringLiteral("PairingScreenshots.DISABLED_Capture"),
-        test::shotNames(kScreens, {QStringLiteral("light"), QStringLiteral("dark")}));
+        test::shotNames(kScreens, {QStringLiteral("light"), QStringLiteral("dark")}),
+        {{QStringLiteral("media-tab-light"), QStringLiteral("nearby-picker-light")},
+            {QStringLiteral("nearby-picker-light"), QStringLiteral("add-by-address-light")},
+            {QStringLiteral("media-tab-dark"), QStringLiteral("pairing-request-dark")}});
 }
 
 TEST(PairingScreenshots, DISABLED_Capture)
@@ -42,7 +46,9 @@ TEST(PairingScreenshots, DISABLED_Capture)
         inputs.nearby = {device("a", DeviceType::mac, "Studio"), device("b", DeviceType::windows, "Living room"),
             device("c", DeviceType::linux, "Den")};
         inputs.paired = {test::pairedRecord(inputs.nearby[2])};
-        MediaTabModel media(test::mediaTabParts(inputs), ui.texts);
+        QStringList opened;
+        MediaTabModel media(std::make_unique<test::InputsMediaTabSource>(inputs),
+            std::make_unique<test::RecordedMediaTabRoutes>(opened), ui.texts);
         {
             auto root = test::loadRoot(ui, 1000, 720);
             ASSERT_TRUE(root.window);

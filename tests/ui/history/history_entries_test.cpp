@@ -1,6 +1,7 @@
 // The history tab's decisions as tables: the titles and status texts of entries, the
 // device filters, the selection machine, and the repeat branches over fakes.
 #include "core/history_notifier.h"
+#include "core/settings_notifier.h"
 #include "i18n/translation_settings.h"
 #include "protocol/media_library.h"
 #include "protocol/native_media_bridge.h"
@@ -9,6 +10,8 @@
 #include "ui/history/history_entries.h"
 #include "ui/history/history_filters.h"
 #include "ui/history/history_repeat.h"
+#include "ui/media/this_device_media.h"
+#include "ui/shell/navigator.h"
 #include "ui/shell/notices.h"
 
 #include "support/case_name.h"
@@ -319,24 +322,12 @@ protected:
     {
         store = PreferencesStore::open();
         history = std::make_unique<HistoryNotifier>(*store, [] { return HistorySettings{}; });
-        repeater = std::make_unique<HistoryRepeater>(HistoryRepeatParts{
-            .remote = remote,
-            .bridge = bridge,
-            .urls = urls,
-            .history = *history,
-            .mediaIds = mediaIds,
-            .notices = notices,
-            .thisDevice = [] {
-                Device me;
-                me.fingerprint = QStringLiteral("me");
-                me.ip = QStringLiteral("127.0.0.1");
-                me.deviceType = DeviceType::linux;
-                return me;
-            },
-            .mediaLibrary = [this] { return MediaLibrarySettings{{media.path()}, {QStringLiteral("mp4")}}; },
-            .texts = [] { return english(); },
-            .accessibilityError = {},
-        });
+        settings = std::make_unique<SettingsNotifier>(*store);
+        runTask(settings->addMediaFolder(media.path()));
+        runTask(settings->setMediaFileExtensions({QStringLiteral("mp4")}));
+        here = std::make_unique<BackEndMedia>(
+            bridge, urls, *settings, mediaIds, *history, ScreenPrompts(navigator, notices, texts));
+        repeater = std::make_unique<HistoryRepeater>(remote, *here, thisDevice, notices, texts);
     }
 
     void repeat(RepeatTarget target)
@@ -356,6 +347,18 @@ protected:
     NativeMediaBridge bridge{channel};
     MediaIdTable mediaIds;
     RecordingNotices notices;
+    Navigator navigator;
+    TranslationSettings texts;
+    // This device as others list it.
+    const Notifier<Device> thisDevice{[] {
+        Device me;
+        me.fingerprint = QStringLiteral("me");
+        me.ip = QStringLiteral("127.0.0.1");
+        me.deviceType = DeviceType::linux;
+        return me;
+    }()};
+    std::unique_ptr<SettingsNotifier> settings;
+    std::unique_ptr<BackEndMedia> here;
     std::unique_ptr<HistoryRepeater> repeater;
 };
 

@@ -5,6 +5,7 @@
 
 #include "core/favorite_devices_notifier.h"
 #include "core/history_notifier.h"
+#include "core/settings_notifier.h"
 #include "protocol/media_library.h"
 #include "protocol/native_media_bridge.h"
 #include "protocol/url_launcher.h"
@@ -13,6 +14,7 @@
 #include "ui/history/history_filters.h"
 #include "ui/history/history_repeat.h"
 #include "ui/history/history_tab_model.h"
+#include "ui/media/this_device_media.h"
 
 #include "support/case_name.h"
 #include "support/device_core.h"
@@ -71,29 +73,11 @@ protected:
         url.url = QStringLiteral("https://www.example.com/watch?v=1");
         for (MediaHistoryEntry e : {sent(MediaAction::next, "aa", "Den"), sent(MediaAction::mute, "bb", "Attic"), url})
             runTask(history->record(e));
-        repeater = std::make_unique<HistoryRepeater>(HistoryRepeatParts{
-            .remote = remote,
-            .bridge = bridge,
-            .urls = urls,
-            .history = *history,
-            .mediaIds = mediaIds,
-            .notices = ui.notices,
-            .thisDevice = [] { return Device{}; },
-            .mediaLibrary = [] { return MediaLibrarySettings{}; },
-            .texts = [&] { return ui.texts.currentTranslations(); },
-            .accessibilityError = {},
-        });
-        tab = std::make_unique<HistoryTabModel>(HistoryTabParts{
-            .history = *history,
-            .favorites = *favorites,
-            .nearby = nullptr,
-            .repeater = *repeater,
-            .filterSelection = filter,
-            .navigator = ui.navigator,
-            .notices = ui.notices,
-            .texts = ui.texts,
-            .formatter = formatter,
-        });
+        settings = std::make_unique<SettingsNotifier>(*store);
+        here = std::make_unique<BackEndMedia>(bridge, urls, *settings, mediaIds, *history, ui.prompts());
+        repeater = std::make_unique<HistoryRepeater>(remote, *here, thisDevice, ui.notices, ui.texts);
+        tab = std::make_unique<HistoryTabModel>(
+            *history, *favorites, nullptr, *repeater, filter, ui.navigator, ui.notices, ui.texts, formatter);
         root = test::loadRoot(ui, 900, 700);
         ASSERT_TRUE(root.window);
         attachHistoryTab(*root.home, *tab);
@@ -128,6 +112,9 @@ protected:
     IcuDateTimeFormatter formatter{"UTC"};
     // How many entries the history keeps, read by every recording.
     int depth = 200;
+    const Notifier<Device> thisDevice{Device{}};
+    std::unique_ptr<SettingsNotifier> settings;
+    std::unique_ptr<BackEndMedia> here;
     std::unique_ptr<HistoryRepeater> repeater;
     std::unique_ptr<HistoryTabModel> tab;
     test::LoadedRoot root;

@@ -42,7 +42,7 @@ QList<MediaFileDto> listing()
 
 QCoro::Task<void> browse(QCoro::Task<std::optional<MediaFileDto>> route)
 {
-    co_await std::move(route);
+    co_await route;
 }
 
 // Pictures of the file browser, as a list and as a grid, light and dark.
@@ -50,7 +50,9 @@ TEST(FileBrowserScreenshots, ListAndGridLightAndDark)
 {
     test::expectShotsFromChild(QStringLiteral("FileBrowserScreenshots.DISABLED_Capture"),
         test::shotNames({QStringLiteral("file-browser-list"), QStringLiteral("file-browser-grid")},
-            {QStringLiteral("light"), QStringLiteral("dark")}));
+            {QStringLiteral("light"), QStringLiteral("dark")}),
+        {{QStringLiteral("file-browser-list-light"), QStringLiteral("file-browser-grid-light")},
+            {QStringLiteral("file-browser-list-dark"), QStringLiteral("file-browser-grid-dark")}});
 }
 
 TEST(FileBrowserScreenshots, DISABLED_Capture)

@@ -200,7 +200,7 @@ protected:
     };
     static QCoro::Task<void> settle(QCoro::Task<std::optional<MediaFileDto>> route, Picked* out)
     {
-        out->file = co_await std::move(route);
+        out->file = co_await route;
         out->done = true;
     }
 

@@ -16,20 +16,29 @@ using test::waitFor;
 class MediaTab : public ::testing::Test
 {
 protected:
+    // The filter is stored at once, and the tab hears of it.
+    class FilteredSource final : public test::InputsMediaTabSource
+    {
+    public:
+        explicit FilteredSource(MediaTab& tab) : InputsMediaTabSource(tab.inputs), m_tab(tab) {}
+        void setHiddenTypes(int bits) override
+        {
+            m_tab.inputs.hideDeviceTypes = bits;
+            m_tab.model->refresh();
+        }
+
+    private:
+        MediaTab& m_tab;
+    };
+
     test::UiObjects ui;
     void SetUp() override
     {
         inputs.nearby = {nearbyDevice("a", DeviceType::mac, "Studio"),
             nearbyDevice("b", DeviceType::windows, "<b>Den</b>"), nearbyDevice("c", DeviceType::android, "Phone")};
         inputs.paired = {test::pairedRecord(inputs.nearby[1])};
-        MediaTabModel::Parts parts = test::mediaTabParts(inputs);
-        parts.setHiddenTypes = [this](int bits) {
-            inputs.hideDeviceTypes = bits;
-            model->refresh();
-        };
-        parts.openEntry = [this](const DeviceListEntry& entry) { opened.append(entry.device.fingerprint); };
-        parts.openThisDevice = [this] { opened.append(QStringLiteral("this")); };
-        model = std::make_unique<MediaTabModel>(std::move(parts), ui.texts);
+        model = std::make_unique<MediaTabModel>(std::make_unique<FilteredSource>(*this),
+            std::make_unique<test::RecordedMediaTabRoutes>(opened), ui.texts);
         root = test::loadRoot(ui, 800);
         ASSERT_TRUE(root.window);
         root.home->setMediaTab(model.get());
@@ -94,6 +103,29 @@ TEST_F(MediaTab, AComingOrChangedDeviceTouchesOnlyItsOwnRow)
     EXPECT_EQ(findItem(root.window, QStringLiteral("mainDevice_1")), second);
     EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(model->mainDevices()->rowCount(), 2);
+}
+
+// With many devices only the rows in sight draw; scrolling brings the others' drawing back,
+// while every row stays in the list for the keyboard and screen readers.
+TEST_F(MediaTab, OnlyTheRowsInSightDraw)
+{
+    for (int i = 0; i < 40; ++i)
+        inputs.nearby.append(nearbyDevice(QByteArray("many" + QByteArray::number(i)).constData(), DeviceType::linux, "Many"));
+    model->refresh();
+    const auto drawn = [&](int row) {
+        QQuickItem* tile = findItem(root.window, QStringLiteral("mainDevice_%1").arg(row));
+        return tile ? tile->property("drawn").toBool() : false;
+    };
+    ASSERT_TRUE(waitFor([&] { return findItem(root.window, QStringLiteral("mainDevice_41")); }));
+    // Once laid out, the rows below the list's end stop drawing.
+    EXPECT_TRUE(waitFor([&] { return !drawn(41); }));
+    EXPECT_TRUE(drawn(0));
+    EXPECT_TRUE(findItem(root.window, QStringLiteral("mainDevice_41"))->isVisible());
+
+    QQuickItem* list = findItem(root.window, QStringLiteral("mediaList"));
+    ASSERT_TRUE(list);
+    list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
+    EXPECT_TRUE(waitFor([&] { return drawn(41) && !drawn(0); }));
 }
 
 TEST_F(MediaTab, HiddenTypesMoveIntoShowMore)

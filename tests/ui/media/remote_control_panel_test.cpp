@@ -9,7 +9,10 @@
 #include "i18n/translation_settings.h"
 #include "protocol/native_media_bridge.h"
 #include "ui/media/remote_control_panel_model.h"
-#include "ui/media/remote_panel_parts.h"
+#include "ui/media/remote_panel_prompts.h"
+#include "ui/media/remote_target.h"
+#include "ui/media/this_device_media.h"
+#include "ui/media/this_device_target.h"
 #include "ui/shell/notices.h"
 
 #include <QCoreApplication>
@@ -53,9 +56,13 @@ MediaState stateOf(MediaPlaybackState playback, std::optional<bool> muted)
 
 QCoro::Task<void> pressAndMark(RemoteControlPanelModel& model, int action, bool& done)
 {
-    co_await model.runAction(action);
+    auto pressing = model.runAction(action);
+    co_await pressing;
     done = true;
 }
+
+// No poll, and no reads after a command: each read is the test's.
+const RemotePanelTiming kNoPolls{std::chrono::milliseconds(0), {}};
 
 // Lets queued coroutine resumptions run.
 void settle()
@@ -63,6 +70,119 @@ void settle()
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
 }
+
+// What a paired target and the screens answer, each step given by the test.
+struct PanelHooks
+{
+    FavoriteDevice favorite;
+    std::function<std::optional<FavoriteDevice>(const QString& fingerprint)> pairedRecord;
+    std::function<std::optional<Device>(const QString& fingerprint)> nearbyDevice;
+    std::function<QCoro::Task<MediaStateResult>(Device)> fetchState;
+    std::function<QCoro::Task<bool>(Device)> refreshNearby;
+    std::function<QCoro::Task<void>(
+        MediaAction, Device, std::optional<MediaHistoryPlaybackState>, std::optional<bool>)>
+        sendAction;
+    std::function<QCoro::Task<void>(Device, QString url)> sendUrl;
+    std::function<QCoro::Task<MediaFileListDto>(Device)> listFiles;
+    std::function<QCoro::Task<void>(QString fileId, QString fileName, Device)> sendFile;
+    std::function<QCoro::Task<std::optional<QString>>(std::optional<QString> initialText)> askUrl;
+    std::function<QCoro::Task<std::optional<MediaFileDto>>(FileBrowserInput)> browseFiles;
+    std::function<void()> close;
+};
+
+// A paired device as the hooks answer for it; the grants are the target's own.
+class HookedTarget final : public RemoteTarget
+{
+public:
+    explicit HookedTarget(PanelHooks hooks) : h(std::move(hooks)) {}
+
+    FavoriteDevice record() const override
+    {
+        return h.pairedRecord(h.favorite.fingerprint.toLower()).value_or(h.favorite);
+    }
+    std::optional<Device> device(const FavoriteDevice& record) const override
+    {
+        return h.nearbyDevice(record.fingerprint.toLower());
+    }
+    QCoro::Task<MediaStateResult> readState(Device device) override { return h.fetchState(std::move(device)); }
+    void sighted(const Device&) override {}
+    QCoro::Task<void> recheck(Device device) override
+    {
+        auto probing = h.refreshNearby(std::move(device));
+        co_await probing;
+    }
+    QCoro::Task<void> perform(MediaAction action, Device device, std::optional<MediaHistoryPlaybackState> playback,
+        std::optional<bool> mute) override
+    {
+        return h.sendAction(action, std::move(device), playback, mute);
+    }
+    QCoro::Task<void> openUrl(Device device, QUrl url) override { return h.sendUrl(std::move(device), url.toString()); }
+    QCoro::Task<MediaFileListDto> listFiles(Device device) override { return h.listFiles(std::move(device)); }
+    QCoro::Task<void> openFile(Device device, MediaFileDto file) override
+    {
+        return h.sendFile(file.id, file.name, std::move(device));
+    }
+    QCoro::Task<bool> explainFailure(NativeMediaException) override { co_return false; }
+    QString resultText(const Translations& texts, const ResultTextArgs& args, const QString& name) const override
+    {
+        return outgoingResultText(texts, args, name);
+    }
+    std::optional<QString> browserName(const QString& name) const override { return name; }
+
+private:
+    PanelHooks h;
+};
+
+class HookedPrompts final : public RemotePanelPrompts
+{
+public:
+    explicit HookedPrompts(PanelHooks hooks) : h(std::move(hooks)) {}
+
+    QString clipboardText() const override { return {}; }
+    QCoro::Task<std::optional<QString>> askUrl(std::optional<QString> initialText) override
+    {
+        return h.askUrl(std::move(initialText));
+    }
+    QCoro::Task<std::optional<MediaFileDto>> browseFiles(FileBrowserInput input) override
+    {
+        if (!h.browseFiles)
+            return noFile();
+        return h.browseFiles(std::move(input));
+    }
+    void close() override
+    {
+        if (h.close)
+            h.close();
+    }
+
+private:
+    static QCoro::Task<std::optional<MediaFileDto>> noFile() { co_return std::nullopt; }
+    PanelHooks h;
+};
+
+// This device's media: the state is paused, every action ends as the test says, and the
+// history entries are kept in order.
+class ScriptedMedia final : public ThisDeviceMedia
+{
+public:
+    QCoro::Task<MediaState> state() override { co_return stateOf(MediaPlaybackState::paused, false); }
+    QCoro::Task<ActionOutcome> predictOutcome(MediaAction) override { co_return ActionOutcome{}; }
+    QCoro::Task<void> perform(MediaAction) override
+    {
+        if (failure)
+            std::rethrow_exception(failure());
+        co_return;
+    }
+    QCoro::Task<bool> launchUrl(QUrl) override { co_return true; }
+    QCoro::Task<MediaFileListDto> scan() override { co_return MediaFileListDto{}; }
+    std::optional<QString> resolve(const QString&) override { return std::nullopt; }
+    QCoro::Task<bool> openFile(QString) override { co_return false; }
+    QCoro::Task<bool> explainFailure(NativeMediaException) override { co_return false; }
+    void record(MediaHistoryEntry entry) override { recorded(std::move(entry)); }
+
+    std::function<std::exception_ptr()> failure;
+    std::function<void(MediaHistoryEntry)> recorded;
+};
 
 // A panel for the paired device "Den", whose answers the test gives one by one.
 class RemotePanel : public ::testing::Test
@@ -80,9 +200,6 @@ protected:
         device.ip = record.ip;
         listed = device;
         parts.favorite = record;
-        parts.device = device;
-        parts.pollInterval = std::chrono::milliseconds(0);
-        parts.refreshDelaysMs = {};
         parts.pairedRecord = [this](const QString&) { return std::optional<FavoriteDevice>(record); };
         parts.nearbyDevice = [this](const QString&) { return listed; };
         parts.fetchState = [this](Device) -> QCoro::Task<MediaStateResult> {
@@ -96,7 +213,8 @@ protected:
         };
         parts.refreshNearby = [this](Device) -> QCoro::Task<bool> {
             ++probes;
-            co_await probeAnswer.wait();
+            auto waiting = probeAnswer.wait();
+            co_await waiting;
             listed.reset();
             co_return false;
         };
@@ -105,7 +223,8 @@ protected:
             sent.push_back(action);
             Q_UNUSED(playback);
             Q_UNUSED(mute);
-            co_await commandAnswer.wait();
+            auto waiting = commandAnswer.wait();
+            co_await waiting;
             if (failWith)
                 std::rethrow_exception(failWith);
         };
@@ -120,7 +239,8 @@ protected:
     std::unique_ptr<RemoteControlPanelModel> open(std::optional<MediaState> initial = std::nullopt)
     {
         polls.push_back({initial, true});
-        auto model = std::make_unique<RemoteControlPanelModel>(parts, notices, ui.texts, clock);
+        auto model = std::make_unique<RemoteControlPanelModel>(std::make_unique<HookedTarget>(parts),
+            std::make_unique<HookedPrompts>(parts), notices, ui.texts, clock, kNoPolls);
         settle();
         return model;
     }
@@ -163,7 +283,7 @@ protected:
     FavoriteDevice record;
     Device device;
     std::optional<Device> listed;
-    RemotePanelParts parts;
+    PanelHooks parts;
     std::deque<MediaStateResult> polls;
     int fetches = 0;
     int probes = 0;
@@ -339,24 +459,14 @@ TEST_F(RemotePanel, ThisDevicesFailedActionIsRecordedWithItsReasonBeforeTheNotic
         SCOPED_TRACE(c.notice);
         notices.shown.clear();
         std::vector<MediaHistoryEntry> recorded;
-        RemotePanelParts local;
-        local.isThisDevice = true;
-        local.favorite = record;
-        local.device = device;
-        local.pollInterval = std::chrono::milliseconds(0);
-        local.refreshDelaysMs = {};
-        local.localState = []() -> QCoro::Task<MediaState> { co_return stateOf(MediaPlaybackState::paused, false); };
-        local.performLocal = [&](MediaAction) -> QCoro::Task<void> {
-            if (c.failure)
-                std::rethrow_exception(c.failure());
-            co_return;
-        };
-        local.record = [&](MediaHistoryEntry entry) {
+        auto media = std::make_shared<ScriptedMedia>();
+        media->failure = c.failure;
+        media->recorded = [&](MediaHistoryEntry entry) {
             recorded.push_back(entry);
             EXPECT_TRUE(notices.shown.empty()) << "recorded before the notice";
         };
-        local.accessibilityError = [](QString, QString) -> QCoro::Task<bool> { co_return false; };
-        RemoteControlPanelModel model(local, notices, ui.texts, clock);
+        RemoteControlPanelModel model(std::make_unique<ThisDeviceTarget>(record, device, media, ui.texts),
+            std::make_unique<HookedPrompts>(parts), notices, ui.texts, clock, kNoPolls);
         settle();
         test::runTask(model.runAction(2));
         ASSERT_EQ(recorded.size(), 1u);
@@ -500,9 +610,9 @@ TEST_F(RemotePanel, AButtonsHintGoesWithItsPress)
     test::QmlWarningGuard guard;
     auto root = test::loadRoot(ui, 800);
     ASSERT_TRUE(root.window);
-    parts.askUrl = [&](std::optional<QString>) -> QCoro::Task<std::optional<QString>> {
+    parts.askUrl = [this](std::optional<QString>) -> QCoro::Task<std::optional<QString>> {
         auto asked = ui.navigator.open<bool>(Route::dialog(QStringLiteral("ConfirmDialog")));
-        co_await std::move(asked.result);
+        co_await asked.result;
         co_return std::nullopt;
     };
     auto sheet = test::startRoute(ui.navigator, Route::sheet(QStringLiteral("RemoteControlPanel")).withModel(open()));

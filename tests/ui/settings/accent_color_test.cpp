@@ -5,11 +5,13 @@
 #include "ui/controls/theme.h"
 #include "ui/controls/theme_binding.h"
 #include "ui/settings/accent_color_dialog.h"
+#include "ui/settings/accent_color_setting.h"
 
 #include "support/case_name.h"
 #include "support/fake_timer_source.h"
 #include "support/qt_printers.h"
 #include "support/run_task.h"
+#include "ui/settings/settings_fakes.h"
 #include "ui/ui_fixture.h"
 
 #include <QPointer>
@@ -84,27 +86,6 @@ TEST(AccentColor, TheWheelGivesHueByAngleAndSaturationByDistance)
     }
 }
 
-// A setting held in memory; every write is recorded.
-struct RecordedSetting
-{
-    std::optional<QColor> value;
-    QList<std::optional<QColor>> writes;
-
-    AccentColorParts parts(TimerSource& timers)
-    {
-        AccentColorParts parts;
-        parts.primaryColor = [this] { return value; };
-        parts.dynamicColors = [] { return std::nullopt; };
-        parts.setPrimaryColor = [this](std::optional<QColor> color) -> QCoro::Task<void> {
-            writes << color;
-            value = color;
-            co_return;
-        };
-        parts.timers = &timers;
-        return parts;
-    }
-};
-
 QColor gray(int level)
 {
     return QColor(level, level, level);
@@ -113,8 +94,8 @@ QColor gray(int level)
 TEST(AccentColor, ADragStoresOneColourPerIntervalAndTheOneWhereItEnds)
 {
     test::FakeTimerSource timers;
-    RecordedSetting setting;
-    AccentColorModel model(setting.parts(timers));
+    const auto setting = std::make_shared<test::MemoryAccentColor>();
+    AccentColorModel model(setting, std::nullopt, timers);
 
     model.drag(gray(1));
     timers.advance(10);
@@ -122,43 +103,42 @@ TEST(AccentColor, ADragStoresOneColourPerIntervalAndTheOneWhereItEnds)
     timers.advance(10);
     model.drag(gray(3));
     // Only the first of the interval went out; the view already shows the latest.
-    EXPECT_EQ(setting.writes, (QList<std::optional<QColor>>{gray(1)}));
+    EXPECT_EQ(setting->writes, (QList<std::optional<QColor>>{gray(1)}));
     EXPECT_EQ(model.color(), gray(3));
 
     // The interval ends: its last colour goes out and opens the next interval.
     timers.advance(30);
-    EXPECT_EQ(setting.writes, (QList<std::optional<QColor>>{gray(1), gray(3)}));
+    EXPECT_EQ(setting->writes, (QList<std::optional<QColor>>{gray(1), gray(3)}));
     model.drag(gray(4));
     timers.advance(49);
-    EXPECT_EQ(setting.writes.size(), 2);
+    EXPECT_EQ(setting->writes.size(), 2);
 
     model.release(gray(5));
-    EXPECT_EQ(setting.writes, (QList<std::optional<QColor>>{gray(1), gray(3), gray(5)}));
+    EXPECT_EQ(setting->writes, (QList<std::optional<QColor>>{gray(1), gray(3), gray(5)}));
     // Nothing of the drag is left to go out after the release.
     timers.advance(500);
-    EXPECT_EQ(setting.writes.size(), 3);
+    EXPECT_EQ(setting->writes.size(), 3);
     EXPECT_EQ(timers.pendingCount(), 0);
 
     // A quiet interval lets the next drag's first colour out at once.
     model.drag(gray(6));
-    EXPECT_EQ(setting.writes.size(), 4);
+    EXPECT_EQ(setting->writes.size(), 4);
 }
 
 TEST(AccentColor, DynamicColourTogglesBetweenNoneAndTheDefaultBlue)
 {
     test::FakeTimerSource timers;
-    RecordedSetting setting;
-    setting.value = QColor(Qt::red);
-    AccentColorModel model(setting.parts(timers));
+    const auto setting = std::make_shared<test::MemoryAccentColor>(QColor(Qt::red));
+    AccentColorModel model(setting, std::nullopt, timers);
     EXPECT_FALSE(model.dynamic());
     model.toggleDynamic();
     EXPECT_TRUE(model.dynamic());
     EXPECT_EQ(model.color().rgba(), kDefaultSeedColor);
     model.toggleDynamic();
-    EXPECT_EQ(setting.writes, (QList<std::optional<QColor>>{std::nullopt, QColor::fromRgba(kDefaultSeedColor)}));
+    EXPECT_EQ(setting->writes, (QList<std::optional<QColor>>{std::nullopt, QColor::fromRgba(kDefaultSeedColor)}));
     EXPECT_FALSE(model.pickHex(QStringLiteral("12")));
     EXPECT_TRUE(model.pickHex(QStringLiteral("00ff00")));
-    EXPECT_EQ(setting.value, QColor(Qt::green));
+    EXPECT_EQ(setting->value, QColor(Qt::green));
 }
 
 using Writes = QList<std::optional<QColor>>;
@@ -166,7 +146,7 @@ using Writes = QList<std::optional<QColor>>;
 // A setting whose writes are held until the test lets them land, oldest first, as the
 // store's are: the value reads as changed, and listeners hear of it, only once its write
 // has landed.
-class HeldSetting final : public Notifier<std::optional<QColor>>
+class HeldSetting final : public Notifier<std::optional<QColor>>, public AccentColorSetting
 {
 public:
     using Notifier::Notifier;
@@ -176,16 +156,9 @@ public:
             held.landed.close();
     }
 
-    AccentColorParts parts(TimerSource& timers)
-    {
-        AccentColorParts parts;
-        parts.primaryColor = [this] { return state(); };
-        parts.dynamicColors = [] { return std::nullopt; };
-        parts.setPrimaryColor = [this](std::optional<QColor> color) { return write(color); };
-        parts.timers = &timers;
-        parts.watched = {this};
-        return parts;
-    }
+    std::optional<QColor> primaryColor() const override { return state(); }
+    QCoro::Task<void> setPrimaryColor(std::optional<QColor> color) override { return write(color); }
+    NotifierBase& changes() override { return *this; }
 
     int held() const { return int(m_held.size()); }
 
@@ -215,7 +188,7 @@ private:
         m_held.push_back({color, {}});
         OneShot<bool> landed = m_held.back().landed;
         auto landing = landed.wait();
-        co_await std::move(landing);
+        co_await landing;
     }
 
     std::deque<Held> m_held;
@@ -239,8 +212,9 @@ TEST_P(LastChoice, WinsInTheSettingAndOnScreen)
 {
     const LastChoiceCase& c = GetParam();
     test::FakeTimerSource timers;
-    HeldSetting setting(c.opening);
-    AccentColorModel model(setting.parts(timers));
+    const auto held = std::make_shared<HeldSetting>(c.opening);
+    HeldSetting& setting = *held;
+    AccentColorModel model(held, std::nullopt, timers);
     c.choose(model, timers);
     EXPECT_EQ(setting.writes, c.writes);
 
@@ -313,17 +287,28 @@ INSTANTIATE_TEST_SUITE_P(AccentColor, LastChoice,
             {gray(1), gray(2), std::nullopt}}),
     test::NamedCase());
 
+// A setting whose store refuses every write.
+class RefusedSetting final : public AccentColorSetting
+{
+public:
+    explicit RefusedSetting(std::optional<QColor> value) : m_value(value) {}
+    std::optional<QColor> primaryColor() const override { return m_value; }
+    QCoro::Task<void> setPrimaryColor(std::optional<QColor>) override
+    {
+        throw PreferencesError(PreferencesError::Kind::Refused, QStringLiteral("refused"));
+        co_return;
+    }
+    NotifierBase& changes() override { return m_quiet; }
+
+private:
+    std::optional<QColor> m_value;
+    NotifierBase m_quiet;
+};
+
 TEST(AccentColor, ARefusedLastWriteShowsTheSettingAgain)
 {
     test::FakeTimerSource timers;
-    RecordedSetting setting;
-    setting.value = kRed;
-    AccentColorParts parts = setting.parts(timers);
-    parts.setPrimaryColor = [](std::optional<QColor>) -> QCoro::Task<void> {
-        throw PreferencesError(PreferencesError::Kind::Refused, QStringLiteral("refused"));
-        co_return;
-    };
-    AccentColorModel model(std::move(parts));
+    AccentColorModel model(std::make_shared<RefusedSetting>(kRed), std::nullopt, timers);
     model.pick(kGreen);
     EXPECT_EQ(model.color(), kRed);
     model.toggleDynamic();
@@ -344,7 +329,7 @@ protected:
 
     void TearDown() override
     {
-        // A failed step leaves the dialog open over parts that are about to go.
+        // A failed step leaves the dialog open over a setting that is about to go.
         ui.navigator.popToRoot();
         waitFor([this] {
             // A held setting lets every write land, the opening colour put back included.
@@ -356,30 +341,21 @@ protected:
 
     std::optional<qint64> storedColor() const { return store->getInt(QString(kPrimaryColorKey)); }
 
-    AccentColorParts settingParts(TimerSource& timers)
-    {
-        AccentColorParts parts;
-        parts.primaryColor = [this] { return settings->state().primaryColor; };
-        parts.dynamicColors = [] { return std::nullopt; };
-        parts.setPrimaryColor = [this](std::optional<QColor> color) { return settings->setPrimaryColor(color); };
-        parts.timers = &timers;
-        parts.watched = {settings.get()};
-        return parts;
-    }
+    std::shared_ptr<AccentColorSetting> stored() { return std::make_shared<StoredAccentColor>(*settings); }
 
-    std::shared_ptr<test::PendingRoute> open() { return open(settingParts(TimerSource::system())); }
+    std::shared_ptr<test::PendingRoute> open() { return open(stored(), TimerSource::system()); }
 
-    std::shared_ptr<test::PendingRoute> open(AccentColorParts parts)
+    std::shared_ptr<test::PendingRoute> open(std::shared_ptr<AccentColorSetting> setting, TimerSource& timerSource)
     {
         auto pending = std::make_shared<test::PendingRoute>();
         // Held weakly: the pending route holds this task.
         pending->task = [](std::weak_ptr<test::PendingRoute> weak, QCoro::Task<bool> dialog) -> QCoro::Task<void> {
-            const bool result = co_await std::move(dialog);
+            const bool result = co_await dialog;
             if (const auto p = weak.lock()) {
                 p->result = result;
                 p->done = true;
             }
-        }(pending, openAccentColorDialog(ui.navigator, std::move(parts)));
+        }(pending, openAccentColorDialog(ui.navigator, std::move(setting), std::nullopt, timerSource));
         last = pending;
         return pending;
     }
@@ -398,7 +374,7 @@ protected:
     std::unique_ptr<SettingsNotifier> settings;
     // For dialogs over a held setting; they outlive the dialog's closing in TearDown.
     test::FakeTimerSource timers;
-    std::unique_ptr<HeldSetting> held;
+    std::shared_ptr<HeldSetting> held;
     std::shared_ptr<test::PendingRoute> last;
 };
 
@@ -484,6 +460,26 @@ TEST_F(AccentColorDialogFlow, OpeningWithDynamicColoursAndCancellingRemovesTheKe
     EXPECT_FALSE(settings->state().primaryColor);
 }
 
+// The stored setting, counting the writes that have landed.
+class CountedSetting final : public AccentColorSetting
+{
+public:
+    explicit CountedSetting(SettingsNotifier& settings) : m_stored(settings) {}
+    std::optional<QColor> primaryColor() const override { return m_stored.primaryColor(); }
+    QCoro::Task<void> setPrimaryColor(std::optional<QColor> color) override
+    {
+        auto writing = m_stored.setPrimaryColor(color);
+        co_await writing;
+        ++landed;
+    }
+    NotifierBase& changes() override { return m_stored.changes(); }
+
+    int landed = 0;
+
+private:
+    StoredAccentColor m_stored;
+};
+
 // Over the real store and the window's theme: a pick whose write is still on its way
 // when Dynamic colour is pressed ends as dynamic colours in the file and the theme.
 TEST_F(AccentColorDialogFlow, DynamicColourPressedBeforeAPickIsStoredEndsDynamic)
@@ -491,14 +487,9 @@ TEST_F(AccentColorDialogFlow, DynamicColourPressedBeforeAPickIsStoredEndsDynamic
     ThemeController& theme = ui.theme;
     {
         ThemeBinding binding(theme, *settings, ui.texts, nullptr);
-        int landed = 0;
-        AccentColorParts parts = settingParts(timers);
-        parts.setPrimaryColor = [this, &landed](std::optional<QColor> color) -> QCoro::Task<void> {
-            auto writing = settings->setPrimaryColor(color);
-            co_await std::move(writing);
-            ++landed;
-        };
-        AccentColorModel model(std::move(parts));
+        const auto counted = std::make_shared<CountedSetting>(*settings);
+        const int& landed = counted->landed;
+        AccentColorModel model(counted, std::nullopt, timers);
         // One pass of the loop: the store has not even started the pick's write.
         model.pick(kRed);
         model.toggleDynamic();
@@ -523,8 +514,8 @@ TEST_F(AccentColorDialogFlow, NothingOfADragLandsAfterCancelPutTheOpeningColourB
     auto root = test::loadRoot(ui, 900);
     ASSERT_TRUE(root.window);
     const QColor opening(0x3F51B5);
-    held = std::make_unique<HeldSetting>(opening);
-    auto dialog = open(held->parts(timers));
+    held = std::make_shared<HeldSetting>(opening);
+    auto dialog = open(held, timers);
     QPointer<AccentColorModel> model;
     ASSERT_TRUE(waitFor([&] { return (model = openedModel()); }));
     model->drag(gray(1));
@@ -550,8 +541,8 @@ TEST_F(AccentColorDialogFlow, OkStoresTheDragColourNotYetWritten)
 {
     auto root = test::loadRoot(ui, 900);
     ASSERT_TRUE(root.window);
-    held = std::make_unique<HeldSetting>(std::nullopt);
-    auto dialog = open(held->parts(timers));
+    held = std::make_shared<HeldSetting>(std::nullopt);
+    auto dialog = open(held, timers);
     QPointer<AccentColorModel> model;
     ASSERT_TRUE(waitFor([&] { return (model = openedModel()); }));
     model->drag(gray(1));

@@ -1,17 +1,23 @@
 #include "core/network_log_notifier.h"
+#include "core/network_state_notifier.h"
+#include "core/preferences_store.h"
+#include "core/settings_notifier.h"
 #include "i18n/translation_settings.h"
 #include "ui/controls/theme.h"
 #include "ui/settings/accent_color_dialog.h"
 #include "ui/settings/diagnostics_page.h"
 #include "ui/settings/diagnostics_text.h"
 
+#include "support/fake_address_source.h"
 #include "support/fake_clock.h"
 #include "support/fake_timer_source.h"
 #include "support/run_task.h"
 #include "ui/screenshot_fixture.h"
+#include "ui/settings/settings_fakes.h"
 #include "ui/ui_fixture.h"
 
 #include <QQuickItem>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -41,8 +47,13 @@ TEST(AccentDiagnosticsScreenshots, EachScreenLightAndDarkInEnglishAndArabic)
     for (const char* theme : {"light", "dark"})
         for (const AppLocale locale : {AppLocale::en, AppLocale::ar})
             variants.append(QLatin1String(theme) + QLatin1Char('-') + localeTag(locale));
+    // Arabic mirrors each screen; each page shows its own part.
     test::expectShotsFromChild(QStringLiteral("AccentDiagnosticsScreenshots.DISABLED_Capture"),
-        test::shotNames(kScreens, variants));
+        test::shotNames(kScreens, variants),
+        {{QStringLiteral("accent-palette-light-en"), QStringLiteral("accent-palette-light-ar")},
+            {QStringLiteral("diagnostics-log-dark-en"), QStringLiteral("diagnostics-log-dark-ar")},
+            {QStringLiteral("accent-palette-light-en"), QStringLiteral("accent-custom-light-en")},
+            {QStringLiteral("diagnostics-log-light-en"), QStringLiteral("diagnostics-info-light-en")}});
 }
 
 TEST(AccentDiagnosticsScreenshots, DISABLED_Capture)
@@ -56,55 +67,49 @@ TEST(AccentDiagnosticsScreenshots, DISABLED_Capture)
         log.addLine(QString::fromLatin1(line));
         clock.advance(1400);
     }
-    std::optional<QColor> accent = QColor(0xE91E63);
+    const auto accent = std::make_shared<test::MemoryAccentColor>(QColor(0xE91E63));
     test::FakeTimerSource timers;
-    SettingsState settings;
-    settings.deviceName = QStringLiteral("Desk");
+    QTemporaryDir dir;
+    const std::unique_ptr<PreferencesStore> store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
+    test::runTask(store->setString(QStringLiteral("alias"), QStringLiteral("Desk")));
+    SettingsNotifier settings(*store);
+    auto addresses = std::make_unique<test::FakeAddressSource>();
+    addresses->interfaces = {QStringLiteral("192.168.1.10")};
+    NetworkStateNotifier network(std::move(addresses));
+    network.recompute();
 
     for (const AppLocale locale : {AppLocale::en, AppLocale::ar}) {
         test::runTask(ui.texts.applyLocale(locale));
         for (const bool dark : {false, true}) {
             ui.theme.setThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
-            ui.theme.setAccentColor(*accent);
+            ui.theme.setAccentColor(*accent->value);
             auto root = test::loadRoot(ui, 1000, 720);
             ASSERT_TRUE(root.window);
 
-            AccentColorParts accentParts;
-            accentParts.primaryColor = [&] { return accent; };
-            accentParts.dynamicColors = [] { return std::nullopt; };
-            accentParts.setPrimaryColor = [&](std::optional<QColor> color) -> QCoro::Task<void> {
-                accent = color;
-                co_return;
-            };
-            accentParts.timers = &timers;
-            auto dialog = openAccentColorDialog(ui.navigator, std::move(accentParts));
+            auto dialog = openAccentColorDialog(ui.navigator, accent, std::nullopt, timers);
             save(root.window, shotName("accent-palette", dark, locale));
             ASSERT_TRUE(test::clickItem(root.window, QStringLiteral("customTab")));
             save(root.window, shotName("accent-custom", dark, locale));
             ui.navigator.popToRoot();
             ASSERT_TRUE(test::waitFor([&] { return ui.navigator.openRoutes() == 0; }));
-            accent = QColor(0xE91E63);
+            accent->value = QColor(0xE91E63);
 
-            DiagnosticsParts parts;
-            parts.navigator = &ui.navigator;
-            parts.notices = &ui.notices;
-            parts.texts = &ui.texts;
-            parts.log = &log;
-            parts.settings = [&] { return settings; };
-            parts.localIps = [] { return QStringList{QStringLiteral("192.168.1.10")}; };
-            parts.executable = QStringLiteral("/usr/bin/couchwave");
-            parts.arguments = [] { return QStringList{QStringLiteral("-startup")}; };
-            parts.osName = QStringLiteral("Linux");
-            parts.osVersion = QStringLiteral("Debian GNU/Linux 12 (bookworm) 6.1.0");
-            parts.localeName = QStringLiteral("en_US");
-            parts.deviceInfo = [] { return QVariantMap{{QStringLiteral("name"), QStringLiteral("debian")}}; };
-            parts.displays = [] {
-                return QList<QVariantMap>{{{QStringLiteral("id"), 0}, {QStringLiteral("name"), QStringLiteral("eDP-1")},
-                    {QStringLiteral("scaleFactor"), 1.0}}};
+            SystemFacts facts{
+                .executable = QStringLiteral("/usr/bin/couchwave"),
+                .arguments = {QStringLiteral("-startup")},
+                .osName = QStringLiteral("Linux"),
+                .osVersion = QStringLiteral("Debian GNU/Linux 12 (bookworm) 6.1.0"),
+                .localeName = QStringLiteral("en_US"),
+                .deviceInfo = QVariantMap{{QStringLiteral("name"), QStringLiteral("debian")}},
             };
-            parts.copyToClipboard = [](const QString&) {};
-            parts.resetStore = []() -> QCoro::Task<void> { co_return; };
-            auto page = openDiagnosticsPage(ui.navigator, std::move(parts));
+            QList<QVariantMap> displays{{{QStringLiteral("id"), 0}, {QStringLiteral("name"), QStringLiteral("eDP-1")},
+                {QStringLiteral("scaleFactor"), 1.0}}};
+            QStringList copied;
+            auto page = openDiagnosticsPage(ui.navigator,
+                std::make_unique<DiagnosticsModel>(ui.navigator, ui.notices, ui.texts, log, settings, network, *store,
+                    std::move(facts),
+                    std::make_unique<test::FixedDisplayReport>(std::move(displays), QString()),
+                    std::make_unique<test::RecordingClipboard>(copied)));
             save(root.window, shotName("diagnostics-log", dark, locale));
             ASSERT_TRUE(test::clickItem(root.window, QStringLiteral("infoTab")));
             save(root.window, shotName("diagnostics-info", dark, locale));

@@ -1,13 +1,16 @@
 #include "core/history_notifier.h"
 #include "core/network_log_notifier.h"
+#include "core/network_state_notifier.h"
 #include "core/preferences_store.h"
 #include "core/settings_notifier.h"
 #include "ui/settings/diagnostics_page.h"
 #include "ui/settings/diagnostics_text.h"
 #include "ui/shell/notices.h"
 
+#include "support/fake_address_source.h"
 #include "support/fake_clock.h"
 #include "support/run_task.h"
+#include "ui/settings/settings_fakes.h"
 #include "ui/ui_fixture.h"
 
 #include <QFile>
@@ -124,6 +127,9 @@ protected:
         settings = std::make_unique<SettingsNotifier>(*store);
         log = std::make_unique<NetworkLogNotifier>(clock);
         history = std::make_unique<HistoryNotifier>(*store, [] { return HistorySettings{}; }, clock);
+        auto addresses = std::make_unique<test::FakeAddressSource>();
+        addressSource = addresses.get();
+        network = std::make_unique<NetworkStateNotifier>(std::move(addresses));
     }
 
     void TearDown() override
@@ -132,27 +138,28 @@ protected:
         waitFor([this] { return ui.navigator.openRoutes() == 0 && (!last || last->done); });
     }
 
-    DiagnosticsParts parts()
+    std::unique_ptr<DiagnosticsModel> model()
     {
-        DiagnosticsParts parts;
-        parts.navigator = &ui.navigator;
-        parts.notices = &notices;
-        parts.texts = &ui.texts;
-        parts.log = log.get();
-        parts.settings = [this] { return settings->state(); };
-        parts.localIps = [this] { return ips; };
-        parts.executable = QStringLiteral("/usr/bin/couchwave");
-        parts.arguments = [] { return QStringList(); };
-        parts.osName = QStringLiteral("Linux");
-        parts.osVersion = QStringLiteral("Debian 12");
-        parts.localeName = QStringLiteral("en_US");
-        parts.deviceInfo = [] { return QVariantMap{{QStringLiteral("name"), QStringLiteral("debian")}}; };
-        parts.displays = [] { return QList<QVariantMap>(); };
-        parts.windowText = [] { return QStringLiteral("MediaQueryData(size: Size(900.0, 700.0))"); };
-        parts.copyToClipboard = [this](const QString& text) { clipboard << text; };
-        parts.resetStore = [this] { return store->resetAll(); };
-        parts.watched = {settings.get()};
-        return parts;
+        SystemFacts facts{
+            .executable = QStringLiteral("/usr/bin/couchwave"),
+            .arguments = {},
+            .osName = QStringLiteral("Linux"),
+            .osVersion = QStringLiteral("Debian 12"),
+            .localeName = QStringLiteral("en_US"),
+            .deviceInfo = QVariantMap{{QStringLiteral("name"), QStringLiteral("debian")}},
+        };
+        return std::make_unique<DiagnosticsModel>(ui.navigator, notices, ui.texts, *log, *settings, *network, *store,
+            std::move(facts),
+            std::make_unique<test::FixedDisplayReport>(
+                QList<QVariantMap>(), QStringLiteral("MediaQueryData(size: Size(900.0, 700.0))")),
+            std::make_unique<test::RecordingClipboard>(clipboard));
+    }
+
+    // The addresses the interfaces give now.
+    void setAddresses(const QStringList& addresses)
+    {
+        addressSource->interfaces = addresses;
+        network->recompute();
     }
 
     std::shared_ptr<test::PendingRoute> open()
@@ -160,10 +167,10 @@ protected:
         auto pending = std::make_shared<test::PendingRoute>();
         // Held weakly: the pending route holds this task.
         pending->task = [](std::weak_ptr<test::PendingRoute> weak, QCoro::Task<void> page) -> QCoro::Task<void> {
-            co_await std::move(page);
+            co_await page;
             if (const auto p = weak.lock())
                 p->done = true;
-        }(pending, openDiagnosticsPage(ui.navigator, parts()));
+        }(pending, openDiagnosticsPage(ui.navigator, model()));
         last = pending;
         return pending;
     }
@@ -181,7 +188,8 @@ protected:
     test::FakeClock clock;
     RecordingNotices notices;
     QStringList clipboard;
-    QStringList ips;
+    test::FakeAddressSource* addressSource = nullptr;
+    std::unique_ptr<NetworkStateNotifier> network;
     std::unique_ptr<PreferencesStore> store;
     std::unique_ptr<SettingsNotifier> settings;
     std::unique_ptr<NetworkLogNotifier> log;
@@ -242,7 +250,8 @@ TEST_F(DiagnosticsFlow, TheInformationRowsAndTheirCopy)
 {
     auto root = test::loadRoot(ui, 900);
     ASSERT_TRUE(root.window);
-    DiagnosticsModel model(parts());
+    const std::unique_ptr<DiagnosticsModel> page = model();
+    DiagnosticsModel& model = *page;
     const QList<InfoRow> rows = model.info();
     QStringList labels;
     for (const InfoRow& row : rows)
@@ -258,7 +267,7 @@ TEST_F(DiagnosticsFlow, TheInformationRowsAndTheirCopy)
     EXPECT_EQ(rows[5].value, QStringLiteral("{name: debian}"));
     // No display listed: the window's own data.
     EXPECT_EQ(rows[6].value, QStringLiteral("MediaQueryData(size: Size(900.0, 700.0))"));
-    ips = {QStringLiteral("10.0.0.2"), QStringLiteral("192.168.1.4")};
+    setAddresses({QStringLiteral("10.0.0.2"), QStringLiteral("192.168.1.4")});
     EXPECT_EQ(model.info()[1].value, QStringLiteral("10.0.0.2\n192.168.1.4"));
 
     model.copyInfo();

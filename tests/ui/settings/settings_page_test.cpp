@@ -1,11 +1,14 @@
 #include "core/app_locale.h"
+#include "core/platform_channel.h"
 #include "core/history_notifier.h"
 #include "core/preferences_store.h"
 #include "core/settings_notifier.h"
 #include "i18n/translation_settings.h"
 #include "ui/settings/language_dialog_model.h"
+#include "ui/settings/settings_follow_ups.h"
 #include "ui/settings/settings_page_model.h"
 
+#include "support/device_core.h"
 #include "support/run_task.h"
 #include "support/temp_config_home.h"
 #include "ui/ui_fixture.h"
@@ -36,26 +39,35 @@ public:
 class SettingsScreen : public ::testing::Test
 {
 protected:
+    // Restarts answer at once with what they were given, and are counted.
+    class RecordedRestarts final : public ServiceRestarts
+    {
+    public:
+        explicit RecordedRestarts(SettingsScreen& screen) : m_screen(screen) {}
+        bool serverRunning() const override { return m_screen.serverRunning; }
+        QCoro::Task<ServerAnswer> restartServer(QString name, int port) override
+        {
+            m_screen.restarts << name + QLatin1Char(':') + QString::number(port);
+            co_return std::pair{name, port};
+        }
+        QCoro::Task<void> restartDiscovery() override
+        {
+            ++m_screen.discoveryRestarts;
+            co_return;
+        }
+
+    private:
+        SettingsScreen& m_screen;
+    };
+
     test::UiObjects ui;
     void SetUp() override
     {
         store = PreferencesStore::open();
         settings = std::make_unique<SettingsNotifier>(*store);
         history = std::make_unique<HistoryNotifier>(*store, [] { return HistorySettings{}; });
-        SettingsPageModel::Parts parts;
-        parts.settings = settings.get();
-        parts.history = history.get();
-        parts.texts = &ui.texts;
-        parts.serverRunning = [this] { return serverRunning; };
-        parts.restartServer = [this](QString name, int port) -> QCoro::Task<SettingsPageModel::Parts::ServerAnswer> {
-            restarts << name + QLatin1Char(':') + QString::number(port);
-            co_return std::pair{name, port};
-        };
-        parts.restartDiscovery = [this]() -> QCoro::Task<void> {
-            ++discoveryRestarts;
-            co_return;
-        };
-        model = std::make_unique<SettingsPageModel>(std::move(parts), ui.navigator, notices);
+        model = std::make_unique<SettingsPageModel>(*settings, *history, ui.texts, std::nullopt,
+            std::make_shared<RecordedRestarts>(*this), host, urls, nullptr, ui.navigator, notices);
         root = test::loadRoot(ui, 800, 900);
         ASSERT_TRUE(root.window);
         root.home->setTabModel(HomeTabIndex::settings, model.get());
@@ -91,6 +103,9 @@ protected:
     std::unique_ptr<SettingsNotifier> settings;
     std::unique_ptr<HistoryNotifier> history;
     RecordedNotices notices;
+    // A host that implements nothing, and a launcher that opens nothing.
+    PlatformChannel host;
+    test::FakeUrlLauncher urls;
     bool serverRunning = true;
     QStringList restarts;
     int discoveryRestarts = 0;
@@ -147,6 +162,8 @@ TEST_F(SettingsScreen, ClearNowAsksThenEmptiesTheWholeHistory)
     EXPECT_EQ(ui.navigator.topRoute()->property("title").toString(), QStringLiteral("Clear history?"));
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("okButton")));
     ASSERT_TRUE(waitFor([&] { return history->state().isEmpty(); }));
+    // The notice follows the store's write, which may finish a turn after the list empties.
+    EXPECT_TRUE(waitFor([&] { return !notices.shown.isEmpty(); }));
     EXPECT_EQ(notices.shown, QStringList{QStringLiteral("History cleared")});
     EXPECT_TRUE(waitFor([&] { return findItem(root.window, QStringLiteral("settings_clearHistory"))->property("empty").toBool(); }));
 }

@@ -1,13 +1,10 @@
 #include "ui/ui_fixture.h"
 
-#include "protocol/main_window_front.h"
 #include "ui/shell/accessibility_permission.h"
 
 #include "support/fake_platform_channel_handler.h"
 #include "support/qt_printers.h"
 #include "support/run_task.h"
-
-#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -46,26 +43,6 @@ TEST_F(Accessibility, OnlyTheMissingPermissionIsHandled)
     EXPECT_TRUE(runTask(handleAccessibilityError(
         NativeMediaException(QStringLiteral("accessibilityNotPermitted"), QStringLiteral("Grant it")), ui.prompts(), channel)));
     EXPECT_EQ(host.callCount(QStringLiteral("isAccessibilityTrusted")), 1);
-}
-
-TEST_F(Accessibility, TheMainWindowIsInFrontOnlyWhenShownAndOnTop)
-{
-    QWindow window;
-    EXPECT_FALSE(runTask(isMainWindowInFront(&window, channel)));
-    EXPECT_TRUE(host.calls().isEmpty());
-
-    window.show();
-    host.answer(QStringLiteral("isAppWindowOnTop"), ChannelResult::value(true));
-    EXPECT_TRUE(runTask(isMainWindowInFront(&window, channel)));
-    host.answer(QStringLiteral("isAppWindowOnTop"), ChannelResult::value());
-    EXPECT_FALSE(runTask(isMainWindowInFront(&window, channel)));
-    // A host that cannot tell: the keyboard focus decides.
-    host.answer(QStringLiteral("isAppWindowOnTop"), ChannelResult::notImplemented());
-    EXPECT_EQ(runTask(isMainWindowInFront(&window, channel)), window.isActive());
-
-    window.showMinimized();
-    EXPECT_FALSE(runTask(isMainWindowInFront(&window, channel)));
-    EXPECT_FALSE(runTask(isMainWindowInFront(nullptr, channel)));
 }
 
 } // namespace

@@ -40,7 +40,7 @@ struct Pending
 template<typename T>
 QCoro::Task<void> settle(QCoro::Task<std::optional<T>> route, std::weak_ptr<Pending<T>> pending)
 {
-    std::optional<T> result = co_await std::move(route);
+    std::optional<T> result = co_await route;
     if (const auto p = pending.lock()) {
         p->result = std::move(result);
         p->done = true;

@@ -44,7 +44,13 @@ TEST(UiScreenshots, HomePageInBothLayoutsThemesAndLanguages)
     QStringList names;
     for (const Shot& shot : kShots)
         names.append(QLatin1String(shot.name));
-    test::expectShotsFromChild(QStringLiteral("UiScreenshots.DISABLED_Capture"), names);
+    // Each variant shows what it is there for: the other language, the mirrored layout, the
+    // open drawer, the focus mark.
+    test::expectShotsFromChild(QStringLiteral("UiScreenshots.DISABLED_Capture"), names,
+        {{QStringLiteral("home-wide-light"), QStringLiteral("home-wide-de")},
+            {QStringLiteral("home-wide-light"), QStringLiteral("home-wide-ar")},
+            {QStringLiteral("home-compact-ar"), QStringLiteral("home-compact-ar-drawer")},
+            {QStringLiteral("home-wide-light"), QStringLiteral("home-wide-focus")}});
 }
 
 TEST(UiScreenshots, DISABLED_Capture)

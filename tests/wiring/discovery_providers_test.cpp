@@ -1,4 +1,4 @@
-#include "wiring/app_discovery_context.h"
+#include "wiring/app_providers.h"
 
 #include "core/network_log_notifier.h"
 #include "core/persistence.h"

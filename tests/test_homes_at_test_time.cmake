@@ -1,0 +1,50 @@
+# Run by ctest as it reads the tests (see test_homes.cmake).
+include(${CMAKE_CURRENT_LIST_DIR}/test_home_folders.cmake)
+
+# Makes `home`'s folders (the runtime one private, as its users require).
+function(couchwave_make_test_homes)
+  set(folders)
+  set(runtimes)
+  foreach(home IN LISTS ARGN)
+    list(APPEND folders ${home}/.config ${home}/.local/share ${home}/.cache ${home}/.local/state)
+    list(APPEND runtimes ${home}/runtime)
+  endforeach()
+  if(folders)
+    file(MAKE_DIRECTORY ${folders} ${runtimes})
+    file(CHMOD ${runtimes} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  endif()
+endfunction()
+
+# Empties the homes of the last run, and points ctest itself at a home of its own, which the
+# test programs inherit while they list their tests.
+function(couchwave_fresh_test_homes)
+  file(REMOVE_RECURSE ${COUCHWAVE_TEST_HOMES})
+  set(home ${COUCHWAVE_TEST_HOMES}/listing)
+  couchwave_make_test_homes(${home})
+  couchwave_test_home_environment(environment ${COUCHWAVE_TEST_HOMES} listing)
+  foreach(entry IN LISTS environment)
+    string(REGEX MATCH "^[^=]+" name "${entry}")
+    string(LENGTH "${name}=" skip)
+    string(SUBSTRING "${entry}" ${skip} -1 value)
+    set(ENV{${name}} "${value}")
+  endforeach()
+endfunction()
+
+# `named_tests` have their environment already; the tests in the lists named by `lists` get
+# theirs here. Every one's folders are made.
+function(couchwave_give_test_homes named_tests lists)
+  set(homes)
+  foreach(test IN LISTS named_tests)
+    couchwave_test_home(home ${COUCHWAVE_TEST_HOMES} "${test}")
+    list(APPEND homes ${home})
+  endforeach()
+  foreach(list IN LISTS lists)
+    foreach(test IN LISTS ${list})
+      couchwave_test_home(home ${COUCHWAVE_TEST_HOMES} "${test}")
+      couchwave_test_home_environment(environment ${COUCHWAVE_TEST_HOMES} "${test}")
+      set_tests_properties("${test}" PROPERTIES ENVIRONMENT "${environment}")
+      list(APPEND homes ${home})
+    endforeach()
+  endforeach()
+  couchwave_make_test_homes(${homes})
+endfunction()
