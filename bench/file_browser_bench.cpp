@@ -42,7 +42,8 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     auto store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
     SettingsNotifier settings(*store);
-    FileBrowserModel browser({QStringLiteral("Desk"), files, true}, settings, TranslationSettings::instance(), nullptr);
+    TranslationSettings translations;
+    FileBrowserModel browser({QStringLiteral("Desk"), files, true}, settings, translations, nullptr);
     FileBrowserRows* rows = browser.files();
 
     const int runs = 200;

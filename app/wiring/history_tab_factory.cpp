@@ -33,7 +33,7 @@ HistoryTab::HistoryTab(const ScreenSources& sources)
     , m_bridge(std::make_unique<NativeMediaBridge>(PlatformChannel::shared()))
 {
     m_media = std::make_unique<BackEndMedia>(*m_bridge, sources.urls, sources.settings, MediaIdTable::shared(),
-        sources.history);
+        sources.history, screenPrompts(sources));
     m_repeater
         = std::make_unique<HistoryRepeater>(*m_remote, *m_media, sources.thisDevice, sources.notices, sources.texts);
     m_model = std::make_unique<HistoryTabModel>(sources.history, sources.favorites, &sources.nearby, *m_repeater,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/shell/app_services.h"
+#include "ui/shell/screen_prompts.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -48,10 +49,10 @@ class RunningAppServices : public AppServices
 public:
     static constexpr std::chrono::milliseconds kDesktopChecksDelay{2'000};
 
-    // Everything given must outlive the services. `portMigrated`: this start moved the
-    // stored port (the notice shows once).
+    // Everything given must outlive the services; `screens` show their notices and sheets.
+    // `portMigrated`: this start moved the stored port (the notice shows once).
     RunningAppServices(ServerNotifier& server, SettingsNotifier& settings, ServiceHooks hooks,
-        const PlatformChannel& channel, bool portMigrated, QObject* parent = nullptr);
+        const PlatformChannel& channel, ScreenPrompts screens, bool portMigrated, QObject* parent = nullptr);
     ~RunningAppServices() override;
 
     QCoro::Task<void> startAppServices(QPointer<QObject> page) override;
@@ -80,6 +81,7 @@ private:
     SettingsNotifier& m_settings;
     ServiceHooks m_hooks;
     const PlatformChannel& m_channel;
+    ScreenPrompts m_screens;
     bool m_portMigrated;
     std::chrono::milliseconds m_desktopChecksDelay = kDesktopChecksDelay;
     std::unique_ptr<SleepWatcher> m_sleepWatcher;

@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QPixmapCache>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace couchwave {
@@ -58,8 +59,8 @@ QCoro::Task<void> startApplication(QStringList arguments, RunningApplication* ap
         createAppServices(**container), std::make_unique<AppHomeScreens>(**container));
     // The shell places the window before it is first shown.
     const auto makeShell = [app](QQuickWindow& window) {
-        app->shell = std::make_unique<DesktopShell>(
-            *app->container, window, TranslationSettings::instance(), AppExit::shared(), TimerSource::system());
+        app->shell = std::make_unique<DesktopShell>(*app->container, window,
+            app->container->read(translationSettingsProvider), AppExit::shared(), TimerSource::system());
     };
     if (!(*root)->start(startsHidden(arguments), makeShell)) {
         qCCritical(lcInit).noquote() << "Start-up failed: the window cannot be shown";
@@ -71,7 +72,12 @@ QCoro::Task<void> startApplication(QStringList arguments, RunningApplication* ap
 
 QCoro::Task<std::unique_ptr<StateContainer>> runStartup(QStringList arguments)
 {
-    InterfaceLanguage::setShared(&TranslationSettings::instance());
+    // The first screen's language is made current while the store is read; the container
+    // then owns these translations. Until it does, they are the interface's language here.
+    auto translations = std::make_unique<TranslationSettings>();
+    InterfaceLanguage::setShared(translations.get());
+    // A start that ends without a container takes its translations along.
+    auto unshare = qScopeGuard([] { InterfaceLanguage::setShared(nullptr); });
     setLogLevel(isVerboseRequested(arguments));
     installLogRecordPrinter();
     qCInfo(lcInit).noquote() << "Starting" << kApplicationName << COUCHWAVE_VERSION;
@@ -110,10 +116,12 @@ QCoro::Task<std::unique_ptr<StateContainer>> runStartup(QStringList arguments)
     overrides.emplace_back(overrideWithValue(deviceRawInfoProvider, readDeviceRawInfo()));
     overrides.emplace_back(overrideWithValue(launchArgumentsProvider, arguments));
     overrides.emplace_back(overrideWithValue(dynamicColorsProvider, readDynamicColors()));
+    overrides.emplace_back(translationSettingsProvider, std::move(translations));
     auto container = std::make_unique<StateContainer>(std::move(overrides));
     auto initializing = container->initialize();
     co_await initializing;
     qCDebug(lcInit).noquote() << "Fingerprint:" << container->read(securityContextProvider).state().certificateHash;
+    unshare.dismiss();
     co_return container;
 }
 
@@ -128,6 +136,7 @@ int runApplication(const QStringList& arguments)
     app.shell.reset();
     app.root.reset();
     app.container.reset();
+    InterfaceLanguage::setShared(nullptr);
     // What their going woke (a sleep of theirs, a save's callers) ends now, while the
     // loop's events are still delivered.
     QCoreApplication::sendPostedEvents();

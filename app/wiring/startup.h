@@ -20,7 +20,7 @@ inline constexpr const char* kApplicationName = "Couchwave";
 //   4. the hand-off: when an instance already runs on this machine, it is asked to show
 //      its window and start-up returns none;
 //   5. the decoded-image cache limit;
-//   6. the state container with the start-up values (the store, the raw device
+//   6. the state container with the start-up values (the translations, the store, the raw device
 //      information, the arguments, the dynamic colours), initialised.
 // The window belongs to the root view, which needs the container (its brightness follows
 // the theme setting there); its shell (the tray, the saved geometry, the close button and

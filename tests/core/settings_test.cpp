@@ -1,5 +1,6 @@
 #include "core/settings_notifier.h"
 
+#include "core/interface_language.h"
 #include "core/preferences_store.h"
 #include "i18n/translation_settings.h"
 
@@ -82,12 +83,19 @@ class SettingsNotifierTest : public testing::Test
 protected:
     void SetUp() override
     {
+        // The language the settings change is this test's own.
+        previousLanguage = &InterfaceLanguage::shared();
+        InterfaceLanguage::setShared(&translations);
         store = PreferencesStore::open();
         notifier = std::make_unique<SettingsNotifier>(*store);
     }
+    void TearDown() override { InterfaceLanguage::setShared(previousLanguage); }
 
     QJsonObject file() const { return QJsonDocument::fromJson(home.readPreferences()).object(); }
+    const TranslationSettings& language() const { return translations; }
 
+    TranslationSettings translations;
+    InterfaceLanguage* previousLanguage = nullptr;
     test::TempConfigHome home;
     std::unique_ptr<PreferencesStore> store;
     std::unique_ptr<SettingsNotifier> notifier;
@@ -118,13 +126,13 @@ TEST_F(SettingsNotifierTest, LanguageIsAppliedThenStored)
     runTask(notifier->setLocale(AppLocale::de));
     EXPECT_EQ(file().value(QStringLiteral("locale")), QStringLiteral("de"));
     EXPECT_EQ(notifier->state().locale, AppLocale::de);
-    EXPECT_EQ(TranslationSettings::instance().currentLocale(), AppLocale::de);
-    EXPECT_FALSE(TranslationSettings::instance().followsSystemLocale());
+    EXPECT_EQ(language().currentLocale(), AppLocale::de);
+    EXPECT_FALSE(language().followsSystemLocale());
 
     runTask(notifier->setLocale(std::nullopt));
     EXPECT_FALSE(file().contains(QStringLiteral("locale")));
     EXPECT_EQ(notifier->state().locale, std::nullopt);
-    EXPECT_TRUE(TranslationSettings::instance().followsSystemLocale());
+    EXPECT_TRUE(language().followsSystemLocale());
 }
 
 TEST_F(SettingsNotifierTest, OutOfRangePortsBecomeTheirDefaults)

@@ -9,6 +9,7 @@
 #include "core/settings_notifier.h"
 #include "ui/history/history_repeat.h"
 #include "ui/media/this_device_media.h"
+#include "ui/shell/navigator.h"
 #include "ui/shell/notices.h"
 
 #include <QDir>
@@ -250,9 +251,11 @@ TEST_P(DesktopOpening, ARepeatFromHistoryOpensOnThisDesktopAgain)
     SettingsNotifier settings(*desk->store);
     runTask(settings.addMediaFolder(media.path()));
     runTask(settings.setMediaFileExtensions({QStringLiteral("mkv")}));
-    BackEndMedia here(desk->bridge, launcher, settings, ids, desk->history);
+    Navigator navigator;
+    TranslationSettings texts;
+    BackEndMedia here(desk->bridge, launcher, settings, ids, desk->history, ScreenPrompts(navigator, notices, texts));
     const Notifier<Device> thisDevice{Device{}};
-    HistoryRepeater repeater(remote, here, thisDevice, notices, TranslationSettings::instance());
+    HistoryRepeater repeater(remote, here, thisDevice, notices, texts);
 
     MediaHistoryEntry url;
     url.command = MediaAction::openUrl;

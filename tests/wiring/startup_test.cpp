@@ -133,16 +133,15 @@ TEST(Startup, AnUnreadableStoreEndsStartUpAndIsLeftAlone)
 
 TEST(Startup, OnlyTheFirstScreensLanguageIsLoadedBeforeTheContainerIsMade)
 {
-    // Which languages are loaded is the process's: only a start in a fresh one shows it.
+    // The start's translations are the container's; a fresh process keeps the start alone.
     test::inFreshProcess([] {
         test::TempConfigHome home;
         home.writePreferences(R"({"locale": "ja"})");
-        TranslationSettings& translations = TranslationSettings::instance();
-        ASSERT_FALSE(translations.isLoaded(AppLocale::ja));
 
         auto startup = runStartup({});
         std::unique_ptr<StateContainer> container = test::runTask(std::move(startup));
         ASSERT_TRUE(container);
+        const TranslationSettings& translations = container->read(translationSettingsProvider);
         EXPECT_EQ(translations.currentLocale(), AppLocale::ja);
         EXPECT_TRUE(translations.isLoaded(AppLocale::ja));
         // The others wait until they are first needed.

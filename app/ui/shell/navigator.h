@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/state_container.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -107,22 +109,20 @@ struct OpenedRoute
     QCoro::Task<std::optional<T>> result;
 };
 
-// The one navigator of the window (`Navigator` in QML), over the root view's route stack.
+// The navigator of the window (`Navigator` in QML), over the root view's route stack.
 // Pages, dialogs and sheets are created from the QML module by type name; each route
 // completes with its result when it closes.
 class Navigator : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
     Q_PROPERTY(bool mounted READ isMounted NOTIFY mountedChanged)
     Q_PROPERTY(int openRoutes READ openRoutes NOTIFY routesChanged)
     // Whether the window's pages must exist though it is hidden: a route is open (it comes
     // back as it was left), or one is being opened while there is no route stack.
     Q_PROPERTY(bool sceneNeeded READ isSceneNeeded NOTIFY sceneNeededChanged)
 public:
-    static Navigator& instance();
-    static Navigator* create(QQmlEngine*, QJSEngine*);
+    Navigator();
+    ~Navigator() override;
 
     // The root view hands over its route stack; its window shows dialogs and sheets.
     Q_INVOKABLE void attach(QQuickItem* routeStack);
@@ -175,8 +175,6 @@ Q_SIGNALS:
 private:
     friend class RouteHandle;
     struct Entry;
-    Navigator();
-    ~Navigator() override;
 
     template<typename T>
     static QCoro::Task<std::optional<T>> typedResult(QCoro::Task<RouteResult> raw)
@@ -215,5 +213,8 @@ private:
 };
 
 QString routeStyleName(RouteStyle style);
+
+std::unique_ptr<Navigator> createNavigator(StateContainer& container);
+inline constexpr Provider<Navigator> navigatorProvider{"navigatorProvider", &createNavigator};
 
 } // namespace couchwave
