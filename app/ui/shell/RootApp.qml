@@ -42,18 +42,27 @@ ApplicationWindow {
     // otherwise the tray keeps no scene, and showing the window builds it again.
     readonly property bool sceneWanted: visible || Navigator.sceneNeeded || !homeModel.servicesStarted
 
-    property bool sceneShown: true
+    // The route stack while the pages exist; null while the window has let them go.
+    property RouteStack scene: null
 
     // Tells the root view that the pages have gone, so it can give their memory back.
     signal sceneReleased()
 
+    function buildScene() {
+        if (!window.scene)
+            window.scene = sceneComponent.createObject(window.contentItem);
+    }
+
     onSceneWantedChanged: {
         if (sceneWanted)
-            window.sceneShown = true;
+            buildScene();
         else
             release.restart();
     }
-    Component.onCompleted: Navigator.setHost(window)
+    Component.onCompleted: {
+        buildScene();
+        Navigator.setHost(window);
+    }
     Component.onDestruction: Navigator.setHost(null)
 
     // Let go on a later pass of the loop, never from inside a handler of the pages.
@@ -61,17 +70,19 @@ ApplicationWindow {
         id: release
         interval: 0
         onTriggered: {
-            if (window.sceneWanted)
+            if (window.sceneWanted || !window.scene)
                 return;
-            window.sceneShown = false;
+            window.scene.destroy();
+            window.scene = null;
             window.sceneReleased();
         }
     }
 
-    Repeater {
-        objectName: "scene"
-        model: window.sceneShown ? 1 : 0
-        delegate: RouteStack {
+    // Made by hand rather than as a repeater's delegate: there, the popups' and the drawer's
+    // transitions never came to their end.
+    Component {
+        id: sceneComponent
+        RouteStack {
             id: stack
             objectName: "navigator"
             anchors.fill: parent
