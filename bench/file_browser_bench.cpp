@@ -41,7 +41,7 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     auto store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
-    SettingsNotifier settings(*store);
+    SettingsNotifier settings(*store, TranslationSettings::instance());
     FileBrowserModel browser({QStringLiteral("Desk"), files, true}, settings, TranslationSettings::instance(), nullptr);
     FileBrowserRows* rows = browser.files();
 

@@ -28,12 +28,13 @@
 namespace couchwave {
 
 RunningAppServices::RunningAppServices(ServerNotifier& server, SettingsNotifier& settings, ServiceHooks hooks,
-    const PlatformChannel& channel, bool portMigrated, QObject* parent)
+    const PlatformChannel& channel, SystemEvents& events, bool portMigrated, QObject* parent)
     : AppServices(parent)
     , m_server(server)
     , m_settings(settings)
     , m_hooks(std::move(hooks))
     , m_channel(channel)
+    , m_events(events)
     , m_portMigrated(portMigrated)
 {
     connect(&m_server, &NotifierBase::stateChanged, this, &AppServices::serverStateChanged);
@@ -149,7 +150,7 @@ QCoro::Task<void> RunningAppServices::onSleepEvent(QString event)
             auto exiting = m_hooks.exitApp();
             co_await exiting;
         }
-        SystemEvents::shared().terminateWindow();
+        m_events.terminateWindow();
     }
 }
 
@@ -158,7 +159,7 @@ void RunningAppServices::watchSleepEvents()
     if (m_sleepWatcher)
         return;
     m_sleepWatcher = std::make_unique<SleepWatcher>(
-        [this](QString event) { return onSleepEvent(std::move(event)); }, SystemEvents::shared());
+        [this](QString event) { return onSleepEvent(std::move(event)); }, m_events);
 }
 
 std::unique_ptr<RunningAppServices> createAppServices(StateContainer& container)
@@ -173,11 +174,12 @@ std::unique_ptr<RunningAppServices> createAppServices(StateContainer& container)
     hooks.quickScan = [&container] { return container.read(discoveryCoordinatorProvider).quickScan(); };
     hooks.restartDiscovery = [&container] { return container.read(discoveryCoordinatorProvider).restartServices(); };
     hooks.sendExit = [&container] { return container.read(multicastServiceProvider).sendExit(); };
-    hooks.exitApp = [] { return AppExit::shared().exitApp(); };
-    AppExit::shared().setCleanup(hooks.sendExit);
+    AppExit& exit = container.read(appExitProvider);
+    hooks.exitApp = [&exit] { return exit.exitApp(); };
+    exit.setCleanup(hooks.sendExit);
     auto services = std::make_unique<RunningAppServices>(container.read(serverProvider),
-        container.read(settingsProvider), std::move(hooks), PlatformChannel::shared(),
-        container.read(persistenceProvider).portMigrated);
+        container.read(settingsProvider), std::move(hooks), container.read(platformChannelProvider),
+        container.read(systemEventsProvider), container.read(persistenceProvider).portMigrated);
     services->watchSleepEvents();
     // Made once, with the root view: from here on every change of this device's addresses
     // restarts discovery.

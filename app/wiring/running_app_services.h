@@ -16,6 +16,7 @@ class ServerNotifier;
 class SettingsNotifier;
 class SleepWatcher;
 class StateContainer;
+class SystemEvents;
 
 // What the post-start services need of discovery and of the network state. Each hook may be
 // empty: that step is then skipped. Discovery's hooks may throw; failures are logged.
@@ -51,7 +52,7 @@ public:
     // Everything given must outlive the services. `portMigrated`: this start moved the
     // stored port (the notice shows once).
     RunningAppServices(ServerNotifier& server, SettingsNotifier& settings, ServiceHooks hooks,
-        const PlatformChannel& channel, bool portMigrated, QObject* parent = nullptr);
+        const PlatformChannel& channel, SystemEvents& events, bool portMigrated, QObject* parent = nullptr);
     ~RunningAppServices() override;
 
     QCoro::Task<void> startAppServices(QPointer<QObject> page) override;
@@ -80,6 +81,7 @@ private:
     SettingsNotifier& m_settings;
     ServiceHooks m_hooks;
     const PlatformChannel& m_channel;
+    SystemEvents& m_events;
     bool m_portMigrated;
     std::chrono::milliseconds m_desktopChecksDelay = kDesktopChecksDelay;
     std::unique_ptr<SleepWatcher> m_sleepWatcher;

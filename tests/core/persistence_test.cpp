@@ -3,6 +3,7 @@
 #include "core/device_info.h"
 #include "core/tls_identity.h"
 
+#include "i18n/translation_settings.h"
 #include "support/run_task.h"
 #include "support/temp_config_home.h"
 
@@ -21,7 +22,7 @@ using test::runTask;
 
 PersistenceService load()
 {
-    return runTask(loadPersistence());
+    return runTask(loadPersistence(TranslationSettings::instance()));
 }
 
 QJsonObject fileOf(const test::TempConfigHome& home)

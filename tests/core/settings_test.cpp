@@ -83,7 +83,7 @@ protected:
     void SetUp() override
     {
         store = PreferencesStore::open();
-        notifier = std::make_unique<SettingsNotifier>(*store);
+        notifier = std::make_unique<SettingsNotifier>(*store, TranslationSettings::instance());
     }
 
     QJsonObject file() const { return QJsonDocument::fromJson(home.readPreferences()).object(); }
@@ -171,7 +171,7 @@ TEST_F(SettingsNotifierTest, FoldersAreAddedOnceAndRemovedWhole)
     EXPECT_EQ(home.readPreferences(), before);
 
     runTask(store->setStringList(QStringLiteral("media_folders"), {"/a", "/b", "/a"}));
-    SettingsNotifier reread(*store);
+    SettingsNotifier reread(*store, TranslationSettings::instance());
     runTask(reread.removeMediaFolder(QStringLiteral("/a")));
     EXPECT_EQ(reread.state().mediaFolders, QStringList{"/b"});
     EXPECT_EQ(file().value(QStringLiteral("media_folders")).toArray().size(), 1);

@@ -247,7 +247,7 @@ TEST_P(DesktopOpening, ARepeatFromHistoryOpensOnThisDesktopAgain)
     NoRemote remote;
     MediaIdTable ids;
     KeptNotices notices;
-    SettingsNotifier settings(*desk->store);
+    SettingsNotifier settings(*desk->store, TranslationSettings::instance());
     runTask(settings.addMediaFolder(media.path()));
     runTask(settings.setMediaFileExtensions({QStringLiteral("mkv")}));
     BackEndMedia here(desk->bridge, launcher, settings, ids, desk->history);

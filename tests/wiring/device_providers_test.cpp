@@ -6,6 +6,7 @@
 #include "core/settings_notifier.h"
 #include "discovery/nearby_devices_notifier.h"
 #include "discovery/probe_client.h"
+#include "i18n/translation_settings.h"
 #include "protocol/server_notifier.h"
 #include "support/device_instance.h"
 #include "support/fake_clock.h"
@@ -25,8 +26,9 @@ TEST(DeviceProviders, TheApplicationsServerAnswersAndListsThroughTheContainer)
 {
     test::TempConfigHome home;
     std::vector<ProviderOverride> overrides;
-    overrides.emplace_back(overrideWithValue(persistenceProvider, runTask(loadPersistence())));
+    overrides.emplace_back(overrideWithValue(persistenceProvider, runTask(loadPersistence(TranslationSettings::instance()))));
     overrides.emplace_back(overrideWithValue(deviceRawInfoProvider, readDeviceRawInfo()));
+    overrides.emplace_back(overrideWithLent<InterfaceLanguage>(interfaceLanguageProvider, TranslationSettings::instance()));
     StateContainer container(std::move(overrides));
 
     // Stopped, this device describes itself by its settings.

@@ -140,7 +140,10 @@ TEST(Startup, OnlyTheFirstScreensLanguageIsLoadedBeforeTheContainerIsMade)
         TranslationSettings& translations = TranslationSettings::instance();
         ASSERT_FALSE(translations.isLoaded(AppLocale::ja));
 
-        auto startup = runStartup({});
+        SystemClock clock;
+        PlatformChannel channel;
+        SystemEvents events;
+        auto startup = runStartup({}, {channel, events, clock});
         std::unique_ptr<StateContainer> container = test::runTask(std::move(startup));
         ASSERT_TRUE(container);
         EXPECT_EQ(translations.currentLocale(), AppLocale::ja);
@@ -166,7 +169,10 @@ TEST(Startup, RemovesTheTemporaryFilesOfAnInterruptedWrite)
     file.write(R"({"alias": "Den", "key": "secret"})");
     file.close();
 
-    auto startup = runStartup({});
+    SystemClock clock;
+    PlatformChannel channel;
+    SystemEvents events;
+    auto startup = runStartup({}, {channel, events, clock});
     const std::unique_ptr<StateContainer> container = test::runTask(std::move(startup));
     ASSERT_TRUE(container);
     EXPECT_FALSE(QFileInfo::exists(leftover));

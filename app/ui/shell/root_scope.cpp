@@ -78,7 +78,7 @@ bool RootScope::start(bool hidden, const std::function<void(QQuickWindow&)>& bef
         TranslationSettings::instance(), m_colorScheme.get());
     ThemeController::instance().setDynamicColors(m_container.read(dynamicColorsProvider));
     m_colorScheme->start();
-    m_serverEvents = std::make_unique<ServerEventNotices>(m_container.read(serverEventsProvider), PlatformChannel::shared());
+    m_serverEvents = std::make_unique<ServerEventNotices>(m_container.read(serverEventsProvider), m_container.read(platformChannelProvider));
     m_home = std::make_unique<HomeModel>(
         m_services.get(), Navigator::instance(), SnackbarService::instance(), TranslationSettings::instance());
     if (m_screens)

@@ -535,7 +535,7 @@ TEST_F(RemotePanel, TheSheetTakesTheFocusBackWhenTheFileBrowserGoes)
     ASSERT_TRUE(root.window);
     QTemporaryDir dir;
     const std::unique_ptr<PreferencesStore> store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
-    SettingsNotifier settings(*store);
+    SettingsNotifier settings(*store, TranslationSettings::instance());
     offerOneFile(settings);
     QStringList sentFiles;
     parts.sendFile = [&sentFiles](QString id, QString, Device) -> QCoro::Task<void> {
@@ -579,7 +579,7 @@ TEST_F(RemotePanel, ASheetWhoseRouteClosedDoesNotComeBackWhenTheBrowserGoes)
     ASSERT_TRUE(root.window);
     QTemporaryDir dir;
     const std::unique_ptr<PreferencesStore> store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
-    SettingsNotifier settings(*store);
+    SettingsNotifier settings(*store, TranslationSettings::instance());
     offerOneFile(settings);
     auto model = open();
     RemoteControlPanelModel* panelModel = model.get();

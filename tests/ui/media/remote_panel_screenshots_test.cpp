@@ -129,7 +129,7 @@ TEST(RemotePanelScreenshots, DISABLED_Capture)
             ASSERT_TRUE(root.window);
             QTemporaryDir dir;
             auto store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
-            SettingsNotifier settings(*store);
+            SettingsNotifier settings(*store, TranslationSettings::instance());
             auto model = std::make_unique<QuickOptionsModel>(settings, SnackbarService::instance());
             auto sheet = test::startRoute(Route::sheet(QStringLiteral("QuickOptionsSheet")).withModel(std::move(model)));
             test::saveShot(root.window, QStringLiteral("quick-options") + theme);

@@ -63,7 +63,7 @@ protected:
     void SetUp() override
     {
         store = PreferencesStore::open();
-        settings = std::make_unique<SettingsNotifier>(*store);
+        settings = std::make_unique<SettingsNotifier>(*store, TranslationSettings::instance());
         history = std::make_unique<HistoryNotifier>(*store, [] { return HistorySettings{}; });
         model = std::make_unique<SettingsPageModel>(*settings, *history, TranslationSettings::instance(), std::nullopt,
             std::make_shared<RecordedRestarts>(*this), host, urls, nullptr, Navigator::instance(), notices);

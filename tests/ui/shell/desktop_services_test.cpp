@@ -111,7 +111,7 @@ TEST_F(DesktopServices, TheThemeFollowsTheSettingsAndTheSystemMode)
     QTemporaryDir dir;
     auto store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
     runTask(store->setString(QStringLiteral("theme_mode"), QStringLiteral("light")));
-    SettingsNotifier notifier(*store);
+    SettingsNotifier notifier(*store, TranslationSettings::instance());
     ThemeController& theme = ThemeController::instance();
     {
         ThemeBinding binding(theme, notifier, TranslationSettings::instance(), &reader);

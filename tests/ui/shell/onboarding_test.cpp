@@ -151,7 +151,7 @@ TEST(WelcomeGate, AMigratedStoreGoesStraightHome)
 {
     test::TempConfigHome home;
     home.writePreferences(R"({"version": 1, "port": 41286, "alias": "Den"})");
-    auto service = runTask(loadPersistence());
+    auto service = runTask(loadPersistence(TranslationSettings::instance()));
     WelcomeGateModel gate(*service.preferences);
     EXPECT_FALSE(gate.showWelcome());
 }
@@ -225,7 +225,7 @@ TEST(WelcomeGateLayout, CardsAreOneHeightAndTheLanguageMenuFitsItsLongestName)
     test::QmlWarningGuard guard;
     test::TempConfigHome home;
     std::unique_ptr<PreferencesStore> store = PreferencesStore::open();
-    SettingsNotifier settings(*store);
+    SettingsNotifier settings(*store, TranslationSettings::instance());
     WelcomeGateModel gate(*store, &settings, &TranslationSettings::instance());
     test::LoadedRoot root = test::loadRoot(480, 800, &gate);
     ASSERT_TRUE(root.window);
