@@ -201,8 +201,9 @@ QCoro::Task<void> SettingsNotifier::setGridView(bool enabled)
 
 std::unique_ptr<SettingsNotifier> createSettingsNotifier(StateContainer& container)
 {
-    return std::make_unique<SettingsNotifier>(
-        *container.read(persistenceProvider).preferences, container.read(interfaceLanguageProvider));
+    // The store first: a start-up that gave none fails with that.
+    PreferencesStore& store = *container.read(persistenceProvider).preferences;
+    return std::make_unique<SettingsNotifier>(store, container.read(interfaceLanguageProvider));
 }
 
 } // namespace couchwave
