@@ -86,7 +86,8 @@ struct Stores
     HistoryNotifier history{*store, [] { return HistorySettings{}; }};
     NetworkLogNotifier log;
     // As a first start has them; the benchmark sends no file commands.
-    SettingsNotifier settings{*store, TranslationSettings::instance()};
+    TranslationSettings texts;
+    SettingsNotifier settings{*store, texts};
 };
 
 struct Figures

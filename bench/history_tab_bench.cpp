@@ -15,6 +15,7 @@
 #include "protocol/native_media_bridge.h"
 #include "protocol/url_launcher.h"
 #include "ui/controls/date_time_formatter.h"
+#include "ui/controls/theme.h"
 #include "ui/history/history_filters.h"
 #include "ui/history/history_repeat.h"
 #include "ui/history/history_tab_model.h"
@@ -130,10 +131,10 @@ void printView(const char* what, bench::Latency latency)
 }
 
 // The tab in a real window, each step timed with the frame it brings.
-void benchmarkView(HistoryTabModel& tab, HistoryNotifier& history)
+void benchmarkView(const WindowObjects& objects, HistoryTabModel& tab, HistoryNotifier& history)
 {
-    HomeModel home(nullptr, Navigator::instance(), SnackbarService::instance(), TranslationSettings::instance());
-    RootView view(TranslationSettings::instance());
+    HomeModel home(nullptr, objects.navigator, objects.notices, objects.texts);
+    RootView view(objects);
     if (!view.load(home)) {
         std::printf("the window did not load\n");
         return;
@@ -244,6 +245,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication app(argc, argv);
+    Navigator navigator;
+    SnackbarService notices;
+    TranslationSettings translations;
+    ThemeController theme;
     if (argc > 1)
         kEntries = std::max(1, QByteArray(argv[1]).toInt());
     QTemporaryDir dir;
@@ -266,20 +271,18 @@ int main(int argc, char** argv)
     MediaIdTable mediaIds;
     HistoryFilterSelection filter;
     IcuDateTimeFormatter formatter;
-    SettingsNotifier settings(*store, TranslationSettings::instance());
-    BackEndMedia here(bridge, urls, settings, mediaIds, history);
+    SettingsNotifier settings(*store, translations);
+    BackEndMedia here(bridge, urls, settings, mediaIds, history, ScreenPrompts(navigator, notices, translations));
     const Notifier<Device> thisDevice{Device{}};
-    HistoryRepeater repeater(remote, here, thisDevice, SnackbarService::instance(), TranslationSettings::instance());
-    HistoryTabModel tab(history, favorites, nullptr, repeater, filter, Navigator::instance(), SnackbarService::instance(),
-        TranslationSettings::instance(), formatter);
+    HistoryRepeater repeater(remote, here, thisDevice, notices, translations);
+    HistoryTabModel tab(history, favorites, nullptr, repeater, filter, navigator, notices, translations, formatter);
 
     std::printf("History tab over %lld entries of %d devices (%d runs each; a frame is %.1f ms)\n",
         qlonglong(history.state().size()), kDevices, kRuns, kFrameMs);
-    const Translations texts = TranslationSettings::instance().currentTranslations();
+    const Translations texts = translations.currentTranslations();
     print("device filters only", timed([&](int) { (void)buildHistoryFilters(history.state(), {}, texts); }));
     print("new tab, first build (every row formatted)", timed([&](int) {
-        HistoryTabModel fresh(history, favorites, nullptr, repeater, filter, Navigator::instance(),
-            SnackbarService::instance(), TranslationSettings::instance(), formatter);
+        HistoryTabModel fresh(history, favorites, nullptr, repeater, filter, navigator, notices, translations, formatter);
     }));
     print("tab rebuild, all devices (rows replaced)", timed([&](int i) { tab.selectFilter(i % 2 ? -1 : 0); }));
     tab.selectFilter(-1);
@@ -296,6 +299,6 @@ int main(int argc, char** argv)
     }));
     tab.exitSelectionMode();
 
-    benchmarkView(tab, history);
+    benchmarkView(WindowObjects{navigator, notices, translations, theme}, tab, history);
     return 0;
 }

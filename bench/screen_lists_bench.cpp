@@ -99,8 +99,8 @@ int main(int argc, char** argv)
     // inputs alternate, so each run rebuilds the rows.
     MediaTabInputs other = inputs;
     other.hideUnpaired = true;
-    MediaTabModel tab(std::make_unique<AlternatingSource>(inputs, other), std::make_unique<NoRoutes>(),
-        TranslationSettings::instance());
+    TranslationSettings translations;
+    MediaTabModel tab(std::make_unique<AlternatingSource>(inputs, other), std::make_unique<NoRoutes>(), translations);
     const bench::Latency built = bench::measure(runs, [&](int) {
         tab.refresh();
         sink = tab.mainCount();

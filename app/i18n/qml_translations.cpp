@@ -1,5 +1,6 @@
 #include "i18n/qml_translations.h"
 
+#include "core/engine_singletons.h"
 #include "i18n/translation_settings.h"
 
 #include <QLocale>
@@ -29,7 +30,8 @@ bool QmlTranslations::rightToLeft() const
 
 QmlTranslations* QmlTranslations::create(QQmlEngine* engine, QJSEngine*)
 {
-    return new QmlTranslations(TranslationSettings::instance(), engine);
+    TranslationSettings* settings = engineSingleton<TranslationSettings>(engine);
+    return settings ? new QmlTranslations(*settings, engine) : nullptr;
 }
 
 void QmlTranslations::registerSingleton(QmlTranslations* translations, const char* uri)

@@ -27,7 +27,7 @@ class QmlTranslations : public couchwave::QmlTranslationGroups
 public:
     explicit QmlTranslations(TranslationSettings& settings, QObject* parent = nullptr);
 
-    // The engine's `Tr`, over the process's translation settings.
+    // The engine's `Tr`, over the translation settings its maker gave it.
     static QmlTranslations* create(QQmlEngine* engine, QJSEngine*);
 
     // Counts the changes, for a binding that has no text to read but must follow them.

@@ -12,12 +12,6 @@
 
 namespace couchwave {
 
-TranslationSettings& TranslationSettings::instance()
-{
-    static TranslationSettings* settings = new TranslationSettings(); // lives for the process
-    return *settings;
-}
-
 TranslationSettings::TranslationSettings(std::unique_ptr<LocaleParts> parts,
     SystemLanguages systemLanguages, QObject* parent)
     : QObject(parent)
@@ -150,9 +144,15 @@ QCoro::Task<void> TranslationSettings::followSystemAgain()
     }
 }
 
-Translations currentTranslations()
+std::unique_ptr<TranslationSettings> createTranslationSettings(StateContainer&)
 {
-    return TranslationSettings::instance().currentTranslations();
+    return std::make_unique<TranslationSettings>();
+}
+
+void giveTranslations(std::vector<ProviderOverride>& overrides, std::unique_ptr<TranslationSettings> translations)
+{
+    overrides.emplace_back(overrideWithLent<InterfaceLanguage>(interfaceLanguageProvider, *translations));
+    overrides.emplace_back(translationSettingsProvider, std::move(translations));
 }
 
 } // namespace couchwave

@@ -2,6 +2,7 @@
 
 #include "core/app_locale.h"
 #include "core/interface_language.h"
+#include "core/state_container.h"
 #include "i18n/locale_parts.h"
 #include "i18n/translations.h"
 
@@ -26,10 +27,8 @@ class TranslationSettings : public QObject, public InterfaceLanguage
 public:
     using SystemLanguages = std::function<QStringList()>;
 
-    // The process-wide state, created on first use with the shipped parts and the system's
-    // preferred languages (QLocale::uiLanguages).
-    static TranslationSettings& instance();
-
+    // By default with the shipped parts and the system's preferred languages
+    // (QLocale::uiLanguages).
     explicit TranslationSettings(std::unique_ptr<LocaleParts> parts = nullptr,
         SystemLanguages systemLanguages = nullptr, QObject* parent = nullptr);
     ~TranslationSettings() override;
@@ -87,7 +86,14 @@ private:
     quint64 m_choice = 0; // counts setCurrentLocale calls, so a stale one cannot win
 };
 
-// The current translations of the process-wide state, for code in and outside the views.
-Translations currentTranslations();
+// Start-up gives the container the one it made before the store was read, with the first
+// screen's language already current.
+std::unique_ptr<TranslationSettings> createTranslationSettings(StateContainer& container);
+inline constexpr Provider<TranslationSettings> translationSettingsProvider{
+    "translationSettingsProvider", &createTranslationSettings};
+
+// The container owns `translations`, and they are the interface's language too: the one
+// the settings change.
+void giveTranslations(std::vector<ProviderOverride>& overrides, std::unique_ptr<TranslationSettings> translations);
 
 } // namespace couchwave

@@ -48,7 +48,8 @@ DesktopShell::DesktopShell(StateContainer& container, QQuickWindow& window, Tran
 
     exit.setWindow(m_window.get());
     exit.setRemoveTray([this] { m_tray->removeTray(); });
-    m_shortcuts = std::make_unique<AppShortcuts>(window, Navigator::instance(), [this] { m_exit.exitApp(); });
+    m_shortcuts = std::make_unique<AppShortcuts>(
+        window, container.read(navigatorProvider), [this] { m_exit.exitApp(); });
     // A second start and an approved pairing bring this window forward.
     container.read(deviceControllerProvider).setShowMainWindow([shell = QPointer<WindowShell>(m_shell.get())] {
         if (shell)

@@ -19,6 +19,8 @@
 #include "protocol/this_device_notifier.h"
 #include "protocol/url_launcher.h"
 #include "ui/devices/app_pairing_surface.h"
+#include "ui/shell/navigator.h"
+#include "ui/shell/snackbar_service.h"
 #include "wiring/app_providers.h"
 #include "wiring/app_server_environment.h"
 
@@ -38,13 +40,15 @@ std::unique_ptr<MediaController> createMediaController(StateContainer& container
     return std::make_unique<MediaController>(container.read(historyProvider), container.read(serverEventsProvider),
         container.read(favoriteDevicesProvider), container.read(networkLogProvider), container.read(mediaIdTableProvider),
         container.read(nativeMediaBridgeProvider), container.read(urlLauncherProvider), container.read(settingsProvider),
-        TranslationSettings::instance());
+        container.read(translationSettingsProvider));
 }
 
 std::unique_ptr<PairingSurface> createPairingSurface(StateContainer& container)
 {
     NearbyDevicesNotifier& nearby = container.read(nearbyDevicesProvider);
-    return std::make_unique<AppPairingSurface>(
+    const ScreenPrompts screens(container.read(navigatorProvider), container.read(snackbarProvider),
+        container.read(translationSettingsProvider));
+    return std::make_unique<AppPairingSurface>(screens,
         [&nearby](Device device) { return refreshNearbyDevice(nearby, std::move(device)); });
 }
 
@@ -52,7 +56,7 @@ std::unique_ptr<CommandClient> createCommandClient(StateContainer& container)
 {
     return std::make_unique<CommandClient>(container.read(favoriteDevicesProvider), container.read(historyProvider),
         container.read(networkLogProvider), container.read(apiClientsProvider), container.read(thisDeviceProvider),
-        container.read(pairingSurfaceProvider), TranslationSettings::instance());
+        container.read(pairingSurfaceProvider), container.read(translationSettingsProvider));
 }
 
 std::unique_ptr<ThisDeviceNotifier> createThisDeviceNotifier(StateContainer& container)

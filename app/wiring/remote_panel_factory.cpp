@@ -25,7 +25,7 @@ void openRemotePanel(const ScreenSources& s, const FavoriteDevice& favorite, con
     std::unique_ptr<RemoteTarget> target;
     if (isThisDevice) {
         auto media = std::make_shared<BackEndMedia>(s.container.read(nativeMediaBridgeProvider), s.urls, s.settings,
-            s.container.read(mediaIdTableProvider), s.history);
+            s.container.read(mediaIdTableProvider), s.history, screenPrompts(s));
         target = std::make_unique<ThisDeviceTarget>(favorite, device, std::move(media), s.texts);
     } else {
         target = std::make_unique<PairedDeviceTarget>(favorite, s.favorites, s.nearby, s.commands);

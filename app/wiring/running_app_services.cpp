@@ -15,6 +15,7 @@
 #include "i18n/translation_settings.h"
 #include "protocol/server_notifier.h"
 #include "ui/shell/accessibility_permission.h"
+#include "ui/shell/navigator.h"
 #include "ui/shell/snackbar_service.h"
 #include "wiring/app_providers.h"
 #include "wiring/app_server_environment.h"
@@ -28,13 +29,14 @@
 namespace couchwave {
 
 RunningAppServices::RunningAppServices(ServerNotifier& server, SettingsNotifier& settings, ServiceHooks hooks,
-    const PlatformChannel& channel, SystemEvents& events, bool portMigrated, QObject* parent)
+    const PlatformChannel& channel, SystemEvents& events, ScreenPrompts screens, bool portMigrated, QObject* parent)
     : AppServices(parent)
     , m_server(server)
     , m_settings(settings)
     , m_hooks(std::move(hooks))
     , m_channel(channel)
     , m_events(events)
+    , m_screens(screens)
     , m_portMigrated(portMigrated)
 {
     connect(&m_server, &NotifierBase::stateChanged, this, &AppServices::serverStateChanged);
@@ -73,12 +75,12 @@ QCoro::Task<void> RunningAppServices::startAppServices(QPointer<QObject> page)
         co_return;
     if (!failure.isNull()) {
         qCWarning(lcInit).noquote() << "Starting the server failed:" << failure;
-        SnackbarService::instance().showError(failure);
+        m_screens.showBottomNotice(failure, true);
     }
 
     // Shown once, at the start that moved the port.
     if (std::exchange(m_portMigrated, false))
-        SnackbarService::instance().show(currentTranslations().server().portChanged());
+        m_screens.showBottomNotice(m_screens.texts().currentTranslations().server().portChanged(), false);
 
     auto scanning = runStep(m_hooks.startScan, "Start-up scan");
     co_await scanning;
@@ -92,7 +94,7 @@ QCoro::Task<void> RunningAppServices::runDesktopChecks(QPointer<QObject> page)
 {
     QPointer<RunningAppServices> self(this);
     if (page) {
-        auto checking = ensureAccessibilityPermission(m_channel);
+        auto checking = ensureAccessibilityPermission(m_screens, m_channel);
         co_await checking;
         if (!self)
             co_return;
@@ -179,7 +181,10 @@ std::unique_ptr<RunningAppServices> createAppServices(StateContainer& container)
     exit.setCleanup(hooks.sendExit);
     auto services = std::make_unique<RunningAppServices>(container.read(serverProvider),
         container.read(settingsProvider), std::move(hooks), container.read(platformChannelProvider),
-        container.read(systemEventsProvider), container.read(persistenceProvider).portMigrated);
+        container.read(systemEventsProvider),
+        ScreenPrompts(container.read(navigatorProvider), container.read(snackbarProvider),
+            container.read(translationSettingsProvider)),
+        container.read(persistenceProvider).portMigrated);
     services->watchSleepEvents();
     // Made once, with the root view: from here on every change of this device's addresses
     // restarts discovery.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/shell/app_services.h"
+#include "ui/shell/screen_prompts.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -49,10 +50,11 @@ class RunningAppServices : public AppServices
 public:
     static constexpr std::chrono::milliseconds kDesktopChecksDelay{2'000};
 
-    // Everything given must outlive the services. `portMigrated`: this start moved the
-    // stored port (the notice shows once).
+    // Everything given must outlive the services; `screens` show their notices and sheets.
+    // `portMigrated`: this start moved the stored port (the notice shows once).
     RunningAppServices(ServerNotifier& server, SettingsNotifier& settings, ServiceHooks hooks,
-        const PlatformChannel& channel, SystemEvents& events, bool portMigrated, QObject* parent = nullptr);
+        const PlatformChannel& channel, SystemEvents& events, ScreenPrompts screens, bool portMigrated,
+        QObject* parent = nullptr);
     ~RunningAppServices() override;
 
     QCoro::Task<void> startAppServices(QPointer<QObject> page) override;
@@ -82,6 +84,7 @@ private:
     ServiceHooks m_hooks;
     const PlatformChannel& m_channel;
     SystemEvents& m_events;
+    ScreenPrompts m_screens;
     bool m_portMigrated;
     std::chrono::milliseconds m_desktopChecksDelay = kDesktopChecksDelay;
     std::unique_ptr<SleepWatcher> m_sleepWatcher;

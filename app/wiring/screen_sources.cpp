@@ -11,6 +11,7 @@
 #include "protocol/this_device_notifier.h"
 #include "protocol/url_launcher.h"
 #include "ui/shell/navigator.h"
+#include "ui/shell/screen_prompts.h"
 #include "ui/shell/snackbar_service.h"
 #include "wiring/app_providers.h"
 
@@ -29,10 +30,15 @@ ScreenSources readScreenSources(StateContainer& container)
         .history = container.read(historyProvider),
         .server = container.read(serverProvider),
         .urls = container.read(urlLauncherProvider),
-        .navigator = Navigator::instance(),
-        .notices = SnackbarService::instance(),
-        .texts = TranslationSettings::instance(),
+        .navigator = container.read(navigatorProvider),
+        .notices = container.read(snackbarProvider),
+        .texts = container.read(translationSettingsProvider),
     };
+}
+
+ScreenPrompts screenPrompts(const ScreenSources& s)
+{
+    return ScreenPrompts(s.navigator, s.notices, s.texts);
 }
 
 } // namespace couchwave

@@ -15,6 +15,7 @@ class StateContainer;
 class ThisDeviceNotifier;
 class TranslationSettings;
 class UrlLauncher;
+class ScreenPrompts;
 
 // What the home page's screens are made from: the running application's state that several
 // of them read, taken from the container once, and the navigator, notices and texts every
@@ -37,6 +38,9 @@ struct ScreenSources
     SnackbarService& notices;
     TranslationSettings& texts;
 };
+
+// The navigator, notices and texts of `s`, for what is no screen of its own.
+ScreenPrompts screenPrompts(const ScreenSources& s);
 
 // Reads (and so makes, where they are not yet) the parts above from `container`.
 ScreenSources readScreenSources(StateContainer& container);

@@ -58,9 +58,9 @@ QCoro::Task<void> startApplication(QStringList arguments, HostServices host, Run
         createAppServices(**container), std::make_unique<AppHomeScreens>(**container));
     // The shell places the window before it is first shown.
     const auto makeShell = [app](QQuickWindow& window) {
-        app->shell = std::make_unique<DesktopShell>(
-            *app->container, window, TranslationSettings::instance(),
-            app->container->read(appExitProvider), app->container->read(timerSourceProvider));
+        app->shell = std::make_unique<DesktopShell>(*app->container, window,
+            app->container->read(translationSettingsProvider), app->container->read(appExitProvider),
+            app->container->read(timerSourceProvider));
     };
     if (!(*root)->start(startsHidden(arguments), makeShell)) {
         qCCritical(lcInit).noquote() << "Start-up failed: the window cannot be shown";
@@ -72,6 +72,9 @@ QCoro::Task<void> startApplication(QStringList arguments, HostServices host, Run
 
 QCoro::Task<std::unique_ptr<StateContainer>> runStartup(QStringList arguments, HostServices host)
 {
+    // The first screen's language is made current while the store is read; the container
+    // then owns these translations.
+    auto translations = std::make_unique<TranslationSettings>();
     setLogLevel(isVerboseRequested(arguments));
     installLogRecordPrinter();
     qCInfo(lcInit).noquote() << "Starting" << kApplicationName << COUCHWAVE_VERSION;
@@ -86,8 +89,7 @@ QCoro::Task<std::unique_ptr<StateContainer>> runStartup(QStringList arguments, H
         qCInfo(lcInit).noquote() << "Another instance is running; it shows its window";
         co_return std::unique_ptr<StateContainer>();
     }
-    InterfaceLanguage& language = TranslationSettings::instance();
-    auto loading = loadPersistence(language, preferencesPath);
+    auto loading = loadPersistence(*translations, preferencesPath);
     PersistenceService persistence = co_await loading;
     persistence.storeLock = std::move(claim.lock);
 
@@ -114,7 +116,7 @@ QCoro::Task<std::unique_ptr<StateContainer>> runStartup(QStringList arguments, H
     overrides.emplace_back(overrideWithLent(platformChannelProvider, host.channel));
     overrides.emplace_back(overrideWithLent(systemEventsProvider, host.events));
     overrides.emplace_back(overrideWithLent(clockProvider, host.clock));
-    overrides.emplace_back(overrideWithLent(interfaceLanguageProvider, language));
+    giveTranslations(overrides, std::move(translations));
     auto container = std::make_unique<StateContainer>(std::move(overrides));
     auto initializing = container->initialize();
     co_await initializing;

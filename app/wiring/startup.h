@@ -32,8 +32,9 @@ struct HostServices
 //   4. the hand-off: when an instance already runs on this machine, it is asked to show
 //      its window and start-up returns none;
 //   5. the decoded-image cache limit;
-//   6. the state container with the start-up values (the store, the raw device
-//      information, the arguments, the dynamic colours) and the host's services, initialised.
+//   6. the state container with the start-up values (the translations, the store, the raw
+//      device information, the arguments, the dynamic colours) and the host's services,
+//      initialised.
 // The window belongs to the root view, which needs the container (its brightness follows
 // the theme setting there); its shell (the tray, the saved geometry, the close button and
 // the keys) is set up once the window exists, before it is first shown. Throws what a step throws; start-up then ends without a view.

@@ -22,7 +22,8 @@ using test::runTask;
 
 PersistenceService load()
 {
-    return runTask(loadPersistence(TranslationSettings::instance()));
+    TranslationSettings language;
+    return runTask(loadPersistence(language));
 }
 
 QJsonObject fileOf(const test::TempConfigHome& home)

@@ -82,12 +82,15 @@ class SettingsNotifierTest : public testing::Test
 protected:
     void SetUp() override
     {
+        // The language the settings change is this test's own.
         store = PreferencesStore::open();
-        notifier = std::make_unique<SettingsNotifier>(*store, TranslationSettings::instance());
+        notifier = std::make_unique<SettingsNotifier>(*store, translations);
     }
 
     QJsonObject file() const { return QJsonDocument::fromJson(home.readPreferences()).object(); }
+    const TranslationSettings& language() const { return translations; }
 
+    TranslationSettings translations;
     test::TempConfigHome home;
     std::unique_ptr<PreferencesStore> store;
     std::unique_ptr<SettingsNotifier> notifier;
@@ -118,13 +121,13 @@ TEST_F(SettingsNotifierTest, LanguageIsAppliedThenStored)
     runTask(notifier->setLocale(AppLocale::de));
     EXPECT_EQ(file().value(QStringLiteral("locale")), QStringLiteral("de"));
     EXPECT_EQ(notifier->state().locale, AppLocale::de);
-    EXPECT_EQ(TranslationSettings::instance().currentLocale(), AppLocale::de);
-    EXPECT_FALSE(TranslationSettings::instance().followsSystemLocale());
+    EXPECT_EQ(language().currentLocale(), AppLocale::de);
+    EXPECT_FALSE(language().followsSystemLocale());
 
     runTask(notifier->setLocale(std::nullopt));
     EXPECT_FALSE(file().contains(QStringLiteral("locale")));
     EXPECT_EQ(notifier->state().locale, std::nullopt);
-    EXPECT_TRUE(TranslationSettings::instance().followsSystemLocale());
+    EXPECT_TRUE(language().followsSystemLocale());
 }
 
 TEST_F(SettingsNotifierTest, OutOfRangePortsBecomeTheirDefaults)
@@ -171,7 +174,7 @@ TEST_F(SettingsNotifierTest, FoldersAreAddedOnceAndRemovedWhole)
     EXPECT_EQ(home.readPreferences(), before);
 
     runTask(store->setStringList(QStringLiteral("media_folders"), {"/a", "/b", "/a"}));
-    SettingsNotifier reread(*store, TranslationSettings::instance());
+    SettingsNotifier reread(*store, translations);
     runTask(reread.removeMediaFolder(QStringLiteral("/a")));
     EXPECT_EQ(reread.state().mediaFolders, QStringList{"/b"});
     EXPECT_EQ(file().value(QStringLiteral("media_folders")).toArray().size(), 1);

@@ -19,8 +19,9 @@ using test::runTask;
 std::unique_ptr<StateContainer> containerOverStore()
 {
     std::vector<ProviderOverride> overrides;
-    overrides.emplace_back(overrideWithValue(persistenceProvider, runTask(loadPersistence(TranslationSettings::instance()))));
-    overrides.emplace_back(overrideWithLent<InterfaceLanguage>(interfaceLanguageProvider, TranslationSettings::instance()));
+    auto translations = std::make_unique<TranslationSettings>();
+    overrides.emplace_back(overrideWithValue(persistenceProvider, runTask(loadPersistence(*translations))));
+    giveTranslations(overrides, std::move(translations));
     return std::make_unique<StateContainer>(std::move(overrides));
 }
 

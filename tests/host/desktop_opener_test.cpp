@@ -9,6 +9,7 @@
 #include "core/settings_notifier.h"
 #include "ui/history/history_repeat.h"
 #include "ui/media/this_device_media.h"
+#include "ui/shell/navigator.h"
 #include "ui/shell/notices.h"
 
 #include <QDir>
@@ -247,12 +248,14 @@ TEST_P(DesktopOpening, ARepeatFromHistoryOpensOnThisDesktopAgain)
     NoRemote remote;
     MediaIdTable ids;
     KeptNotices notices;
-    SettingsNotifier settings(*desk->store, TranslationSettings::instance());
+    TranslationSettings texts;
+    SettingsNotifier settings(*desk->store, texts);
     runTask(settings.addMediaFolder(media.path()));
     runTask(settings.setMediaFileExtensions({QStringLiteral("mkv")}));
-    BackEndMedia here(desk->bridge, launcher, settings, ids, desk->history);
+    Navigator navigator;
+    BackEndMedia here(desk->bridge, launcher, settings, ids, desk->history, ScreenPrompts(navigator, notices, texts));
     const Notifier<Device> thisDevice{Device{}};
-    HistoryRepeater repeater(remote, here, thisDevice, notices, TranslationSettings::instance());
+    HistoryRepeater repeater(remote, here, thisDevice, notices, texts);
 
     MediaHistoryEntry url;
     url.command = MediaAction::openUrl;

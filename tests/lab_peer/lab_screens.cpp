@@ -45,7 +45,7 @@ bool LabScreens::start()
 {
     m_root = std::make_unique<RootScope>(m_container, m_container.read(deviceControllerProvider),
         createAppServices(m_container), std::make_unique<AppHomeScreens>(m_container));
-    connect(&Navigator::instance(), &Navigator::routeOpened, this, &LabScreens::onRouteOpened);
+    connect(&m_container.read(navigatorProvider), &Navigator::routeOpened, this, &LabScreens::onRouteOpened);
     if (!m_root->start(true))
         return false;
     m_home = qobject_cast<HomeModel*>(m_root->view()->window()->property("homeModel").value<QObject*>());
@@ -111,7 +111,7 @@ void LabScreens::onRouteOpened(QObject* item)
         } else if (auto* request = qobject_cast<PairingRequestModel*>(model)) {
             request->approve();
         } else if (view->objectName() == QLatin1String("textInputDialog") && m_nameAnswer) {
-            Navigator::instance().finish(view, *std::exchange(m_nameAnswer, std::nullopt));
+            m_container.read(navigatorProvider).finish(view, *std::exchange(m_nameAnswer, std::nullopt));
         }
     });
 }

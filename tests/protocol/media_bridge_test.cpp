@@ -198,9 +198,9 @@ protected:
     PlatformChannel channel{&host};
     NativeMediaBridge bridge{channel};
     test::FakeUrlLauncher urlLauncher;
-    SettingsNotifier settings{*store, TranslationSettings::instance()};
     // English.
     TranslationSettings texts;
+    SettingsNotifier settings{*store, texts};
     MediaIdTable mediaIds;
     MediaController controller{history, events, favorites, networkLog, mediaIds, bridge, urlLauncher, settings, texts};
 };

@@ -25,13 +25,14 @@ AppInstance::AppInstance(QString name, PlatformChannelHandler* host)
     urlLauncher = launcher.get();
     surface = screens.get();
     std::vector<ProviderOverride> overrides;
+    auto translations = std::make_unique<TranslationSettings>();
     overrides.emplace_back(overrideWithValue(persistenceProvider,
-        runTask(loadPersistence(TranslationSettings::instance(), folder.filePath(QStringLiteral("preferences.json"))))));
-    overrides.emplace_back(overrideWithLent<InterfaceLanguage>(interfaceLanguageProvider, TranslationSettings::instance()));
+        runTask(loadPersistence(*translations, folder.filePath(QStringLiteral("preferences.json"))))));
     overrides.emplace_back(overrideWithValue(deviceRawInfoProvider, DeviceInfo{DeviceType::linux, QStringLiteral("Linux")}));
     overrides.emplace_back(nativeMediaBridgeProvider, std::make_unique<NativeMediaBridge>(channel));
     overrides.emplace_back(urlLauncherProvider, std::unique_ptr<UrlLauncher>(std::move(launcher)));
     overrides.emplace_back(pairingSurfaceProvider, std::unique_ptr<PairingSurface>(std::move(screens)));
+    giveTranslations(overrides, std::move(translations));
     container = std::make_unique<StateContainer>(std::move(overrides));
 }
 

@@ -51,7 +51,7 @@ DeviceCore::DeviceCore(const QString& identity, const QString& alias, PlatformCh
     UrlLauncher* launcher)
     : m_identity(storedTestIdentity(identity))
     , store(PreferencesStore::open(folder.path() + QStringLiteral("/preferences.json")))
-    , settings(withoutLibrary(*store), TranslationSettings::instance())
+    , settings(withoutLibrary(*store), texts)
     , favorites(*store)
     , history(*store, [] { return HistorySettings{}; }, clock)
     , networkLog(clock)

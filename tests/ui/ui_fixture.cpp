@@ -1,7 +1,5 @@
 #include "ui/ui_fixture.h"
 
-#include "i18n/translation_settings.h"
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMutex>
@@ -190,17 +188,11 @@ bool clickItem(QQuickWindow* window, const QString& objectName)
     return false;
 }
 
-void dismissNotice()
+LoadedRoot loadRoot(UiObjects& ui, int width, int height, WelcomeGateModel* welcome)
 {
-    SnackbarService& notices = SnackbarService::instance();
-    notices.dismiss(notices.currentId());
-}
-
-LoadedRoot loadRoot(int width, int height, WelcomeGateModel* welcome)
-{
-    dismissNotice();
     LoadedRoot root;
-    root.view = std::make_unique<RootView>(TranslationSettings::instance());
+    root.home = std::make_unique<HomeModel>(nullptr, ui.navigator, ui.notices, ui.texts);
+    root.view = std::make_unique<RootView>(ui.window());
     if (!root.view->load(*root.home, welcome))
         return root;
     root.window = root.view->window();
@@ -224,11 +216,11 @@ std::shared_ptr<PendingRoute> startRoute(QCoro::Task<RouteResult> route)
     return pending;
 }
 
-std::shared_ptr<PendingRoute> startRoute(Route route, const QVariantMap& properties)
+std::shared_ptr<PendingRoute> startRoute(Navigator& navigator, Route route, const QVariantMap& properties)
 {
     for (auto it = properties.begin(); it != properties.end(); ++it)
         route = std::move(route).with(it.key(), it.value());
-    return startRoute(Navigator::instance().openRoute(std::move(route)).second);
+    return startRoute(navigator.openRoute(std::move(route)).second);
 }
 
 } // namespace couchwave::test

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "i18n/translation_settings.h"
+#include "ui/controls/theme.h"
 #include "ui/shell/home_model.h"
 #include "ui/shell/navigator.h"
 #include "ui/shell/root_view.h"
+#include "ui/shell/screen_prompts.h"
 #include "ui/shell/snackbar_service.h"
+#include "ui/shell/window_objects.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -41,21 +44,32 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10'000);
 // Sets `*done` once `task` has ended.
 QCoro::Task<void> settle(QCoro::Task<void> task, bool* done);
 
-// The notice is one for the whole process: a test that reads it starts with none shown,
-// whatever the tests before it in the same process left on screen.
-void dismissNotice();
+// A test's own navigator, notices, texts and theme, as the application's object graph owns
+// them: nothing a test does through them reaches another test. Declare it before whatever
+// is given them.
+struct UiObjects
+{
+    Navigator navigator;
+    SnackbarService notices;
+    TranslationSettings texts;
+    ThemeController theme;
 
-// The root view, loaded and shown at the given size, over a home model without services,
-// with no notice shown.
+    WindowObjects window() { return WindowObjects{navigator, notices, texts, theme}; }
+    ScreenPrompts prompts() { return ScreenPrompts(navigator, notices, texts); }
+    // Gives an engine of the test's own the objects as its singletons.
+    void giveTo(QQmlEngine& engine) { giveToEngine(engine, window()); }
+};
+
+// The root view over `ui`, loaded and shown at the given size, over a home model without
+// services.
 struct LoadedRoot
 {
-    std::unique_ptr<HomeModel> home = std::make_unique<HomeModel>(
-        nullptr, Navigator::instance(), SnackbarService::instance(), TranslationSettings::instance());
+    std::unique_ptr<HomeModel> home;
     std::unique_ptr<RootView> view;
     QQuickWindow* window = nullptr;
 };
 // With `welcome`, the onboarding's gate stands over the home page.
-LoadedRoot loadRoot(int width, int height = 700, WelcomeGateModel* welcome = nullptr);
+LoadedRoot loadRoot(UiObjects& ui, int width, int height = 700, WelcomeGateModel* welcome = nullptr);
 
 // A test over the loaded root window, 800 wide: it ends with no QML warning and no route open.
 class RootWindowTest : public ::testing::Test
@@ -63,16 +77,17 @@ class RootWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        root = loadRoot(800);
+        root = loadRoot(ui, 800);
         ASSERT_TRUE(root.window);
     }
     void TearDown() override
     {
         EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
-        EXPECT_EQ(Navigator::instance().openRoutes(), 0);
+        EXPECT_EQ(ui.navigator.openRoutes(), 0);
     }
 
     QmlWarningGuard guard;
+    UiObjects ui;
     LoadedRoot root;
 };
 
@@ -85,6 +100,6 @@ struct PendingRoute
 };
 std::shared_ptr<PendingRoute> startRoute(QCoro::Task<RouteResult> route);
 // Opens `route` through the window's navigator, with `properties` on its view.
-std::shared_ptr<PendingRoute> startRoute(Route route, const QVariantMap& properties = {});
+std::shared_ptr<PendingRoute> startRoute(Navigator& navigator, Route route, const QVariantMap& properties = {});
 
 } // namespace couchwave::test

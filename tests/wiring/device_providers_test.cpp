@@ -26,9 +26,10 @@ TEST(DeviceProviders, TheApplicationsServerAnswersAndListsThroughTheContainer)
 {
     test::TempConfigHome home;
     std::vector<ProviderOverride> overrides;
-    overrides.emplace_back(overrideWithValue(persistenceProvider, runTask(loadPersistence(TranslationSettings::instance()))));
+    auto translations = std::make_unique<TranslationSettings>();
+    overrides.emplace_back(overrideWithValue(persistenceProvider, runTask(loadPersistence(*translations))));
     overrides.emplace_back(overrideWithValue(deviceRawInfoProvider, readDeviceRawInfo()));
-    overrides.emplace_back(overrideWithLent<InterfaceLanguage>(interfaceLanguageProvider, TranslationSettings::instance()));
+    giveTranslations(overrides, std::move(translations));
     StateContainer container(std::move(overrides));
 
     // Stopped, this device describes itself by its settings.

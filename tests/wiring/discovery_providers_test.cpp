@@ -44,10 +44,11 @@ protected:
         auto registry = std::make_unique<NearbyDevicesNotifier>(prober, log, nullptr, [] { return false; }, clock);
         m_registry = registry.get();
         std::vector<ProviderOverride> overrides;
-        overrides.emplace_back(overrideWithValue(persistenceProvider, runTask(loadPersistence(TranslationSettings::instance()))));
+        auto translations = std::make_unique<TranslationSettings>();
+        overrides.emplace_back(overrideWithValue(persistenceProvider, runTask(loadPersistence(*translations))));
         overrides.emplace_back(nearbyDevicesProvider, std::move(registry));
         overrides.emplace_back(nearbyScansProvider, std::make_unique<NearbyScans>(*m_registry, clock));
-        overrides.emplace_back(overrideWithLent<InterfaceLanguage>(interfaceLanguageProvider, TranslationSettings::instance()));
+        giveTranslations(overrides, std::move(translations));
         container = std::make_unique<StateContainer>(std::move(overrides));
     }
 

@@ -25,8 +25,7 @@ TEST(HomeScreens, ATypeFilterThatCannotBeStoredShowsWhy)
     test::AppInstance desk(QStringLiteral("Desk"));
     const ScreenSources sources = readScreenSources(*desk.container);
     auto tab = makeMediaTab(sources);
-    SnackbarService& notices = SnackbarService::instance();
-    notices.dismiss(notices.currentId());
+    SnackbarService& notices = desk.read(snackbarProvider);
 
     // After a reset the store refuses every write until the next start.
     runTask(desk.read(persistenceProvider).preferences->resetAll());
@@ -35,7 +34,6 @@ TEST(HomeScreens, ATypeFilterThatCannotBeStoredShowsWhy)
     ASSERT_TRUE(QTest::qWaitFor([&] { return notices.isError(); }, 5'000));
     EXPECT_EQ(notices.message(), QStringLiteral("The preferences were reset; nothing is stored until the next start"));
     EXPECT_EQ(sources.settings.state().hideDeviceTypes, 0);
-    notices.dismiss(notices.currentId());
 }
 
 } // namespace

@@ -133,12 +133,10 @@ TEST(Startup, AnUnreadableStoreEndsStartUpAndIsLeftAlone)
 
 TEST(Startup, OnlyTheFirstScreensLanguageIsLoadedBeforeTheContainerIsMade)
 {
-    // Which languages are loaded is the process's: only a start in a fresh one shows it.
+    // The start's translations are the container's; a fresh process keeps the start alone.
     test::inFreshProcess([] {
         test::TempConfigHome home;
         home.writePreferences(R"({"locale": "ja"})");
-        TranslationSettings& translations = TranslationSettings::instance();
-        ASSERT_FALSE(translations.isLoaded(AppLocale::ja));
 
         SystemClock clock;
         PlatformChannel channel;
@@ -146,6 +144,7 @@ TEST(Startup, OnlyTheFirstScreensLanguageIsLoadedBeforeTheContainerIsMade)
         auto startup = runStartup({}, {channel, events, clock});
         std::unique_ptr<StateContainer> container = test::runTask(std::move(startup));
         ASSERT_TRUE(container);
+        const TranslationSettings& translations = container->read(translationSettingsProvider);
         EXPECT_EQ(translations.currentLocale(), AppLocale::ja);
         EXPECT_TRUE(translations.isLoaded(AppLocale::ja));
         // The others wait until they are first needed.

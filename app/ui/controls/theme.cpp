@@ -1,8 +1,5 @@
 #include "ui/controls/theme.h"
 
-#include <QJSEngine>
-#include <QQmlEngine>
-
 #include <algorithm>
 
 namespace couchwave {
@@ -42,16 +39,9 @@ ThemeController::ThemeController()
     rebuild();
 }
 
-ThemeController& ThemeController::instance()
+std::unique_ptr<ThemeController> createThemeController(StateContainer&)
 {
-    static ThemeController* controller = new ThemeController;
-    return *controller;
-}
-
-ThemeController* ThemeController::create(QQmlEngine*, QJSEngine*)
-{
-    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
-    return &instance();
+    return std::make_unique<ThemeController>();
 }
 
 void ThemeController::setThemeMode(const QString& mode)

@@ -2,6 +2,7 @@
 
 #include "core/app_locale.h"
 #include "core/dynamic_colors.h"
+#include "core/state_container.h"
 #include "ui/controls/color_scheme.h"
 #include "ui/controls/layout_rules.h"
 
@@ -58,6 +59,12 @@ namespace couchwave {
     X(focusRingMargin, 2) \
     /* The opacity of a disabled control's label and icon. */ \
     X(disabledOpacity, 0.38) \
+    /* The opacity of a disabled button's filled background. */ \
+    X(disabledFillOpacity, 0.5) \
+    /* The opacity of the icon beside a grant that is off. */ \
+    X(inactiveIconOpacity, 0.5) \
+    /* A check box's padding above and below its title. */ \
+    X(checkBoxVerticalPadding, 15) \
     /* Screens. */ \
     /* The layout rules' content column, one number for C++ and QML. */ \
     X(contentMaxWidth, kMaxContentWidth) \
@@ -178,8 +185,6 @@ private:
 class ThemeController : public QObject
 {
     Q_OBJECT
-    QML_NAMED_ELEMENT(Theme)
-    QML_SINGLETON
     Q_PROPERTY(QString themeMode READ themeMode WRITE setThemeMode NOTIFY changed)
     Q_PROPERTY(QColor accentColor READ accentColor WRITE setAccentColor NOTIFY changed)
     Q_PROPERTY(bool systemDark READ systemDark WRITE setSystemDark NOTIFY changed)
@@ -194,8 +199,7 @@ class ThemeController : public QObject
     COUCHWAVE_THEME_METRICS(COUCHWAVE_THEME_METRIC_PROPERTY)
 #undef COUCHWAVE_THEME_METRIC_PROPERTY
 public:
-    static ThemeController& instance();
-    static ThemeController* create(QQmlEngine*, QJSEngine*);
+    ThemeController();
 
     // "system", "light" or "dark" (the theme_mode setting's names).
     QString themeMode() const { return m_themeMode; }
@@ -226,7 +230,6 @@ Q_SIGNALS:
     void changed();
 
 private:
-    ThemeController();
     void rebuild();
 
     QString m_themeMode = QStringLiteral("system");
@@ -237,5 +240,8 @@ private:
     ThemeCache m_cache;
     Theme m_theme;
 };
+
+std::unique_ptr<ThemeController> createThemeController(StateContainer& container);
+inline constexpr Provider<ThemeController> themeProvider{"themeProvider", &createThemeController};
 
 } // namespace couchwave

@@ -23,7 +23,7 @@ Button {
     background: Rectangle {
         radius: Theme.spacingL
         color: button.fill
-        opacity: button.enabled ? 1 : 0.5
+        opacity: button.enabled ? 1 : Theme.disabledFillOpacity
     }
     contentItem: ColumnLayout {
         spacing: Theme.spacingXs

@@ -104,41 +104,19 @@ AppDialog {
                 readonly property bool granted: dialog.model.desktop && dialog.model[permissionRow.modelData.grant]
                 Layout.fillWidth: true
                 spacing: Theme.spacingS
-                CheckBox {
+                SwitchRow {
                     id: box
                     objectName: "grant_" + permissionRow.modelData.grant
-                    Layout.fillWidth: true
-                    focusPolicy: Qt.StrongFocus
+                    indicatorKind: SwitchRow.LeadingCheckBox
                     enabled: dialog.model.desktop
-                    checked: permissionRow.granted
+                    value: permissionRow.granted
                     text: dialog.model.desktop ? permissionRow.modelData.label : permissionRow.modelData.label + " *"
-                    Accessible.name: text
-                    // toggle() alone does not report a change, as a user's press does.
-                    Accessible.onPressAction: box.flip()
-                    Accessible.onToggleAction: box.flip()
-                    function flip() {
-                        box.toggle();
-                        box.toggled();
-                    }
-                    // A box that reports neither on nor off counts as off.
-                    onToggled: dialog.model[permissionRow.modelData.grant] = box.checkState === Qt.Checked
-                    contentItem: PlainLabel {
-                        text: box.text
-                        leftPadding: box.indicator.width + box.spacing
-                        rightPadding: 0
-                        verticalAlignment: Text.AlignVCenter
-                        color: Theme.onSurface
-                        opacity: box.enabled ? 1 : Theme.disabledOpacity
-                    }
-                    // Material's own focus mark on a box is too faint to see.
-                    FocusRing {
-                        shown: box.visualFocus
-                    }
+                    onSwitched: value => dialog.model[permissionRow.modelData.grant] = value
                 }
                 IconGlyph {
                     glyph: permissionRow.modelData.glyph
                     color: Theme.onSurface
-                    opacity: box.enabled && box.checked ? 1 : 0.5
+                    opacity: box.enabled && box.checked ? 1 : Theme.inactiveIconOpacity
                 }
             }
         }
@@ -153,30 +131,12 @@ AppDialog {
         MenuSeparator {
             Layout.fillWidth: true
         }
-        Switch {
-            id: hide
+        SwitchRow {
             objectName: "hideDeviceSwitch"
-            Layout.fillWidth: true
-            focusPolicy: Qt.StrongFocus
+            indicatorKind: SwitchRow.LeadingSwitch
             text: Tr.devices.hideFromList
-            checked: dialog.model.hideDevice
-            Accessible.name: text
-            Accessible.onPressAction: hide.flip()
-            Accessible.onToggleAction: hide.flip()
-            function flip() {
-                hide.toggle();
-                hide.toggled();
-            }
-            onToggled: dialog.model.hideDevice = hide.checked
-            contentItem: PlainLabel {
-                text: hide.text
-                leftPadding: hide.indicator.width + hide.spacing
-                verticalAlignment: Text.AlignVCenter
-                color: Theme.onSurface
-            }
-            FocusRing {
-                shown: hide.visualFocus
-            }
+            value: dialog.model.hideDevice
+            onSwitched: value => dialog.model.hideDevice = value
         }
     }
 

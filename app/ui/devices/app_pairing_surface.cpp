@@ -7,8 +7,8 @@ namespace couchwave {
 
 QCoro::Task<bool> AppPairingSurface::confirmPairing(Device device)
 {
-    const Translations texts = currentTranslations();
-    auto asked = askInSheet(texts.pairing().confirm(device.alias), texts.pairing().sendRequestHint(),
+    const Translations texts = m_screens.texts().currentTranslations();
+    auto asked = m_screens.askInSheet(texts.pairing().confirm(device.alias), texts.pairing().sendRequestHint(),
         texts.pairing().sendRequest());
     const std::optional<bool> answer = co_await asked;
     // With no window to ask in, the request goes out as asked for.
@@ -17,7 +17,7 @@ QCoro::Task<bool> AppPairingSurface::confirmPairing(Device device)
 
 void AppPairingSurface::showNotice(QString text, bool isError)
 {
-    showBottomNotice(text, isError);
+    m_screens.showBottomNotice(text, isError);
 }
 
 QCoro::Task<bool> AppPairingSurface::refreshNearbyDevice(Device device)

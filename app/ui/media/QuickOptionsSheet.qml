@@ -18,41 +18,18 @@ PopupPanel {
         width: parent.width
         spacing: Theme.spacingS
 
-        RowLayout {
-            Layout.fillWidth: true
+        SwitchRow {
+            objectName: "saveHistorySwitch"
             Layout.topMargin: Theme.spacingS
             LayoutMirroring.enabled: Tr.rightToLeft
             LayoutMirroring.childrenInherit: true
-            PlainLabel {
-                Layout.fillWidth: true
-                text: Tr.settings.saveHistory
-                wrapMode: Text.Wrap
-                color: Theme.onSurface
-            }
-            Switch {
-                id: saveHistory
-                objectName: "saveHistorySwitch"
-                checked: panel.model.saveHistory
-                focus: true
-                focusPolicy: Qt.StrongFocus
-                // The switch shows what is stored: a write that fails leaves it as it was.
-                onToggled: {
-                    const wanted = checked;
-                    checked = Qt.binding(() => panel.model.saveHistory);
-                    panel.model.setSaveHistory(wanted);
-                }
-                Accessible.name: Tr.settings.saveHistory
-                Accessible.onToggleAction: saveHistory.flip()
-                Accessible.onPressAction: saveHistory.flip()
-
-                function flip() {
-                    saveHistory.toggle();
-                    saveHistory.toggled();
-                }
-                FocusRing {
-                    shown: saveHistory.visualFocus
-                }
-            }
+            // The sheet's own margins frame the row.
+            padding: 0
+            verticalPadding: 0
+            focus: true
+            text: Tr.settings.saveHistory
+            value: panel.model.saveHistory
+            onSwitched: value => panel.model.setSaveHistory(value)
         }
         MenuSeparator {
             Layout.fillWidth: true

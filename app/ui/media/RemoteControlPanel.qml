@@ -72,7 +72,7 @@ PopupPanel {
                         background: Rectangle {
                             radius: width / 2
                             color: Theme.surfaceVariant
-                            opacity: button.enabled ? 1 : 0.5
+                            opacity: button.enabled ? 1 : Theme.disabledFillOpacity
                         }
                     }
                     BusyIndicator {

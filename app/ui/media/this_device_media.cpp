@@ -20,12 +20,13 @@ QSet<QString> extensionSet(const QStringList& extensions)
 } // namespace
 
 BackEndMedia::BackEndMedia(const NativeMediaBridge& bridge, UrlLauncher& urls, const SettingsNotifier& settings,
-    MediaIdTable& mediaIds, HistoryNotifier& history)
+    MediaIdTable& mediaIds, HistoryNotifier& history, ScreenPrompts screens)
     : m_bridge(bridge)
     , m_urls(urls)
     , m_settings(settings)
     , m_mediaIds(mediaIds)
     , m_history(history)
+    , m_screens(screens)
 {
 }
 
@@ -68,7 +69,7 @@ QCoro::Task<bool> BackEndMedia::openFile(QString path)
 
 QCoro::Task<bool> BackEndMedia::explainFailure(NativeMediaException error)
 {
-    return handleAccessibilityError(std::move(error), m_bridge.channel());
+    return handleAccessibilityError(std::move(error), m_screens, m_bridge.channel());
 }
 
 void BackEndMedia::record(MediaHistoryEntry entry)

@@ -2,6 +2,7 @@
 
 #include "core/media_records.h"
 #include "protocol/native_media_bridge.h"
+#include "ui/shell/screen_prompts.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -41,13 +42,14 @@ public:
     virtual void record(MediaHistoryEntry entry) = 0;
 };
 
-// Through the media back end, the library settings and the history, which must all outlive
-// it. What it starts never needs the object itself, so it may go while a task runs.
+// Through the media back end, the library settings, the history and the screens that explain
+// a missing permission, which must all outlive it. What it starts never needs the object
+// itself, so it may go while a task runs.
 class BackEndMedia final : public ThisDeviceMedia
 {
 public:
     BackEndMedia(const NativeMediaBridge& bridge, UrlLauncher& urls, const SettingsNotifier& settings,
-        MediaIdTable& mediaIds, HistoryNotifier& history);
+        MediaIdTable& mediaIds, HistoryNotifier& history, ScreenPrompts screens);
 
     QCoro::Task<MediaState> state() override;
     QCoro::Task<ActionOutcome> predictOutcome(MediaAction action) override;
@@ -65,6 +67,7 @@ private:
     const SettingsNotifier& m_settings;
     MediaIdTable& m_mediaIds;
     HistoryNotifier& m_history;
+    ScreenPrompts m_screens;
 };
 
 } // namespace couchwave

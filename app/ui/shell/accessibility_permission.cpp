@@ -29,7 +29,7 @@ void warnFailed(const QString& error)
 
 } // namespace
 
-QCoro::Task<void> ensureAccessibilityPermission(const PlatformChannel& channel)
+QCoro::Task<void> ensureAccessibilityPermission(ScreenPrompts screens, const PlatformChannel& channel)
 {
     auto asked = channel.invoke(QStringLiteral("isAccessibilityTrusted"));
     const ChannelResult trusted = co_await asked;
@@ -40,14 +40,14 @@ QCoro::Task<void> ensureAccessibilityPermission(const PlatformChannel& channel)
     if (trusted.isTrue())
         co_return;
     qCInfo(lcAccessibilityPermission).noquote() << QStringLiteral("Accessibility permission denied");
-    if (!screensShown() || g_sheetShowing)
+    if (!screens.screensShown() || g_sheetShowing)
         co_return;
 
     g_sheetShowing = true;
     std::optional<QString> failure;
     try {
-        const Translations texts = currentTranslations();
-        auto sheet = askInSheet(texts.accessibility().title(), texts.accessibility().grantHint(),
+        const Translations texts = screens.texts().currentTranslations();
+        auto sheet = screens.askInSheet(texts.accessibility().title(), texts.accessibility().grantHint(),
             texts.accessibility().openSettings(), true);
         const std::optional<bool> answer = co_await sheet;
         if (answer == true) {
@@ -64,11 +64,12 @@ QCoro::Task<void> ensureAccessibilityPermission(const PlatformChannel& channel)
         warnFailed(*failure);
 }
 
-QCoro::Task<bool> handleAccessibilityError(NativeMediaException error, const PlatformChannel& channel)
+QCoro::Task<bool> handleAccessibilityError(NativeMediaException error, ScreenPrompts screens,
+    const PlatformChannel& channel)
 {
     if (error.code() != kNotPermittedCode)
         co_return false;
-    auto check = ensureAccessibilityPermission(channel);
+    auto check = ensureAccessibilityPermission(screens, channel);
     co_await check;
     co_return true;
 }

@@ -77,16 +77,9 @@ void RouteHandle::close(const QVariant& result) const
 Navigator::Navigator() = default;
 Navigator::~Navigator() = default;
 
-Navigator& Navigator::instance()
+std::unique_ptr<Navigator> createNavigator(StateContainer&)
 {
-    static Navigator* navigator = new Navigator;
-    return *navigator;
-}
-
-Navigator* Navigator::create(QQmlEngine*, QJSEngine*)
-{
-    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
-    return &instance();
+    return std::make_unique<Navigator>();
 }
 
 bool Navigator::isNumber(const QVariant& value)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/state_container.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -107,19 +109,17 @@ struct OpenedRoute
     QCoro::Task<std::optional<T>> result;
 };
 
-// The one navigator of the window (`Navigator` in QML), over the root view's route stack.
+// The navigator of the window (`Navigator` in QML), over the root view's route stack.
 // Pages, dialogs and sheets are created from the QML module by type name; each route
 // completes with its result when it closes.
 class Navigator : public QObject
 {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
     Q_PROPERTY(bool mounted READ isMounted NOTIFY mountedChanged)
     Q_PROPERTY(int openRoutes READ openRoutes NOTIFY routesChanged)
 public:
-    static Navigator& instance();
-    static Navigator* create(QQmlEngine*, QJSEngine*);
+    Navigator();
+    ~Navigator() override;
 
     // The root view hands over its route stack; its window shows dialogs and sheets.
     Q_INVOKABLE void attach(QQuickItem* routeStack);
@@ -166,8 +166,6 @@ Q_SIGNALS:
 private:
     friend class RouteHandle;
     struct Entry;
-    Navigator();
-    ~Navigator() override;
 
     template<typename T>
     static QCoro::Task<std::optional<T>> typedResult(QCoro::Task<RouteResult> raw)
@@ -201,5 +199,8 @@ private:
 };
 
 QString routeStyleName(RouteStyle style);
+
+std::unique_ptr<Navigator> createNavigator(StateContainer& container);
+inline constexpr Provider<Navigator> navigatorProvider{"navigatorProvider", &createNavigator};
 
 } // namespace couchwave

@@ -22,6 +22,7 @@
 #include "ui/shell/root_view.h"
 #include "ui/shell/server_event_notices.h"
 #include "ui/shell/snackbar_service.h"
+#include "ui/shell/window_objects.h"
 
 #include <QQuickWindow>
 
@@ -70,23 +71,24 @@ RootScope::~RootScope()
 
 bool RootScope::start(bool hidden, const std::function<void(QQuickWindow&)>& beforeShow)
 {
+    const WindowObjects objects = readWindowObjects(m_container);
     // Pages slide in the desktop way unless they ask for another style.
-    Navigator::instance().setDefaultRouteStyle(RouteStyle::desktop);
+    objects.navigator.setDefaultRouteStyle(RouteStyle::desktop);
     // The theme is right before the first frame; the desktop's preference may follow.
     m_colorScheme = std::make_unique<ColorSchemePortal>();
-    m_themeBinding = std::make_unique<ThemeBinding>(ThemeController::instance(), m_container.read(settingsProvider),
-        TranslationSettings::instance(), m_colorScheme.get());
-    ThemeController::instance().setDynamicColors(m_container.read(dynamicColorsProvider));
+    m_themeBinding = std::make_unique<ThemeBinding>(objects.theme, m_container.read(settingsProvider),
+        objects.texts, m_colorScheme.get());
+    objects.theme.setDynamicColors(m_container.read(dynamicColorsProvider));
     m_colorScheme->start();
-    m_serverEvents = std::make_unique<ServerEventNotices>(m_container.read(serverEventsProvider), m_container.read(platformChannelProvider));
-    m_home = std::make_unique<HomeModel>(
-        m_services.get(), Navigator::instance(), SnackbarService::instance(), TranslationSettings::instance());
+    m_serverEvents = std::make_unique<ServerEventNotices>(m_container.read(serverEventsProvider),
+        m_container.read(platformChannelProvider), ScreenPrompts(objects.navigator, objects.notices, objects.texts));
+    m_home = std::make_unique<HomeModel>(m_services.get(), objects.navigator, objects.notices, objects.texts);
     if (m_screens)
         m_screens->attach(*m_home);
     // The gate reads "welcome_completed" once, now.
     m_welcome = std::make_unique<WelcomeGateModel>(*m_container.read(persistenceProvider).preferences,
-        &m_container.read(settingsProvider), &TranslationSettings::instance());
-    m_view = std::make_unique<RootView>(TranslationSettings::instance());
+        &m_container.read(settingsProvider), &objects.texts);
+    m_view = std::make_unique<RootView>(objects);
     if (!m_view->load(*m_home, m_welcome.get()))
         return false;
     QQuickWindow* window = m_view->window();
@@ -95,9 +97,9 @@ bool RootScope::start(bool hidden, const std::function<void(QQuickWindow&)>& bef
     DeviceController& devices = m_devices;
     FavoriteDevicesNotifier* favorites = &m_container.read(favoriteDevicesProvider);
     m_pairing = std::make_unique<AppPairingDecision>(
-        Navigator::instance(),
+        objects.navigator,
         [favorites](FavoriteDevice device) { return storeFavorite(favorites, std::move(device)); },
-        SnackbarService::instance(), TranslationSettings::instance(),
+        objects.notices, objects.texts,
         permissionEditorSystem(m_container.read(deviceInfoProvider)), [&devices] { devices.showMainWindow(); });
     devices.setPairingDecision(m_pairing.get());
     if (hidden) {

@@ -16,7 +16,7 @@ Q_LOGGING_CATEGORY(lcRootView, "RootApp")
 
 namespace couchwave {
 
-RootView::RootView(TranslationSettings& translations, QObject* parent)
+RootView::RootView(const WindowObjects& objects, QObject* parent)
     : QObject(parent)
 {
     // The style can be chosen only once per process, before any Controls import.
@@ -29,6 +29,8 @@ RootView::RootView(TranslationSettings& translations, QObject* parent)
     loadIconFont();
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    giveToEngine(*m_engine, objects);
+    TranslationSettings& translations = objects.texts;
     // Widgets and platform dialogs follow the language's direction as the screens do.
     auto applyDirection = [&translations] {
         QGuiApplication::setLayoutDirection(

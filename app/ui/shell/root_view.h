@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/shell/window_objects.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -12,15 +14,15 @@ namespace couchwave {
 
 class HomeModel;
 class WelcomeGateModel;
-class TranslationSettings;
 
 // The window of the application: a QML engine with the module `Couchwave.Ui` and the
-// icon font, running RootApp over the home page's model.
+// icon font, running RootApp over the home page's model, its singletons the objects given.
 class RootView : public QObject
 {
     Q_OBJECT
 public:
-    explicit RootView(TranslationSettings& translations, QObject* parent = nullptr);
+    // The objects must outlive the view.
+    explicit RootView(const WindowObjects& objects, QObject* parent = nullptr);
     ~RootView() override;
 
     // Creates the window (hidden) over `home` and, when given, the onboarding's gate; both

@@ -2,25 +2,27 @@
 
 #include "ui/shell/message_panel.h"
 #include "ui/shell/navigator.h"
-#include "ui/shell/snackbar_service.h"
+#include "ui/shell/notices.h"
 
 namespace couchwave {
 
-void showBottomNotice(const QString& text, bool isError)
+void ScreenPrompts::showBottomNotice(const QString& text, bool isError) const
 {
-    SnackbarService::instance().show(text, SnackbarPosition::bottom, isError ? SnackbarType::error : SnackbarType::info);
+    m_notices->show(text, SnackbarPosition::bottom, isError ? SnackbarType::error : SnackbarType::info);
 }
 
-bool screensShown()
+bool ScreenPrompts::screensShown() const
 {
-    return Navigator::instance().isMounted();
+    return m_navigator->isMounted();
 }
 
-QCoro::Task<std::optional<bool>> askInSheet(QString title, QString message, QString buttonLabel, bool alert)
+QCoro::Task<std::optional<bool>> ScreenPrompts::askInSheet(QString title, QString message, QString buttonLabel,
+    bool alert) const
 {
-    if (!Navigator::instance().isMounted())
+    if (!m_navigator->isMounted())
         co_return std::nullopt;
-    auto shown = Navigator::instance().open<bool>(messagePanel(title, message, buttonLabel, alert));
+    // Nothing of `this` is read once the sheet is open: a copy may be gone by its answer.
+    auto shown = m_navigator->open<bool>(messagePanel(title, message, buttonLabel, alert));
     const std::optional<bool> answer = co_await shown.result;
     co_return answer.value_or(false);
 }

@@ -2,15 +2,15 @@
 
 #include "protocol/server_events_notifier.h"
 #include "ui/shell/accessibility_permission.h"
-#include "ui/shell/navigator.h"
-#include "ui/shell/snackbar_service.h"
 
 namespace couchwave {
 
-ServerEventNotices::ServerEventNotices(ServerEventsNotifier& events, const PlatformChannel& channel, QObject* parent)
+ServerEventNotices::ServerEventNotices(ServerEventsNotifier& events, const PlatformChannel& channel,
+    ScreenPrompts screens, QObject* parent)
     : QObject(parent)
     , m_events(events)
     , m_channel(channel)
+    , m_screens(screens)
 {
     // Only events from now on: an older one was for a window that is gone.
     if (m_events.state())
@@ -24,14 +24,11 @@ void ServerEventNotices::onEvent()
     if (!event || event->id == m_lastId)
         return;
     m_lastId = event->id;
-    if (event->code == QLatin1String(kAccessibilityNotPermitted) && Navigator::instance().isMounted()) {
-        ensureAccessibilityPermission(m_channel);
+    if (event->code == QLatin1String(kAccessibilityNotPermitted) && m_screens.screensShown()) {
+        ensureAccessibilityPermission(m_screens, m_channel);
         return;
     }
-    if (event->isError)
-        SnackbarService::instance().showError(event->text);
-    else
-        SnackbarService::instance().show(event->text);
+    m_screens.showBottomNotice(event->text, event->isError);
 }
 
 } // namespace couchwave

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/shell/screen_prompts.h"
+
 #include <QObject>
 
 namespace couchwave {
@@ -16,14 +18,16 @@ class ServerEventNotices : public QObject
 public:
     static constexpr auto kAccessibilityNotPermitted = "accessibilityNotPermitted";
 
-    // Both must outlive the listener.
-    ServerEventNotices(ServerEventsNotifier& events, const PlatformChannel& channel, QObject* parent = nullptr);
+    // All must outlive the listener.
+    ServerEventNotices(ServerEventsNotifier& events, const PlatformChannel& channel, ScreenPrompts screens,
+        QObject* parent = nullptr);
 
 private:
     void onEvent();
 
     ServerEventsNotifier& m_events;
     const PlatformChannel& m_channel;
+    ScreenPrompts m_screens;
     qint64 m_lastId = -1;
 };
 

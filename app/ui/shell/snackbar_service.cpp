@@ -1,19 +1,10 @@
 #include "ui/shell/snackbar_service.h"
 
-#include <QJSEngine>
-
 namespace couchwave {
 
-SnackbarService& SnackbarService::instance()
+std::unique_ptr<SnackbarService> createSnackbarService(StateContainer&)
 {
-    static SnackbarService* service = new SnackbarService;
-    return *service;
-}
-
-SnackbarService* SnackbarService::create(QQmlEngine*, QJSEngine*)
-{
-    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
-    return &instance();
+    return std::make_unique<SnackbarService>();
 }
 
 void SnackbarService::show(const QString& message, SnackbarPosition position, SnackbarType type)

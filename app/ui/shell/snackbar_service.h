@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/notice_kinds.h"
+#include "core/state_container.h"
 #include "ui/shell/notices.h"
 
 #include <QObject>
@@ -29,13 +30,11 @@ struct SnackbarMessage
     bool operator==(const SnackbarMessage&) const = default;
 };
 
-// The one notice on screen, for the whole process (`Snackbar` in QML). A new notice
-// replaces the shown one at once; there is no queue.
+// The one notice on the window's screen (`Snackbar` in QML). A new notice replaces the
+// shown one at once; there is no queue.
 class SnackbarService : public QObject, public Notices
 {
     Q_OBJECT
-    QML_NAMED_ELEMENT(Snackbar)
-    QML_SINGLETON
     Q_PROPERTY(bool shown READ shown NOTIFY currentChanged)
     Q_PROPERTY(int currentId READ currentId NOTIFY currentChanged)
     Q_PROPERTY(QString message READ message NOTIFY currentChanged)
@@ -43,8 +42,7 @@ class SnackbarService : public QObject, public Notices
     Q_PROPERTY(bool atTop READ atTop NOTIFY currentChanged)
     Q_PROPERTY(int durationMs READ durationMs NOTIFY currentChanged)
 public:
-    static SnackbarService& instance();
-    static SnackbarService* create(QQmlEngine*, QJSEngine*);
+    SnackbarService() = default;
 
     void show(const QString& message, SnackbarPosition position = SnackbarPosition::bottom,
         SnackbarType type = SnackbarType::info) override;
@@ -63,10 +61,11 @@ Q_SIGNALS:
     void currentChanged();
 
 private:
-    SnackbarService() = default;
-
     std::optional<SnackbarMessage> m_current;
     int m_nextId = 0;
 };
+
+std::unique_ptr<SnackbarService> createSnackbarService(StateContainer& container);
+inline constexpr Provider<SnackbarService> snackbarProvider{"snackbarProvider", &createSnackbarService};
 
 } // namespace couchwave

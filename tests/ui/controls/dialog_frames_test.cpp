@@ -25,7 +25,7 @@ protected:
     bool opened()
     {
         return waitFor([&] {
-            QObject* top = Navigator::instance().topRoute();
+            QObject* top = ui.navigator.topRoute();
             return top && top->property("opened").toBool();
         });
     }
@@ -34,21 +34,21 @@ protected:
 
 TEST_F(DialogFrames, ConfirmDialogAnswersTrueFalseOrNothingOnEscape)
 {
-    auto ok = test::startRoute(Route::dialog(QStringLiteral("ConfirmDialog")), confirmProperties());
+    auto ok = test::startRoute(ui.navigator, Route::dialog(QStringLiteral("ConfirmDialog")), confirmProperties());
     ASSERT_TRUE(opened());
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("okButton")));
     ASSERT_TRUE(waitFor([&] { return ok->done; }));
     ASSERT_TRUE(ok->result);
     EXPECT_EQ(*ok->result, QVariant(true));
 
-    auto cancel = test::startRoute(Route::dialog(QStringLiteral("ConfirmDialog")), confirmProperties());
+    auto cancel = test::startRoute(ui.navigator, Route::dialog(QStringLiteral("ConfirmDialog")), confirmProperties());
     ASSERT_TRUE(opened());
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("cancelButton")));
     ASSERT_TRUE(waitFor([&] { return cancel->done; }));
     ASSERT_TRUE(cancel->result);
     EXPECT_EQ(*cancel->result, QVariant(false));
 
-    auto escape = test::startRoute(Route::dialog(QStringLiteral("ConfirmDialog")), confirmProperties());
+    auto escape = test::startRoute(ui.navigator, Route::dialog(QStringLiteral("ConfirmDialog")), confirmProperties());
     ASSERT_TRUE(opened());
     QTest::keyClick(root.window, Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return escape->done; }));
@@ -59,20 +59,21 @@ TEST_F(DialogFrames, ConfirmDialogAnswersTrueFalseOrNothingOnEscape)
 // keeps them above it, and gets its room back when the notice goes.
 TEST(DialogUnderANotice, KeepsItsButtonsAboveTheNotice)
 {
+    test::UiObjects ui;
     test::QmlWarningGuard guard;
-    auto root = test::loadRoot(480, 600);
+    auto root = test::loadRoot(ui, 480, 600);
     ASSERT_TRUE(root.window);
     QVariantMap texts = confirmProperties();
     texts.insert(QStringLiteral("message"), QStringLiteral("This action cannot be undone. ").repeated(30));
-    auto confirm = test::startRoute(Route::dialog(QStringLiteral("ConfirmDialog")), texts);
+    auto confirm = test::startRoute(ui.navigator, Route::dialog(QStringLiteral("ConfirmDialog")), texts);
     QQuickItem* ok = nullptr;
     ASSERT_TRUE(waitFor([&] {
-        QObject* top = Navigator::instance().topRoute();
+        QObject* top = ui.navigator.topRoute();
         return top && top->property("opened").toBool() && (ok = findItem(root.window, QStringLiteral("okButton")));
     }));
     const auto sceneRect = [](QQuickItem* item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); };
     const qreal okBottomAlone = sceneRect(ok).bottom();
-    SnackbarService::instance().show(QStringLiteral("Mute command received from Den"));
+    ui.notices.show(QStringLiteral("Mute command received from Den"));
     QQuickItem* notice = nullptr;
     ASSERT_TRUE(waitFor([&] {
         notice = findItem(root.window, QStringLiteral("snackbarCard"));
@@ -82,9 +83,9 @@ TEST(DialogUnderANotice, KeepsItsButtonsAboveTheNotice)
     ASSERT_GT(okBottomAlone, sceneRect(notice).top()) << "the dialog is not tall enough to meet the notice";
     EXPECT_TRUE(waitFor([&] { return sceneRect(ok).bottom() < sceneRect(notice).top(); }, 2000))
         << "the notice at " << sceneRect(notice).top() << " covers the button down to " << sceneRect(ok).bottom();
-    SnackbarService::instance().dismiss(SnackbarService::instance().currentId());
+    ui.notices.dismiss(ui.notices.currentId());
     EXPECT_TRUE(waitFor([&] { return qAbs(sceneRect(ok).bottom() - okBottomAlone) < 1; }, 2000));
-    Navigator::instance().popToRoot();
+    ui.navigator.popToRoot();
     ASSERT_TRUE(waitFor([&] { return confirm->done; }));
     EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
 }
@@ -94,14 +95,14 @@ TEST_F(DialogFrames, MessagePanelAnswersTrueAndABackdropTapAnswersNothing)
     const QVariantMap panel{{QStringLiteral("title"), QStringLiteral("Server Failure")},
         {QStringLiteral("message"), QStringLiteral("Other devices cannot connect.")},
         {QStringLiteral("buttonLabel"), QStringLiteral("Restart Server")}, {QStringLiteral("alert"), true}};
-    auto pressed = test::startRoute(Route::sheet(QStringLiteral("MessagePanel")), panel);
+    auto pressed = test::startRoute(ui.navigator, Route::sheet(QStringLiteral("MessagePanel")), panel);
     ASSERT_TRUE(opened());
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("messageButton")));
     ASSERT_TRUE(waitFor([&] { return pressed->done; }));
     ASSERT_TRUE(pressed->result);
     EXPECT_EQ(*pressed->result, QVariant(true));
 
-    auto tapped = test::startRoute(Route::sheet(QStringLiteral("MessagePanel")), panel);
+    auto tapped = test::startRoute(ui.navigator, Route::sheet(QStringLiteral("MessagePanel")), panel);
     ASSERT_TRUE(opened());
     QTest::qWait(300);
     QTest::mouseClick(root.window, Qt::LeftButton, {}, QPoint(20, 20));
@@ -111,7 +112,7 @@ TEST_F(DialogFrames, MessagePanelAnswersTrueAndABackdropTapAnswersNothing)
 
 TEST_F(DialogFrames, PopupPanelWithoutTitleOrMessageShowsTheChildAlone)
 {
-    auto sheet = test::startRoute(Route::sheet(QStringLiteral("PopupPanel")));
+    auto sheet = test::startRoute(ui.navigator, Route::sheet(QStringLiteral("PopupPanel")));
     ASSERT_TRUE(opened());
     QQuickItem* header = findItem(root.window, QStringLiteral("popupHeader"));
     ASSERT_TRUE(header);
@@ -123,7 +124,7 @@ TEST_F(DialogFrames, PopupPanelWithoutTitleOrMessageShowsTheChildAlone)
 
 TEST_F(DialogFrames, TextInputDialogAnswersTheTrimmedText)
 {
-    auto typed = test::startRoute(Route::dialog(QStringLiteral("TextInputDialog")),
+    auto typed = test::startRoute(ui.navigator, Route::dialog(QStringLiteral("TextInputDialog")),
         {{QStringLiteral("title"), QStringLiteral("Device name")}, {QStringLiteral("initialText"), QStringLiteral("  Den  ")}});
     ASSERT_TRUE(opened());
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("okButton")));
@@ -131,7 +132,7 @@ TEST_F(DialogFrames, TextInputDialogAnswersTheTrimmedText)
     ASSERT_TRUE(typed->result);
     EXPECT_EQ(typed->result->toString(), QStringLiteral("Den"));
 
-    auto digits = test::startRoute(Route::dialog(QStringLiteral("TextInputDialog")),
+    auto digits = test::startRoute(ui.navigator, Route::dialog(QStringLiteral("TextInputDialog")),
         {{QStringLiteral("title"), QStringLiteral("Items")}, {QStringLiteral("digitsOnly"), true}});
     ASSERT_TRUE(opened());
     QQuickItem* field = findItem(root.window, QStringLiteral("textField"));
@@ -145,7 +146,7 @@ TEST_F(DialogFrames, TextInputDialogAnswersTheTrimmedText)
     ASSERT_TRUE(digits->result);
     EXPECT_EQ(digits->result->toString(), QStringLiteral("12"));
 
-    auto cancelled = test::startRoute(Route::dialog(QStringLiteral("TextInputDialog")),
+    auto cancelled = test::startRoute(ui.navigator, Route::dialog(QStringLiteral("TextInputDialog")),
         {{QStringLiteral("title"), QStringLiteral("URL")}});
     ASSERT_TRUE(opened());
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("cancelButton")));
@@ -157,7 +158,7 @@ TEST_F(DialogFrames, TextInputDialogAnswersTheTrimmedText)
 TEST_F(DialogFrames, ALongMultiLineEntryScrollsInsideTenLines)
 {
     const QString text = QStringList(30, QStringLiteral("mkv")).join(QLatin1Char('\n'));
-    auto typed = test::startRoute(Route::dialog(QStringLiteral("TextInputDialog")),
+    auto typed = test::startRoute(ui.navigator, Route::dialog(QStringLiteral("TextInputDialog")),
         {{QStringLiteral("title"), QStringLiteral("File extensions")}, {QStringLiteral("initialText"), text},
             {QStringLiteral("multiline"), true}});
     ASSERT_TRUE(opened());
@@ -181,14 +182,14 @@ TEST_F(DialogFrames, TitlesAndMessagesShowTheirTextAsPlainText)
         return item && item->property("textFormat").toInt() == Qt::PlainText && item->property("text").toString() == marked;
     };
 
-    auto confirm = test::startRoute(Route::dialog(QStringLiteral("ConfirmDialog")), texts);
+    auto confirm = test::startRoute(ui.navigator, Route::dialog(QStringLiteral("ConfirmDialog")), texts);
     ASSERT_TRUE(opened());
     EXPECT_TRUE(plain("dialogTitle"));
     EXPECT_TRUE(plain("confirmMessage"));
     QTest::keyClick(root.window, Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return confirm->done; }));
 
-    auto sheet = test::startRoute(Route::sheet(QStringLiteral("MessagePanel")), texts);
+    auto sheet = test::startRoute(ui.navigator, Route::sheet(QStringLiteral("MessagePanel")), texts);
     ASSERT_TRUE(opened());
     EXPECT_TRUE(plain("popupTitle"));
     EXPECT_TRUE(plain("popupMessage"));
@@ -207,13 +208,13 @@ TEST_F(DialogFrames, TheDimBehindADialogOrASheetDarkensThePageInBothThemes)
         {"sheet", [] { return Route::sheet(QStringLiteral("MessagePanel")); }},
     };
     for (const char* theme : {"light", "dark"}) {
-        ThemeController::instance().setThemeMode(QString::fromLatin1(theme));
+        ui.theme.setThemeMode(QString::fromLatin1(theme));
         for (const auto& [kind, route] : routes) {
             SCOPED_TRACE(std::string(theme) + " " + kind);
-            ASSERT_TRUE(waitFor([] { return Navigator::instance().openRoutes() == 0; }));
+            ASSERT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 0; }));
             QTest::qWait(300);
             const qreal page = lightnessAt();
-            auto shown = test::startRoute(route(), confirmProperties());
+            auto shown = test::startRoute(ui.navigator, route(), confirmProperties());
             ASSERT_TRUE(opened());
             EXPECT_TRUE(waitFor([&] { return lightnessAt() < 0.7 * page; }, 2000))
                 << "the page's lightness " << page << " is " << lightnessAt() << " under the dim";
@@ -221,7 +222,7 @@ TEST_F(DialogFrames, TheDimBehindADialogOrASheetDarkensThePageInBothThemes)
             ASSERT_TRUE(waitFor([&] { return shown->done; }));
         }
     }
-    ThemeController::instance().setThemeMode(QStringLiteral("light"));
+    ui.theme.setThemeMode(QStringLiteral("light"));
 }
 
 } // namespace

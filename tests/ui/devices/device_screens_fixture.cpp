@@ -4,20 +4,20 @@ namespace couchwave::test {
 
 void PairingScreensTest::SetUp()
 {
-    root = loadRoot(800, 760);
+    root = loadRoot(ui, 800, 760);
     ASSERT_TRUE(root.window);
 }
 
 void PairingScreensTest::TearDown()
 {
     EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(waitFor([] { return Navigator::instance().openRoutes() == 0; }));
+    EXPECT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 0; }));
 }
 
 bool PairingScreensTest::topRouteIs(const char* objectName, const std::function<bool(QObject*)>& also)
 {
     return waitFor([&] {
-        QObject* top = Navigator::instance().topRoute();
+        QObject* top = ui.navigator.topRoute();
         return top && top->objectName() == QLatin1String(objectName) && (!also || also(top));
     });
 }

@@ -23,6 +23,7 @@ protected:
     bool topRouteIs(const char* objectName, const std::function<bool(QObject*)>& also = {});
 
     QmlWarningGuard guard;
+    UiObjects ui;
     LoadedRoot root;
     DeviceCore desk{QStringLiteral("alpha"), QStringLiteral("Desk")};
     DeviceCore phone{QStringLiteral("beta"), QStringLiteral("Phone")};

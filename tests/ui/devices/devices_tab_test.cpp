@@ -95,16 +95,17 @@ protected:
         DevicesTab& m_tab;
     };
 
+    test::UiObjects ui;
     virtual QList<FavoriteDevice> pairedAtStart() const { return {paired("aa", "Studio"), paired("bb", "<b>Den</b>")}; }
     void SetUp() override
     {
         devices = pairedAtStart();
         test::runTask(store->setString(QStringLiteral("alias"), QStringLiteral("Desk")));
-        settings = std::make_unique<SettingsNotifier>(*store, TranslationSettings::instance());
+        settings = std::make_unique<SettingsNotifier>(*store, ui.texts);
         model = std::make_unique<DevicesTabModel>(std::make_unique<RecordedList>(*this),
-            std::make_unique<RecordedNetwork>(*this), thisDevice, *settings, PermissionEditorSystem{},
-            Navigator::instance(), SnackbarService::instance(), TranslationSettings::instance());
-        root = test::loadRoot(800);
+            std::make_unique<RecordedNetwork>(*this), thisDevice, *settings, PermissionEditorSystem{}, ui.navigator,
+            ui.notices, ui.texts);
+        root = test::loadRoot(ui, 800);
         ASSERT_TRUE(root.window);
         root.home->setTabModel(HomeTabIndex::devices, model.get());
         root.home->selectTab(int(HomeTabIndex::devices));
@@ -142,12 +143,12 @@ protected:
     void TearDown() override
     {
         EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
-        EXPECT_TRUE(waitFor([] { return Navigator::instance().openRoutes() == 0; }));
+        EXPECT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 0; }));
     }
     bool topIs(const char* name)
     {
-        return waitFor([name] {
-            QObject* top = Navigator::instance().topRoute();
+        return waitFor([this, name] {
+            QObject* top = ui.navigator.topRoute();
             return top && top->objectName() == QLatin1String(name) && top->property("opened").toBool();
         });
     }
@@ -157,7 +158,7 @@ protected:
         ASSERT_TRUE(topIs("textInputDialog"));
         findItem(root.window, QStringLiteral("textField"))->setProperty("text", typed);
         ASSERT_TRUE(clickItem(root.window, QString::fromLatin1(button)));
-        ASSERT_TRUE(waitFor([] { return Navigator::instance().openRoutes() == 0; }));
+        ASSERT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 0; }));
     }
     void editFirst(const char* toggle)
     {
@@ -165,7 +166,7 @@ protected:
         ASSERT_TRUE(topIs("permissionEditorDialog"));
         ASSERT_TRUE(clickItem(root.window, QString::fromLatin1(toggle)));
         ASSERT_TRUE(clickItem(root.window, QStringLiteral("okButton")));
-        ASSERT_TRUE(waitFor([] { return Navigator::instance().openRoutes() == 0; }));
+        ASSERT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 0; }));
     }
 
     test::QmlWarningGuard guard;
@@ -259,9 +260,9 @@ TEST_F(DevicesTab, RemovesADeviceOnlyAfterTheConfirmation)
 {
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("deleteButton_1")));
     ASSERT_TRUE(topIs("confirmDialog"));
-    EXPECT_EQ(Navigator::instance().topRoute()->property("title").toString(), QStringLiteral("Delete <b>Den</b>?"));
+    EXPECT_EQ(ui.navigator.topRoute()->property("title").toString(), QStringLiteral("Delete <b>Den</b>?"));
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("cancelButton")));
-    ASSERT_TRUE(waitFor([] { return Navigator::instance().openRoutes() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 0; }));
     EXPECT_TRUE(calls.isEmpty());
 
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("deleteButton_1")));

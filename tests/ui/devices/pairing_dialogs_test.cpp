@@ -169,7 +169,7 @@ protected:
     CountedScans control;
     DiscoveryCoordinator discovery{DiscoverySources{control.settings, control.network, control.paired, control,
         control, control, control, control, control.log}};
-    PairingScreens screens{Navigator::instance(), phone.nearby, phone.favorites, discovery, phone.commands,
+    PairingScreens screens{ui.navigator, phone.nearby, phone.favorites, discovery, phone.commands,
         phone.prober, phone.settings};
 };
 

@@ -61,9 +61,9 @@ protected:
     }
 
     int windowShown = 0;
-    AppPairingDecision decision{Navigator::instance(),
+    AppPairingDecision decision{ui.navigator,
         [this](FavoriteDevice device) { return storeIn(&desk.favorites, std::move(device)); },
-        SnackbarService::instance(), TranslationSettings::instance(),
+        ui.notices, ui.texts,
         PermissionEditorSystem{true, QStringLiteral("Linux")}, [this] { ++windowShown; }};
     QCoro::Task<void> request;
     bool answered = false;
@@ -82,13 +82,13 @@ TEST_F(PairingRequestPage, ApprovingStoresTheRequesterAndPairsBothSides)
 
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("approveButton")));
     ASSERT_TRUE(waitFor([&] { return answered; }, 10'000));
-    ASSERT_TRUE(waitFor([] { return Navigator::instance().openRoutes() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 0; }));
     EXPECT_EQ(phone.surface.notices.last(), (Notice{QStringLiteral("Paired with Desk"), false}));
     const std::optional<FavoriteDevice> atDesk = desk.recordOf(phone);
     const std::optional<FavoriteDevice> atPhone = phone.recordOf(desk);
     ASSERT_TRUE(atDesk && atPhone);
     EXPECT_EQ(atDesk->pairId, atPhone->id);
-    EXPECT_EQ(SnackbarService::instance().message(), QStringLiteral("Paired with Phone"));
+    EXPECT_EQ(ui.notices.message(), QStringLiteral("Paired with Phone"));
 }
 
 // However the page goes, the phone hears "declined" at once, not when the route's
@@ -99,7 +99,7 @@ TEST_F(PairingRequestPage, LeavingThePageAnyWayDeclinesAtOnce)
         {"Decline", [](QQuickWindow* w) { ASSERT_TRUE(clickItem(w, QStringLiteral("declineButton"))); }},
         {"back", [](QQuickWindow* w) { ASSERT_TRUE(clickItem(w, QStringLiteral("backButton"))); }},
         {"Escape", [](QQuickWindow* w) { QTest::keyClick(w, Qt::Key_Escape); }},
-        {"the window going", [](QQuickWindow*) { Navigator::instance().popToRoot(); }},
+        {"the window going", [&](QQuickWindow*) { ui.navigator.popToRoot(); }},
     };
     for (const auto& [way, leave] : ways) {
         SCOPED_TRACE(way);
@@ -110,7 +110,7 @@ TEST_F(PairingRequestPage, LeavingThePageAnyWayDeclinesAtOnce)
         ASSERT_TRUE(waitFor([&] { return answered; }, 10'000));
         EXPECT_EQ(phone.surface.notices.last(), (Notice{QStringLiteral("Desk: Pairing request declined"), true}));
         EXPECT_FALSE(desk.recordOf(phone));
-        ASSERT_TRUE(waitFor([] { return Navigator::instance().openRoutes() == 0; }));
+        ASSERT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 0; }));
     }
 }
 
@@ -127,13 +127,13 @@ TEST_F(PairingRequestPage, ApprovingStoresTheGrantsAsEditedUnderAdvanced)
         openEditor();
         ASSERT_TRUE(clickItem(root.window, QStringLiteral("grant_allowVolume")));
         ASSERT_TRUE(clickItem(root.window, volume ? QStringLiteral("cancelButton") : QStringLiteral("okButton")));
-        ASSERT_TRUE(waitFor([] { return Navigator::instance().openRoutes() == 1; }));
+        ASSERT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 1; }));
         EXPECT_EQ(findItem(root.window, QStringLiteral("pairingName"))->property("text").toString(),
             QStringLiteral("Phone"));
 
         ASSERT_TRUE(clickItem(root.window, QStringLiteral("approveButton")));
         ASSERT_TRUE(waitFor([&] { return answered; }, 10'000));
-        ASSERT_TRUE(waitFor([] { return Navigator::instance().openRoutes() == 0; }));
+        ASSERT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 0; }));
         EXPECT_EQ(phone.surface.notices.last(), (Notice{QStringLiteral("Paired with Desk"), false}));
         const std::optional<FavoriteDevice> atDesk = desk.recordOf(phone);
         ASSERT_TRUE(atDesk);
@@ -149,11 +149,11 @@ TEST_F(PairingRequestPage, ThePageGoingWithTheEditorOpenDeclines)
     ask();
     openEditor();
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("grant_allowVolume")));
-    Navigator::instance().cancel(page);
+    ui.navigator.cancel(page);
     ASSERT_TRUE(waitFor([&] { return answered; }, 10'000));
     EXPECT_EQ(phone.surface.notices.last(), (Notice{QStringLiteral("Desk: Pairing request declined"), true}));
     EXPECT_FALSE(desk.recordOf(phone));
-    ASSERT_TRUE(waitFor([] { return Navigator::instance().openRoutes() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 0; }));
 }
 
 // A requester that hangs up while its page is open withdraws the request: the page goes
@@ -180,8 +180,8 @@ TEST_F(PairingRequestPage, ARequesterThatHangsUpWithdrawsItsRequest)
         requester.socket()->write(requestBytes);
         ASSERT_TRUE(topRouteIs("pairingRequestPage"));
         requester.socket()->abort();
-        ASSERT_TRUE(waitFor([] { return Navigator::instance().openRoutes() == 0; }));
-        EXPECT_EQ(SnackbarService::instance().message(), QStringLiteral("Phone: Pairing request declined"));
+        ASSERT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 0; }));
+        EXPECT_EQ(ui.notices.message(), QStringLiteral("Phone: Pairing request declined"));
         EXPECT_FALSE(desk.recordOf(phone));
     }
 

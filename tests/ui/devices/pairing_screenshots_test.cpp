@@ -36,10 +36,11 @@ TEST(PairingScreenshots, EachScreenLightAndDark)
 
 TEST(PairingScreenshots, DISABLED_Capture)
 {
+    test::UiObjects ui;
     qunsetenv("QT_QUICK_BACKEND");
     for (const bool dark : {false, true}) {
         const QString theme = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
-        ThemeController::instance().setThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        ui.theme.setThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
 
         MediaTabInputs inputs;
         inputs.nearby = {device("a", DeviceType::mac, "Studio"), device("b", DeviceType::windows, "Living room"),
@@ -47,9 +48,9 @@ TEST(PairingScreenshots, DISABLED_Capture)
         inputs.paired = {test::pairedRecord(inputs.nearby[2])};
         QStringList opened;
         MediaTabModel media(std::make_unique<test::InputsMediaTabSource>(inputs),
-            std::make_unique<test::RecordedMediaTabRoutes>(opened), TranslationSettings::instance());
+            std::make_unique<test::RecordedMediaTabRoutes>(opened), ui.texts);
         {
-            auto root = test::loadRoot(1000, 720);
+            auto root = test::loadRoot(ui, 1000, 720);
             ASSERT_TRUE(root.window);
             root.home->setMediaTab(&media);
             test::saveShot(root.window, QStringLiteral("media-tab") + theme);
@@ -60,39 +61,41 @@ TEST(PairingScreenshots, DISABLED_Capture)
         requester.ip = QStringLiteral("192.168.0.42");
         requester.deviceType = DeviceType::windows;
         for (const int height : {720, 560}) {
-            auto root = test::loadRoot(1000, height);
+            auto root = test::loadRoot(ui, 1000, height);
             ASSERT_TRUE(root.window);
             auto model = std::make_unique<PairingRequestModel>(
-                requester, nullptr, nullptr, SnackbarService::instance(), TranslationSettings::instance(),
-                Navigator::instance(), PermissionEditorSystem{true, QStringLiteral("Linux")});
-            auto page = test::startRoute(Route::page(QStringLiteral("PairingRequestPage")).withModel(std::move(model)));
+                requester, nullptr, nullptr, ui.notices, ui.texts,
+                ui.navigator, PermissionEditorSystem{true, QStringLiteral("Linux")});
+            auto page = test::startRoute(ui.navigator,
+                Route::page(QStringLiteral("PairingRequestPage")).withModel(std::move(model)));
             test::saveShot(root.window, QStringLiteral("pairing-request") + (height < 720 ? QStringLiteral("-compact") : QString()) + theme);
-            Navigator::instance().popToRoot();
+            ui.navigator.popToRoot();
             ASSERT_TRUE(test::waitFor([&] { return page->done; }));
         }
 
         {
-            auto root = test::loadRoot(1000, 720);
+            auto root = test::loadRoot(ui, 1000, 720);
             ASSERT_TRUE(root.window);
             NearbyDevicePickerModel::Actions actions;
             actions.devices = [] {
                 return QList<Device>{device("d", DeviceType::android, "Pixel"), device("e", DeviceType::mac, "Studio")};
             };
-            auto picker = test::startRoute(Route::dialog(QStringLiteral("NearbyDevicePickerDialog"))
+            auto picker = test::startRoute(ui.navigator, Route::dialog(QStringLiteral("NearbyDevicePickerDialog"))
                     .withModel(std::make_unique<NearbyDevicePickerModel>(std::move(actions))));
             test::saveShot(root.window, QStringLiteral("nearby-picker") + theme);
-            Navigator::instance().popToRoot();
+            ui.navigator.popToRoot();
             ASSERT_TRUE(test::waitFor([&] { return picker->done; }));
 
             auto address = std::make_unique<AddDeviceByAddressModel>(53317, nullptr, nullptr);
             address->submit(QStringLiteral("192.168.0.1:0"));
-            auto dialog = test::startRoute(Route::dialog(QStringLiteral("AddDeviceByAddressDialog")).withModel(std::move(address)));
+            auto dialog = test::startRoute(ui.navigator,
+                Route::dialog(QStringLiteral("AddDeviceByAddressDialog")).withModel(std::move(address)));
             test::saveShot(root.window, QStringLiteral("add-by-address") + theme);
-            Navigator::instance().popToRoot();
+            ui.navigator.popToRoot();
             ASSERT_TRUE(test::waitFor([&] { return dialog->done; }));
         }
     }
-    ThemeController::instance().setThemeMode(QStringLiteral("light"));
+    ui.theme.setThemeMode(QStringLiteral("light"));
 }
 
 } // namespace

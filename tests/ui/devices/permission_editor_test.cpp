@@ -119,10 +119,10 @@ protected:
     {
         auto model = std::make_unique<PermissionEditorModel>(record, true, QStringLiteral("Linux"),
             [this](const FavoriteDevice& edited) { answer = edited; });
-        auto route = test::startRoute(
+        auto route = test::startRoute(ui.navigator,
             Route::dialog(QStringLiteral("PermissionEditorDialog")).withModel(std::move(model)));
-        EXPECT_TRUE(waitFor([] {
-            QObject* top = Navigator::instance().topRoute();
+        EXPECT_TRUE(waitFor([&] {
+            QObject* top = ui.navigator.topRoute();
             return top && top->property("opened").toBool();
         }));
         return route;
@@ -163,7 +163,7 @@ TEST_F(PermissionEditorDialog, TheFrameGlidesToItsNewHeightWhenTheNameOpensForEd
     // Over two lines as a title, on one line in the field.
     record.editedAlias = QStringLiteral("The television in the living room, by the window on the left");
     auto route = open(record);
-    QObject* dialog = Navigator::instance().topRoute();
+    QObject* dialog = ui.navigator.topRoute();
     ASSERT_TRUE(dialog);
     QObject* animation = qmlContext(dialog)->objectForName(QStringLiteral("sizeAnimation"));
     ASSERT_TRUE(animation);

@@ -16,8 +16,10 @@ namespace {
 TEST(ReorderableItemList, AMoveShowsTheNewOrderAtOnceAndReportsTheAdjustedIndex)
 {
     test::QmlWarningGuard guard;
+    test::UiObjects ui;
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    ui.giveTo(engine);
     QQmlComponent component(&engine);
     component.setData(R"(
         import QtQuick

@@ -11,6 +11,7 @@
 #include "ui/history/history_filters.h"
 #include "ui/history/history_repeat.h"
 #include "ui/media/this_device_media.h"
+#include "ui/shell/navigator.h"
 #include "ui/shell/notices.h"
 
 #include "support/case_name.h"
@@ -31,7 +32,7 @@ using test::runTask;
 
 Translations english()
 {
-    return TranslationSettings::instance().currentTranslations();
+    return Translations(AppLocale::en, englishTable());
 }
 
 MediaHistoryEntry entry(MediaAction command, MediaHistoryResult result = MediaHistoryResult::performed)
@@ -321,11 +322,12 @@ protected:
     {
         store = PreferencesStore::open();
         history = std::make_unique<HistoryNotifier>(*store, [] { return HistorySettings{}; });
-        settings = std::make_unique<SettingsNotifier>(*store, TranslationSettings::instance());
+        settings = std::make_unique<SettingsNotifier>(*store, texts);
         runTask(settings->addMediaFolder(media.path()));
         runTask(settings->setMediaFileExtensions({QStringLiteral("mp4")}));
-        here = std::make_unique<BackEndMedia>(bridge, urls, *settings, mediaIds, *history);
-        repeater = std::make_unique<HistoryRepeater>(remote, *here, thisDevice, notices, TranslationSettings::instance());
+        here = std::make_unique<BackEndMedia>(
+            bridge, urls, *settings, mediaIds, *history, ScreenPrompts(navigator, notices, texts));
+        repeater = std::make_unique<HistoryRepeater>(remote, *here, thisDevice, notices, texts);
     }
 
     void repeat(RepeatTarget target)
@@ -345,6 +347,8 @@ protected:
     NativeMediaBridge bridge{channel};
     MediaIdTable mediaIds;
     RecordingNotices notices;
+    Navigator navigator;
+    TranslationSettings texts;
     // This device as others list it.
     const Notifier<Device> thisDevice{[] {
         Device me;

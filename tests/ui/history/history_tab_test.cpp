@@ -63,6 +63,7 @@ MediaHistoryEntry sent(MediaAction action, const char* fingerprint, const char* 
 class HistoryTab : public ::testing::Test
 {
 protected:
+    test::UiObjects ui;
     void SetUp() override
     {
         store = PreferencesStore::open();
@@ -72,13 +73,12 @@ protected:
         url.url = QStringLiteral("https://www.example.com/watch?v=1");
         for (MediaHistoryEntry e : {sent(MediaAction::next, "aa", "Den"), sent(MediaAction::mute, "bb", "Attic"), url})
             runTask(history->record(e));
-        settings = std::make_unique<SettingsNotifier>(*store, TranslationSettings::instance());
-        here = std::make_unique<BackEndMedia>(bridge, urls, *settings, mediaIds, *history);
-        repeater = std::make_unique<HistoryRepeater>(
-            remote, *here, thisDevice, SnackbarService::instance(), TranslationSettings::instance());
-        tab = std::make_unique<HistoryTabModel>(*history, *favorites, nullptr, *repeater, filter, Navigator::instance(),
-            SnackbarService::instance(), TranslationSettings::instance(), formatter);
-        root = test::loadRoot(900, 700);
+        settings = std::make_unique<SettingsNotifier>(*store, ui.texts);
+        here = std::make_unique<BackEndMedia>(bridge, urls, *settings, mediaIds, *history, ui.prompts());
+        repeater = std::make_unique<HistoryRepeater>(remote, *here, thisDevice, ui.notices, ui.texts);
+        tab = std::make_unique<HistoryTabModel>(
+            *history, *favorites, nullptr, *repeater, filter, ui.navigator, ui.notices, ui.texts, formatter);
+        root = test::loadRoot(ui, 900, 700);
         ASSERT_TRUE(root.window);
         attachHistoryTab(*root.home, *tab);
         root.home->selectTab(1);
@@ -86,15 +86,15 @@ protected:
     }
     void TearDown() override
     {
-        Navigator::instance().popToRoot();
-        waitFor([] { return Navigator::instance().openRoutes() == 0; });
+        ui.navigator.popToRoot();
+        waitFor([&] { return ui.navigator.openRoutes() == 0; });
         EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
     }
     QString idAt(int row) const { return history->state().at(row).id; }
     bool dialogOpen()
     {
-        return waitFor([] {
-            QObject* top = Navigator::instance().topRoute();
+        return waitFor([&] {
+            QObject* top = ui.navigator.topRoute();
             return top && top->property("opened").toBool();
         });
     }
@@ -131,12 +131,12 @@ TEST_F(HistoryTab, ChipsNarrowTheListAndTheClearButtonNamesTheDevice)
 
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("actionButton")));
     ASSERT_TRUE(dialogOpen());
-    EXPECT_EQ(Navigator::instance().topRoute()->property("title").toString(), QStringLiteral("Clear history for Den?"));
+    EXPECT_EQ(ui.navigator.topRoute()->property("title").toString(), QStringLiteral("Clear history for Den?"));
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("okButton")));
     ASSERT_TRUE(waitFor([&] { return history->state().size() == 1; }));
     // The notice follows the stored change.
-    EXPECT_TRUE(waitFor([] { return SnackbarService::instance().message() == QStringLiteral("History cleared for Den"); }))
-        << SnackbarService::instance().message().toStdString();
+    EXPECT_TRUE(waitFor([&] { return ui.notices.message() == QStringLiteral("History cleared for Den"); }))
+        << ui.notices.message().toStdString();
     // One device is left: it is shown, and no chip for all devices.
     EXPECT_EQ(tab->filterIndex(), 0);
     EXPECT_FALSE(tab->showAllChip());
@@ -157,8 +157,8 @@ TEST_F(HistoryTab, DeletingTwoSelectedEntriesSaysSoAndEndsSelecting)
     ASSERT_TRUE(waitFor([&] { return history->state().size() == 1; }));
     EXPECT_EQ(history->state().first().id, kept);
     EXPECT_EQ(PreferencesStore::open()->getStringList(QStringLiteral("history")).value_or(QStringList()).size(), 1);
-    EXPECT_TRUE(waitFor([] { return SnackbarService::instance().message() == QStringLiteral("(2) Deleted permanently"); }))
-        << SnackbarService::instance().message().toStdString();
+    EXPECT_TRUE(waitFor([&] { return ui.notices.message() == QStringLiteral("(2) Deleted permanently"); }))
+        << ui.notices.message().toStdString();
     ASSERT_TRUE(waitFor([&] { return !tab->selectionMode(); }));
     EXPECT_EQ(root.home->action(), QStringLiteral("clear"));
 }
@@ -297,7 +297,7 @@ TEST_P(HistorySelectionEnds, TheViewHearsTheModeTurnOnAndOff)
     if (!history->state().isEmpty()) {
         ASSERT_TRUE(clickItem(root.window, QStringLiteral("historyRow_") + idAt(0)));
         ASSERT_TRUE(dialogOpen());
-        EXPECT_EQ(Navigator::instance().topRoute()->objectName(), QStringLiteral("historyDetailsPanel"));
+        EXPECT_EQ(ui.navigator.topRoute()->objectName(), QStringLiteral("historyDetailsPanel"));
     }
 }
 
@@ -338,8 +338,8 @@ TEST_F(HistoryTab, AFailedDeleteShowsTheErrorAndKeepsTheSelection)
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("selectionDelete")));
     ASSERT_TRUE(dialogOpen());
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("okButton")));
-    ASSERT_TRUE(waitFor([] { return SnackbarService::instance().isError(); }));
-    EXPECT_NE(SnackbarService::instance().message(), QStringLiteral("Deleted permanently"));
+    ASSERT_TRUE(waitFor([&] { return ui.notices.isError(); }));
+    EXPECT_NE(ui.notices.message(), QStringLiteral("Deleted permanently"));
     EXPECT_EQ(history->state().size(), 3);
     EXPECT_TRUE(tab->selectionMode());
     EXPECT_EQ(tab->shownSelectedCount(), 1);
@@ -362,7 +362,7 @@ TEST_F(HistoryTab, TheDetailsUrlLineCopiesTheFullUrl)
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("historyRow_") + idAt(0)));
     ASSERT_TRUE(dialogOpen());
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("detail_url")));
-    ASSERT_TRUE(waitFor([] { return SnackbarService::instance().message() == QStringLiteral("Copied to clipboard"); }));
+    ASSERT_TRUE(waitFor([&] { return ui.notices.message() == QStringLiteral("Copied to clipboard"); }));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://www.example.com/watch?v=1"));
     EXPECT_TRUE(waitFor([&] { return !tab->detailsRoute().isOpen(); }));
 }
@@ -411,7 +411,7 @@ TEST_F(HistoryTab, ClearIsOfferedOnlyWhileThereIsSomethingToClear)
     EXPECT_TRUE(clear->isVisible());
     EXPECT_FALSE(clear->isEnabled());
     root.home->triggerAction();
-    EXPECT_EQ(Navigator::instance().openRoutes(), 0);
+    EXPECT_EQ(ui.navigator.openRoutes(), 0);
 
     runTask(history->record(sent(MediaAction::next, "aa", "Den")));
     EXPECT_TRUE(waitFor([&] { return root.home->actionEnabled(); }));
@@ -425,16 +425,16 @@ TEST_F(HistoryTab, RowsFollowARepeatFoldedIntoTheNewestEntryAndTheLanguage)
     ASSERT_EQ(history->state().size(), 3);
     EXPECT_EQ(tab->rows()->rows().front().title, QStringLiteral("Open URL (2)"));
 
-    runTask(TranslationSettings::instance().applyLocale(AppLocale::de));
+    runTask(ui.texts.applyLocale(AppLocale::de));
     EXPECT_TRUE(waitFor([&] { return tab->rows()->rows().front().title == QStringLiteral("URL öffnen (2)"); }));
-    runTask(TranslationSettings::instance().applyLocale(AppLocale::en));
+    runTask(ui.texts.applyLocale(AppLocale::en));
 }
 
 const QStringList kShotNames{"history-mixed", "history-selecting", "history-details", "history-empty"};
 
 TEST_F(HistoryTab, RightToLeftTheChipsStartAtTheRightEdge)
 {
-    runTask(TranslationSettings::instance().applyLocale(AppLocale::ar));
+    runTask(ui.texts.applyLocale(AppLocale::ar));
     QQuickItem* bar = findItem(root.window, QStringLiteral("chipBar"));
     ASSERT_TRUE(bar);
     const auto rightOf = [bar](QQuickItem* item) { return item->mapToItem(bar, QPointF(item->width(), 0)).x(); };
@@ -443,7 +443,7 @@ TEST_F(HistoryTab, RightToLeftTheChipsStartAtTheRightEdge)
         QQuickItem* first = findItem(root.window, QStringLiteral("chip_0"));
         return all && first && rightOf(all) > bar->width() - 40 && rightOf(first) < rightOf(all);
     }));
-    runTask(TranslationSettings::instance().applyLocale(AppLocale::en));
+    runTask(ui.texts.applyLocale(AppLocale::en));
     QQuickItem* all = findItem(root.window, QStringLiteral("chip_all"));
     EXPECT_TRUE(waitFor([&] { return all->mapToItem(bar, QPointF(0, 0)).x() < 40; }));
 }
@@ -463,9 +463,9 @@ protected:
 
 TEST_F(HistoryShots, DISABLED_Capture)
 {
-    ThemeController::instance().setThemeMode(QStringLiteral("light"));
+    ui.theme.setThemeMode(QStringLiteral("light"));
     for (const AppLocale locale : {AppLocale::en, AppLocale::de}) {
-        runTask(TranslationSettings::instance().applyLocale(locale));
+        runTask(ui.texts.applyLocale(locale));
         const QString tag = localeTag(locale);
         save(QStringLiteral("history-mixed"), tag);
         tab->enterSelectionMode(idAt(0));
@@ -475,15 +475,15 @@ TEST_F(HistoryShots, DISABLED_Capture)
         tab->showDetails(idAt(0));
         ASSERT_TRUE(dialogOpen());
         save(QStringLiteral("history-details"), tag);
-        Navigator::instance().popToRoot();
-        ASSERT_TRUE(waitFor([] { return Navigator::instance().openRoutes() == 0; }));
+        ui.navigator.popToRoot();
+        ASSERT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 0; }));
     }
     runTask(history->clearAll());
     for (const AppLocale locale : {AppLocale::en, AppLocale::de}) {
-        runTask(TranslationSettings::instance().applyLocale(locale));
+        runTask(ui.texts.applyLocale(locale));
         save(QStringLiteral("history-empty"), localeTag(locale));
     }
-    runTask(TranslationSettings::instance().applyLocale(AppLocale::en));
+    runTask(ui.texts.applyLocale(AppLocale::en));
 }
 
 TEST(HistoryScreenshots, EmptyMixedSelectingAndDetailsInEnglishAndGerman)

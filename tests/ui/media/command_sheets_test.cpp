@@ -25,7 +25,7 @@ class CommandSheets : public test::RootWindowTest
 protected:
     QString sheetText(const char* property)
     {
-        QObject* top = Navigator::instance().topRoute();
+        QObject* top = ui.navigator.topRoute();
         return top ? top->property(property).toString() : QString();
     }
 
@@ -40,36 +40,36 @@ TEST_F(CommandSheets, AnUntrustedHostExplainsOnceAndOpensTheSettingsOnRequest)
 
     bool firstDone = false;
     bool secondDone = false;
-    auto first = settle(ensureAccessibilityPermission(channel), &firstDone);
-    ASSERT_TRUE(waitFor([&] { return Navigator::instance().openRoutes() == 1; }));
+    auto first = settle(ensureAccessibilityPermission(ui.prompts(), channel), &firstDone);
+    ASSERT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 1; }));
     EXPECT_EQ(sheetText("title"), QStringLiteral("Accessibility Access"));
-    EXPECT_TRUE(Navigator::instance().topRoute()->property("alert").toBool());
+    EXPECT_TRUE(ui.navigator.topRoute()->property("alert").toBool());
     // A second check while the sheet is up returns at once.
-    auto second = settle(ensureAccessibilityPermission(channel), &secondDone);
+    auto second = settle(ensureAccessibilityPermission(ui.prompts(), channel), &secondDone);
     ASSERT_TRUE(waitFor([&] { return secondDone; }));
-    EXPECT_EQ(Navigator::instance().openRoutes(), 1);
+    EXPECT_EQ(ui.navigator.openRoutes(), 1);
 
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("messageButton")));
     ASSERT_TRUE(waitFor([&] { return firstDone; }));
     EXPECT_EQ(host.callCount(QStringLiteral("openAccessibilitySettings")), 1);
     EXPECT_EQ(host.callCount(QStringLiteral("isAccessibilityTrusted")), 2);
-    ASSERT_TRUE(waitFor([&] { return Navigator::instance().openRoutes() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 0; }));
 }
 
 TEST_F(CommandSheets, PairingIsConfirmedInASheet)
 {
-    AppPairingSurface surface;
+    AppPairingSurface surface(ui.prompts());
     Device desk;
     desk.alias = QStringLiteral("Desk");
     std::optional<bool> confirmed;
     auto asking = settleBool(surface.confirmPairing(desk), &confirmed);
-    ASSERT_TRUE(waitFor([&] { return Navigator::instance().openRoutes() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 1; }));
     EXPECT_EQ(sheetText("title"), QStringLiteral("Pair with Desk?"));
-    EXPECT_FALSE(Navigator::instance().topRoute()->property("alert").toBool());
+    EXPECT_FALSE(ui.navigator.topRoute()->property("alert").toBool());
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("messageButton")));
     ASSERT_TRUE(waitFor([&] { return confirmed.has_value(); }));
     EXPECT_EQ(confirmed, true);
-    ASSERT_TRUE(waitFor([&] { return Navigator::instance().openRoutes() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 0; }));
 }
 
 } // namespace

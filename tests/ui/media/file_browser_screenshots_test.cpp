@@ -58,27 +58,28 @@ TEST(FileBrowserScreenshots, ListAndGridLightAndDark)
 
 TEST(FileBrowserScreenshots, DISABLED_Capture)
 {
+    test::UiObjects ui;
     qunsetenv("QT_QUICK_BACKEND");
     QTemporaryDir dir;
     auto store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
-    SettingsNotifier settings(*store, TranslationSettings::instance());
+    SettingsNotifier settings(*store, ui.texts);
     for (const bool dark : {false, true}) {
-        ThemeController::instance().setThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        ui.theme.setThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
         for (const bool grid : {false, true}) {
             test::runTask(settings.setGridView(grid));
-            auto root = test::loadRoot(900, 640);
+            auto root = test::loadRoot(ui, 900, 640);
             ASSERT_TRUE(root.window);
-            auto page = browse(openFileBrowser(Navigator::instance(), settings, TranslationSettings::instance(),
+            auto page = browse(openFileBrowser(ui.navigator, settings, ui.texts,
                 {QStringLiteral("Living room"), listing(), true}));
             test::saveShot(root.window,
                 QStringLiteral("file-browser-") + (grid ? QStringLiteral("grid") : QStringLiteral("list"))
                     + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")),
                 900);
-            Navigator::instance().popToRoot();
-            ASSERT_TRUE(test::waitFor([] { return Navigator::instance().openRoutes() == 0; }));
+            ui.navigator.popToRoot();
+            ASSERT_TRUE(test::waitFor([&] { return ui.navigator.openRoutes() == 0; }));
         }
     }
-    ThemeController::instance().setThemeMode(QStringLiteral("light"));
+    ui.theme.setThemeMode(QStringLiteral("light"));
 }
 
 } // namespace

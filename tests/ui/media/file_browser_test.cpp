@@ -49,16 +49,17 @@ QStringList shownNames(FileBrowserModel& model)
 class FileBrowserSettings : public ::testing::Test
 {
 protected:
+    test::UiObjects ui;
     std::unique_ptr<FileBrowserModel> browser(FileBrowserInput input = {std::nullopt, kListing, false})
     {
-        return std::make_unique<FileBrowserModel>(std::move(input), settings, TranslationSettings::instance(),
+        return std::make_unique<FileBrowserModel>(std::move(input), settings, ui.texts,
             [this](const MediaFileDto& f) { chosen.append(f); });
     }
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("preferences.json"));
     std::unique_ptr<PreferencesStore> store = PreferencesStore::open(path);
-    SettingsNotifier settings{*store, TranslationSettings::instance()};
+    SettingsNotifier settings{*store, ui.texts};
     QList<MediaFileDto> chosen;
 };
 
@@ -182,13 +183,13 @@ class FileBrowserPage : public FileBrowserSettings
 protected:
     void SetUp() override
     {
-        root = test::loadRoot(800, 700);
+        root = test::loadRoot(ui, 800, 700);
         ASSERT_TRUE(root.window);
     }
     void TearDown() override
     {
-        Navigator::instance().popToRoot();
-        waitFor([] { return Navigator::instance().openRoutes() == 0; });
+        ui.navigator.popToRoot();
+        waitFor([&] { return ui.navigator.openRoutes() == 0; });
         EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
     }
 
@@ -210,10 +211,10 @@ protected:
     {
         Picked* picked = opened.emplace_back(std::make_unique<Picked>()).get();
         picked->task = settle(
-            openFileBrowser(Navigator::instance(), settings, TranslationSettings::instance(), std::move(input)),
+            openFileBrowser(ui.navigator, settings, ui.texts, std::move(input)),
             picked);
-        const bool shown = waitFor([] {
-            QObject* top = Navigator::instance().topRoute();
+        const bool shown = waitFor([&] {
+            QObject* top = ui.navigator.topRoute();
             return top && top->objectName() == QLatin1String("fileBrowserPage") && top->property("y").toDouble() == 0.0
                 && top->property("opacity").toDouble() == 1.0;
         });
@@ -248,7 +249,7 @@ TEST_F(FileBrowserPage, AFileIsPickedWithTheKeyboard)
     ASSERT_TRUE(waitFor([&] { return picked->done; }));
     ASSERT_TRUE(picked->file);
     EXPECT_EQ(*picked->file, kListing.at(0));
-    ASSERT_TRUE(waitFor([] { return Navigator::instance().openRoutes() == 0; }));
+    ASSERT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 0; }));
 }
 
 TEST_F(FileBrowserPage, TheGridButtonStoresTheGridAndAFilterCanEmptyIt)
@@ -285,7 +286,7 @@ TEST_F(FileBrowserPage, ClosingAnyWayAnswersNothing)
     const std::vector<std::pair<const char*, std::function<void(QQuickWindow*)>>> ways{
         {"close button", [](QQuickWindow* w) { ASSERT_TRUE(clickItem(w, QStringLiteral("closeButton"))); }},
         {"Escape", [](QQuickWindow* w) { QTest::keyClick(w, Qt::Key_Escape); }},
-        {"the window going", [](QQuickWindow*) { Navigator::instance().popToRoot(); }},
+        {"the window going", [&](QQuickWindow*) { ui.navigator.popToRoot(); }},
     };
     for (const auto& [way, leave] : ways) {
         SCOPED_TRACE(way);
@@ -293,7 +294,7 @@ TEST_F(FileBrowserPage, ClosingAnyWayAnswersNothing)
         leave(root.window);
         ASSERT_TRUE(waitFor([&] { return picked->done; }));
         EXPECT_FALSE(picked->file);
-        ASSERT_TRUE(waitFor([] { return Navigator::instance().openRoutes() == 0; }));
+        ASSERT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 0; }));
     }
 }
 

@@ -31,14 +31,15 @@ protected:
         MediaTab& m_tab;
     };
 
+    test::UiObjects ui;
     void SetUp() override
     {
         inputs.nearby = {nearbyDevice("a", DeviceType::mac, "Studio"),
             nearbyDevice("b", DeviceType::windows, "<b>Den</b>"), nearbyDevice("c", DeviceType::android, "Phone")};
         inputs.paired = {test::pairedRecord(inputs.nearby[1])};
         model = std::make_unique<MediaTabModel>(std::make_unique<FilteredSource>(*this),
-            std::make_unique<test::RecordedMediaTabRoutes>(opened), TranslationSettings::instance());
-        root = test::loadRoot(800);
+            std::make_unique<test::RecordedMediaTabRoutes>(opened), ui.texts);
+        root = test::loadRoot(ui, 800);
         ASSERT_TRUE(root.window);
         root.home->setMediaTab(model.get());
     }

@@ -31,14 +31,15 @@ public:
 // the switch as the setting is and says why; "Close" closes the sheet.
 TEST(QuickOptions, TheSwitchShowsTheStoredSettingAndCloseClosesTheSheet)
 {
+    test::UiObjects ui;
     test::QmlWarningGuard guard;
-    auto root = test::loadRoot(800);
+    auto root = test::loadRoot(ui, 800);
     ASSERT_TRUE(root.window);
     QTemporaryDir dir;
     std::unique_ptr<PreferencesStore> store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
-    SettingsNotifier settings(*store, TranslationSettings::instance());
+    SettingsNotifier settings(*store, ui.texts);
     RecordingNotices notices;
-    auto sheet = test::startRoute(Route::sheet(QStringLiteral("QuickOptionsSheet"))
+    auto sheet = test::startRoute(ui.navigator, Route::sheet(QStringLiteral("QuickOptionsSheet"))
             .withModel(std::make_unique<QuickOptionsModel>(settings, notices)));
     const auto switchOn = [&] {
         return test::findItem(root.window, QStringLiteral("saveHistorySwitch"))->property("checked").toBool();

@@ -188,6 +188,7 @@ public:
 class RemotePanel : public ::testing::Test
 {
 protected:
+    test::UiObjects ui;
     void SetUp() override
     {
         record.fingerprint = QStringLiteral("ab12");
@@ -239,7 +240,7 @@ protected:
     {
         polls.push_back({initial, true});
         auto model = std::make_unique<RemoteControlPanelModel>(std::make_unique<HookedTarget>(parts),
-            std::make_unique<HookedPrompts>(parts), notices, TranslationSettings::instance(), clock, kNoPolls);
+            std::make_unique<HookedPrompts>(parts), notices, ui.texts, clock, kNoPolls);
         settle();
         return model;
     }
@@ -255,8 +256,8 @@ protected:
         parts.listFiles = [concert](Device) -> QCoro::Task<MediaFileListDto> {
             co_return MediaFileListDto{{concert}, false};
         };
-        parts.browseFiles = [&settings](FileBrowserInput input) {
-            return openFileBrowser(Navigator::instance(), settings, TranslationSettings::instance(), std::move(input));
+        parts.browseFiles = [this, &settings](FileBrowserInput input) {
+            return openFileBrowser(ui.navigator, settings, ui.texts, std::move(input));
         };
     }
     void poll(RemoteControlPanelModel& model, std::optional<MediaState> state, bool reachable = true)
@@ -464,9 +465,8 @@ TEST_F(RemotePanel, ThisDevicesFailedActionIsRecordedWithItsReasonBeforeTheNotic
             recorded.push_back(entry);
             EXPECT_TRUE(notices.shown.empty()) << "recorded before the notice";
         };
-        RemoteControlPanelModel model(
-            std::make_unique<ThisDeviceTarget>(record, device, media, TranslationSettings::instance()),
-            std::make_unique<HookedPrompts>(parts), notices, TranslationSettings::instance(), clock, kNoPolls);
+        RemoteControlPanelModel model(std::make_unique<ThisDeviceTarget>(record, device, media, ui.texts),
+            std::make_unique<HookedPrompts>(parts), notices, ui.texts, clock, kNoPolls);
         settle();
         test::runTask(model.runAction(2));
         ASSERT_EQ(recorded.size(), 1u);
@@ -502,12 +502,13 @@ TEST_F(RemotePanel, AnEmptyListingOpensNoBrowser)
 TEST_F(RemotePanel, TheSheetShowsTheButtonsAndThenTheOfflineText)
 {
     test::QmlWarningGuard guard;
-    auto root = test::loadRoot(800);
+    auto root = test::loadRoot(ui, 800);
     ASSERT_TRUE(root.window);
     auto owned = open(stateOf(MediaPlaybackState::playing, false));
     RemoteControlPanelModel* model = owned.get();
     commandAnswer.set(true);
-    auto sheet = test::startRoute(Route::sheet(QStringLiteral("RemoteControlPanel")).withModel(std::move(owned)));
+    auto sheet = test::startRoute(ui.navigator,
+        Route::sheet(QStringLiteral("RemoteControlPanel")).withModel(std::move(owned)));
     ASSERT_TRUE(test::waitFor([&] { return test::findItem(root.window, QStringLiteral("remoteAction_8")); }));
     QQuickItem* playPause = test::findItem(root.window, QStringLiteral("remoteAction_1"));
     EXPECT_EQ(playPause->property("text").toString(), QStringLiteral("Pause"));
@@ -521,7 +522,7 @@ TEST_F(RemotePanel, TheSheetShowsTheButtonsAndThenTheOfflineText)
     model->refresh();
     ASSERT_TRUE(test::waitFor([&] { return test::findItem(root.window, QStringLiteral("deviceOffline"))->isVisible(); }));
     EXPECT_FALSE(test::findItem(root.window, QStringLiteral("remoteActionGrid"))->isVisible());
-    Navigator::instance().popToRoot();
+    ui.navigator.popToRoot();
     ASSERT_TRUE(test::waitFor([&] { return sheet->done; }));
     EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
 }
@@ -531,11 +532,11 @@ TEST_F(RemotePanel, TheSheetShowsTheButtonsAndThenTheOfflineText)
 TEST_F(RemotePanel, TheSheetTakesTheFocusBackWhenTheFileBrowserGoes)
 {
     test::QmlWarningGuard guard;
-    auto root = test::loadRoot(800);
+    auto root = test::loadRoot(ui, 800);
     ASSERT_TRUE(root.window);
     QTemporaryDir dir;
     const std::unique_ptr<PreferencesStore> store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
-    SettingsNotifier settings(*store, TranslationSettings::instance());
+    SettingsNotifier settings(*store, ui.texts);
     offerOneFile(settings);
     QStringList sentFiles;
     parts.sendFile = [&sentFiles](QString id, QString, Device) -> QCoro::Task<void> {
@@ -548,23 +549,24 @@ TEST_F(RemotePanel, TheSheetTakesTheFocusBackWhenTheFileBrowserGoes)
     };
     for (const auto& [way, leave] : ways) {
         SCOPED_TRACE(way);
-        auto sheet = test::startRoute(Route::sheet(QStringLiteral("RemoteControlPanel")).withModel(open()));
+        auto sheet = test::startRoute(ui.navigator,
+            Route::sheet(QStringLiteral("RemoteControlPanel")).withModel(open()));
         ASSERT_TRUE(test::clickItem(root.window, QStringLiteral("remoteAction_7")));
-        ASSERT_TRUE(test::waitFor([] {
-            QObject* top = Navigator::instance().topRoute();
+        ASSERT_TRUE(test::waitFor([&] {
+            QObject* top = ui.navigator.topRoute();
             return top && top->objectName() == QLatin1String("fileBrowserPage") && top->property("y").toDouble() == 0.0;
         }));
         leave();
         QQuickItem* openFile = test::findItem(root.window, QStringLiteral("remoteAction_7"));
         EXPECT_TRUE(test::waitFor([&] {
-            return Navigator::instance().openRoutes() == 1 && openFile->isVisible() && openFile->hasActiveFocus();
-        })) << "open routes: " << Navigator::instance().openRoutes() << ", the focus is on "
+            return ui.navigator.openRoutes() == 1 && openFile->isVisible() && openFile->hasActiveFocus();
+        })) << "open routes: " << ui.navigator.openRoutes() << ", the focus is on "
             << (root.window->activeFocusItem() ? qPrintable(root.window->activeFocusItem()->objectName()) : "nothing");
         QTest::keyClick(root.window, Qt::Key_Escape);
         EXPECT_TRUE(test::waitFor([&] { return sheet->done; }));
         EXPECT_FALSE(sheet->result);
-        Navigator::instance().popToRoot();
-        ASSERT_TRUE(test::waitFor([] { return Navigator::instance().openRoutes() == 0; }));
+        ui.navigator.popToRoot();
+        ASSERT_TRUE(test::waitFor([&] { return ui.navigator.openRoutes() == 0; }));
     }
     EXPECT_EQ(sentFiles, QStringList{QStringLiteral("f1")});
     EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
@@ -575,23 +577,24 @@ TEST_F(RemotePanel, TheSheetTakesTheFocusBackWhenTheFileBrowserGoes)
 TEST_F(RemotePanel, ASheetWhoseRouteClosedDoesNotComeBackWhenTheBrowserGoes)
 {
     test::QmlWarningGuard guard;
-    auto root = test::loadRoot(800);
+    auto root = test::loadRoot(ui, 800);
     ASSERT_TRUE(root.window);
     QTemporaryDir dir;
     const std::unique_ptr<PreferencesStore> store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
-    SettingsNotifier settings(*store, TranslationSettings::instance());
+    SettingsNotifier settings(*store, ui.texts);
     offerOneFile(settings);
     auto model = open();
     RemoteControlPanelModel* panelModel = model.get();
-    auto sheet = test::startRoute(Route::sheet(QStringLiteral("RemoteControlPanel")).withModel(std::move(model)));
-    const QPointer<QObject> panel = Navigator::instance().topRoute();
+    auto sheet = test::startRoute(ui.navigator,
+        Route::sheet(QStringLiteral("RemoteControlPanel")).withModel(std::move(model)));
+    const QPointer<QObject> panel = ui.navigator.topRoute();
     ASSERT_TRUE(test::waitFor([&] { return panel && panel->property("opened").toBool(); }));
     ASSERT_TRUE(test::clickItem(root.window, QStringLiteral("remoteAction_7")));
     ASSERT_TRUE(test::waitFor([&] { return panelModel->browsing(); }));
     // While the sheet still fades aside, its route closes and the browser goes.
-    Navigator::instance().cancel(panel);
+    ui.navigator.cancel(panel);
     QTest::keyClick(root.window, Qt::Key_Escape);
-    EXPECT_TRUE(test::waitFor([&] { return sheet->done && Navigator::instance().openRoutes() == 0; }));
+    EXPECT_TRUE(test::waitFor([&] { return sheet->done && ui.navigator.openRoutes() == 0; }));
     EXPECT_TRUE(test::waitFor([&] { return !panel; }, 3000)) << "the sheet is still there, visible: "
                                                             << (panel && panel->property("visible").toBool());
     EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
@@ -605,16 +608,16 @@ TEST_F(RemotePanel, AButtonsHintGoesWithItsPress)
     const bool hoverEffects = hints->useHoverEffects();
     hints->setUseHoverEffects(true);
     test::QmlWarningGuard guard;
-    auto root = test::loadRoot(800);
+    auto root = test::loadRoot(ui, 800);
     ASSERT_TRUE(root.window);
-    parts.askUrl = [](std::optional<QString>) -> QCoro::Task<std::optional<QString>> {
-        auto asked = Navigator::instance().open<bool>(Route::dialog(QStringLiteral("ConfirmDialog")));
+    parts.askUrl = [this](std::optional<QString>) -> QCoro::Task<std::optional<QString>> {
+        auto asked = ui.navigator.open<bool>(Route::dialog(QStringLiteral("ConfirmDialog")));
         co_await asked.result;
         co_return std::nullopt;
     };
-    auto sheet = test::startRoute(Route::sheet(QStringLiteral("RemoteControlPanel")).withModel(open()));
-    ASSERT_TRUE(test::waitFor([] {
-        QObject* top = Navigator::instance().topRoute();
+    auto sheet = test::startRoute(ui.navigator, Route::sheet(QStringLiteral("RemoteControlPanel")).withModel(open()));
+    ASSERT_TRUE(test::waitFor([&] {
+        QObject* top = ui.navigator.topRoute();
         return top && top->property("opened").toBool();
     }));
     QQuickItem* openUrl = test::findItem(root.window, QStringLiteral("remoteAction_6"));
@@ -629,15 +632,15 @@ TEST_F(RemotePanel, AButtonsHintGoesWithItsPress)
     QTest::mouseMove(root.window, centre);
     ASSERT_TRUE(test::waitFor([&] { return hint->property("visible").toBool(); }));
     QTest::mouseClick(root.window, Qt::LeftButton, {}, centre);
-    ASSERT_TRUE(test::waitFor([] {
-        QObject* top = Navigator::instance().topRoute();
+    ASSERT_TRUE(test::waitFor([&] {
+        QObject* top = ui.navigator.topRoute();
         return top && top->objectName() == QLatin1String("confirmDialog") && top->property("opened").toBool();
     }));
     QTest::mouseMove(root.window, QPoint(10, 10));
     QTest::keyClick(root.window, Qt::Key_Escape);
-    ASSERT_TRUE(test::waitFor([] { return Navigator::instance().openRoutes() == 1; }));
+    ASSERT_TRUE(test::waitFor([&] { return ui.navigator.openRoutes() == 1; }));
     EXPECT_TRUE(test::waitFor([&] { return !hint->property("visible").toBool(); }, 2000)) << "the hint stays";
-    Navigator::instance().popToRoot();
+    ui.navigator.popToRoot();
     ASSERT_TRUE(test::waitFor([&] { return sheet->done; }));
     hints->setUseHoverEffects(hoverEffects);
     EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
@@ -652,14 +655,14 @@ class RemotePanelUnderANotice : public RemotePanel, public ::testing::WithParamI
 TEST_P(RemotePanelUnderANotice, TheLastRowOfButtonsStaysAboveIt)
 {
     test::QmlWarningGuard guard;
-    auto root = test::loadRoot(GetParam(), 600);
+    auto root = test::loadRoot(ui, GetParam(), 600);
     ASSERT_TRUE(root.window);
-    auto sheet = test::startRoute(Route::sheet(QStringLiteral("RemoteControlPanel")).withModel(open()));
+    auto sheet = test::startRoute(ui.navigator, Route::sheet(QStringLiteral("RemoteControlPanel")).withModel(open()));
     ASSERT_TRUE(test::waitFor([&] {
         QQuickItem* last = test::findItem(root.window, QStringLiteral("remoteAction_8"));
         return last && last->isVisible();
     }));
-    SnackbarService::instance().show(QStringLiteral("Mute command received from Den"));
+    ui.notices.show(QStringLiteral("Mute command received from Den"));
     const auto sceneRect = [](QQuickItem* item) {
         return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
     };
@@ -684,9 +687,9 @@ TEST_P(RemotePanelUnderANotice, TheLastRowOfButtonsStaysAboveIt)
     // Once the notice has gone, the sheet gives the room back.
     QQuickItem* card = test::findItem(root.window, QStringLiteral("popupCard"));
     const qreal withNotice = card->height();
-    SnackbarService::instance().dismiss(SnackbarService::instance().currentId());
+    ui.notices.dismiss(ui.notices.currentId());
     EXPECT_TRUE(test::waitFor([&] { return card->height() < withNotice; }, 2000));
-    Navigator::instance().popToRoot();
+    ui.navigator.popToRoot();
     ASSERT_TRUE(test::waitFor([&] { return sheet->done; }));
     EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
 }

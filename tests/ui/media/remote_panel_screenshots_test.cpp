@@ -81,11 +81,12 @@ TEST(RemotePanelScreenshots, EachScreenLightAndDark)
 
 TEST(RemotePanelScreenshots, DISABLED_Capture)
 {
+    test::UiObjects ui;
     qunsetenv("QT_QUICK_BACKEND");
     test::FakeClock clock;
     for (const bool dark : {false, true}) {
         const QString theme = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
-        ThemeController::instance().setThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        ui.theme.setThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
         struct Shot
         {
             const char* name;
@@ -99,7 +100,7 @@ TEST(RemotePanelScreenshots, DISABLED_Capture)
                  Shot{"remote-panel-paused", MediaPlaybackState::paused, true, true},
                  Shot{"remote-panel-offline", MediaPlaybackState::unknown, false, false},
                  Shot{"remote-panel-notice", MediaPlaybackState::playing, false, true, true}}) {
-            auto root = test::loadRoot(1000, 720);
+            auto root = test::loadRoot(ui, 1000, 720);
             ASSERT_TRUE(root.window);
             FavoriteDevice favorite;
             favorite.alias = QStringLiteral("Living room");
@@ -114,30 +115,31 @@ TEST(RemotePanelScreenshots, DISABLED_Capture)
             state.systemMuted = shot.muted;
             auto model = std::make_unique<RemoteControlPanelModel>(
                 std::make_unique<StillTarget>(favorite, shot.listed ? std::optional(device) : std::nullopt, state),
-                std::make_unique<NoPrompts>(), SnackbarService::instance(), TranslationSettings::instance(), clock,
-                RemotePanelTiming{std::chrono::milliseconds(0)});
-            auto sheet = test::startRoute(Route::sheet(QStringLiteral("RemoteControlPanel")).withModel(std::move(model)));
+                std::make_unique<NoPrompts>(), ui.notices, ui.texts, clock, RemotePanelTiming{std::chrono::milliseconds(0)});
+            auto sheet = test::startRoute(ui.navigator,
+                Route::sheet(QStringLiteral("RemoteControlPanel")).withModel(std::move(model)));
             if (shot.notice)
-                SnackbarService::instance().show(QStringLiteral("Mute command received from Living room"));
+                ui.notices.show(QStringLiteral("Mute command received from Living room"));
             test::saveShot(root.window, QString::fromLatin1(shot.name) + theme);
-            SnackbarService::instance().dismiss(SnackbarService::instance().currentId());
-            Navigator::instance().popToRoot();
+            ui.notices.dismiss(ui.notices.currentId());
+            ui.navigator.popToRoot();
             ASSERT_TRUE(test::waitFor([&] { return sheet->done; }));
         }
         {
-            auto root = test::loadRoot(1000, 720);
+            auto root = test::loadRoot(ui, 1000, 720);
             ASSERT_TRUE(root.window);
             QTemporaryDir dir;
             auto store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
-            SettingsNotifier settings(*store, TranslationSettings::instance());
-            auto model = std::make_unique<QuickOptionsModel>(settings, SnackbarService::instance());
-            auto sheet = test::startRoute(Route::sheet(QStringLiteral("QuickOptionsSheet")).withModel(std::move(model)));
+            SettingsNotifier settings(*store, ui.texts);
+            auto model = std::make_unique<QuickOptionsModel>(settings, ui.notices);
+            auto sheet = test::startRoute(ui.navigator,
+                Route::sheet(QStringLiteral("QuickOptionsSheet")).withModel(std::move(model)));
             test::saveShot(root.window, QStringLiteral("quick-options") + theme);
-            Navigator::instance().popToRoot();
+            ui.navigator.popToRoot();
             ASSERT_TRUE(test::waitFor([&] { return sheet->done; }));
         }
     }
-    ThemeController::instance().setThemeMode(QStringLiteral("light"));
+    ui.theme.setThemeMode(QStringLiteral("light"));
 }
 
 } // namespace

@@ -70,12 +70,13 @@ TEST(AboutPage, EveryIncludedComponentHasItsLicenceText)
 
 TEST(AboutPage, TheTabAndThePushedPageShowTheSameButOnlyThePageGoesBack)
 {
+    test::UiObjects ui;
     test::QmlWarningGuard guard;
     RecordingLauncher launcher;
-    auto root = test::loadRoot(900);
+    auto root = test::loadRoot(ui, 900);
     ASSERT_TRUE(root.window);
     HomeModel& home = *root.home;
-    home.setAboutFactory([&] { return std::make_unique<AboutModel>(QStringLiteral("1.0.0"), launcher, Navigator::instance()); });
+    home.setAboutFactory([&] { return std::make_unique<AboutModel>(QStringLiteral("1.0.0"), launcher, ui.navigator); });
     home.selectTab(4);
     QQuickItem* tab = nullptr;
     ASSERT_TRUE(waitFor([&] { return (tab = findItem(root.window, QStringLiteral("aboutPage"))) && tab->isVisible(); }));
@@ -107,7 +108,7 @@ TEST(AboutPage, TheTabAndThePushedPageShowTheSameButOnlyThePageGoesBack)
     ASSERT_TRUE(licenses);
     QMetaObject::invokeMethod(licenses, "clicked");
     EXPECT_TRUE(waitFor([&] {
-        QObject* top = Navigator::instance().topRoute();
+        QObject* top = ui.navigator.topRoute();
         return top && top->objectName() == QStringLiteral("licensesPage");
     }));
     EXPECT_TRUE(waitFor([&] { return !findItem(root.window, QStringLiteral("navigator"))->property("busy").toBool(); }));
@@ -116,22 +117,23 @@ TEST(AboutPage, TheTabAndThePushedPageShowTheSameButOnlyThePageGoesBack)
         QQuickItem* text = findItem(root.window, QStringLiteral("licenseText_0"));
         return text && text->isVisible() && text->property("text").toString().contains(QStringLiteral("LESSER"));
     }));
-    Navigator::instance().popToRoot();
-    EXPECT_TRUE(waitFor([&] { return Navigator::instance().openRoutes() == 0; }));
+    ui.navigator.popToRoot();
+    EXPECT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 0; }));
     EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(AboutPage, AVersionNotYetKnownShowsAProgressIndicator)
 {
+    test::UiObjects ui;
     RecordingLauncher launcher;
-    AboutModel model(QString(), launcher, Navigator::instance());
+    AboutModel model(QString(), launcher, ui.navigator);
     test::QmlWarningGuard guard;
-    auto root = test::loadRoot(900);
+    auto root = test::loadRoot(ui, 900);
     ASSERT_TRUE(root.window);
-    auto page = test::startRoute(Route::page(QStringLiteral("AboutPage")).styled(RouteStyle::none),
+    auto page = test::startRoute(ui.navigator, Route::page(QStringLiteral("AboutPage")).styled(RouteStyle::none),
         {{QStringLiteral("model"), QVariant::fromValue(&model)}, {QStringLiteral("standalone"), true}});
     QObject* pushed = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (pushed = Navigator::instance().topRoute()) != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return (pushed = ui.navigator.topRoute()) != nullptr; }));
     auto* busy = pushed->findChild<QQuickItem*>(QStringLiteral("versionBusy"));
     auto* label = pushed->findChild<QQuickItem*>(QStringLiteral("versionLabel"));
     ASSERT_TRUE(busy && label);
@@ -139,7 +141,7 @@ TEST(AboutPage, AVersionNotYetKnownShowsAProgressIndicator)
     EXPECT_FALSE(label->isVisible());
     model.setVersion(QStringLiteral("1.0.0"));
     EXPECT_TRUE(waitFor([&] { return label->isVisible() && !busy->isVisible(); }));
-    Navigator::instance().popToRoot();
+    ui.navigator.popToRoot();
     EXPECT_TRUE(waitFor([&] { return page->done; }));
     EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
 }
@@ -147,15 +149,16 @@ TEST(AboutPage, AVersionNotYetKnownShowsAProgressIndicator)
 // The three links stand in one row, centred under the text.
 TEST(AboutPage, TheLinksStandInOneCentredRow)
 {
+    test::UiObjects ui;
     RecordingLauncher launcher;
-    AboutModel model(QStringLiteral("1.0.0"), launcher, Navigator::instance());
+    AboutModel model(QStringLiteral("1.0.0"), launcher, ui.navigator);
     test::QmlWarningGuard guard;
-    auto root = test::loadRoot(900);
+    auto root = test::loadRoot(ui, 900);
     ASSERT_TRUE(root.window);
-    auto page = test::startRoute(Route::page(QStringLiteral("AboutPage")).styled(RouteStyle::none),
+    auto page = test::startRoute(ui.navigator, Route::page(QStringLiteral("AboutPage")).styled(RouteStyle::none),
         {{QStringLiteral("model"), QVariant::fromValue(&model)}, {QStringLiteral("standalone"), true}});
     QObject* pushed = nullptr;
-    ASSERT_TRUE(waitFor([&] { return (pushed = Navigator::instance().topRoute()) != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return (pushed = ui.navigator.topRoute()) != nullptr; }));
     std::vector<QQuickItem*> buttons;
     for (const char* name : {"licensesButton", "termsButton", "privacyButton"}) {
         buttons.push_back(pushed->findChild<QQuickItem*>(QString::fromLatin1(name)));
@@ -174,7 +177,7 @@ TEST(AboutPage, TheLinksStandInOneCentredRow)
         EXPECT_EQ(link.top(), links[0].top());
     EXPECT_LT(links[0].right(), links[1].left());
     EXPECT_LT(links[1].right(), links[2].left());
-    Navigator::instance().popToRoot();
+    ui.navigator.popToRoot();
     EXPECT_TRUE(waitFor([&] { return page->done; }));
     EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
 }
@@ -183,6 +186,7 @@ TEST(AboutPage, TheLinksStandInOneCentredRow)
 // the sides of a narrow window.
 TEST(AboutPage, TheLicencesListKeepsToTheContentColumn)
 {
+    test::UiObjects ui;
     struct Case
     {
         int window;
@@ -191,17 +195,17 @@ TEST(AboutPage, TheLicencesListKeepsToTheContentColumn)
     for (const Case c : {Case{1000, 500}, Case{600, 500}, Case{400, 368}}) {
         SCOPED_TRACE(c.window);
         test::QmlWarningGuard guard;
-        auto root = test::loadRoot(c.window);
+        auto root = test::loadRoot(ui, c.window);
         ASSERT_TRUE(root.window);
         LicensesModel model;
-        auto page = test::startRoute(Route::page(QStringLiteral("LicensesPage")).styled(RouteStyle::none),
+        auto page = test::startRoute(ui.navigator, Route::page(QStringLiteral("LicensesPage")).styled(RouteStyle::none),
             {{QStringLiteral("model"), QVariant::fromValue(&model)}});
         QQuickItem* list = nullptr;
         ASSERT_TRUE(waitFor([&] { return (list = findItem(root.window, QStringLiteral("licensesList"))) != nullptr; }));
         EXPECT_TRUE(waitFor([&] { return qAbs(list->width() - c.width) < 1; })) << list->width();
         const QRectF box = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
         EXPECT_NEAR(box.left(), root.window->width() - box.right(), 1);
-        Navigator::instance().popToRoot();
+        ui.navigator.popToRoot();
         EXPECT_TRUE(waitFor([&] { return page->done; }));
         EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
     }

@@ -320,21 +320,22 @@ TEST(AccentColor, ARefusedLastWriteShowsTheSettingAgain)
 class AccentColorDialogFlow : public testing::Test
 {
 protected:
+    test::UiObjects ui;
     void SetUp() override
     {
         store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
-        settings = std::make_unique<SettingsNotifier>(*store, TranslationSettings::instance());
+        settings = std::make_unique<SettingsNotifier>(*store, ui.texts);
     }
 
     void TearDown() override
     {
         // A failed step leaves the dialog open over a setting that is about to go.
-        Navigator::instance().popToRoot();
+        ui.navigator.popToRoot();
         waitFor([this] {
             // A held setting lets every write land, the opening colour put back included.
             while (held && held->held() > 0)
                 held->landOne();
-            return Navigator::instance().openRoutes() == 0 && (!last || last->done);
+            return ui.navigator.openRoutes() == 0 && (!last || last->done);
         });
     }
 
@@ -354,7 +355,7 @@ protected:
                 p->result = result;
                 p->done = true;
             }
-        }(pending, openAccentColorDialog(Navigator::instance(), std::move(setting), std::nullopt, timerSource));
+        }(pending, openAccentColorDialog(ui.navigator, std::move(setting), std::nullopt, timerSource));
         last = pending;
         return pending;
     }
@@ -362,7 +363,7 @@ protected:
     // The dialog that is open, once it is.
     AccentColorModel* openedModel() const
     {
-        QObject* top = Navigator::instance().topRoute();
+        QObject* top = ui.navigator.topRoute();
         if (!top || top->objectName() != QStringLiteral("accentColorDialog") || !top->property("opened").toBool())
             return nullptr;
         return qobject_cast<AccentColorModel*>(top->property("model").value<QObject*>());
@@ -383,14 +384,14 @@ enum class Leave { cancelButton, escape, tapOutside };
 TEST_F(AccentColorDialogFlow, EveryWayOutButOkPutsTheOpeningColourBack)
 {
     test::QmlWarningGuard guard;
-    auto root = test::loadRoot(900);
+    auto root = test::loadRoot(ui, 900);
     ASSERT_TRUE(root.window);
     for (const std::optional<QColor> opening : {std::optional<QColor>(), std::optional(QColor(0x3F51B5))}) {
         test::runTask(settings->setPrimaryColor(opening));
         for (const Leave leave : {Leave::cancelButton, Leave::escape, Leave::tapOutside}) {
             auto dialog = open();
             ASSERT_TRUE(waitFor([&] {
-                QObject* top = Navigator::instance().topRoute();
+                QObject* top = ui.navigator.topRoute();
                 return top && top->objectName() == QStringLiteral("accentColorDialog") && top->property("opened").toBool();
             }));
             // Material red, from the palette.
@@ -424,7 +425,7 @@ TEST_F(AccentColorDialogFlow, EveryWayOutButOkPutsTheOpeningColourBack)
 
 TEST_F(AccentColorDialogFlow, OpeningWithDynamicColoursAndCancellingRemovesTheKey)
 {
-    auto root = test::loadRoot(900);
+    auto root = test::loadRoot(ui, 900);
     ASSERT_TRUE(root.window);
     auto dialog = open();
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("dynamicColorButton")));
@@ -437,7 +438,7 @@ TEST_F(AccentColorDialogFlow, OpeningWithDynamicColoursAndCancellingRemovesTheKe
     ASSERT_TRUE(waitFor([&] {
         if (custom->parentItem()->height() != custom->implicitHeight())
             return false;
-        QObject* popup = Navigator::instance().topRoute();
+        QObject* popup = ui.navigator.topRoute();
         const qreal height = popup->property("height").toReal();
         return height == popup->property("implicitHeight").toReal()
             && qAbs(popup->property("y").toReal() - (root.window->height() - height) / 2) < 1;
@@ -484,9 +485,9 @@ private:
 // when Dynamic colour is pressed ends as dynamic colours in the file and the theme.
 TEST_F(AccentColorDialogFlow, DynamicColourPressedBeforeAPickIsStoredEndsDynamic)
 {
-    ThemeController& theme = ThemeController::instance();
+    ThemeController& theme = ui.theme;
     {
-        ThemeBinding binding(theme, *settings, TranslationSettings::instance(), nullptr);
+        ThemeBinding binding(theme, *settings, ui.texts, nullptr);
         const auto counted = std::make_shared<CountedSetting>(*settings);
         const int& landed = counted->landed;
         AccentColorModel model(counted, std::nullopt, timers);
@@ -511,7 +512,7 @@ TEST_F(AccentColorDialogFlow, DynamicColourPressedBeforeAPickIsStoredEndsDynamic
 TEST_F(AccentColorDialogFlow, NothingOfADragLandsAfterCancelPutTheOpeningColourBack)
 {
     test::QmlWarningGuard guard;
-    auto root = test::loadRoot(900);
+    auto root = test::loadRoot(ui, 900);
     ASSERT_TRUE(root.window);
     const QColor opening(0x3F51B5);
     held = std::make_shared<HeldSetting>(opening);
@@ -539,7 +540,7 @@ TEST_F(AccentColorDialogFlow, NothingOfADragLandsAfterCancelPutTheOpeningColourB
 // OK keeps the colour shown last, also a drag colour still waiting for its interval.
 TEST_F(AccentColorDialogFlow, OkStoresTheDragColourNotYetWritten)
 {
-    auto root = test::loadRoot(900);
+    auto root = test::loadRoot(ui, 900);
     ASSERT_TRUE(root.window);
     held = std::make_shared<HeldSetting>(std::nullopt);
     auto dialog = open(held, timers);

@@ -58,6 +58,7 @@ TEST(AccentDiagnosticsScreenshots, EachScreenLightAndDarkInEnglishAndArabic)
 
 TEST(AccentDiagnosticsScreenshots, DISABLED_Capture)
 {
+    test::UiObjects ui;
     qunsetenv("QT_QUICK_BACKEND");
     test::FakeClock clock(QDateTime(QDate(2026, 3, 1), QTime(14, 5, 9)));
     NetworkLogNotifier log(clock);
@@ -71,26 +72,26 @@ TEST(AccentDiagnosticsScreenshots, DISABLED_Capture)
     QTemporaryDir dir;
     const std::unique_ptr<PreferencesStore> store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
     test::runTask(store->setString(QStringLiteral("alias"), QStringLiteral("Desk")));
-    SettingsNotifier settings(*store, TranslationSettings::instance());
+    SettingsNotifier settings(*store, ui.texts);
     auto addresses = std::make_unique<test::FakeAddressSource>();
     addresses->interfaces = {QStringLiteral("192.168.1.10")};
     NetworkStateNotifier network(std::move(addresses));
     network.recompute();
 
     for (const AppLocale locale : {AppLocale::en, AppLocale::ar}) {
-        test::runTask(TranslationSettings::instance().applyLocale(locale));
+        test::runTask(ui.texts.applyLocale(locale));
         for (const bool dark : {false, true}) {
-            ThemeController::instance().setThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
-            ThemeController::instance().setAccentColor(*accent->value);
-            auto root = test::loadRoot(1000, 720);
+            ui.theme.setThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+            ui.theme.setAccentColor(*accent->value);
+            auto root = test::loadRoot(ui, 1000, 720);
             ASSERT_TRUE(root.window);
 
-            auto dialog = openAccentColorDialog(Navigator::instance(), accent, std::nullopt, timers);
+            auto dialog = openAccentColorDialog(ui.navigator, accent, std::nullopt, timers);
             save(root.window, shotName("accent-palette", dark, locale));
             ASSERT_TRUE(test::clickItem(root.window, QStringLiteral("customTab")));
             save(root.window, shotName("accent-custom", dark, locale));
-            Navigator::instance().popToRoot();
-            ASSERT_TRUE(test::waitFor([&] { return Navigator::instance().openRoutes() == 0; }));
+            ui.navigator.popToRoot();
+            ASSERT_TRUE(test::waitFor([&] { return ui.navigator.openRoutes() == 0; }));
             accent->value = QColor(0xE91E63);
 
             SystemFacts facts{
@@ -104,21 +105,21 @@ TEST(AccentDiagnosticsScreenshots, DISABLED_Capture)
             QList<QVariantMap> displays{{{QStringLiteral("id"), 0}, {QStringLiteral("name"), QStringLiteral("eDP-1")},
                 {QStringLiteral("scaleFactor"), 1.0}}};
             QStringList copied;
-            auto page = openDiagnosticsPage(Navigator::instance(),
-                std::make_unique<DiagnosticsModel>(Navigator::instance(), SnackbarService::instance(),
-                    TranslationSettings::instance(), log, settings, network, *store, std::move(facts),
+            auto page = openDiagnosticsPage(ui.navigator,
+                std::make_unique<DiagnosticsModel>(ui.navigator, ui.notices, ui.texts, log, settings, network, *store,
+                    std::move(facts),
                     std::make_unique<test::FixedDisplayReport>(std::move(displays), QString()),
                     std::make_unique<test::RecordingClipboard>(copied)));
             save(root.window, shotName("diagnostics-log", dark, locale));
             ASSERT_TRUE(test::clickItem(root.window, QStringLiteral("infoTab")));
             save(root.window, shotName("diagnostics-info", dark, locale));
-            Navigator::instance().popToRoot();
-            ASSERT_TRUE(test::waitFor([&] { return Navigator::instance().openRoutes() == 0; }));
+            ui.navigator.popToRoot();
+            ASSERT_TRUE(test::waitFor([&] { return ui.navigator.openRoutes() == 0; }));
         }
     }
-    test::runTask(TranslationSettings::instance().applyLocale(AppLocale::en));
-    ThemeController::instance().setThemeMode(QStringLiteral("light"));
-    ThemeController::instance().setAccentColor(QColor());
+    test::runTask(ui.texts.applyLocale(AppLocale::en));
+    ui.theme.setThemeMode(QStringLiteral("light"));
+    ui.theme.setAccentColor(QColor());
 }
 
 } // namespace

@@ -118,13 +118,14 @@ bool askToReset(QQuickWindow* window)
 class DiagnosticsFlow : public testing::Test
 {
 protected:
+    test::UiObjects ui;
     void SetUp() override
     {
         storePath = dir.filePath(QStringLiteral("preferences.json"));
         store = PreferencesStore::open(storePath);
         test::runTask(store->setBool(QStringLiteral("welcome_completed"), true));
         test::runTask(store->setString(QStringLiteral("alias"), QStringLiteral("Desk")));
-        settings = std::make_unique<SettingsNotifier>(*store, TranslationSettings::instance());
+        settings = std::make_unique<SettingsNotifier>(*store, ui.texts);
         log = std::make_unique<NetworkLogNotifier>(clock);
         history = std::make_unique<HistoryNotifier>(*store, [] { return HistorySettings{}; }, clock);
         auto addresses = std::make_unique<test::FakeAddressSource>();
@@ -134,8 +135,8 @@ protected:
 
     void TearDown() override
     {
-        Navigator::instance().popToRoot();
-        waitFor([this] { return Navigator::instance().openRoutes() == 0 && (!last || last->done); });
+        ui.navigator.popToRoot();
+        waitFor([this] { return ui.navigator.openRoutes() == 0 && (!last || last->done); });
     }
 
     std::unique_ptr<DiagnosticsModel> model()
@@ -148,8 +149,8 @@ protected:
             .localeName = QStringLiteral("en_US"),
             .deviceInfo = QVariantMap{{QStringLiteral("name"), QStringLiteral("debian")}},
         };
-        return std::make_unique<DiagnosticsModel>(Navigator::instance(), notices, TranslationSettings::instance(), *log,
-            *settings, *network, *store, std::move(facts),
+        return std::make_unique<DiagnosticsModel>(ui.navigator, notices, ui.texts, *log, *settings, *network, *store,
+            std::move(facts),
             std::make_unique<test::FixedDisplayReport>(
                 QList<QVariantMap>(), QStringLiteral("MediaQueryData(size: Size(900.0, 700.0))")),
             std::make_unique<test::RecordingClipboard>(clipboard));
@@ -170,7 +171,7 @@ protected:
             co_await page;
             if (const auto p = weak.lock())
                 p->done = true;
-        }(pending, openDiagnosticsPage(Navigator::instance(), model()));
+        }(pending, openDiagnosticsPage(ui.navigator, model()));
         last = pending;
         return pending;
     }
@@ -211,7 +212,7 @@ QStringList shownLogLines(QQuickItem* item)
 TEST_F(DiagnosticsFlow, TheLogShowsTheScanAndCopiesItsLines)
 {
     test::QmlWarningGuard guard;
-    auto root = test::loadRoot(900);
+    auto root = test::loadRoot(ui, 900);
     ASSERT_TRUE(root.window);
     auto page = open();
     QQuickItem* item = nullptr;
@@ -241,14 +242,14 @@ TEST_F(DiagnosticsFlow, TheLogShowsTheScanAndCopiesItsLines)
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("clearLogButton")));
     EXPECT_TRUE(waitFor([&] { return findItem(root.window, QStringLiteral("logEmpty"))->isVisible(); }));
     EXPECT_TRUE(log->state().isEmpty());
-    Navigator::instance().popToRoot();
+    ui.navigator.popToRoot();
     ASSERT_TRUE(waitFor([&] { return page->done; }));
     EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(DiagnosticsFlow, TheInformationRowsAndTheirCopy)
 {
-    auto root = test::loadRoot(900);
+    auto root = test::loadRoot(ui, 900);
     ASSERT_TRUE(root.window);
     const std::unique_ptr<DiagnosticsModel> page = model();
     DiagnosticsModel& model = *page;
@@ -279,23 +280,23 @@ TEST_F(DiagnosticsFlow, TheInformationRowsAndTheirCopy)
 
 TEST_F(DiagnosticsFlow, ResetAskedAndCancelledKeepsEveryKey)
 {
-    auto root = test::loadRoot(900);
+    auto root = test::loadRoot(ui, 900);
     ASSERT_TRUE(root.window);
     auto page = open();
     ASSERT_TRUE(askToReset(root.window));
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("cancelButton")));
-    ASSERT_TRUE(waitFor([&] { return Navigator::instance().openRoutes() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 1; }));
     EXPECT_TRUE(store->contains(QStringLiteral("welcome_completed")));
     test::runTask(store->setBool(QStringLiteral("grid_view"), true));
     EXPECT_FALSE(findItem(root.window, QStringLiteral("restartHint"))->isVisible());
-    Navigator::instance().popToRoot();
+    ui.navigator.popToRoot();
     ASSERT_TRUE(waitFor([&] { return page->done; }));
 }
 
 TEST_F(DiagnosticsFlow, ResetEmptiesTheStoreForGoodAndAsksForARestart)
 {
     test::QmlWarningGuard guard;
-    auto root = test::loadRoot(900);
+    auto root = test::loadRoot(ui, 900);
     ASSERT_TRUE(root.window);
     auto page = open();
     ASSERT_TRUE(askToReset(root.window));
@@ -319,7 +320,7 @@ TEST_F(DiagnosticsFlow, ResetEmptiesTheStoreForGoodAndAsksForARestart)
     settings.reset();
     store.reset();
     EXPECT_TRUE(PreferencesStore::open(storePath)->keys().isEmpty());
-    Navigator::instance().popToRoot();
+    ui.navigator.popToRoot();
     ASSERT_TRUE(waitFor([&] { return page->done; }));
     EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
 }

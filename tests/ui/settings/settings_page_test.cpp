@@ -60,34 +60,35 @@ protected:
         SettingsScreen& m_screen;
     };
 
+    test::UiObjects ui;
     void SetUp() override
     {
         store = PreferencesStore::open();
-        settings = std::make_unique<SettingsNotifier>(*store, TranslationSettings::instance());
+        settings = std::make_unique<SettingsNotifier>(*store, ui.texts);
         history = std::make_unique<HistoryNotifier>(*store, [] { return HistorySettings{}; });
-        model = std::make_unique<SettingsPageModel>(*settings, *history, TranslationSettings::instance(), std::nullopt,
-            std::make_shared<RecordedRestarts>(*this), host, urls, nullptr, Navigator::instance(), notices);
-        root = test::loadRoot(800, 900);
+        model = std::make_unique<SettingsPageModel>(*settings, *history, ui.texts, std::nullopt,
+            std::make_shared<RecordedRestarts>(*this), host, urls, nullptr, ui.navigator, notices);
+        root = test::loadRoot(ui, 800, 900);
         ASSERT_TRUE(root.window);
         root.home->setTabModel(HomeTabIndex::settings, model.get());
         root.home->selectTab(int(HomeTabIndex::settings));
     }
     void TearDown() override
     {
-        Navigator::instance().popToRoot();
-        waitFor([] { return Navigator::instance().openRoutes() == 0; });
+        ui.navigator.popToRoot();
+        waitFor([&] { return ui.navigator.openRoutes() == 0; });
         EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
     }
     bool dialogOpened(const char* name)
     {
         return waitFor([&] {
-            QObject* top = Navigator::instance().topRoute();
+            QObject* top = ui.navigator.topRoute();
             return top && top->objectName() == QLatin1String(name) && top->property("opened").toBool();
         });
     }
     bool closed()
     {
-        return waitFor([] { return Navigator::instance().openRoutes() == 0; });
+        return waitFor([&] { return ui.navigator.openRoutes() == 0; });
     }
     void type(const char* field, const QString& text)
     {
@@ -158,7 +159,7 @@ TEST_F(SettingsScreen, ClearNowAsksThenEmptiesTheWholeHistory)
     }
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("settings_clearHistory")));
     ASSERT_TRUE(dialogOpened("confirmDialog"));
-    EXPECT_EQ(Navigator::instance().topRoute()->property("title").toString(), QStringLiteral("Clear history?"));
+    EXPECT_EQ(ui.navigator.topRoute()->property("title").toString(), QStringLiteral("Clear history?"));
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("okButton")));
     ASSERT_TRUE(waitFor([&] { return history->state().isEmpty(); }));
     // The notice follows the store's write, which may finish a turn after the list empties.
@@ -252,7 +253,7 @@ TEST_F(SettingsScreen, TheLanguageDialogListsEveryLanguageStoresTheChoiceAndExpo
     model->openLanguage();
     ASSERT_TRUE(dialogOpened("languageDialog"));
     auto* dialog = qobject_cast<LanguageDialogModel*>(
-        Navigator::instance().topRoute()->property("model").value<QObject*>());
+        ui.navigator.topRoute()->property("model").value<QObject*>());
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(waitFor([&] { return !dialog->names().contains(QString()); }));
     EXPECT_EQ(dialog->names().size(), 1 + int(allAppLocales().size()));
@@ -268,7 +269,7 @@ TEST_F(SettingsScreen, TheLanguageDialogListsEveryLanguageStoresTheChoiceAndExpo
 
     // The export writes the chosen language's table as shipped.
     QTemporaryDir target;
-    LanguageDialogModel exporter(*settings, TranslationSettings::instance(), notices);
+    LanguageDialogModel exporter(*settings, ui.texts, notices);
     EXPECT_EQ(exporter.suggestedFileName(), QStringLiteral("Couchwave (de).json"));
     const QString path = target.filePath(exporter.suggestedFileName());
     exporter.exportTo(QUrl::fromLocalFile(path));
@@ -316,11 +317,11 @@ TEST_F(SettingsScreen, EveryTextWrapsWholeInACompactWindow)
     };
     for (const AppLocale locale : allAppLocales()) {
         SCOPED_TRACE(localeTag(locale).toStdString());
-        runTask(TranslationSettings::instance().applyLocale(locale));
+        runTask(ui.texts.applyLocale(locale));
         QStringList cut;
         EXPECT_TRUE(waitFor([&] { return (cut = cutTexts()).isEmpty(); }, 2000)) << cut.join(u'|').toStdString();
     }
-    runTask(TranslationSettings::instance().applyLocale(AppLocale::en));
+    runTask(ui.texts.applyLocale(AppLocale::en));
 }
 
 } // namespace

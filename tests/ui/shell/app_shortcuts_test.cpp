@@ -17,11 +17,12 @@ using test::waitFor;
 class AppShortcutsTest : public ::testing::Test
 {
 protected:
+    test::UiObjects ui;
     void SetUp() override
     {
-        root = test::loadRoot(800);
+        root = test::loadRoot(ui, 800);
         ASSERT_TRUE(root.window);
-        shortcuts = std::make_unique<AppShortcuts>(*root.window, Navigator::instance(), [this] { ++exits; });
+        shortcuts = std::make_unique<AppShortcuts>(*root.window, ui.navigator, [this] { ++exits; });
     }
     void TearDown() override
     {
@@ -31,16 +32,16 @@ protected:
 
     std::shared_ptr<test::PendingRoute> pushPage()
     {
-        auto page = test::startRoute(Route::page(QStringLiteral("StandalonePage")));
-        EXPECT_TRUE(waitFor([] { return Navigator::instance().openRoutes() > 0; }));
+        auto page = test::startRoute(ui.navigator, Route::page(QStringLiteral("StandalonePage")));
+        EXPECT_TRUE(waitFor([&] { return ui.navigator.openRoutes() > 0; }));
         return page;
     }
     std::shared_ptr<test::PendingRoute> openDialog()
     {
-        auto dialog = test::startRoute(
+        auto dialog = test::startRoute(ui.navigator,
             Route::dialog(QStringLiteral("ConfirmDialog")), {{QStringLiteral("title"), QStringLiteral("Delete?")}});
-        EXPECT_TRUE(waitFor([] {
-            QObject* top = Navigator::instance().topRoute();
+        EXPECT_TRUE(waitFor([&] {
+            QObject* top = ui.navigator.topRoute();
             return top && top->property("opened").toBool();
         }));
         return dialog;
@@ -55,20 +56,20 @@ protected:
 TEST_F(AppShortcutsTest, EscapePopsThePageOnTopAndNothingOnTheHomeScreen)
 {
     QTest::keyClick(root.window, Qt::Key_Escape);
-    EXPECT_EQ(Navigator::instance().openRoutes(), 0);
+    EXPECT_EQ(ui.navigator.openRoutes(), 0);
 
     auto page = pushPage();
     QTest::keyClick(root.window, Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return page->done; }));
     EXPECT_FALSE(page->result);
-    EXPECT_EQ(Navigator::instance().openRoutes(), 0);
+    EXPECT_EQ(ui.navigator.openRoutes(), 0);
 }
 
 // A menu open over a page takes Escape: the page under it stays.
 TEST_F(AppShortcutsTest, AMenuOpenOverAPageKeepsEscape)
 {
     auto page = pushPage();
-    auto* item = qobject_cast<QQuickItem*>(Navigator::instance().topRoute());
+    auto* item = qobject_cast<QQuickItem*>(ui.navigator.topRoute());
     ASSERT_TRUE(item);
     QQmlComponent component(qmlEngine(item));
     component.setData("import QtQuick.Controls\nMenu { MenuItem { text: \"Name\" } }", QUrl());
@@ -88,7 +89,7 @@ TEST_F(AppShortcutsTest, AMenuOpenOverAPageKeepsEscape)
 // A notice or a tooltip on screen is no popup of the user's: Escape still pops the page.
 TEST_F(AppShortcutsTest, ANoticeOrATooltipLeavesEscapeToThePage)
 {
-    auto& notices = SnackbarService::instance();
+    auto& notices = ui.notices;
     auto page = pushPage();
     notices.show(QStringLiteral("Copied to clipboard"));
     ASSERT_TRUE(waitFor([&] {
@@ -122,11 +123,11 @@ TEST_F(AppShortcutsTest, WhileADialogIsOpenEscapeIsTheDialogsAndAPageMayKeepIt)
     ASSERT_TRUE(waitFor([&] { return page->done; }));
 
     auto kept = pushPage();
-    Navigator::instance().topRoute()->setProperty("canPop", false);
+    ui.navigator.topRoute()->setProperty("canPop", false);
     QTest::keyClick(root.window, Qt::Key_Escape);
     QTest::qWait(50);
     EXPECT_FALSE(kept->done);
-    Navigator::instance().cancel(Navigator::instance().topRoute());
+    ui.navigator.cancel(ui.navigator.topRoute());
     ASSERT_TRUE(waitFor([&] { return kept->done; }));
 }
 
@@ -136,7 +137,7 @@ TEST_F(AppShortcutsTest, ControlQExitsAlsoFromInsideADialog)
     QTest::keyClick(root.window, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(exits, 1);
     EXPECT_FALSE(dialog->done);
-    Navigator::instance().cancel(Navigator::instance().topRoute());
+    ui.navigator.cancel(ui.navigator.topRoute());
     ASSERT_TRUE(waitFor([&] { return dialog->done; }));
 }
 

@@ -1,4 +1,5 @@
 #include "ui/fake_desktop_bus.h"
+#include "ui/ui_fixture.h"
 
 #include "core/preferences_store.h"
 #include "core/settings_notifier.h"
@@ -62,6 +63,7 @@ private:
 class DesktopServices : public ::testing::Test
 {
 protected:
+    test::UiObjects ui;
     void SetUp() override
     {
         QString error;
@@ -111,10 +113,10 @@ TEST_F(DesktopServices, TheThemeFollowsTheSettingsAndTheSystemMode)
     QTemporaryDir dir;
     auto store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
     runTask(store->setString(QStringLiteral("theme_mode"), QStringLiteral("light")));
-    SettingsNotifier notifier(*store, TranslationSettings::instance());
-    ThemeController& theme = ThemeController::instance();
+    SettingsNotifier notifier(*store, ui.texts);
+    ThemeController& theme = ui.theme;
     {
-        ThemeBinding binding(theme, notifier, TranslationSettings::instance(), &reader);
+        ThemeBinding binding(theme, notifier, ui.texts, &reader);
         EXPECT_EQ(theme.themeMode(), QStringLiteral("light"));
         EXPECT_FALSE(theme.dark());
 
@@ -128,9 +130,9 @@ TEST_F(DesktopServices, TheThemeFollowsTheSettingsAndTheSystemMode)
         EXPECT_EQ(theme.theme().seed, QColor(Qt::darkGreen));
 
         const int builds = theme.cache().builds();
-        runTask(TranslationSettings::instance().applyLocale(AppLocale::de));
+        runTask(ui.texts.applyLocale(AppLocale::de));
         EXPECT_GT(theme.cache().builds(), builds) << "a new language is a new theme";
-        runTask(TranslationSettings::instance().applyLocale(AppLocale::en));
+        runTask(ui.texts.applyLocale(AppLocale::en));
     }
     theme.setThemeMode(QStringLiteral("system"));
     theme.setAccentColor(QColor());

@@ -55,13 +55,14 @@ class KeyboardAndAccess : public ::testing::TestWithParam<int>
 {
 protected:
     test::QmlWarningGuard guard;
+    test::UiObjects ui;
 };
 
 // Tab and Shift+Tab reach every control of the home page in both layouts, each with its
 // focus mark, and Return and Space press the focused one.
 TEST_P(KeyboardAndAccess, TabReachesEveryControlAndReturnOrSpacePressesIt)
 {
-    auto root = test::loadRoot(GetParam());
+    auto root = test::loadRoot(ui, GetParam());
     ASSERT_TRUE(root.window);
     QTest::qWait(100);
     QSet<QString> controls;
@@ -91,7 +92,7 @@ TEST_P(KeyboardAndAccess, TabReachesEveryControlAndReturnOrSpacePressesIt)
 // Every control has a name and answers "Press" the way a click would.
 TEST_P(KeyboardAndAccess, EveryControlHasANameAndAPressAction)
 {
-    auto root = test::loadRoot(GetParam());
+    auto root = test::loadRoot(ui, GetParam());
     ASSERT_TRUE(root.window);
     QTest::qWait(100);
     for (QQuickItem* item : pressableControls(windowRoot(root.window))) {
@@ -130,19 +131,19 @@ void expectReachableAndNamed(QQuickWindow* window, QQuickItem* scope, const char
     }
 }
 
-QQuickItem* topRouteItem()
+QQuickItem* topRouteItem(const Navigator& navigator)
 {
-    QObject* top = Navigator::instance().topRoute();
+    QObject* top = navigator.topRoute();
     if (auto* item = qobject_cast<QQuickItem*>(top))
         return item;
     // A dialog or sheet: its controls sit in its popup item.
     return top ? top->property("contentItem").value<QQuickItem*>()->parentItem() : nullptr;
 }
 
-bool routeOpened()
+bool routeOpened(const Navigator& navigator)
 {
-    return waitFor([] {
-        QObject* top = Navigator::instance().topRoute();
+    return waitFor([&] {
+        QObject* top = navigator.topRoute();
         return top && (qobject_cast<QQuickItem*>(top) || top->property("opened").toBool());
     });
 }
@@ -151,8 +152,9 @@ bool routeOpened()
 // every control, and press the focused one on Return or Space.
 TEST(KeyboardAndAccessInRoutes, DrawerPagesDialogsAndSheets)
 {
+    test::UiObjects ui;
     test::QmlWarningGuard guard;
-    auto root = test::loadRoot(600);
+    auto root = test::loadRoot(ui, 600);
     ASSERT_TRUE(root.window);
     QTest::qWait(100);
 
@@ -168,25 +170,26 @@ TEST(KeyboardAndAccessInRoutes, DrawerPagesDialogsAndSheets)
     QTest::keyClick(root.window, Qt::Key_Return);
     EXPECT_TRUE(waitFor([&] { return root.home->tab() == 1; }));
 
-    auto page = test::startRoute(Route::page(QStringLiteral("StandalonePage")).styled(RouteStyle::none));
-    ASSERT_TRUE(routeOpened());
-    expectReachableAndNamed(root.window, topRouteItem(), "page");
+    auto page = test::startRoute(ui.navigator, Route::page(QStringLiteral("StandalonePage")).styled(RouteStyle::none));
+    ASSERT_TRUE(routeOpened(ui.navigator));
+    expectReachableAndNamed(root.window, topRouteItem(ui.navigator), "page");
     findItem(root.window, QStringLiteral("backButton"))->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(root.window, Qt::Key_Space);
     ASSERT_TRUE(waitFor([&] { return page->done; }));
 
-    auto dialog = test::startRoute(Route::dialog(QStringLiteral("ConfirmDialog")), {{QStringLiteral("title"), QStringLiteral("Delete?")}});
-    ASSERT_TRUE(routeOpened());
-    expectReachableAndNamed(root.window, topRouteItem(), "dialog");
+    auto dialog = test::startRoute(ui.navigator,
+        Route::dialog(QStringLiteral("ConfirmDialog")), {{QStringLiteral("title"), QStringLiteral("Delete?")}});
+    ASSERT_TRUE(routeOpened(ui.navigator));
+    expectReachableAndNamed(root.window, topRouteItem(ui.navigator), "dialog");
     findItem(root.window, QStringLiteral("cancelButton"))->forceActiveFocus(Qt::TabFocusReason);
     QTest::keyClick(root.window, Qt::Key_Space);
     ASSERT_TRUE(waitFor([&] { return dialog->done; }));
     EXPECT_EQ(dialog->result, RouteResult(QVariant(false)));
     ASSERT_TRUE(waitFor([&] { return !findItem(root.window, QStringLiteral("cancelButton")); }));
 
-    auto sheet = test::startRoute(Route::sheet(QStringLiteral("MessagePanel")),
+    auto sheet = test::startRoute(ui.navigator, Route::sheet(QStringLiteral("MessagePanel")),
         {{QStringLiteral("title"), QStringLiteral("Server Failure")}, {QStringLiteral("buttonLabel"), QStringLiteral("Restart Server")}});
-    ASSERT_TRUE(routeOpened());
+    ASSERT_TRUE(routeOpened(ui.navigator));
     // A sheet opens with the focus on its first control, not on itself.
     QQuickItem* messageButton = findItem(root.window, QStringLiteral("messageButton"));
     ASSERT_TRUE(waitFor([&] { return messageButton->hasActiveFocus(); }));

@@ -48,9 +48,9 @@ QCoro::Task<void> settle(QCoro::Task<std::optional<T>> route, std::weak_ptr<Pend
 }
 
 template<typename T>
-std::pair<RouteHandle, std::shared_ptr<Pending<T>>> start(Route route)
+std::pair<RouteHandle, std::shared_ptr<Pending<T>>> start(Navigator& navigator, Route route)
 {
-    auto opened = Navigator::instance().open<T>(std::move(route));
+    auto opened = navigator.open<T>(std::move(route));
     auto pending = std::make_shared<Pending<T>>();
     pending->task = settle<T>(std::move(opened.result), pending);
     return {opened.handle, pending};
@@ -66,16 +66,17 @@ std::unique_ptr<QObject> namedModel(const char* name)
 class NavigatorRoutes : public ::testing::Test
 {
 protected:
+    test::UiObjects ui;
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
         pageType = modelPageType(dir);
-        root = test::loadRoot(800);
+        root = test::loadRoot(ui, 800);
         ASSERT_TRUE(root.window);
     }
     void TearDown() override
     {
-        Navigator::instance().popToRoot();
+        ui.navigator.popToRoot();
         EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
     }
     Route page(const char* name, RouteStyle style = RouteStyle::standard)
@@ -90,8 +91,8 @@ protected:
     // A dialog answers once it has opened: a click during its entry does nothing.
     bool opened()
     {
-        return waitFor([] {
-            QObject* top = Navigator::instance().topRoute();
+        return waitFor([&] {
+            QObject* top = ui.navigator.topRoute();
             return top && top->property("opened").toBool();
         });
     }
@@ -109,14 +110,14 @@ protected:
 
 TEST_F(NavigatorRoutes, ResultsArriveTypedAndAnotherTypeAnswersNothing)
 {
-    auto [confirm, answer] = start<bool>(Route::dialog(QStringLiteral("ConfirmDialog")));
+    auto [confirm, answer] = start<bool>(ui.navigator, Route::dialog(QStringLiteral("ConfirmDialog")));
     ASSERT_TRUE(opened());
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("okButton")));
     ASSERT_TRUE(waitFor([&] { return answer->done; }));
     EXPECT_EQ(answer->result, std::optional<bool>(true));
     ASSERT_TRUE(gone("okButton"));
 
-    auto [input, text] = start<QString>(
+    auto [input, text] = start<QString>(ui.navigator,
         Route::dialog(QStringLiteral("TextInputDialog")).with(QStringLiteral("initialText"), QStringLiteral(" Den ")));
     ASSERT_TRUE(opened());
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("okButton")));
@@ -125,7 +126,7 @@ TEST_F(NavigatorRoutes, ResultsArriveTypedAndAnotherTypeAnswersNothing)
     ASSERT_TRUE(gone("okButton"));
 
     // A dialog that answers a bool is no answer to a caller that waits for a number.
-    auto [wrong, number] = start<int>(Route::dialog(QStringLiteral("ConfirmDialog")));
+    auto [wrong, number] = start<int>(ui.navigator, Route::dialog(QStringLiteral("ConfirmDialog")));
     ASSERT_TRUE(opened());
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("okButton")));
     ASSERT_TRUE(waitFor([&] { return number->done; }));
@@ -134,7 +135,7 @@ TEST_F(NavigatorRoutes, ResultsArriveTypedAndAnotherTypeAnswersNothing)
 
 TEST_F(NavigatorRoutes, TheOpenerClosesItsRouteByItsHandleWithOrWithoutAResult)
 {
-    auto [handle, answer] = start<int>(page("first"));
+    auto [handle, answer] = start<int>(ui.navigator, page("first"));
     ASSERT_TRUE(waitFor([&] { return shown("first"); }));
     QPointer<QObject> model = handle.item()->property("model").value<QObject*>();
     ASSERT_TRUE(model);
@@ -146,18 +147,18 @@ TEST_F(NavigatorRoutes, TheOpenerClosesItsRouteByItsHandleWithOrWithoutAResult)
     EXPECT_TRUE(waitFor([&] { return !model; }));
     handle.close(); // closed already: nothing happens
 
-    auto [sheet, none] = start<bool>(Route::sheet(QStringLiteral("MessagePanel")));
+    auto [sheet, none] = start<bool>(ui.navigator, Route::sheet(QStringLiteral("MessagePanel")));
     ASSERT_TRUE(waitFor([&] { return sheet.item() && sheet.item()->property("opened").toBool(); }));
     sheet.close();
     ASSERT_TRUE(waitFor([&] { return none->done; }));
     EXPECT_FALSE(none->result);
-    EXPECT_EQ(Navigator::instance().openRoutes(), 0);
+    EXPECT_EQ(ui.navigator.openRoutes(), 0);
 }
 
 TEST_F(NavigatorRoutes, ARouteBelowTheTopClosesWhileTheTopStays)
 {
-    auto [lower, lowerAnswer] = start<bool>(page("lower"));
-    auto [upper, upperAnswer] = start<bool>(page("upper"));
+    auto [lower, lowerAnswer] = start<bool>(ui.navigator, page("lower"));
+    auto [upper, upperAnswer] = start<bool>(ui.navigator, page("upper"));
     ASSERT_TRUE(waitFor([&] { return shown("upper") && !shown("lower"); }));
     QPointer<QObject> lowerItem = lower.item();
 
@@ -166,7 +167,7 @@ TEST_F(NavigatorRoutes, ARouteBelowTheTopClosesWhileTheTopStays)
     EXPECT_FALSE(upperAnswer->done);
     EXPECT_TRUE(waitFor([&] { return !lowerItem; }));
     EXPECT_TRUE(shown("upper"));
-    EXPECT_EQ(Navigator::instance().topRoute(), upper.item());
+    EXPECT_EQ(ui.navigator.topRoute(), upper.item());
 
     // Closing the top now shows the home page again, with the keyboard focus in it.
     upper.close();
@@ -178,8 +179,8 @@ TEST_F(NavigatorRoutes, ARouteBelowTheTopClosesWhileTheTopStays)
 // Each route leaves by its own style, not by the style of the route pushed last.
 TEST_F(NavigatorRoutes, EachRouteLeavesByItsOwnTransition)
 {
-    auto [fading, fadingAnswer] = start<bool>(page("fading", RouteStyle::fade));
-    auto [instant, instantAnswer] = start<bool>(page("instant", RouteStyle::none));
+    auto [fading, fadingAnswer] = start<bool>(ui.navigator, page("fading", RouteStyle::fade));
+    auto [instant, instantAnswer] = start<bool>(ui.navigator, page("instant", RouteStyle::none));
     ASSERT_TRUE(waitFor([&] { return shown("instant") && !shown("fading"); }));
     QPointer<QObject> instantItem = instant.item();
     QPointer<QObject> fadingItem = fading.item();
@@ -198,23 +199,23 @@ TEST_F(NavigatorRoutes, EachRouteLeavesByItsOwnTransition)
 
 TEST_F(NavigatorRoutes, ReplaceAndPopToRootAnswerNothingToTheRoutesTheyClose)
 {
-    auto [first, firstAnswer] = start<bool>(page("first"));
-    auto replaced = Navigator::instance().replace<bool>(first, page("second"));
+    auto [first, firstAnswer] = start<bool>(ui.navigator, page("first"));
+    auto replaced = ui.navigator.replace<bool>(first, page("second"));
     ASSERT_TRUE(waitFor([&] { return firstAnswer->done; }));
     EXPECT_FALSE(firstAnswer->result);
     ASSERT_TRUE(waitFor([&] { return shown("second") && !findItem(root.window, QStringLiteral("first")); }));
 
-    auto [third, thirdAnswer] = start<bool>(page("third"));
-    auto [sheet, sheetAnswer] = start<bool>(Route::sheet(QStringLiteral("MessagePanel")));
+    auto [third, thirdAnswer] = start<bool>(ui.navigator, page("third"));
+    auto [sheet, sheetAnswer] = start<bool>(ui.navigator, Route::sheet(QStringLiteral("MessagePanel")));
     auto secondAnswer = std::make_shared<Pending<bool>>();
     secondAnswer->task = settle<bool>(std::move(replaced.result), secondAnswer);
-    EXPECT_EQ(Navigator::instance().openRoutes(), 3);
+    EXPECT_EQ(ui.navigator.openRoutes(), 3);
 
-    Navigator::instance().popToRoot();
-    EXPECT_EQ(Navigator::instance().openRoutes(), 0);
+    ui.navigator.popToRoot();
+    EXPECT_EQ(ui.navigator.openRoutes(), 0);
     ASSERT_TRUE(waitFor([&] { return secondAnswer->done && thirdAnswer->done && sheetAnswer->done; }));
     EXPECT_FALSE(secondAnswer->result || thirdAnswer->result || sheetAnswer->result);
-    EXPECT_EQ(Navigator::instance().openRoutes(), 0);
+    EXPECT_EQ(ui.navigator.openRoutes(), 0);
     EXPECT_TRUE(waitFor([&] {
         return shown("homePage") && !findItem(root.window, QStringLiteral("second"))
             && !findItem(root.window, QStringLiteral("third"));

@@ -151,7 +151,8 @@ TEST(WelcomeGate, AMigratedStoreGoesStraightHome)
 {
     test::TempConfigHome home;
     home.writePreferences(R"({"version": 1, "port": 41286, "alias": "Den"})");
-    auto service = runTask(loadPersistence(TranslationSettings::instance()));
+    TranslationSettings language;
+    auto service = runTask(loadPersistence(language));
     WelcomeGateModel gate(*service.preferences);
     EXPECT_FALSE(gate.showWelcome());
 }
@@ -167,10 +168,11 @@ protected:
     }
 
     test::QmlWarningGuard guard;
+    test::UiObjects ui;
     test::TempConfigHome home;
     std::unique_ptr<PreferencesStore> store = PreferencesStore::open();
     WelcomeGateModel gate{*store};
-    test::LoadedRoot root = test::loadRoot(900, 700, &gate);
+    test::LoadedRoot root = test::loadRoot(ui, 900, 700, &gate);
 };
 
 // While the onboarding shows, Tab never lands on the home page's controls underneath.
@@ -222,12 +224,13 @@ TEST_F(WelcomeGateWindow, NextNextGetStartedFadesToTheHomePage)
 // The three cards are one height, and the language menu shows every language whole.
 TEST(WelcomeGateLayout, CardsAreOneHeightAndTheLanguageMenuFitsItsLongestName)
 {
+    test::UiObjects ui;
     test::QmlWarningGuard guard;
     test::TempConfigHome home;
     std::unique_ptr<PreferencesStore> store = PreferencesStore::open();
-    SettingsNotifier settings(*store, TranslationSettings::instance());
-    WelcomeGateModel gate(*store, &settings, &TranslationSettings::instance());
-    test::LoadedRoot root = test::loadRoot(480, 800, &gate);
+    SettingsNotifier settings(*store, ui.texts);
+    WelcomeGateModel gate(*store, &settings, &ui.texts);
+    test::LoadedRoot root = test::loadRoot(ui, 480, 800, &gate);
     ASSERT_TRUE(root.window);
     std::vector<qreal> heights;
     for (const char* name : {"onboardingCard_0", "onboardingCard_1", "onboardingCard_2"}) {

@@ -37,17 +37,17 @@ using test::waitFor;
 class PostStartServices : public ::testing::Test
 {
 protected:
+    test::UiObjects ui;
     void SetUp() override
     {
         store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
-        settings = std::make_unique<SettingsNotifier>(*store, TranslationSettings::instance());
+        settings = std::make_unique<SettingsNotifier>(*store, ui.texts);
         server = std::make_unique<ServerNotifier>(environment);
         host.answer(QStringLiteral("isAccessibilityTrusted"), ChannelResult::value(true));
         host.answer(QStringLiteral("launchAtLoginIsEnabled"), ChannelResult::value(false));
         host.answer(QStringLiteral("launchAtLoginEnable"), ChannelResult::value(true));
         environment.identity = test::deviceIdentity(0);
         environment.settings.port = test::freeTcpPort();
-        test::dismissNotice();
     }
 
     void TearDown() override
@@ -82,7 +82,8 @@ protected:
 
     RunningAppServices& make(bool portMigrated = false)
     {
-        services = std::make_unique<RunningAppServices>(*server, *settings, recordingHooks(), channel, events, portMigrated);
+        services = std::make_unique<RunningAppServices>(
+            *server, *settings, recordingHooks(), channel, events, ui.prompts(), portMigrated);
         services->setDesktopChecksDelay(20ms);
         return *services;
     }
@@ -118,7 +119,7 @@ TEST_F(PostStartServices, StartTheServerOnItsPortThenScanAndLaterCheckTheDesktop
     EXPECT_EQ(server->state()->port, environment.settings.port);
     EXPECT_TRUE(running.serverRunning());
     EXPECT_EQ(steps, (QStringList{QStringLiteral("network"), QStringLiteral("start scan, server up")}));
-    EXPECT_FALSE(SnackbarService::instance().shown());
+    EXPECT_FALSE(ui.notices.shown());
     EXPECT_TRUE(hostCalls().isEmpty()) << "the desktop checks wait their delay";
 
     ASSERT_TRUE(checked.wait(3000));
@@ -139,9 +140,9 @@ TEST_F(PostStartServices, AFailedServerStartShowsItsTextAndTheScanStillRuns)
 
     EXPECT_FALSE(running.serverRunning());
     EXPECT_EQ(steps, (QStringList{QStringLiteral("network"), QStringLiteral("start scan, server down")}));
-    ASSERT_TRUE(SnackbarService::instance().shown());
-    EXPECT_TRUE(SnackbarService::instance().isError());
-    EXPECT_FALSE(SnackbarService::instance().message().isEmpty());
+    ASSERT_TRUE(ui.notices.shown());
+    EXPECT_TRUE(ui.notices.isError());
+    EXPECT_FALSE(ui.notices.message().isEmpty());
     EXPECT_EQ(stateChanges.count(), 0);
 
     // The restart the warning offers reaches the server, and now it comes up.
@@ -157,7 +158,7 @@ TEST_F(PostStartServices, APageGoneBeforeTheServerStartStartsNothingAndShowsNoth
     runTask(running.startAppServices(nullptr));
     EXPECT_FALSE(running.serverRunning());
     EXPECT_EQ(steps, QStringList{QStringLiteral("network")});
-    EXPECT_FALSE(SnackbarService::instance().shown());
+    EXPECT_FALSE(ui.notices.shown());
 }
 
 TEST_F(PostStartServices, ThePortChangeNoticeShowsOnceAtTheStartThatMovedThePort)
@@ -165,13 +166,13 @@ TEST_F(PostStartServices, ThePortChangeNoticeShowsOnceAtTheStartThatMovedThePort
     RunningAppServices& running = make(true);
     QObject page;
     runTask(running.startAppServices(&page));
-    ASSERT_TRUE(SnackbarService::instance().shown());
-    EXPECT_FALSE(SnackbarService::instance().isError());
-    EXPECT_EQ(SnackbarService::instance().message(), currentTranslations().server().portChanged());
+    ASSERT_TRUE(ui.notices.shown());
+    EXPECT_FALSE(ui.notices.isError());
+    EXPECT_EQ(ui.notices.message(), ui.texts.currentTranslations().server().portChanged());
 
-    SnackbarService::instance().dismiss(SnackbarService::instance().currentId());
+    ui.notices.dismiss(ui.notices.currentId());
     runTask(running.startAppServices(&page));
-    EXPECT_FALSE(SnackbarService::instance().shown());
+    EXPECT_FALSE(ui.notices.shown());
 }
 
 TEST_F(PostStartServices, SleepAnnouncesTheExitAndWakingRestartsDiscoveryThenScans)
@@ -197,7 +198,7 @@ TEST_F(PostStartServices, ASystemQuitRunsTheOneExitBeforeTheHostMayEnd)
     AppExit exit(*timers, [this] { steps.append(QStringLiteral("end")); });
     exit.setCleanup(hooks.sendExit);
     hooks.exitApp = [&exit] { return exit.exitApp(); };
-    services = std::make_unique<RunningAppServices>(*server, *settings, hooks, channel, events, false);
+    services = std::make_unique<RunningAppServices>(*server, *settings, hooks, channel, events, ui.prompts(), false);
     QStringList order;
     QObject::connect(&events, &SystemEvents::terminateWindowRequested, services.get(),
         [&] { order = steps; order.append(QStringLiteral("terminateWindow")); });

@@ -37,9 +37,10 @@ bool shown(QQuickWindow* window, const char* name)
 
 TEST(RootView, LoadsTheHomePageWithoutWarningsInBothLayouts)
 {
+    test::UiObjects ui;
     for (const int width : {699, 700}) {
         test::QmlWarningGuard guard;
-        auto root = test::loadRoot(width);
+        auto root = test::loadRoot(ui, width);
         ASSERT_TRUE(root.window);
         EXPECT_EQ(root.window->title(), QStringLiteral("Couchwave"));
         ASSERT_TRUE(findItem(root.window, QStringLiteral("homePage")));
@@ -56,9 +57,10 @@ TEST(RootView, LoadsTheHomePageWithoutWarningsInBothLayouts)
 // size, so no control starts out of reach.
 TEST(RootView, TheWindowNeverOpensLargerThanItsScreen)
 {
+    test::UiObjects ui;
     test::QmlWarningGuard guard;
-    HomeModel home(nullptr, Navigator::instance(), SnackbarService::instance(), TranslationSettings::instance());
-    RootView view(TranslationSettings::instance());
+    HomeModel home(nullptr, ui.navigator, ui.notices, ui.texts);
+    RootView view(ui.window());
     ASSERT_TRUE(view.load(home));
     QQuickWindow* window = view.window();
     const QRect screen = window->screen()->availableGeometry();
@@ -71,8 +73,9 @@ TEST(RootView, TheWindowNeverOpensLargerThanItsScreen)
 
 TEST(RootView, TabsSwitchAndSettingsFallBackToMediaWhenNarrowed)
 {
+    test::UiObjects ui;
     test::QmlWarningGuard guard;
-    auto root = test::loadRoot(1000);
+    auto root = test::loadRoot(ui, 1000);
     ASSERT_TRUE(root.window);
     HomeModel* home = root.home.get();
 
@@ -98,8 +101,9 @@ TEST(RootView, TabsSwitchAndSettingsFallBackToMediaWhenNarrowed)
 
 TEST(RootView, ATabsScreenIsBuiltWhenFirstShownAndKept)
 {
+    test::UiObjects ui;
     test::QmlWarningGuard guard;
-    auto root = test::loadRoot(1000);
+    auto root = test::loadRoot(ui, 1000);
     ASSERT_TRUE(root.window);
     HomeModel* home = root.home.get();
     // The first frame builds the tab it shows, and no other.
@@ -118,28 +122,30 @@ TEST(RootView, ATabsScreenIsBuiltWhenFirstShownAndKept)
 
 TEST(RootView, DrawerOpensSettingsAsAPageOnTop)
 {
+    test::UiObjects ui;
     test::QmlWarningGuard guard;
-    auto root = test::loadRoot(600);
+    auto root = test::loadRoot(ui, 600);
     ASSERT_TRUE(root.window);
     HomeModel* home = root.home.get();
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("menuButton")));
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("drawer_settings")));
-    EXPECT_TRUE(waitFor([&] { return Navigator::instance().openRoutes() == 1; }));
+    EXPECT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 1; }));
     EXPECT_TRUE(waitFor([&] { return shown(root.window, "standalonePage"); }));
     EXPECT_EQ(home->property("tab").toInt(), 0);
     // The page is still sliding in until the stack is no longer busy.
     EXPECT_TRUE(waitFor([&] { return !findItem(root.window, QStringLiteral("navigator"))->property("busy").toBool(); }));
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("backButton")));
-    EXPECT_TRUE(waitFor([&] { return Navigator::instance().openRoutes() == 0; }));
+    EXPECT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 0; }));
     EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(RootView, NoticesShowAtTheirPlaceForTheirTime)
 {
+    test::UiObjects ui;
     test::QmlWarningGuard guard;
-    auto root = test::loadRoot(699);
+    auto root = test::loadRoot(ui, 699);
     ASSERT_TRUE(root.window);
-    auto& notices = SnackbarService::instance();
+    auto& notices = ui.notices;
 
     struct Case
     {
@@ -198,10 +204,11 @@ TEST(RootView, NoticesShowAtTheirPlaceForTheirTime)
 // A swipe removes the notice it began on: one posted while the finger moves stays.
 TEST(RootView, ASwipeDismissesTheNoticeItBeganOnOnly)
 {
+    test::UiObjects ui;
     test::QmlWarningGuard guard;
-    auto root = test::loadRoot(800);
+    auto root = test::loadRoot(ui, 800);
     ASSERT_TRUE(root.window);
-    auto& notices = SnackbarService::instance();
+    auto& notices = ui.notices;
     const auto swipeDown = [&](const std::function<void()>& midway) {
         QQuickItem* card = nullptr;
         ASSERT_TRUE(waitFor([&] {
@@ -230,7 +237,8 @@ TEST(RootView, ASwipeDismissesTheNoticeItBeganOnOnly)
 
 TEST(SnackbarService, ANewNoticeReplacesTheShownOneAndOldDismissalsMissIt)
 {
-    auto& notices = SnackbarService::instance();
+    test::UiObjects ui;
+    auto& notices = ui.notices;
     notices.show(QStringLiteral("first"));
     const int first = notices.currentId();
     notices.show(QStringLiteral("second"), SnackbarPosition::top, SnackbarType::error);

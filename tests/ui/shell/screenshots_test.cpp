@@ -55,11 +55,12 @@ TEST(UiScreenshots, HomePageInBothLayoutsThemesAndLanguages)
 
 TEST(UiScreenshots, DISABLED_Capture)
 {
+    test::UiObjects ui;
     qunsetenv("QT_QUICK_BACKEND");
     for (const Shot& shot : kShots) {
-        test::runTask(TranslationSettings::instance().applyLocale(shot.locale));
-        ThemeController::instance().setThemeMode(shot.dark ? QStringLiteral("dark") : QStringLiteral("light"));
-        auto root = test::loadRoot(shot.width, 720);
+        test::runTask(ui.texts.applyLocale(shot.locale));
+        ui.theme.setThemeMode(shot.dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        auto root = test::loadRoot(ui, shot.width, 720);
         ASSERT_TRUE(root.window);
         if (shot.drawerOpen) {
             ASSERT_TRUE(test::clickItem(root.window, QStringLiteral("menuButton")));
@@ -70,7 +71,7 @@ TEST(UiScreenshots, DISABLED_Capture)
         }
         test::saveShot(root.window, QLatin1String(shot.name));
     }
-    test::runTask(TranslationSettings::instance().applyLocale(AppLocale::en));
+    test::runTask(ui.texts.applyLocale(AppLocale::en));
 }
 
 } // namespace
