@@ -24,6 +24,7 @@
 #include "net/http_server.h"
 #include "protocol/command_client.h"
 #include "protocol/media_controller.h"
+#include "protocol/media_library.h"
 #include "protocol/native_media_bridge.h"
 #include "protocol/server_events_notifier.h"
 #include "protocol/server_notifier.h"
@@ -85,7 +86,8 @@ struct Stores
     HistoryNotifier history{*store, [] { return HistorySettings{}; }};
     NetworkLogNotifier log;
     // As a first start has them; the benchmark sends no file commands.
-    SettingsNotifier settings{*store};
+    TranslationSettings texts;
+    SettingsNotifier settings{*store, texts};
 };
 
 struct Figures
@@ -172,11 +174,12 @@ QCoro::Task<void> run(int pooledCount, int freshCount)
     PlatformChannel channel(&host);
     NativeMediaBridge bridge(channel);
     NoUrls urls;
+    MediaIdTable mediaIds;
     ServerLimiters limiters(SystemClock::instance());
     // English.
     const TranslationSettings texts;
     MediaController media(
-        receiver.history, events, receiver.favorites, receiver.log, bridge, urls, receiver.settings, texts);
+        receiver.history, events, receiver.favorites, receiver.log, mediaIds, bridge, urls, receiver.settings, texts);
     HttpRouter router;
     media.registerRoutes(router, limiters);
     // The info answer as the device routes give it, without their rate limit and discovery.

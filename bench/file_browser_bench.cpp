@@ -41,8 +41,8 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     auto store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
-    SettingsNotifier settings(*store);
     TranslationSettings translations;
+    SettingsNotifier settings(*store, translations);
     FileBrowserModel browser({QStringLiteral("Desk"), files, true}, settings, translations, nullptr);
     FileBrowserRows* rows = browser.files();
 

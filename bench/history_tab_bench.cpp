@@ -266,11 +266,12 @@ int main(int argc, char** argv)
     FavoriteDevicesNotifier favorites(*store);
     NoRemote remote;
     NoUrls urls;
-    NativeMediaBridge bridge;
+    PlatformChannel bareChannel;
+    NativeMediaBridge bridge(bareChannel);
     MediaIdTable mediaIds;
     HistoryFilterSelection filter;
     IcuDateTimeFormatter formatter;
-    SettingsNotifier settings(*store);
+    SettingsNotifier settings(*store, translations);
     BackEndMedia here(bridge, urls, settings, mediaIds, history, ScreenPrompts(navigator, notices, translations));
     const Notifier<Device> thisDevice{Device{}};
     HistoryRepeater repeater(remote, here, thisDevice, notices, translations);

@@ -2,26 +2,27 @@
 
 namespace couchwave {
 
-HostShell::HostShell(QObject* parent)
+HostShell::HostShell(PlatformChannel& channel, SystemEvents& events, const Clock& clock, QObject* parent)
     : QObject(parent)
+    , m_channel(channel)
     , m_players(std::make_unique<MprisPlayers>(QDBusConnection::sessionBus()))
     , m_output(std::make_unique<PulseOutput>())
-    , m_nowPlaying(std::make_unique<NowPlayingReader>())
+    , m_nowPlaying(std::make_unique<NowPlayingReader>(NowPlayingReader::defaultHelperPath(), clock))
     , m_desktop(makeDesktopActions())
     , m_handler(std::make_unique<LinuxChannelHandler>(
-          *m_players, *m_output, *m_nowPlaying, *m_desktop, SystemClock::instance()))
-    , m_systemQuit(std::make_unique<SystemQuit>(SystemEvents::shared(), QDBusConnection::systemBus()))
+          *m_players, *m_output, *m_nowPlaying, *m_desktop, clock))
+    , m_systemQuit(std::make_unique<SystemQuit>(events, QDBusConnection::systemBus()))
 {
     // The helper picks the same player as the keys do: the one whose state changed last.
     m_nowPlaying->setExtraArguments([players = m_players.get()] { return players->recentPlayers(); });
-    PlatformChannel::shared().setHandler(m_handler.get());
+    m_channel.setHandler(m_handler.get());
     connect(m_systemQuit.get(), &SystemQuit::finished, this, &HostShell::finished);
 }
 
 HostShell::~HostShell()
 {
-    if (PlatformChannel::shared().handler() == m_handler.get())
-        PlatformChannel::shared().setHandler(nullptr);
+    if (m_channel.handler() == m_handler.get())
+        m_channel.setHandler(nullptr);
     m_nowPlaying->stop();
 }
 

@@ -16,13 +16,14 @@
 namespace couchwave {
 
 // Everything the host program provides to the App: the channel handler registered on the
-// shared channel (created before the App's services start) and the hand-over of a system
-// quit. finished() says that the program should end.
+// App's channel (created before the App's services start) and the hand-over of a system
+// quit through the App's system events. finished() says that the program should end.
 class HostShell : public QObject
 {
     Q_OBJECT
 public:
-    explicit HostShell(QObject* parent = nullptr);
+    // The channel, the events and the clock outlive the shell.
+    HostShell(PlatformChannel& channel, SystemEvents& events, const Clock& clock, QObject* parent = nullptr);
     // Unregisters the handler and kills the now-playing helper.
     ~HostShell() override;
 
@@ -32,6 +33,7 @@ Q_SIGNALS:
     void finished();
 
 private:
+    PlatformChannel& m_channel;
     std::unique_ptr<MprisPlayers> m_players;
     std::unique_ptr<PulseOutput> m_output;
     std::unique_ptr<NowPlayingReader> m_nowPlaying;

@@ -17,8 +17,12 @@ int main(int argc, char** argv)
     QGuiApplication::setDesktopFileName(QStringLiteral(COUCHWAVE_APP_ID));
     // The application lives on in the tray; only a quit ends it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Owned here for the whole process, lent to the App's container.
+    couchwave::SystemClock clock;
+    couchwave::PlatformChannel channel;
+    couchwave::SystemEvents events;
     // Before the App starts: its services reach the host only through the channel.
-    couchwave::HostShell host;
+    couchwave::HostShell host(channel, events, clock);
     QObject::connect(&host, &couchwave::HostShell::finished, &app, &QCoreApplication::quit);
-    return couchwave::runApplication(QApplication::arguments().mid(1));
+    return couchwave::runApplication(QApplication::arguments().mid(1), {channel, events, clock});
 }

@@ -19,6 +19,11 @@ QDateTime SystemClock::now() const
     return QDateTime::currentDateTime();
 }
 
+std::unique_ptr<Clock> createClock(StateContainer&)
+{
+    return std::make_unique<SystemClock>();
+}
+
 Clock& SystemClock::instance()
 {
     static SystemClock clock;

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/state_container.h"
+
 #include <QDateTime>
+
+#include <memory>
 
 namespace couchwave {
 
@@ -26,5 +30,9 @@ public:
     // The process-wide instance that production code uses by default.
     static Clock& instance();
 };
+
+// The clock of every time rule: start-up lends the host's; without that, a system clock.
+std::unique_ptr<Clock> createClock(StateContainer& container);
+inline constexpr Provider<Clock> clockProvider{"clockProvider", &createClock};
 
 } // namespace couchwave

@@ -188,10 +188,13 @@ std::unique_ptr<HistoryNotifier> createHistoryNotifier(StateContainer& container
 {
     // The settings are made first, so they outlive the history.
     auto& settings = container.read(settingsProvider);
-    return std::make_unique<HistoryNotifier>(*container.read(persistenceProvider).preferences, [&settings] {
-        const SettingsState& state = settings.state();
-        return HistorySettings{state.historyDepth, state.saveHistory};
-    });
+    return std::make_unique<HistoryNotifier>(
+        *container.read(persistenceProvider).preferences,
+        [&settings] {
+            const SettingsState& state = settings.state();
+            return HistorySettings{state.historyDepth, state.saveHistory};
+        },
+        container.read(clockProvider));
 }
 
 } // namespace couchwave

@@ -1,23 +1,10 @@
 #include "core/interface_language.h"
 
-#include <stdexcept>
-
 namespace couchwave {
 
-namespace {
-InterfaceLanguage* installedLanguage = nullptr;
-}
-
-InterfaceLanguage& InterfaceLanguage::shared()
+std::unique_ptr<InterfaceLanguage> createInterfaceLanguage(StateContainer&)
 {
-    if (!installedLanguage)
-        throw std::logic_error("No interface language is installed");
-    return *installedLanguage;
-}
-
-void InterfaceLanguage::setShared(InterfaceLanguage* language)
-{
-    installedLanguage = language;
+    throw ProviderError("interfaceLanguageProvider not initialized");
 }
 
 } // namespace couchwave

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app_locale.h"
+#include "core/state_container.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -8,17 +9,12 @@
 namespace couchwave {
 
 // The language of the user interface as the settings and start-up change it. The
-// translations implement it; whoever starts the App installs them here, since the core
-// cannot reach them itself.
+// translations implement it; whoever starts the App lends them to the container, since the
+// core cannot reach them itself.
 class InterfaceLanguage
 {
 public:
     virtual ~InterfaceLanguage() = default;
-
-    // The installed one; std::logic_error when none is.
-    static InterfaceLanguage& shared();
-    // Not owned; null removes it.
-    static void setShared(InterfaceLanguage* language);
 
     // Loads the language, then makes it current.
     virtual QCoro::Task<void> applyLocale(AppLocale locale) = 0;
@@ -29,5 +25,11 @@ public:
     // The application's name in the current language.
     virtual QString appName() const = 0;
 };
+
+// Start-up lends the translations; without that, reading fails with
+// "interfaceLanguageProvider not initialized".
+std::unique_ptr<InterfaceLanguage> createInterfaceLanguage(StateContainer& container);
+inline constexpr Provider<InterfaceLanguage> interfaceLanguageProvider{"interfaceLanguageProvider",
+    &createInterfaceLanguage};
 
 } // namespace couchwave

@@ -25,9 +25,9 @@ void NetworkLogNotifier::clear()
     setState({});
 }
 
-std::unique_ptr<NetworkLogNotifier> createNetworkLogNotifier(StateContainer&)
+std::unique_ptr<NetworkLogNotifier> createNetworkLogNotifier(StateContainer& container)
 {
-    return std::make_unique<NetworkLogNotifier>();
+    return std::make_unique<NetworkLogNotifier>(container.read(clockProvider));
 }
 
 } // namespace couchwave

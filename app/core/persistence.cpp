@@ -102,22 +102,22 @@ QCoro::Task<void> ensureIdentity(PreferencesStore& store, QString certificateNam
     co_await writeFingerprint;
 }
 
-QCoro::Task<void> applyStoredLanguage(const PreferencesStore& store)
+QCoro::Task<void> applyStoredLanguage(const PreferencesStore& store, InterfaceLanguage& language)
 {
     const std::optional<QString> tag =
         store.typeOf(kLocaleKey) == PreferenceType::String ? store.getString(kLocaleKey) : std::nullopt;
     if (tag) {
-        auto applying = InterfaceLanguage::shared().applyLocaleTag(*tag);
+        auto applying = language.applyLocaleTag(*tag);
         co_await applying;
     } else {
-        auto following = InterfaceLanguage::shared().followSystemLocale();
+        auto following = language.followSystemLocale();
         co_await following;
     }
 }
 
 } // namespace
 
-QCoro::Task<PersistenceService> loadPersistence(QString filePath)
+QCoro::Task<PersistenceService> loadPersistence(InterfaceLanguage& language, QString filePath)
 {
     std::unique_ptr<PreferencesStore> store;
     try {
@@ -129,11 +129,11 @@ QCoro::Task<PersistenceService> loadPersistence(QString filePath)
             QStringLiteral("The preferences store cannot be initialised: ") + QString::fromUtf8(e.what()));
     }
 
-    auto language = applyStoredLanguage(*store);
-    co_await language;
+    auto applying = applyStoredLanguage(*store, language);
+    co_await applying;
     auto migration = migrate(*store);
     const bool portMigrated = co_await migration;
-    auto identity = ensureIdentity(*store, InterfaceLanguage::shared().appName());
+    auto identity = ensureIdentity(*store, language.appName());
     co_await identity;
     if (!store->contains(kDeviceNameKey)) {
         auto writeName = store->setString(kDeviceNameKey, defaultDeviceName());

@@ -4,10 +4,9 @@
 
 namespace couchwave {
 
-PlatformChannel& PlatformChannel::shared()
+std::unique_ptr<PlatformChannel> createPlatformChannel(StateContainer&)
 {
-    static PlatformChannel channel;
-    return channel;
+    return std::make_unique<PlatformChannel>();
 }
 
 QCoro::Task<ChannelResult> PlatformChannel::invoke(QString method, QVariantMap args) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/state_container.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <QVariant>
@@ -68,9 +70,6 @@ public:
 
     explicit PlatformChannel(PlatformChannelHandler* handler = nullptr) : m_handler(handler) {}
 
-    // The channel the host registers its handler on before the App's services start.
-    static PlatformChannel& shared();
-
     // Not owned: the handler outlives every call made through this channel.
     void setHandler(PlatformChannelHandler* handler) { m_handler = handler; }
     PlatformChannelHandler* handler() const { return m_handler; }
@@ -82,5 +81,11 @@ public:
 private:
     PlatformChannelHandler* m_handler;
 };
+
+// The channel the host registers its handler on before the App's services start: start-up
+// lends the host's; without that, one with no handler, where every method is "not
+// implemented".
+std::unique_ptr<PlatformChannel> createPlatformChannel(StateContainer& container);
+inline constexpr Provider<PlatformChannel> platformChannelProvider{"platformChannelProvider", &createPlatformChannel};
 
 } // namespace couchwave

@@ -8,9 +8,10 @@
 
 namespace couchwave {
 
-SettingsNotifier::SettingsNotifier(PreferencesStore& store)
+SettingsNotifier::SettingsNotifier(PreferencesStore& store, InterfaceLanguage& language)
     : Notifier<SettingsState>(readSettings(store))
     , m_store(store)
+    , m_language(language)
 {
 }
 
@@ -97,7 +98,7 @@ QCoro::Task<void> SettingsNotifier::setPrimaryColor(std::optional<QColor> color)
 QCoro::Task<void> SettingsNotifier::setLocale(std::optional<AppLocale> locale)
 {
     QPointer<NotifierBase> self(this);
-    InterfaceLanguage& translations = InterfaceLanguage::shared();
+    InterfaceLanguage& translations = m_language;
     if (locale) {
         auto applying = translations.applyLocale(*locale);
         co_await applying;
@@ -200,7 +201,9 @@ QCoro::Task<void> SettingsNotifier::setGridView(bool enabled)
 
 std::unique_ptr<SettingsNotifier> createSettingsNotifier(StateContainer& container)
 {
-    return std::make_unique<SettingsNotifier>(*container.read(persistenceProvider).preferences);
+    // The store first: a start-up that gave none fails with that.
+    PreferencesStore& store = *container.read(persistenceProvider).preferences;
+    return std::make_unique<SettingsNotifier>(store, container.read(interfaceLanguageProvider));
 }
 
 } // namespace couchwave

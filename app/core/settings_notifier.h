@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/interface_language.h"
 #include "core/notifier.h"
 #include "core/settings_state.h"
 #include "core/state_container.h"
@@ -21,7 +22,7 @@ class SettingsNotifier : public Notifier<SettingsState>
 {
 public:
     // The store must outlive the notifier (the container makes it first).
-    explicit SettingsNotifier(PreferencesStore& store);
+    SettingsNotifier(PreferencesStore& store, InterfaceLanguage& language);
 
     QCoro::Task<void> setDeviceName(QString name);
     // Outside 1..65535 stores and publishes 41286.
@@ -65,6 +66,7 @@ private:
     static QCoro::Task<void> unchanged();
 
     PreferencesStore& m_store;
+    InterfaceLanguage& m_language;
 };
 
 // Made from the store of persistenceProvider by readSettings.

@@ -70,6 +70,14 @@ public:
     {
     }
 
+    // Lent, not owned: the value's owner (the host program, start-up) outlives the container.
+    template<typename T>
+    ProviderOverride(const Provider<T>& provider, T& lent)
+        : m_provider(&provider)
+        , m_value(&lent, [](void*) {})
+    {
+    }
+
 private:
     friend class StateContainer;
     const void* m_provider;
@@ -80,6 +88,13 @@ template<typename T>
 ProviderOverride overrideWithValue(const Provider<T>& provider, T value)
 {
     return ProviderOverride(provider, std::make_unique<T>(std::move(value)));
+}
+
+// The container reads `value` for the provider but leaves it to its owner.
+template<typename T>
+ProviderOverride overrideWithLent(const Provider<T>& provider, T& value)
+{
+    return ProviderOverride(provider, value);
 }
 
 // Holds every provider's value for the life of the process. Values are made on first

@@ -4,10 +4,9 @@
 
 namespace couchwave {
 
-SystemEvents& SystemEvents::shared()
+std::unique_ptr<SystemEvents> createSystemEvents(StateContainer&)
 {
-    static SystemEvents events;
-    return events;
+    return std::make_unique<SystemEvents>();
 }
 
 bool SystemEvents::hasTerminationHandler() const

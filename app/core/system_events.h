@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/state_container.h"
+
 #include <QObject>
+
+#include <memory>
 
 namespace couchwave {
 
@@ -17,9 +21,6 @@ class SystemEvents : public QObject
 public:
     using QObject::QObject;
 
-    // The instance the host raises its events on and the desktop shell listens to.
-    static SystemEvents& shared();
-
     // Called by the App once its exit work is done ("terminateWindow").
     void terminateWindow() { Q_EMIT terminateWindowRequested(); }
 
@@ -35,5 +36,10 @@ Q_SIGNALS:
     // "terminateWindow": the App is done; for the host only.
     void terminateWindowRequested();
 };
+
+// The instance the host raises its events on and the App listens to: start-up lends the
+// host's; without that, one of the container's own that nothing raises.
+std::unique_ptr<SystemEvents> createSystemEvents(StateContainer& container);
+inline constexpr Provider<SystemEvents> systemEventsProvider{"systemEventsProvider", &createSystemEvents};
 
 } // namespace couchwave

@@ -15,10 +15,9 @@ AppExit::AppExit(TimerSource& timers, std::function<void()> end)
 {
 }
 
-AppExit& AppExit::shared()
+std::unique_ptr<AppExit> createAppExit(StateContainer& container)
 {
-    static AppExit exit;
-    return exit;
+    return std::make_unique<AppExit>(container.read(timerSourceProvider));
 }
 
 QCoro::Task<void> AppExit::runCleanup()

@@ -21,10 +21,7 @@ public:
     static constexpr std::chrono::milliseconds kCleanupLimit{400};
 
     // `end` ends the application (QCoreApplication::quit when none is given).
-    explicit AppExit(TimerSource& timers = TimerSource::system(), std::function<void()> end = {});
-
-    // The application's own exit.
-    static AppExit& shared();
+    explicit AppExit(TimerSource& timers, std::function<void()> end = {});
 
     // The exit announcement; none sends nothing.
     void setCleanup(Cleanup cleanup) { m_cleanup = std::move(cleanup); }
@@ -45,5 +42,9 @@ private:
     ShellWindow* m_window = nullptr;
     bool m_exiting = false;
 };
+
+// The application's own exit, over the shell's timers.
+std::unique_ptr<AppExit> createAppExit(StateContainer& container);
+inline constexpr Provider<AppExit> appExitProvider{"appExitProvider", &createAppExit};
 
 } // namespace couchwave

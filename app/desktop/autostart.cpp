@@ -40,9 +40,4 @@ QCoro::Task<bool> applyAutostart(bool enable, const PlatformChannel& channel)
     co_return true;
 }
 
-QCoro::Task<bool> applyAutostart(bool enable)
-{
-    return applyAutostart(enable, PlatformChannel::shared());
-}
-
 } // namespace couchwave

@@ -11,6 +11,5 @@ class PlatformChannel;
 // True when the registration was read and, if needed, changed; false (logged on
 // "AutoStartHelper") when a call failed. The stored setting is never changed here.
 QCoro::Task<bool> applyAutostart(bool enable, const PlatformChannel& channel);
-QCoro::Task<bool> applyAutostart(bool enable);
 
 } // namespace couchwave

@@ -45,10 +45,14 @@ QCoro::Task<void> runInto(ShellStep step, OneShot<QString> done)
 
 } // namespace
 
-TimerSource& TimerSource::system()
+std::unique_ptr<TimerSource> makeQtTimerSource()
 {
-    static QtTimers timers;
-    return timers;
+    return std::make_unique<QtTimers>();
+}
+
+std::unique_ptr<TimerSource> createTimerSource(StateContainer&)
+{
+    return makeQtTimerSource();
 }
 
 QCoro::Task<QString> runWithin(TimerSource& timers, std::chrono::milliseconds limit, ShellStep step)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/state_container.h"
+
 #include <QCoroTask>
 #include <QString>
 
@@ -24,10 +26,14 @@ public:
     virtual ~TimerSource() = default;
     // Calls `fire` once, `delay` from now, on the event loop, unless the timer is dropped first.
     virtual std::unique_ptr<Timer> start(std::chrono::milliseconds delay, std::function<void()> fire) = 0;
-
-    // QTimer's.
-    static TimerSource& system();
 };
+
+// QTimer's.
+std::unique_ptr<TimerSource> makeQtTimerSource();
+
+// The shell's timers: QTimer's.
+std::unique_ptr<TimerSource> createTimerSource(StateContainer& container);
+inline constexpr Provider<TimerSource> timerSourceProvider{"timerSourceProvider", &createTimerSource};
 
 using ShellStep = std::function<QCoro::Task<void>()>;
 

@@ -149,4 +149,10 @@ std::unique_ptr<TranslationSettings> createTranslationSettings(StateContainer&)
     return std::make_unique<TranslationSettings>();
 }
 
+void giveTranslations(std::vector<ProviderOverride>& overrides, std::unique_ptr<TranslationSettings> translations)
+{
+    overrides.emplace_back(overrideWithLent<InterfaceLanguage>(interfaceLanguageProvider, *translations));
+    overrides.emplace_back(translationSettingsProvider, std::move(translations));
+}
+
 } // namespace couchwave

@@ -92,4 +92,8 @@ std::unique_ptr<TranslationSettings> createTranslationSettings(StateContainer& c
 inline constexpr Provider<TranslationSettings> translationSettingsProvider{
     "translationSettingsProvider", &createTranslationSettings};
 
+// The container owns `translations`, and they are the interface's language too: the one
+// the settings change.
+void giveTranslations(std::vector<ProviderOverride>& overrides, std::unique_ptr<TranslationSettings> translations);
+
 } // namespace couchwave

@@ -30,9 +30,9 @@ ApiClients::ApiClients(const StoredSecurityContext& identity, std::shared_ptr<Fi
 {
 }
 
-std::unique_ptr<FingerprintRegistry> createPeerFingerprintRegistry(StateContainer&)
+std::unique_ptr<FingerprintRegistry> createPeerFingerprintRegistry(StateContainer& container)
 {
-    return std::make_unique<FingerprintRegistry>();
+    return std::make_unique<FingerprintRegistry>(container.read(clockProvider));
 }
 
 std::unique_ptr<ApiClients> createApiClients(StateContainer& container)

@@ -185,7 +185,7 @@ QCoro::Task<MediaStateResult> CommandClient::fetchMediaState(Device device)
     if (response->status != 200)
         co_return MediaStateResult{std::nullopt, true};
     try {
-        co_return MediaStateResult{MediaState::fromJson(response->data), true};
+        co_return MediaStateResult{MediaState::fromJson(response->data, m_clock), true};
     } catch (const std::exception&) {
         co_return MediaStateResult{std::nullopt, true};
     }

@@ -70,12 +70,14 @@ QString incomingFailureText(const Translations& texts, MediaAction action, const
 }
 
 MediaController::MediaController(HistoryNotifier& history, ServerEventsNotifier& events,
-    FavoriteDevicesNotifier& favorites, NetworkLogNotifier& networkLog, const NativeMediaBridge& bridge,
-    UrlLauncher& urlLauncher, const SettingsNotifier& settings, const TranslationSettings& texts)
+    FavoriteDevicesNotifier& favorites, NetworkLogNotifier& networkLog, MediaIdTable& mediaIds,
+    const NativeMediaBridge& bridge, UrlLauncher& urlLauncher, const SettingsNotifier& settings,
+    const TranslationSettings& texts)
     : m_history(history)
     , m_events(events)
     , m_favorites(favorites)
     , m_networkLog(networkLog)
+    , m_mediaIds(mediaIds)
     , m_bridge(bridge)
     , m_urlLauncher(urlLauncher)
     , m_settings(settings)

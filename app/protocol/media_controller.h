@@ -53,8 +53,8 @@ public:
     // The media folders and extensions are read from `settings` at each request. Everything
     // given must outlive the controller.
     MediaController(HistoryNotifier& history, ServerEventsNotifier& events, FavoriteDevicesNotifier& favorites,
-        NetworkLogNotifier& networkLog, const NativeMediaBridge& bridge, UrlLauncher& urlLauncher,
-        const SettingsNotifier& settings, const TranslationSettings& texts);
+        NetworkLogNotifier& networkLog, MediaIdTable& mediaIds, const NativeMediaBridge& bridge,
+        UrlLauncher& urlLauncher, const SettingsNotifier& settings, const TranslationSettings& texts);
 
     // The five routes, after the device routes. The limiters belong to the server's owner,
     // so their buckets outlive one run of the server.
@@ -90,6 +90,7 @@ private:
     ServerEventsNotifier& m_events;
     FavoriteDevicesNotifier& m_favorites;
     NetworkLogNotifier& m_networkLog;
+    MediaIdTable& m_mediaIds;
     const NativeMediaBridge& m_bridge;
     UrlLauncher& m_urlLauncher;
     const SettingsNotifier& m_settings;

@@ -104,10 +104,9 @@ WalkResult walkFolders(const QSet<QString>& extensions, const QStringList& folde
 
 } // namespace
 
-MediaIdTable& MediaIdTable::shared()
+std::unique_ptr<MediaIdTable> createMediaIdTable(StateContainer&)
 {
-    static MediaIdTable table;
-    return table;
+    return std::make_unique<MediaIdTable>();
 }
 
 void MediaIdTable::insert(const QString& id, const QString& path)

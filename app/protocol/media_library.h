@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/media_records.h"
+#include "core/state_container.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -9,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace couchwave {
@@ -24,8 +26,6 @@ public:
     // Beyond this many entries the table starts afresh rather than grow without end.
     static constexpr qsizetype kMaxEntries = 19999;
 
-    static MediaIdTable& shared();
-
     void insert(const QString& id, const QString& path);
     std::optional<QString> path(const QString& id) const;
     qsizetype size() const { return m_paths.size(); }
@@ -33,6 +33,10 @@ public:
 private:
     QHash<QString, QString> m_paths;
 };
+
+// The one table of the process, which the routes and this device's own media share.
+std::unique_ptr<MediaIdTable> createMediaIdTable(StateContainer& container);
+inline constexpr Provider<MediaIdTable> mediaIdTableProvider{"mediaIdTableProvider", &createMediaIdTable};
 
 // The bounds of one scan. elapsedUs, when set, replaces the scan's own stopwatch (tests);
 // it is called on the worker thread.
@@ -55,11 +59,11 @@ QString mediaFileId(const QString& path);
 // never following a symbolic link, sorted by name. The walk runs on a worker thread; the
 // ids are entered into `table` on the calling thread.
 QCoro::Task<MediaScanResult> scanMediaFiles(QSet<QString> extensions, QStringList folders,
-    MediaScanLimits limits = {}, MediaIdTable& table = MediaIdTable::shared());
+    MediaScanLimits limits, MediaIdTable& table);
 
 // The real path of the file a scan gave `id`, if it is still a regular file with one of
 // `extensions` lying, after all links on both sides are resolved, in one of `folders`.
 std::optional<QString> resolveMediaFile(const QSet<QString>& extensions, const QString& id,
-    const QStringList& folders, const MediaIdTable& table = MediaIdTable::shared());
+    const QStringList& folders, const MediaIdTable& table);
 
 } // namespace couchwave

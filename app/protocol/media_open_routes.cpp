@@ -116,13 +116,13 @@ QCoro::Task<HttpResponse> MediaController::openFile(HttpRequest request, RateLim
 
     const MediaLibrarySettings settings = librarySettings();
     const QSet<QString> extensions = extensionSet(settings);
-    std::optional<QString> path = resolveMediaFile(extensions, fileId, settings.folders);
+    std::optional<QString> path = resolveMediaFile(extensions, fileId, settings.folders, m_mediaIds);
     // An id this process has not listed yet becomes known by one more scan, within the
     // listing's own budget so a peer cannot force scans beyond it.
     if (!path && filesLimiter.tryAcquire(ip)) {
-        auto scan = scanMediaFiles(extensions, settings.folders);
+        auto scan = scanMediaFiles(extensions, settings.folders, {}, m_mediaIds);
         co_await scan;
-        path = resolveMediaFile(extensions, fileId, settings.folders);
+        path = resolveMediaFile(extensions, fileId, settings.folders, m_mediaIds);
     }
     if (!path) {
         recordIncoming({.command = action, .result = MediaHistoryResult::ignored, .statusCode = 404,

@@ -221,7 +221,7 @@ QCoro::Task<HttpResponse> MediaController::listFiles(HttpRequest request, RateLi
     std::optional<MediaScanResult> listing;
     try {
         auto scan = scanMediaFiles(QSet<QString>(settings.extensions.begin(), settings.extensions.end()),
-            settings.folders);
+            settings.folders, {}, m_mediaIds);
         listing = co_await scan;
     } catch (...) {
         qCWarning(lcMediaController).noquote() << QStringLiteral("Media files scan failed");

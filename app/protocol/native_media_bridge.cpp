@@ -128,9 +128,9 @@ QCoro::Task<bool> NativeMediaBridge::openFile(QString path, std::optional<std::c
     return openFileNatively(std::move(path), m_channel, limit.value_or(m_openFileLimit));
 }
 
-std::unique_ptr<NativeMediaBridge> createNativeMediaBridge(StateContainer&)
+std::unique_ptr<NativeMediaBridge> createNativeMediaBridge(StateContainer& container)
 {
-    return std::make_unique<NativeMediaBridge>(PlatformChannel::shared());
+    return std::make_unique<NativeMediaBridge>(container.read(platformChannelProvider));
 }
 
 QCoro::Task<bool> openFileNatively(QString path, const PlatformChannel& channel, std::chrono::milliseconds limit)

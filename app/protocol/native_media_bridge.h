@@ -65,7 +65,7 @@ struct ActionOutcome
 class NativeMediaBridge
 {
 public:
-    explicit NativeMediaBridge(const PlatformChannel& channel = PlatformChannel::shared()) : m_channel(channel) {}
+    explicit NativeMediaBridge(const PlatformChannel& channel) : m_channel(channel) {}
 
     // The host method that carries out `action`; none for open-url and open-file.
     static std::optional<QString> nativeMethod(MediaAction action);
@@ -97,7 +97,7 @@ private:
 // Asks the host to open the file at `path`. True only for an answer true within `limit`;
 // a host error or silence gives false. Throws UnsupportedOperationException when the host
 // does not implement opening files.
-QCoro::Task<bool> openFileNatively(QString path, const PlatformChannel& channel = PlatformChannel::shared(),
+QCoro::Task<bool> openFileNatively(QString path, const PlatformChannel& channel,
     std::chrono::milliseconds limit = std::chrono::seconds(5));
 
 // The bridge over the channel the host registers its handler on.

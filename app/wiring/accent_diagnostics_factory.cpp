@@ -26,7 +26,7 @@ namespace couchwave {
 void openAccentColor(const ScreenSources& sources)
 {
     openAccentColorDialog(sources.navigator, std::make_shared<StoredAccentColor>(sources.settings),
-        sources.container.read(dynamicColorsProvider), TimerSource::system());
+        sources.container.read(dynamicColorsProvider), sources.container.read(timerSourceProvider));
 }
 
 QVariantMap linuxDeviceInfo()

@@ -17,7 +17,7 @@ std::unique_ptr<DeviceController> createDeviceController(StateContainer& contain
     return std::make_unique<DeviceController>(container.read(serverProvider), container.read(nearbyDevicesProvider),
         container.read(favoriteDevicesProvider), container.read(networkLogProvider),
         container.read(probeClientProvider), container.read(deviceInfoProvider),
-        [settings] { return settings->state().blockUnpaired; });
+        [settings] { return settings->state().blockUnpaired; }, container.read(clockProvider));
 }
 
 } // namespace couchwave

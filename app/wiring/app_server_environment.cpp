@@ -82,7 +82,7 @@ std::unique_ptr<AppServerEnvironment> createAppServerEnvironment(StateContainer&
 
 std::unique_ptr<ServerNotifier> createServerNotifier(StateContainer& container)
 {
-    return std::make_unique<ServerNotifier>(container.read(serverEnvironmentProvider));
+    return std::make_unique<ServerNotifier>(container.read(serverEnvironmentProvider), container.read(clockProvider));
 }
 
 } // namespace couchwave

@@ -40,19 +40,19 @@ std::unique_ptr<NearbyDevicesNotifier> createNearbyDevicesNotifier(StateContaine
     StateContainer* from = &container;
     return std::make_unique<NearbyDevicesNotifier>(container.read(probeClientProvider),
         container.read(networkLogProvider), &container.read(favoriteDevicesProvider),
-        [from] { return from->read(serverProvider).state().has_value(); });
+        [from] { return from->read(serverProvider).state().has_value(); }, container.read(clockProvider));
 }
 
 std::unique_ptr<NearbyScans> createNearbyScans(StateContainer& container)
 {
-    return std::make_unique<NearbyScans>(container.read(nearbyDevicesProvider));
+    return std::make_unique<NearbyScans>(container.read(nearbyDevicesProvider), container.read(clockProvider));
 }
 
 std::unique_ptr<MulticastService> createMulticastService(StateContainer& container)
 {
     return std::make_unique<MulticastService>(container.read(settingsProvider), container.read(nearbyDevicesProvider),
         container.read(serverProvider), container.read(securityContextProvider).state().certificateHash,
-        container.read(networkLogProvider));
+        container.read(networkLogProvider), container.read(clockProvider));
 }
 
 std::unique_ptr<MdnsService> createMdnsService(StateContainer& container)

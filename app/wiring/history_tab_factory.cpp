@@ -30,10 +30,10 @@ HistoryTab::HistoryTab(const ScreenSources& sources)
     , m_formatter(std::make_unique<IcuDateTimeFormatter>())
     , m_remote(std::make_unique<CommandClientCommands>(sources.commands))
     // The tab's own bridge, as the routes have theirs.
-    , m_bridge(std::make_unique<NativeMediaBridge>(PlatformChannel::shared()))
+    , m_bridge(std::make_unique<NativeMediaBridge>(sources.container.read(platformChannelProvider)))
 {
-    m_media = std::make_unique<BackEndMedia>(*m_bridge, sources.urls, sources.settings, MediaIdTable::shared(),
-        sources.history, screenPrompts(sources));
+    m_media = std::make_unique<BackEndMedia>(*m_bridge, sources.urls, sources.settings,
+        sources.container.read(mediaIdTableProvider), sources.history, screenPrompts(sources));
     m_repeater
         = std::make_unique<HistoryRepeater>(*m_remote, *m_media, sources.thisDevice, sources.notices, sources.texts);
     m_model = std::make_unique<HistoryTabModel>(sources.history, sources.favorites, &sources.nearby, *m_repeater,

@@ -13,6 +13,7 @@
 #include "net/api_clients.h"
 #include "protocol/command_client.h"
 #include "protocol/media_controller.h"
+#include "protocol/media_library.h"
 #include "protocol/native_media_bridge.h"
 #include "protocol/server_events_notifier.h"
 #include "protocol/this_device_notifier.h"
@@ -37,7 +38,7 @@ std::unique_ptr<MediaController> createMediaController(StateContainer& container
 {
     // Everything it reads is made first, so it outlives the controller.
     return std::make_unique<MediaController>(container.read(historyProvider), container.read(serverEventsProvider),
-        container.read(favoriteDevicesProvider), container.read(networkLogProvider),
+        container.read(favoriteDevicesProvider), container.read(networkLogProvider), container.read(mediaIdTableProvider),
         container.read(nativeMediaBridgeProvider), container.read(urlLauncherProvider), container.read(settingsProvider),
         container.read(translationSettingsProvider));
 }

@@ -25,7 +25,7 @@ void openRemotePanel(const ScreenSources& s, const FavoriteDevice& favorite, con
     std::unique_ptr<RemoteTarget> target;
     if (isThisDevice) {
         auto media = std::make_shared<BackEndMedia>(s.container.read(nativeMediaBridgeProvider), s.urls, s.settings,
-            MediaIdTable::shared(), s.history, screenPrompts(s));
+            s.container.read(mediaIdTableProvider), s.history, screenPrompts(s));
         target = std::make_unique<ThisDeviceTarget>(favorite, device, std::move(media), s.texts);
     } else {
         target = std::make_unique<PairedDeviceTarget>(favorite, s.favorites, s.nearby, s.commands);
@@ -35,7 +35,7 @@ void openRemotePanel(const ScreenSources& s, const FavoriteDevice& favorite, con
     NavigatorPanelPrompts* routeHolder = prompts.get();
 
     auto model = std::make_unique<RemoteControlPanelModel>(
-        std::move(target), std::move(prompts), s.notices, s.texts, SystemClock::instance());
+        std::move(target), std::move(prompts), s.notices, s.texts, s.container.read(clockProvider));
     RemoteControlPanelModel* panel = model.get();
     // The panel picks its own record and device out of every change of the two lists.
     QObject::connect(&s.nearby, &NotifierBase::stateChanged, panel, &RemoteControlPanelModel::refresh);

@@ -29,12 +29,13 @@
 namespace couchwave {
 
 RunningAppServices::RunningAppServices(ServerNotifier& server, SettingsNotifier& settings, ServiceHooks hooks,
-    const PlatformChannel& channel, ScreenPrompts screens, bool portMigrated, QObject* parent)
+    const PlatformChannel& channel, SystemEvents& events, ScreenPrompts screens, bool portMigrated, QObject* parent)
     : AppServices(parent)
     , m_server(server)
     , m_settings(settings)
     , m_hooks(std::move(hooks))
     , m_channel(channel)
+    , m_events(events)
     , m_screens(screens)
     , m_portMigrated(portMigrated)
 {
@@ -151,7 +152,7 @@ QCoro::Task<void> RunningAppServices::onSleepEvent(QString event)
             auto exiting = m_hooks.exitApp();
             co_await exiting;
         }
-        SystemEvents::shared().terminateWindow();
+        m_events.terminateWindow();
     }
 }
 
@@ -160,7 +161,7 @@ void RunningAppServices::watchSleepEvents()
     if (m_sleepWatcher)
         return;
     m_sleepWatcher = std::make_unique<SleepWatcher>(
-        [this](QString event) { return onSleepEvent(std::move(event)); }, SystemEvents::shared());
+        [this](QString event) { return onSleepEvent(std::move(event)); }, m_events);
 }
 
 std::unique_ptr<RunningAppServices> createAppServices(StateContainer& container)
@@ -175,10 +176,12 @@ std::unique_ptr<RunningAppServices> createAppServices(StateContainer& container)
     hooks.quickScan = [&container] { return container.read(discoveryCoordinatorProvider).quickScan(); };
     hooks.restartDiscovery = [&container] { return container.read(discoveryCoordinatorProvider).restartServices(); };
     hooks.sendExit = [&container] { return container.read(multicastServiceProvider).sendExit(); };
-    hooks.exitApp = [] { return AppExit::shared().exitApp(); };
-    AppExit::shared().setCleanup(hooks.sendExit);
+    AppExit& exit = container.read(appExitProvider);
+    hooks.exitApp = [&exit] { return exit.exitApp(); };
+    exit.setCleanup(hooks.sendExit);
     auto services = std::make_unique<RunningAppServices>(container.read(serverProvider),
-        container.read(settingsProvider), std::move(hooks), PlatformChannel::shared(),
+        container.read(settingsProvider), std::move(hooks), container.read(platformChannelProvider),
+        container.read(systemEventsProvider),
         ScreenPrompts(container.read(navigatorProvider), container.read(snackbarProvider),
             container.read(translationSettingsProvider)),
         container.read(persistenceProvider).portMigrated);

@@ -17,6 +17,7 @@ class ServerNotifier;
 class SettingsNotifier;
 class SleepWatcher;
 class StateContainer;
+class SystemEvents;
 
 // What the post-start services need of discovery and of the network state. Each hook may be
 // empty: that step is then skipped. Discovery's hooks may throw; failures are logged.
@@ -52,7 +53,8 @@ public:
     // Everything given must outlive the services; `screens` show their notices and sheets.
     // `portMigrated`: this start moved the stored port (the notice shows once).
     RunningAppServices(ServerNotifier& server, SettingsNotifier& settings, ServiceHooks hooks,
-        const PlatformChannel& channel, ScreenPrompts screens, bool portMigrated, QObject* parent = nullptr);
+        const PlatformChannel& channel, SystemEvents& events, ScreenPrompts screens, bool portMigrated,
+        QObject* parent = nullptr);
     ~RunningAppServices() override;
 
     QCoro::Task<void> startAppServices(QPointer<QObject> page) override;
@@ -81,6 +83,7 @@ private:
     SettingsNotifier& m_settings;
     ServiceHooks m_hooks;
     const PlatformChannel& m_channel;
+    SystemEvents& m_events;
     ScreenPrompts m_screens;
     bool m_portMigrated;
     std::chrono::milliseconds m_desktopChecksDelay = kDesktopChecksDelay;

@@ -76,7 +76,7 @@ std::unique_ptr<SettingsPageModel> makeSettingsPage(const ScreenSources& s)
 {
     auto model = std::make_unique<SettingsPageModel>(s.settings, s.history, s.texts, dynamicPrimary(s.container),
         std::make_shared<AppServiceRestarts>(s),
-        PlatformChannel::shared(), s.urls, std::make_unique<AppSettingsSubscreens>(s), s.navigator, s.notices);
+        s.container.read(platformChannelProvider), s.urls, std::make_unique<AppSettingsSubscreens>(s), s.navigator, s.notices);
     // The model follows the settings, the history and the language itself.
     QObject::connect(&s.server, &NotifierBase::stateChanged, model.get(), &SettingsPageModel::changed);
     return model;

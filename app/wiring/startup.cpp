@@ -21,7 +21,6 @@
 
 #include <QCoreApplication>
 #include <QPixmapCache>
-#include <QScopeGuard>
 #include <QTimer>
 
 namespace couchwave {
@@ -39,12 +38,12 @@ struct RunningApplication
 
 // Runs start-up, keeps the container, the view tree and the window's shell in `app` for the
 // life of the loop, and ends the process when start-up fails.
-QCoro::Task<void> startApplication(QStringList arguments, RunningApplication* app)
+QCoro::Task<void> startApplication(QStringList arguments, HostServices host, RunningApplication* app)
 {
     std::unique_ptr<StateContainer>* container = &app->container;
     std::unique_ptr<RootScope>* root = &app->root;
     try {
-        auto startup = runStartup(arguments);
+        auto startup = runStartup(arguments, host);
         *container = co_await startup;
     } catch (const std::exception& e) {
         qCCritical(lcInit).noquote() << "Start-up failed:" << e.what();
@@ -60,7 +59,8 @@ QCoro::Task<void> startApplication(QStringList arguments, RunningApplication* ap
     // The shell places the window before it is first shown.
     const auto makeShell = [app](QQuickWindow& window) {
         app->shell = std::make_unique<DesktopShell>(*app->container, window,
-            app->container->read(translationSettingsProvider), AppExit::shared(), TimerSource::system());
+            app->container->read(translationSettingsProvider), app->container->read(appExitProvider),
+            app->container->read(timerSourceProvider));
     };
     if (!(*root)->start(startsHidden(arguments), makeShell)) {
         qCCritical(lcInit).noquote() << "Start-up failed: the window cannot be shown";
@@ -70,14 +70,11 @@ QCoro::Task<void> startApplication(QStringList arguments, RunningApplication* ap
 
 } // namespace
 
-QCoro::Task<std::unique_ptr<StateContainer>> runStartup(QStringList arguments)
+QCoro::Task<std::unique_ptr<StateContainer>> runStartup(QStringList arguments, HostServices host)
 {
     // The first screen's language is made current while the store is read; the container
-    // then owns these translations. Until it does, they are the interface's language here.
+    // then owns these translations.
     auto translations = std::make_unique<TranslationSettings>();
-    InterfaceLanguage::setShared(translations.get());
-    // A start that ends without a container takes its translations along.
-    auto unshare = qScopeGuard([] { InterfaceLanguage::setShared(nullptr); });
     setLogLevel(isVerboseRequested(arguments));
     installLogRecordPrinter();
     qCInfo(lcInit).noquote() << "Starting" << kApplicationName << COUCHWAVE_VERSION;
@@ -86,13 +83,13 @@ QCoro::Task<std::unique_ptr<StateContainer>> runStartup(QStringList arguments)
     qCDebug(lcInit).noquote() << "Preferences:" << preferencesPath;
     // One process per store, decided before the store is read: a start that finds another
     // on it hands over to that one's server instead of running on a copy of its own.
-    auto claiming = claimStore(preferencesPath);
+    auto claiming = claimStore(preferencesPath, host.clock);
     StoreClaim claim = co_await claiming;
     if (claim.handedOff) {
         qCInfo(lcInit).noquote() << "Another instance is running; it shows its window";
         co_return std::unique_ptr<StateContainer>();
     }
-    auto loading = loadPersistence(preferencesPath);
+    auto loading = loadPersistence(*translations, preferencesPath);
     PersistenceService persistence = co_await loading;
     persistence.storeLock = std::move(claim.lock);
 
@@ -116,27 +113,28 @@ QCoro::Task<std::unique_ptr<StateContainer>> runStartup(QStringList arguments)
     overrides.emplace_back(overrideWithValue(deviceRawInfoProvider, readDeviceRawInfo()));
     overrides.emplace_back(overrideWithValue(launchArgumentsProvider, arguments));
     overrides.emplace_back(overrideWithValue(dynamicColorsProvider, readDynamicColors()));
-    overrides.emplace_back(translationSettingsProvider, std::move(translations));
+    overrides.emplace_back(overrideWithLent(platformChannelProvider, host.channel));
+    overrides.emplace_back(overrideWithLent(systemEventsProvider, host.events));
+    overrides.emplace_back(overrideWithLent(clockProvider, host.clock));
+    giveTranslations(overrides, std::move(translations));
     auto container = std::make_unique<StateContainer>(std::move(overrides));
     auto initializing = container->initialize();
     co_await initializing;
     qCDebug(lcInit).noquote() << "Fingerprint:" << container->read(securityContextProvider).state().certificateHash;
-    unshare.dismiss();
     co_return container;
 }
 
-int runApplication(const QStringList& arguments)
+int runApplication(const QStringList& arguments, HostServices host)
 {
     RunningApplication app;
     // Started from the loop, so a failure's exit() reaches the running loop.
-    QTimer::singleShot(0, [&arguments, &app] { startApplication(arguments, &app); });
+    QTimer::singleShot(0, [&arguments, host, &app] { startApplication(arguments, host, &app); });
     const int code = QCoreApplication::exec();
     // The shell and the views read the container; everything it holds goes before the
     // application object.
     app.shell.reset();
     app.root.reset();
     app.container.reset();
-    InterfaceLanguage::setShared(nullptr);
     // What their going woke (a sleep of theirs, a save's callers) ends now, while the
     // loop's events are still delivered.
     QCoreApplication::sendPostedEvents();

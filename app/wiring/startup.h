@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/clock.h"
+#include "core/platform_channel.h"
 #include "core/state_container.h"
+#include "core/system_events.h"
 
 #include <QCoroTask>
 #include <QStringList>
@@ -11,6 +14,15 @@ namespace couchwave {
 
 inline constexpr const char* kApplicationName = "Couchwave";
 
+// What the host program owns for the life of the process and lends to the App: the channel
+// its handler is registered on, the system's requests, and the clock.
+struct HostServices
+{
+    PlatformChannel& channel;
+    SystemEvents& events;
+    Clock& clock;
+};
+
 // The start-up sequence, each step awaited before the next:
 //   1. the log level from the arguments and the console log printer;
 //   2. the store's lock, so that one process runs on it (a start that finds it taken hands
@@ -20,12 +32,13 @@ inline constexpr const char* kApplicationName = "Couchwave";
 //   4. the hand-off: when an instance already runs on this machine, it is asked to show
 //      its window and start-up returns none;
 //   5. the decoded-image cache limit;
-//   6. the state container with the start-up values (the translations, the store, the raw device
-//      information, the arguments, the dynamic colours), initialised.
+//   6. the state container with the start-up values (the translations, the store, the raw
+//      device information, the arguments, the dynamic colours) and the host's services,
+//      initialised.
 // The window belongs to the root view, which needs the container (its brightness follows
 // the theme setting there); its shell (the tray, the saved geometry, the close button and
 // the keys) is set up once the window exists, before it is first shown. Throws what a step throws; start-up then ends without a view.
-QCoro::Task<std::unique_ptr<StateContainer>> runStartup(QStringList arguments);
+QCoro::Task<std::unique_ptr<StateContainer>> runStartup(QStringList arguments, HostServices host);
 
 // The App's entry point, called by the host's main() once the QApplication exists, with
 // the process's arguments without the program. Runs start-up on the event loop, then the
@@ -33,6 +46,6 @@ QCoro::Task<std::unique_ptr<StateContainer>> runStartup(QStringList arguments);
 // given), and the loop until the application quits; a failed start-up is logged and ends
 // the process with exit code 1, a hand-off to a running instance with exit code 0.
 // Returns the exit code.
-int runApplication(const QStringList& arguments);
+int runApplication(const QStringList& arguments, HostServices host);
 
 } // namespace couchwave

@@ -3,6 +3,7 @@
 #include "core/device_info.h"
 #include "core/tls_identity.h"
 
+#include "i18n/translation_settings.h"
 #include "support/run_task.h"
 #include "support/temp_config_home.h"
 
@@ -21,7 +22,8 @@ using test::runTask;
 
 PersistenceService load()
 {
-    return runTask(loadPersistence());
+    TranslationSettings language;
+    return runTask(loadPersistence(language));
 }
 
 QJsonObject fileOf(const test::TempConfigHome& home)

@@ -1,6 +1,5 @@
 #include "core/settings_notifier.h"
 
-#include "core/interface_language.h"
 #include "core/preferences_store.h"
 #include "i18n/translation_settings.h"
 
@@ -84,18 +83,14 @@ protected:
     void SetUp() override
     {
         // The language the settings change is this test's own.
-        previousLanguage = &InterfaceLanguage::shared();
-        InterfaceLanguage::setShared(&translations);
         store = PreferencesStore::open();
-        notifier = std::make_unique<SettingsNotifier>(*store);
+        notifier = std::make_unique<SettingsNotifier>(*store, translations);
     }
-    void TearDown() override { InterfaceLanguage::setShared(previousLanguage); }
 
     QJsonObject file() const { return QJsonDocument::fromJson(home.readPreferences()).object(); }
     const TranslationSettings& language() const { return translations; }
 
     TranslationSettings translations;
-    InterfaceLanguage* previousLanguage = nullptr;
     test::TempConfigHome home;
     std::unique_ptr<PreferencesStore> store;
     std::unique_ptr<SettingsNotifier> notifier;
@@ -179,7 +174,7 @@ TEST_F(SettingsNotifierTest, FoldersAreAddedOnceAndRemovedWhole)
     EXPECT_EQ(home.readPreferences(), before);
 
     runTask(store->setStringList(QStringLiteral("media_folders"), {"/a", "/b", "/a"}));
-    SettingsNotifier reread(*store);
+    SettingsNotifier reread(*store, translations);
     runTask(reread.removeMediaFolder(QStringLiteral("/a")));
     EXPECT_EQ(reread.state().mediaFolders, QStringList{"/b"});
     EXPECT_EQ(file().value(QStringLiteral("media_folders")).toArray().size(), 1);

@@ -34,6 +34,7 @@ TEST(StateContainer, PlaceholdersFailWithoutStartUpValues)
     EXPECT_EQ(failureOf([&] { container.read(persistenceProvider); }), "persistenceProvider not initialized");
     EXPECT_EQ(failureOf([&] { container.read(deviceRawInfoProvider); }), "deviceRawInfoProvider not initialized");
     EXPECT_EQ(failureOf([&] { container.read(dynamicColorsProvider); }), "not initialized");
+    EXPECT_EQ(failureOf([&] { container.read(interfaceLanguageProvider); }), "interfaceLanguageProvider not initialized");
     // Providers built on a placeholder fail the same way, and may be tried again.
     EXPECT_EQ(failureOf([&] { container.read(settingsProvider); }), "persistenceProvider not initialized");
     EXPECT_EQ(failureOf([&] { container.read(settingsProvider); }), "persistenceProvider not initialized");

@@ -5,6 +5,7 @@
 #include "core/persistence.h"
 #include "core/settings_notifier.h"
 
+#include "i18n/translation_settings.h"
 #include "support/run_task.h"
 #include "support/temp_config_home.h"
 
@@ -18,7 +19,9 @@ using test::runTask;
 std::unique_ptr<StateContainer> containerOverStore()
 {
     std::vector<ProviderOverride> overrides;
-    overrides.emplace_back(overrideWithValue(persistenceProvider, runTask(loadPersistence())));
+    auto translations = std::make_unique<TranslationSettings>();
+    overrides.emplace_back(overrideWithValue(persistenceProvider, runTask(loadPersistence(*translations))));
+    giveTranslations(overrides, std::move(translations));
     return std::make_unique<StateContainer>(std::move(overrides));
 }
 

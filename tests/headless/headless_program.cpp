@@ -28,7 +28,7 @@ HeadlessProgram::HeadlessProgram(int& argc, char** argv)
 QCoro::Task<void> HeadlessProgram::run(Work work)
 {
     try {
-        auto startup = runStartup({QStringLiteral("-v")});
+        auto startup = runStartup({QStringLiteral("-v")}, {m_channel, m_events, m_clock});
         m_container = co_await startup;
         if (!m_container)
             throw std::runtime_error("another instance runs with this configuration");

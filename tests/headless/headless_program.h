@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/clock.h"
+#include "core/platform_channel.h"
 #include "core/state_container.h"
+#include "core/system_events.h"
 
 #include <QCoroTask>
 #include <QGuiApplication>
@@ -37,6 +40,10 @@ private:
     QCoro::Task<void> run(Work work);
 
     std::unique_ptr<QGuiApplication> m_application;
+    // What the host program would lend: a channel without a handler, events nobody raises.
+    SystemClock m_clock;
+    PlatformChannel m_channel;
+    SystemEvents m_events;
     // Released before the application, which its services need.
     std::unique_ptr<StateContainer> m_container;
 };

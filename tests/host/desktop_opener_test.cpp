@@ -248,11 +248,11 @@ TEST_P(DesktopOpening, ARepeatFromHistoryOpensOnThisDesktopAgain)
     NoRemote remote;
     MediaIdTable ids;
     KeptNotices notices;
-    SettingsNotifier settings(*desk->store);
+    TranslationSettings texts;
+    SettingsNotifier settings(*desk->store, texts);
     runTask(settings.addMediaFolder(media.path()));
     runTask(settings.setMediaFileExtensions({QStringLiteral("mkv")}));
     Navigator navigator;
-    TranslationSettings texts;
     BackEndMedia here(desk->bridge, launcher, settings, ids, desk->history, ScreenPrompts(navigator, notices, texts));
     const Notifier<Device> thisDevice{Device{}};
     HistoryRepeater repeater(remote, here, thisDevice, notices, texts);

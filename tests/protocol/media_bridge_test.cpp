@@ -1,5 +1,6 @@
 #include "i18n/translation_settings.h"
 #include "protocol/media_controller.h"
+#include "protocol/media_library.h"
 #include "protocol/native_media_bridge.h"
 #include "protocol/server_events_notifier.h"
 
@@ -197,10 +198,11 @@ protected:
     PlatformChannel channel{&host};
     NativeMediaBridge bridge{channel};
     test::FakeUrlLauncher urlLauncher;
-    SettingsNotifier settings{*store};
     // English.
     TranslationSettings texts;
-    MediaController controller{history, events, favorites, networkLog, bridge, urlLauncher, settings, texts};
+    SettingsNotifier settings{*store, texts};
+    MediaIdTable mediaIds;
+    MediaController controller{history, events, favorites, networkLog, mediaIds, bridge, urlLauncher, settings, texts};
 };
 
 TEST_F(IncomingRecord, EntryCarriesTheSenderAndDetails)

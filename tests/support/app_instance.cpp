@@ -4,6 +4,7 @@
 #include "core/device_info.h"
 #include "core/persistence.h"
 #include "core/settings_notifier.h"
+#include "i18n/translation_settings.h"
 #include "protocol/command_client.h"
 #include "protocol/device_controller.h"
 #include "protocol/native_media_bridge.h"
@@ -24,12 +25,14 @@ AppInstance::AppInstance(QString name, PlatformChannelHandler* host)
     urlLauncher = launcher.get();
     surface = screens.get();
     std::vector<ProviderOverride> overrides;
+    auto translations = std::make_unique<TranslationSettings>();
     overrides.emplace_back(overrideWithValue(persistenceProvider,
-        runTask(loadPersistence(folder.filePath(QStringLiteral("preferences.json"))))));
+        runTask(loadPersistence(*translations, folder.filePath(QStringLiteral("preferences.json"))))));
     overrides.emplace_back(overrideWithValue(deviceRawInfoProvider, DeviceInfo{DeviceType::linux, QStringLiteral("Linux")}));
     overrides.emplace_back(nativeMediaBridgeProvider, std::make_unique<NativeMediaBridge>(channel));
     overrides.emplace_back(urlLauncherProvider, std::unique_ptr<UrlLauncher>(std::move(launcher)));
     overrides.emplace_back(pairingSurfaceProvider, std::unique_ptr<PairingSurface>(std::move(screens)));
+    giveTranslations(overrides, std::move(translations));
     container = std::make_unique<StateContainer>(std::move(overrides));
 }
 

@@ -16,6 +16,7 @@
 #include "protocol/command_client.h"
 #include "protocol/device_controller.h"
 #include "protocol/media_controller.h"
+#include "protocol/media_library.h"
 #include "protocol/native_media_bridge.h"
 #include "protocol/server_events_notifier.h"
 #include "protocol/server_notifier.h"
@@ -145,6 +146,7 @@ public:
     PlatformChannel channel;
     NativeMediaBridge bridge;
     FakeUrlLauncher urlLauncher;
+    MediaIdTable mediaIds;
     MediaController media;
     FakePairingSurface surface;
     ApiClients clients;

@@ -1,6 +1,3 @@
-#include "core/interface_language.h"
-#include "i18n/translation_settings.h"
-
 #include <QApplication>
 #include <QStandardPaths>
 
@@ -22,15 +19,11 @@ int main(int argc, char** argv)
     // a test's server on the real network. Tests that need a system bus start their own.
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/couchwave-tests/system_bus_socket");
     QApplication app(argc, argv);
-    // What start-up does first: the interface's language.
-    couchwave::TranslationSettings language;
-    couchwave::InterfaceLanguage::setShared(&language);
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();
     // Coroutines that the last test woke (a one-shot closed at its end) finish before the
     // process does, rather than being left suspended.
     QCoreApplication::sendPostedEvents();
-    couchwave::InterfaceLanguage::setShared(nullptr);
 #if defined(__SANITIZE_ADDRESS__)
     // A child on a display (X11Session::runChild, the only runs of disabled tests) may
     // have drawn with the GL driver, which is unloaded as the process ends: what the driver

@@ -6,6 +6,7 @@
 #include "core/settings_notifier.h"
 #include "discovery/nearby_devices_notifier.h"
 #include "discovery/probe_client.h"
+#include "i18n/translation_settings.h"
 #include "protocol/server_notifier.h"
 #include "support/device_instance.h"
 #include "support/fake_clock.h"
@@ -25,8 +26,10 @@ TEST(DeviceProviders, TheApplicationsServerAnswersAndListsThroughTheContainer)
 {
     test::TempConfigHome home;
     std::vector<ProviderOverride> overrides;
-    overrides.emplace_back(overrideWithValue(persistenceProvider, runTask(loadPersistence())));
+    auto translations = std::make_unique<TranslationSettings>();
+    overrides.emplace_back(overrideWithValue(persistenceProvider, runTask(loadPersistence(*translations))));
     overrides.emplace_back(overrideWithValue(deviceRawInfoProvider, readDeviceRawInfo()));
+    giveTranslations(overrides, std::move(translations));
     StateContainer container(std::move(overrides));
 
     // Stopped, this device describes itself by its settings.

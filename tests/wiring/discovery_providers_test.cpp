@@ -9,6 +9,7 @@
 #include "discovery/nearby_devices_notifier.h"
 #include "discovery/nearby_scans.h"
 
+#include "i18n/translation_settings.h"
 #include "support/fake_clock.h"
 #include "support/fake_prober.h"
 #include "support/run_task.h"
@@ -43,9 +44,11 @@ protected:
         auto registry = std::make_unique<NearbyDevicesNotifier>(prober, log, nullptr, [] { return false; }, clock);
         m_registry = registry.get();
         std::vector<ProviderOverride> overrides;
-        overrides.emplace_back(overrideWithValue(persistenceProvider, runTask(loadPersistence())));
+        auto translations = std::make_unique<TranslationSettings>();
+        overrides.emplace_back(overrideWithValue(persistenceProvider, runTask(loadPersistence(*translations))));
         overrides.emplace_back(nearbyDevicesProvider, std::move(registry));
         overrides.emplace_back(nearbyScansProvider, std::make_unique<NearbyScans>(*m_registry, clock));
+        giveTranslations(overrides, std::move(translations));
         container = std::make_unique<StateContainer>(std::move(overrides));
     }
 

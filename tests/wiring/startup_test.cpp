@@ -138,7 +138,10 @@ TEST(Startup, OnlyTheFirstScreensLanguageIsLoadedBeforeTheContainerIsMade)
         test::TempConfigHome home;
         home.writePreferences(R"({"locale": "ja"})");
 
-        auto startup = runStartup({});
+        SystemClock clock;
+        PlatformChannel channel;
+        SystemEvents events;
+        auto startup = runStartup({}, {channel, events, clock});
         std::unique_ptr<StateContainer> container = test::runTask(std::move(startup));
         ASSERT_TRUE(container);
         const TranslationSettings& translations = container->read(translationSettingsProvider);
@@ -165,7 +168,10 @@ TEST(Startup, RemovesTheTemporaryFilesOfAnInterruptedWrite)
     file.write(R"({"alias": "Den", "key": "secret"})");
     file.close();
 
-    auto startup = runStartup({});
+    SystemClock clock;
+    PlatformChannel channel;
+    SystemEvents events;
+    auto startup = runStartup({}, {channel, events, clock});
     const std::unique_ptr<StateContainer> container = test::runTask(std::move(startup));
     ASSERT_TRUE(container);
     EXPECT_FALSE(QFileInfo::exists(leftover));

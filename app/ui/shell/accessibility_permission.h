@@ -15,12 +15,11 @@ Q_DECLARE_LOGGING_CATEGORY(lcAccessibilityPermission)
 // there to show it in, a sheet explains why, and the user's "Open Settings" opens the system's
 // settings for it. At most one such sheet shows at a time; failures are logged, never
 // shown.
-QCoro::Task<void> ensureAccessibilityPermission(ScreenPrompts screens,
-    const PlatformChannel& channel = PlatformChannel::shared());
+QCoro::Task<void> ensureAccessibilityPermission(ScreenPrompts screens, const PlatformChannel& channel);
 
 // For this device's own actions: true, after the check above, when the failure was the
 // missing permission; false at once for any other failure.
 QCoro::Task<bool> handleAccessibilityError(NativeMediaException error, ScreenPrompts screens,
-    const PlatformChannel& channel = PlatformChannel::shared());
+    const PlatformChannel& channel);
 
 } // namespace couchwave

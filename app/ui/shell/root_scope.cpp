@@ -81,7 +81,7 @@ bool RootScope::start(bool hidden, const std::function<void(QQuickWindow&)>& bef
     objects.theme.setDynamicColors(m_container.read(dynamicColorsProvider));
     m_colorScheme->start();
     m_serverEvents = std::make_unique<ServerEventNotices>(m_container.read(serverEventsProvider),
-        PlatformChannel::shared(), ScreenPrompts(objects.navigator, objects.notices, objects.texts));
+        m_container.read(platformChannelProvider), ScreenPrompts(objects.navigator, objects.notices, objects.texts));
     m_home = std::make_unique<HomeModel>(m_services.get(), objects.navigator, objects.notices, objects.texts);
     if (m_screens)
         m_screens->attach(*m_home);

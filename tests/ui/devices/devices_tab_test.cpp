@@ -3,6 +3,7 @@
 #include "core/device_records.h"
 #include "core/preferences_store.h"
 #include "core/settings_notifier.h"
+#include "i18n/translation_settings.h"
 #include "protocol/this_device_notifier.h"
 #include "ui/devices/devices_tab_model.h"
 #include "ui/devices/paired_device_list.h"
@@ -100,7 +101,7 @@ protected:
     {
         devices = pairedAtStart();
         test::runTask(store->setString(QStringLiteral("alias"), QStringLiteral("Desk")));
-        settings = std::make_unique<SettingsNotifier>(*store);
+        settings = std::make_unique<SettingsNotifier>(*store, ui.texts);
         model = std::make_unique<DevicesTabModel>(std::make_unique<RecordedList>(*this),
             std::make_unique<RecordedNetwork>(*this), thisDevice, *settings, PermissionEditorSystem{}, ui.navigator,
             ui.notices, ui.texts);

@@ -322,7 +322,7 @@ protected:
     {
         store = PreferencesStore::open();
         history = std::make_unique<HistoryNotifier>(*store, [] { return HistorySettings{}; });
-        settings = std::make_unique<SettingsNotifier>(*store);
+        settings = std::make_unique<SettingsNotifier>(*store, texts);
         runTask(settings->addMediaFolder(media.path()));
         runTask(settings->setMediaFileExtensions({QStringLiteral("mp4")}));
         here = std::make_unique<BackEndMedia>(

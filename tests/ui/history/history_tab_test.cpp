@@ -73,7 +73,7 @@ protected:
         url.url = QStringLiteral("https://www.example.com/watch?v=1");
         for (MediaHistoryEntry e : {sent(MediaAction::next, "aa", "Den"), sent(MediaAction::mute, "bb", "Attic"), url})
             runTask(history->record(e));
-        settings = std::make_unique<SettingsNotifier>(*store);
+        settings = std::make_unique<SettingsNotifier>(*store, ui.texts);
         here = std::make_unique<BackEndMedia>(bridge, urls, *settings, mediaIds, *history, ui.prompts());
         repeater = std::make_unique<HistoryRepeater>(remote, *here, thisDevice, ui.notices, ui.texts);
         tab = std::make_unique<HistoryTabModel>(
@@ -106,7 +106,8 @@ protected:
     std::unique_ptr<FavoriteDevicesNotifier> favorites;
     NoRemote remote;
     test::FakeUrlLauncher urls;
-    NativeMediaBridge bridge;
+    PlatformChannel bareChannel;
+    NativeMediaBridge bridge{bareChannel};
     MediaIdTable mediaIds;
     HistoryFilterSelection filter;
     IcuDateTimeFormatter formatter{"UTC"};

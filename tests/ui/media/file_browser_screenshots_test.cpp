@@ -3,6 +3,7 @@
 
 #include "core/preferences_store.h"
 #include "core/settings_notifier.h"
+#include "i18n/translation_settings.h"
 #include "support/run_task.h"
 #include "ui/controls/theme.h"
 #include "ui/media/file_browser_route.h"
@@ -61,7 +62,7 @@ TEST(FileBrowserScreenshots, DISABLED_Capture)
     qunsetenv("QT_QUICK_BACKEND");
     QTemporaryDir dir;
     auto store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
-    SettingsNotifier settings(*store);
+    SettingsNotifier settings(*store, ui.texts);
     for (const bool dark : {false, true}) {
         ui.theme.setThemeMode(dark ? QStringLiteral("dark") : QStringLiteral("light"));
         for (const bool grid : {false, true}) {

@@ -2,6 +2,7 @@
 
 #include "core/preferences_store.h"
 #include "core/settings_notifier.h"
+#include "i18n/translation_settings.h"
 #include "support/qt_printers.h"
 #include "support/run_task.h"
 #include "ui/media/file_browser_model.h"
@@ -58,7 +59,7 @@ protected:
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("preferences.json"));
     std::unique_ptr<PreferencesStore> store = PreferencesStore::open(path);
-    SettingsNotifier settings{*store};
+    SettingsNotifier settings{*store, ui.texts};
     QList<MediaFileDto> chosen;
 };
 

@@ -3,6 +3,7 @@
 #include "core/preferences_store.h"
 #include "core/settings_notifier.h"
 #include "core/settings_state.h"
+#include "i18n/translation_settings.h"
 #include "ui/media/quick_options_model.h"
 #include "ui/shell/notices.h"
 
@@ -36,7 +37,7 @@ TEST(QuickOptions, TheSwitchShowsTheStoredSettingAndCloseClosesTheSheet)
     ASSERT_TRUE(root.window);
     QTemporaryDir dir;
     std::unique_ptr<PreferencesStore> store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
-    SettingsNotifier settings(*store);
+    SettingsNotifier settings(*store, ui.texts);
     RecordingNotices notices;
     auto sheet = test::startRoute(ui.navigator, Route::sheet(QStringLiteral("QuickOptionsSheet"))
             .withModel(std::make_unique<QuickOptionsModel>(settings, notices)));

@@ -536,7 +536,7 @@ TEST_F(RemotePanel, TheSheetTakesTheFocusBackWhenTheFileBrowserGoes)
     ASSERT_TRUE(root.window);
     QTemporaryDir dir;
     const std::unique_ptr<PreferencesStore> store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
-    SettingsNotifier settings(*store);
+    SettingsNotifier settings(*store, ui.texts);
     offerOneFile(settings);
     QStringList sentFiles;
     parts.sendFile = [&sentFiles](QString id, QString, Device) -> QCoro::Task<void> {
@@ -581,7 +581,7 @@ TEST_F(RemotePanel, ASheetWhoseRouteClosedDoesNotComeBackWhenTheBrowserGoes)
     ASSERT_TRUE(root.window);
     QTemporaryDir dir;
     const std::unique_ptr<PreferencesStore> store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
-    SettingsNotifier settings(*store);
+    SettingsNotifier settings(*store, ui.texts);
     offerOneFile(settings);
     auto model = open();
     RemoteControlPanelModel* panelModel = model.get();

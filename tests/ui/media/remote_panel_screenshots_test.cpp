@@ -130,7 +130,7 @@ TEST(RemotePanelScreenshots, DISABLED_Capture)
             ASSERT_TRUE(root.window);
             QTemporaryDir dir;
             auto store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
-            SettingsNotifier settings(*store);
+            SettingsNotifier settings(*store, ui.texts);
             auto model = std::make_unique<QuickOptionsModel>(settings, ui.notices);
             auto sheet = test::startRoute(ui.navigator,
                 Route::sheet(QStringLiteral("QuickOptionsSheet")).withModel(std::move(model)));

@@ -324,7 +324,7 @@ protected:
     void SetUp() override
     {
         store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
-        settings = std::make_unique<SettingsNotifier>(*store);
+        settings = std::make_unique<SettingsNotifier>(*store, ui.texts);
     }
 
     void TearDown() override
@@ -343,7 +343,7 @@ protected:
 
     std::shared_ptr<AccentColorSetting> stored() { return std::make_shared<StoredAccentColor>(*settings); }
 
-    std::shared_ptr<test::PendingRoute> open() { return open(stored(), TimerSource::system()); }
+    std::shared_ptr<test::PendingRoute> open() { return open(stored(), *qtTimers); }
 
     std::shared_ptr<test::PendingRoute> open(std::shared_ptr<AccentColorSetting> setting, TimerSource& timerSource)
     {
@@ -374,6 +374,7 @@ protected:
     std::unique_ptr<SettingsNotifier> settings;
     // For dialogs over a held setting; they outlive the dialog's closing in TearDown.
     test::FakeTimerSource timers;
+    const std::unique_ptr<TimerSource> qtTimers = makeQtTimerSource();
     std::shared_ptr<HeldSetting> held;
     std::shared_ptr<test::PendingRoute> last;
 };

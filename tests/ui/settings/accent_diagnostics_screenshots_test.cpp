@@ -72,7 +72,7 @@ TEST(AccentDiagnosticsScreenshots, DISABLED_Capture)
     QTemporaryDir dir;
     const std::unique_ptr<PreferencesStore> store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
     test::runTask(store->setString(QStringLiteral("alias"), QStringLiteral("Desk")));
-    SettingsNotifier settings(*store);
+    SettingsNotifier settings(*store, ui.texts);
     auto addresses = std::make_unique<test::FakeAddressSource>();
     addresses->interfaces = {QStringLiteral("192.168.1.10")};
     NetworkStateNotifier network(std::move(addresses));

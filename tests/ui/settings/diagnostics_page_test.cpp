@@ -3,6 +3,7 @@
 #include "core/network_state_notifier.h"
 #include "core/preferences_store.h"
 #include "core/settings_notifier.h"
+#include "i18n/translation_settings.h"
 #include "ui/settings/diagnostics_page.h"
 #include "ui/settings/diagnostics_text.h"
 #include "ui/shell/notices.h"
@@ -124,7 +125,7 @@ protected:
         store = PreferencesStore::open(storePath);
         test::runTask(store->setBool(QStringLiteral("welcome_completed"), true));
         test::runTask(store->setString(QStringLiteral("alias"), QStringLiteral("Desk")));
-        settings = std::make_unique<SettingsNotifier>(*store);
+        settings = std::make_unique<SettingsNotifier>(*store, ui.texts);
         log = std::make_unique<NetworkLogNotifier>(clock);
         history = std::make_unique<HistoryNotifier>(*store, [] { return HistorySettings{}; }, clock);
         auto addresses = std::make_unique<test::FakeAddressSource>();

@@ -64,7 +64,7 @@ protected:
     void SetUp() override
     {
         store = PreferencesStore::open();
-        settings = std::make_unique<SettingsNotifier>(*store);
+        settings = std::make_unique<SettingsNotifier>(*store, ui.texts);
         history = std::make_unique<HistoryNotifier>(*store, [] { return HistorySettings{}; });
         model = std::make_unique<SettingsPageModel>(*settings, *history, ui.texts, std::nullopt,
             std::make_shared<RecordedRestarts>(*this), host, urls, nullptr, ui.navigator, notices);

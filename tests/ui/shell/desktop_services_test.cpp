@@ -113,7 +113,7 @@ TEST_F(DesktopServices, TheThemeFollowsTheSettingsAndTheSystemMode)
     QTemporaryDir dir;
     auto store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
     runTask(store->setString(QStringLiteral("theme_mode"), QStringLiteral("light")));
-    SettingsNotifier notifier(*store);
+    SettingsNotifier notifier(*store, ui.texts);
     ThemeController& theme = ui.theme;
     {
         ThemeBinding binding(theme, notifier, ui.texts, &reader);

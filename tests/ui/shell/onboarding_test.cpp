@@ -151,7 +151,8 @@ TEST(WelcomeGate, AMigratedStoreGoesStraightHome)
 {
     test::TempConfigHome home;
     home.writePreferences(R"({"version": 1, "port": 41286, "alias": "Den"})");
-    auto service = runTask(loadPersistence());
+    TranslationSettings language;
+    auto service = runTask(loadPersistence(language));
     WelcomeGateModel gate(*service.preferences);
     EXPECT_FALSE(gate.showWelcome());
 }
@@ -227,7 +228,7 @@ TEST(WelcomeGateLayout, CardsAreOneHeightAndTheLanguageMenuFitsItsLongestName)
     test::QmlWarningGuard guard;
     test::TempConfigHome home;
     std::unique_ptr<PreferencesStore> store = PreferencesStore::open();
-    SettingsNotifier settings(*store);
+    SettingsNotifier settings(*store, ui.texts);
     WelcomeGateModel gate(*store, &settings, &ui.texts);
     test::LoadedRoot root = test::loadRoot(ui, 480, 800, &gate);
     ASSERT_TRUE(root.window);

@@ -41,7 +41,7 @@ protected:
     void SetUp() override
     {
         store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
-        settings = std::make_unique<SettingsNotifier>(*store);
+        settings = std::make_unique<SettingsNotifier>(*store, ui.texts);
         server = std::make_unique<ServerNotifier>(environment);
         host.answer(QStringLiteral("isAccessibilityTrusted"), ChannelResult::value(true));
         host.answer(QStringLiteral("launchAtLoginIsEnabled"), ChannelResult::value(false));
@@ -54,7 +54,6 @@ protected:
     {
         services.reset();
         runTask(server->stop());
-        AppExit::shared().setCleanup(nullptr);
     }
 
     // Hooks that write what they do into `steps`.
@@ -84,7 +83,7 @@ protected:
     RunningAppServices& make(bool portMigrated = false)
     {
         services = std::make_unique<RunningAppServices>(
-            *server, *settings, recordingHooks(), channel, ui.prompts(), portMigrated);
+            *server, *settings, recordingHooks(), channel, events, ui.prompts(), portMigrated);
         services->setDesktopChecksDelay(20ms);
         return *services;
     }
@@ -104,6 +103,7 @@ protected:
     std::unique_ptr<ServerNotifier> server;
     test::FakePlatformChannelHandler host;
     PlatformChannel channel{&host};
+    SystemEvents events;
     std::unique_ptr<RunningAppServices> services;
     QStringList steps;
 };
@@ -194,12 +194,13 @@ TEST_F(PostStartServices, SleepAnnouncesTheExitAndWakingRestartsDiscoveryThenSca
 TEST_F(PostStartServices, ASystemQuitRunsTheOneExitBeforeTheHostMayEnd)
 {
     ServiceHooks hooks = recordingHooks();
-    AppExit exit(TimerSource::system(), [this] { steps.append(QStringLiteral("end")); });
+    const std::unique_ptr<TimerSource> timers = makeQtTimerSource();
+    AppExit exit(*timers, [this] { steps.append(QStringLiteral("end")); });
     exit.setCleanup(hooks.sendExit);
     hooks.exitApp = [&exit] { return exit.exitApp(); };
-    services = std::make_unique<RunningAppServices>(*server, *settings, hooks, channel, ui.prompts(), false);
+    services = std::make_unique<RunningAppServices>(*server, *settings, hooks, channel, events, ui.prompts(), false);
     QStringList order;
-    QObject::connect(&SystemEvents::shared(), &SystemEvents::terminateWindowRequested, services.get(),
+    QObject::connect(&events, &SystemEvents::terminateWindowRequested, services.get(),
         [&] { order = steps; order.append(QStringLiteral("terminateWindow")); });
     runTask(services->onSleepEvent(QStringLiteral("terminate_app")));
     EXPECT_EQ(order,
@@ -216,7 +217,10 @@ TEST_F(PostStartServices, ASystemQuitRunsTheOneExitBeforeTheHostMayEnd)
 TEST(AppServicesOverTheContainer, TheHomePagesTabReachesTheApplicationsTabState)
 {
     test::TempConfigHome home;
-    auto startup = runStartup({});
+    SystemClock clock;
+    PlatformChannel hostChannel;
+    SystemEvents hostEvents;
+    auto startup = runStartup({}, {hostChannel, hostEvents, clock});
     std::unique_ptr<StateContainer> container = runTask(std::move(startup));
     ASSERT_TRUE(container);
     {
@@ -227,7 +231,6 @@ TEST(AppServicesOverTheContainer, TheHomePagesTabReachesTheApplicationsTabState)
         services->onTabSelected(9);
         EXPECT_EQ(container->read(homeTabProvider).state(), HomeTab::devices);
     }
-    AppExit::shared().setCleanup(nullptr);
 }
 
 // (registered now, wanted) -> calls made, and whether it succeeded
