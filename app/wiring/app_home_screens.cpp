@@ -43,14 +43,19 @@ void AppHomeScreens::attach(HomeModel& home)
     home.setMediaTab(m_mediaTab.get());
     home.setActionHandler(QStringLiteral("quickOptions"), [sources] { openQuickOptions(sources); });
 
-    m_devicesTab = makeDevicesTab(sources);
-    home.setTabModel(HomeTabIndex::devices, m_devicesTab.get());
-
-    m_settingsPage = makeSettingsPage(sources);
-    home.setTabModel(HomeTabIndex::settings, m_settingsPage.get());
-
-    m_historyTab = std::make_unique<HistoryTab>(sources);
-    attachHistoryTab(home, m_historyTab->model());
+    // The other tabs' models are made when each is first shown, after the first frame.
+    home.setTabFactory(HomeTabIndex::devices, [this, sources, &home] {
+        m_devicesTab = makeDevicesTab(sources);
+        home.setTabModel(HomeTabIndex::devices, m_devicesTab.get());
+    });
+    home.setTabFactory(HomeTabIndex::settings, [this, sources, &home] {
+        m_settingsPage = makeSettingsPage(sources);
+        home.setTabModel(HomeTabIndex::settings, m_settingsPage.get());
+    });
+    home.setTabFactory(HomeTabIndex::history, [this, sources, &home] {
+        m_historyTab = std::make_unique<HistoryTab>(sources);
+        attachHistoryTab(home, m_historyTab->model());
+    });
 
     home.setAboutFactory([sources] {
         return std::make_unique<AboutModel>(

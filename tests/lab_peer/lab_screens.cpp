@@ -68,6 +68,8 @@ QCoro::Task<void> LabScreens::servicesStarted()
 
 QCoro::Task<void> LabScreens::changePort(int port)
 {
+    // The tab's model is made as the tab is first shown, which this windowless peer never does.
+    m_home->prepareTab(int(HomeTabIndex::settings));
     auto* settings = qobject_cast<SettingsPageModel*>(m_home->settingsTab());
     m_portAnswer = port;
     auto changing = settings->runNetworkSettings();
@@ -94,6 +96,7 @@ QCoro::Task<void> LabScreens::pair(QString fingerprint)
 
 DevicesTabModel* LabScreens::devicesTab() const
 {
+    m_home->prepareTab(int(HomeTabIndex::devices));
     return qobject_cast<DevicesTabModel*>(m_home->devicesTab());
 }
 

@@ -199,55 +199,50 @@ Page {
                 objectName: "tabPage_media"
                 ready: page.model.mediaTab !== null
                 label: page.labels[0]
-                Repeater {
-                    model: mediaPage.shown && page.model.mediaTab !== null ? [page.model.mediaTab] : []
-                    delegate: MediaTab {
-                        required property MediaTabModel modelData
-                        anchors.fill: parent
-                        model: modelData
-                    }
+                TabScreen {
+                    anchors.fill: parent
+                    screenName: "MediaTab"
+                    screenModel: page.model.mediaTab
+                    wanted: mediaPage.shown && page.model.mediaTab !== null
                 }
             }
             LazyTab {
                 id: historyPage
+                onShownChanged: if (shown) page.model.prepareTab(1)
                 objectName: "tabPage_history"
                 ready: page.model.historyTab !== null
                 label: page.labels[1]
-                Repeater {
-                    model: historyPage.shown && page.model.historyTab !== null ? [page.model.historyTab] : []
-                    delegate: HistoryTab {
-                        required property HistoryTabModel modelData
-                        anchors.fill: parent
-                        model: modelData
-                    }
+                TabScreen {
+                    anchors.fill: parent
+                    screenName: "HistoryTab"
+                    screenModel: page.model.historyTab
+                    wanted: historyPage.shown && page.model.historyTab !== null
                 }
             }
             LazyTab {
                 id: devicesPage
+                onShownChanged: if (shown) page.model.prepareTab(2)
                 objectName: "tabPage_devices"
                 ready: page.model.devicesTab !== null
                 label: page.labels[2]
-                Repeater {
-                    model: devicesPage.shown && page.model.devicesTab !== null ? [page.model.devicesTab] : []
-                    delegate: DevicesTab {
-                        required property DevicesTabModel modelData
-                        anchors.fill: parent
-                        model: modelData
-                    }
+                TabScreen {
+                    anchors.fill: parent
+                    screenName: "DevicesTab"
+                    screenModel: page.model.devicesTab
+                    wanted: devicesPage.shown && page.model.devicesTab !== null
                 }
             }
             LazyTab {
                 id: settingsPage
+                onShownChanged: if (shown) page.model.prepareTab(3)
                 objectName: "tabPage_settings"
                 ready: page.model.settingsTab !== null
                 label: page.labels[3]
-                Repeater {
-                    model: settingsPage.shown && page.model.settingsTab !== null ? [page.model.settingsTab] : []
-                    delegate: SettingsPage {
-                        required property SettingsPageModel modelData
-                        anchors.fill: parent
-                        model: modelData
-                    }
+                TabScreen {
+                    anchors.fill: parent
+                    screenName: "SettingsPage"
+                    screenModel: page.model.settingsTab
+                    wanted: settingsPage.shown && page.model.settingsTab !== null
                 }
             }
             // Until the wiring gives it a model, the page shows the version as not known.
@@ -255,12 +250,11 @@ Page {
                 id: aboutPage
                 objectName: "tabPage_about"
                 ready: true
-                Repeater {
-                    model: aboutPage.shown ? 1 : 0
-                    delegate: AboutPage {
-                        anchors.fill: parent
-                        model: page.model.aboutModel as AboutModel
-                    }
+                TabScreen {
+                    anchors.fill: parent
+                    screenName: "AboutPage"
+                    screenModel: page.model.aboutModel
+                    wanted: aboutPage.shown
                 }
             }
         }

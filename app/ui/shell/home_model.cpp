@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <utility>
 
 namespace couchwave {
 
@@ -100,6 +101,22 @@ void HomeModel::setTabModel(HomeTabIndex tab, QObject* model)
     Q_EMIT tabModelsChanged();
 }
 
+void HomeModel::setTabFactory(HomeTabIndex tab, TabFactory make)
+{
+    Q_ASSERT(tab != HomeTabIndex::media && tab != HomeTabIndex::about);
+    m_tabFactories[int(tab)] = std::move(make);
+}
+
+void HomeModel::prepareTab(int index)
+{
+    if (index < 0 || index >= kTabCount)
+        return;
+    // Taken out first: a factory runs once, and may itself be what set it.
+    const TabFactory make = std::exchange(m_tabFactories[index], {});
+    if (make)
+        make();
+}
+
 void HomeModel::setMediaTab(MediaTabModel* model)
 {
     m_mediaTab = model;
@@ -150,6 +167,7 @@ void HomeModel::onDestinationSelected(int index, bool drawer)
         return;
     }
     // The settings page shows the tab's own model: the screen holds no state of its own.
+    prepareTab(int(HomeTabIndex::settings));
     m_navigator.open<bool>(Route::page(QStringLiteral("StandalonePage"))
                                .with(QStringLiteral("tab"), index)
                                .with(QStringLiteral("settingsModel"), QVariant::fromValue(settingsTab())));

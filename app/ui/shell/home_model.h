@@ -85,6 +85,12 @@ public:
     QObject* settingsTab() const { return m_tabModels[int(HomeTabIndex::settings)]; }
     // For the history, devices and settings tabs.
     void setTabModel(HomeTabIndex tab, QObject* model);
+    // Makes a tab's model (through setTabModel) the first time the tab is shown, so that
+    // the tabs not yet seen cost nothing before the first frame.
+    using TabFactory = std::function<void()>;
+    void setTabFactory(HomeTabIndex tab, TabFactory make);
+    // The tab is about to be shown: its model is made now unless it was made before.
+    Q_INVOKABLE void prepareTab(int index);
     // The action button was pressed.
     Q_INVOKABLE void triggerAction();
     bool servicesStarted() const { return m_servicesStarted; }
@@ -119,6 +125,7 @@ private:
     std::map<QString, std::function<void()>> m_actionHandlers;
     QPointer<MediaTabModel> m_mediaTab;
     std::array<QPointer<QObject>, kTabCount> m_tabModels;
+    std::array<TabFactory, kTabCount> m_tabFactories;
     QPointer<AppServices> m_services;
     Navigator& m_navigator;
     Notices& m_notices;

@@ -114,6 +114,14 @@ void Navigator::detach(QQuickItem* routeStack)
     Q_EMIT mountedChanged();
 }
 
+void Navigator::setHost(QObject* window)
+{
+    if (m_host == window)
+        return;
+    m_host = window;
+    Q_EMIT mountedChanged();
+}
+
 QObject* Navigator::topRoute() const
 {
     return m_routes.empty() ? nullptr : m_routes.back()->item.data();
@@ -144,8 +152,19 @@ Navigator::Entry* Navigator::entryOf(QObject* item) const
     return nullptr;
 }
 
+void Navigator::askForStack()
+{
+    if (m_stack)
+        return;
+    m_mountAsked = true;
+    Q_EMIT sceneNeededChanged();
+    // The route about to open keeps the scene from here on; without one it may go again.
+    m_mountAsked = false;
+}
+
 QObject* Navigator::createItem(Route& route, RouteStyle style, QString* error)
 {
+    askForStack();
     if (!m_stack) {
         *error = QStringLiteral("no window");
         return nullptr;
@@ -198,6 +217,7 @@ std::pair<RouteHandle, QCoro::Task<RouteResult>> Navigator::openRoute(Route rout
     QString error;
     QObject* item = createItem(route, style, &error);
     if (!item) {
+        Q_EMIT sceneNeededChanged();
         qCWarning(lcNavigator).noquote() << "Cannot open" << route.m_type << error;
         auto nothing = []() -> QCoro::Task<RouteResult> { co_return std::nullopt; };
         return {RouteHandle(), nothing()};
@@ -215,6 +235,7 @@ std::pair<RouteHandle, QCoro::Task<RouteResult>> Navigator::openRoute(Route rout
     if (route.m_kind != RouteKind::page)
         QMetaObject::invokeMethod(item, "open");
     Q_EMIT routesChanged();
+    Q_EMIT sceneNeededChanged();
     Q_EMIT routeOpened(item);
     return {RouteHandle(this, id), awaitEntry(raw)};
 }
@@ -294,6 +315,7 @@ void Navigator::complete(quint64 id, RouteResult result)
     m_routes.erase(found);
     entry->answer.set(std::move(result));
     Q_EMIT routesChanged();
+    Q_EMIT sceneNeededChanged();
 }
 
 } // namespace couchwave

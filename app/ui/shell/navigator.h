@@ -117,6 +117,9 @@ class Navigator : public QObject
     Q_OBJECT
     Q_PROPERTY(bool mounted READ isMounted NOTIFY mountedChanged)
     Q_PROPERTY(int openRoutes READ openRoutes NOTIFY routesChanged)
+    // Whether the window's pages must exist though it is hidden: a route is open (it comes
+    // back as it was left), or one is being opened while there is no route stack.
+    Q_PROPERTY(bool sceneNeeded READ isSceneNeeded NOTIFY sceneNeededChanged)
 public:
     Navigator();
     ~Navigator() override;
@@ -124,7 +127,12 @@ public:
     // The root view hands over its route stack; its window shows dialogs and sheets.
     Q_INVOKABLE void attach(QQuickItem* routeStack);
     Q_INVOKABLE void detach(QQuickItem* routeStack);
-    bool isMounted() const { return !m_stack.isNull(); }
+    // The window that builds a route stack whenever one is needed (it lets its pages go
+    // while hidden); null when it goes.
+    Q_INVOKABLE void setHost(QObject* window);
+    // Routes can be opened: there is a route stack, or a window that builds one.
+    bool isMounted() const { return !m_stack.isNull() || !m_host.isNull(); }
+    bool isSceneNeeded() const { return m_mountAsked || !m_routes.empty(); }
 
     void setDefaultRouteStyle(RouteStyle style) { m_defaultStyle = style; }
 
@@ -160,6 +168,7 @@ public:
 
 Q_SIGNALS:
     void mountedChanged();
+    void sceneNeededChanged();
     void routesChanged();
     void routeOpened(QObject* routeItem);
 
@@ -185,6 +194,9 @@ private:
     }
 
     static bool isNumber(const QVariant& value);
+    // Asks the window for its route stack when it has none (its pages were let go while it
+    // was hidden); the window builds it at once.
+    void askForStack();
     QObject* createItem(Route& route, RouteStyle style, QString* error);
     QCoro::Task<RouteResult> awaitEntry(Entry* entry);
     Entry* entryOf(QObject* item) const;
@@ -193,9 +205,11 @@ private:
     void complete(quint64 id, RouteResult result = std::nullopt);
 
     QPointer<QQuickItem> m_stack;
+    QPointer<QObject> m_host;
     RouteStyle m_defaultStyle = RouteStyle::standard;
     std::vector<std::unique_ptr<Entry>> m_routes;
     quint64 m_nextId = 1;
+    bool m_mountAsked = false;
 };
 
 QString routeStyleName(RouteStyle style);

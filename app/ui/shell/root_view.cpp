@@ -3,6 +3,7 @@
 #include "i18n/translation_settings.h"
 #include "ui/controls/control_accessibility.h"
 #include "ui/controls/icons.h"
+#include "ui/media/media_tab_model.h"
 #include "ui/shell/home_model.h"
 #include "ui/shell/onboarding_model.h"
 
@@ -11,10 +12,20 @@
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTimer>
+
+#include <malloc.h>
 
 Q_LOGGING_CATEGORY(lcRootView, "RootApp")
 
 namespace couchwave {
+
+namespace {
+
+// The services' first steps (announcements, the first scan) are over by then.
+constexpr int kSettleMs = 1000;
+
+} // namespace
 
 RootView::RootView(const WindowObjects& objects, QObject* parent)
     : QObject(parent)
@@ -49,11 +60,41 @@ bool RootView::load(HomeModel& home, WelcomeGateModel* welcome)
         properties.insert(QStringLiteral("welcomeModel"), QVariant::fromValue(welcome));
     m_engine->setInitialProperties(properties);
     m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Couchwave/Ui/RootApp.qml")));
-    if (!window()) {
+    QQuickWindow* shown = window();
+    if (!shown) {
         qCWarning(lcRootView) << "The window could not be loaded";
         return false;
     }
+    // Hidden in the tray, the window keeps neither its scene graph nor its graphics context:
+    // showing it again makes them anew.
+    shown->setPersistentGraphics(false);
+    shown->setPersistentSceneGraph(false);
+    connect(shown, SIGNAL(sceneReleased()), this, SLOT(onSceneReleased()));
+    // Start-up leaves much of the heap free behind it (the scene's compilation, the store's
+    // and the identity's decoding), and so does a wave of nearby devices (their probes):
+    // once the services run, and once the list has settled, it goes back to the system.
+    m_trim.setSingleShot(true);
+    m_trim.setInterval(kSettleMs);
+    connect(&m_trim, &QTimer::timeout, this, [] { ::malloc_trim(0); });
+    connect(&home, &HomeModel::serverWarningChanged, this, [this, &home] {
+        if (!home.servicesStarted() || m_startTrimmed)
+            return;
+        m_startTrimmed = true;
+        m_trim.start();
+    });
+    if (MediaTabModel* media = home.mediaTab())
+        connect(media, &MediaTabModel::changed, &m_trim, qOverload<>(&QTimer::start));
     return true;
+}
+
+void RootView::onSceneReleased()
+{
+    // The pages are deleted on the next pass of the loop; their script objects are
+    // collected after that, and the heap they leave free is trimmed last.
+    QTimer::singleShot(0, this, [this] {
+        m_engine->collectGarbage();
+        QTimer::singleShot(0, this, [] { ::malloc_trim(0); });
+    });
 }
 
 QQuickWindow* RootView::window() const

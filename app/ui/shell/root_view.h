@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <memory>
 
@@ -31,8 +32,14 @@ public:
     QQuickWindow* window() const;
     QQmlApplicationEngine& engine() { return *m_engine; }
 
+private Q_SLOTS:
+    // The window let its pages go (it is in the tray): what they held goes back to the system.
+    void onSceneReleased();
+
 private:
     std::unique_ptr<QQmlApplicationEngine> m_engine;
+    QTimer m_trim;
+    bool m_startTrimmed = false;
 };
 
 } // namespace couchwave

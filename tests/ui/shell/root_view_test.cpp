@@ -2,8 +2,10 @@
 
 #include "ui/controls/theme.h"
 #include "ui/shell/home_model.h"
+#include "ui/shell/navigator.h"
 #include "ui/shell/snackbar_service.h"
 
+#include <QPointer>
 #include <QScreen>
 #include <QQmlApplicationEngine>
 #include <QTest>
@@ -117,6 +119,79 @@ TEST(RootView, ATabsScreenIsBuiltWhenFirstShownAndKept)
     EXPECT_TRUE(waitFor([&] { return home->property("tab").toInt() == 0; }));
     EXPECT_FALSE(shown(root.window, "aboutPage"));
     EXPECT_EQ(findItem(root.window, QStringLiteral("aboutPage")), about);
+    EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+// A tab's model is made by its factory as the tab is first shown, once.
+TEST(RootView, ATabsModelIsMadeWhenTheTabIsFirstShown)
+{
+    test::UiObjects ui;
+    test::QmlWarningGuard guard;
+    auto root = test::loadRoot(ui, 1000);
+    ASSERT_TRUE(root.window);
+    HomeModel* home = root.home.get();
+    int made = 0;
+    QObject devices;
+    home->setTabFactory(HomeTabIndex::devices, [&] {
+        ++made;
+        home->setTabModel(HomeTabIndex::devices, &devices);
+    });
+    QTest::qWait(50);
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(home->devicesTab(), nullptr);
+
+    home->selectTab(int(HomeTabIndex::devices));
+    EXPECT_TRUE(waitFor([&] { return made == 1; }));
+    EXPECT_EQ(home->devicesTab(), &devices);
+    home->selectTab(int(HomeTabIndex::media));
+    home->selectTab(int(HomeTabIndex::devices));
+    home->prepareTab(int(HomeTabIndex::devices));
+    EXPECT_EQ(made, 1);
+    home->setTabModel(HomeTabIndex::devices, nullptr);
+    // Its screen would want a real devices model: the placeholder stands in instead.
+    guard.clear();
+}
+
+// Hidden (in the tray), the window lets its pages go once nothing is open on them; shown
+// again, it builds them anew on the tab that was left. A route opened meanwhile builds them
+// at once, and keeps them while it is open.
+TEST(RootView, AHiddenWindowLetsItsPagesGoAndShowsThemAgainAsLeft)
+{
+    test::UiObjects ui;
+    test::QmlWarningGuard guard;
+    auto root = test::loadRoot(ui, 1000);
+    ASSERT_TRUE(root.window);
+    HomeModel* home = root.home.get();
+    ASSERT_TRUE(waitFor([&] { return home->servicesStarted(); }));
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("side_about")));
+    ASSERT_TRUE(waitFor([&] { return shown(root.window, "aboutPage"); }));
+    QPointer<QQuickItem> pages = findItem(root.window, QStringLiteral("navigator"));
+    ASSERT_TRUE(pages);
+
+    root.window->hide();
+    EXPECT_TRUE(waitFor([&] { return !pages; }));
+    EXPECT_EQ(findItem(root.window, QStringLiteral("homePage")), nullptr);
+    EXPECT_TRUE(ui.navigator.isMounted());
+
+    root.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.window));
+    EXPECT_TRUE(waitFor([&] { return shown(root.window, "aboutPage"); }));
+    EXPECT_EQ(home->property("tab").toInt(), int(HomeTabIndex::about));
+
+    root.window->hide();
+    ASSERT_TRUE(waitFor([&] { return !findItem(root.window, QStringLiteral("navigator")); }));
+    auto opened = ui.navigator.open<bool>(Route::dialog(QStringLiteral("ConfirmDialog")));
+    ASSERT_TRUE(opened.handle.isOpen());
+    pages = findItem(root.window, QStringLiteral("navigator"));
+    ASSERT_TRUE(pages);
+    QTest::qWait(100);
+    EXPECT_TRUE(pages);
+    opened.handle.close();
+    EXPECT_TRUE(waitFor([&] { return !pages; }));
+    root.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.window));
+    EXPECT_TRUE(waitFor([&] { return shown(root.window, "aboutPage"); }));
+    home->selectTab(int(HomeTabIndex::media));
     EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
 }
 
