@@ -237,9 +237,12 @@ class SettingsFlows(unittest.TestCase):
 
             app.scroll_page(-40)
             screen.press(screen.text("settings.portAndDiscovery"))
-            screen.find(screen.text("networkSettings.portField"), FIELD_ROLES)
+            port_field = screen.text("networkSettings.portField")
+            screen.find(port_field, FIELD_ROLES)
             screen.shot("8-network-dialog")
             screen.press(screen.text("common.cancel"))
+            # The next row answers once the dialog has gone, not while it fades out over it.
+            robot.wait_until(lambda: not any(n.name == port_field for n in app.showing()), "the network dialog to go")
 
             screen.press(screen.text("mediaFolders.fileExtensions"))
             screen.find(screen.text("common.ok"))
