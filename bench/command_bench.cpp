@@ -80,11 +80,12 @@ public:
 // One side's stores in a folder of its own.
 struct Stores
 {
+    SystemClock clock;
     QTemporaryDir folder;
     std::unique_ptr<PreferencesStore> store = PreferencesStore::open(folder.filePath(QStringLiteral("p.json")));
     FavoriteDevicesNotifier favorites{*store};
-    HistoryNotifier history{*store, [] { return HistorySettings{}; }};
-    NetworkLogNotifier log;
+    HistoryNotifier history{*store, [] { return HistorySettings{}; }, clock};
+    NetworkLogNotifier log{clock};
     // As a first start has them; the benchmark sends no file commands.
     TranslationSettings texts;
     SettingsNotifier settings{*store, texts};
@@ -166,16 +167,17 @@ QCoro::Task<void> run(int pooledCount, int freshCount)
 {
     const StoredSecurityContext receiverIdentity = generateSecurityContext(QStringLiteral("Couchwave"));
     const StoredSecurityContext senderIdentity = generateSecurityContext(QStringLiteral("Couchwave"));
+    SystemClock clock;
 
     // The receiver: its stores, host, media routes and server.
     Stores receiver;
     ServerEventsNotifier events;
     InstantHost host;
     PlatformChannel channel(&host);
-    NativeMediaBridge bridge(channel);
+    NativeMediaBridge bridge(channel, clock);
     NoUrls urls;
     MediaIdTable mediaIds;
-    ServerLimiters limiters(SystemClock::instance());
+    ServerLimiters limiters(clock);
     // English.
     const TranslationSettings texts;
     MediaController media(
@@ -193,10 +195,10 @@ QCoro::Task<void> run(int pooledCount, int freshCount)
 
     // The sender and its client.
     Stores sender;
-    ApiClients clients(senderIdentity, std::make_shared<FingerprintRegistry>());
+    ApiClients clients(senderIdentity, std::make_shared<FingerprintRegistry>(clock));
     NoScreens screens;
     const ThisDeviceNotifier me([] { return Device(); }, {});
-    CommandClient client(sender.favorites, sender.history, sender.log, clients, me, screens, texts);
+    CommandClient client(sender.favorites, sender.history, sender.log, clients, me, screens, texts, clock);
 
     // Both sides' records of an approved pairing.
     FavoriteDevice atReceiver;

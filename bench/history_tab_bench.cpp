@@ -262,12 +262,13 @@ int main(int argc, char** argv)
     while (!stored)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 
-    HistoryNotifier history(*store, [] { return HistorySettings{kEntries, true}; });
+    SystemClock clock;
+    HistoryNotifier history(*store, [] { return HistorySettings{kEntries, true}; }, clock);
     FavoriteDevicesNotifier favorites(*store);
     NoRemote remote;
     NoUrls urls;
     PlatformChannel bareChannel;
-    NativeMediaBridge bridge(bareChannel);
+    NativeMediaBridge bridge(bareChannel, clock);
     MediaIdTable mediaIds;
     HistoryFilterSelection filter;
     IcuDateTimeFormatter formatter;

@@ -40,10 +40,12 @@ QCoro::Task<void> benchmark(int runs)
 
     MprisPlayers players(test::DesktopHarness::instance().bus());
     PulseOutput output;
-    NowPlayingReader reader(QStringLiteral(COUCHWAVE_BINARY_DIR "/bin/") + QString::fromLatin1(NowPlayingReader::kHelperName));
+    SystemClock clock;
+    NowPlayingReader reader(
+        QStringLiteral(COUCHWAVE_BINARY_DIR "/bin/") + QString::fromLatin1(NowPlayingReader::kHelperName), clock);
     reader.setExtraArguments([&] { return players.recentPlayers(); });
     NullDesktopActions desktop;
-    LinuxChannelHandler handler(players, output, reader, desktop, SystemClock::instance());
+    LinuxChannelHandler handler(players, output, reader, desktop, clock);
 
     // The helper runs and has read the player.
     for (;;) {

@@ -125,10 +125,11 @@ QCoro::Task<void> run(QString folder)
 {
     std::printf("History records on %s (%d timed records; then %d commands/s for %d ms with a %d ms probe)\n",
         qPrintable(folder), kTimedRecords, kCommandsPerSecond, kStreamMs, kProbeMs);
+    SystemClock clock;
     {
         QTemporaryDir dir(folder + QStringLiteral("/store-bench-XXXXXX"));
         const auto store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
-        HistoryNotifier history(*store, [] { return HistorySettings{}; });
+        HistoryNotifier history(*store, [] { return HistorySettings{}; }, clock);
         auto probing = measureStalls(history, false);
         const Stalls idle = co_await probing;
         std::printf("idle loop (anchor)                                             loop stall longest %7.3f ms  p99 "
@@ -138,7 +139,7 @@ QCoro::Task<void> run(QString folder)
     for (const int depth : {10, 200, 1000}) {
         QTemporaryDir dir(folder + QStringLiteral("/store-bench-XXXXXX"));
         const auto store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
-        HistoryNotifier history(*store, [depth] { return HistorySettings{depth, true}; });
+        HistoryNotifier history(*store, [depth] { return HistorySettings{depth, true}; }, clock);
         auto filling = fill(history, depth);
         co_await filling;
         auto timing = timeRecords(history);

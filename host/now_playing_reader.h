@@ -33,7 +33,7 @@ public:
     static constexpr auto kHelperInterval = "1.5";
     static constexpr auto kHelperName = "couchwave-nowplaying";
 
-    explicit NowPlayingReader(QString helperPath = defaultHelperPath(), const Clock& clock = SystemClock::instance(),
+    explicit NowPlayingReader(QString helperPath, const Clock& clock,
         QObject* parent = nullptr);
     // Kills a running helper: it must not outlive the program.
     ~NowPlayingReader() override;

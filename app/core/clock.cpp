@@ -24,10 +24,4 @@ std::unique_ptr<Clock> createClock(StateContainer&)
     return std::make_unique<SystemClock>();
 }
 
-Clock& SystemClock::instance()
-{
-    static SystemClock clock;
-    return clock;
-}
-
 } // namespace couchwave

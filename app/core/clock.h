@@ -26,9 +26,6 @@ class SystemClock final : public Clock
 public:
     qint64 monotonicMs() const override;
     QDateTime now() const override;
-
-    // The process-wide instance that production code uses by default.
-    static Clock& instance();
 };
 
 // The clock of every time rule: start-up lends the host's; without that, a system clock.

@@ -43,7 +43,7 @@ public:
 
     // Reads the stored list; the store must outlive the notifier.
     HistoryNotifier(PreferencesStore& store, SettingsReader settings,
-        const Clock& clock = SystemClock::instance(), QObject* parent = nullptr);
+        const Clock& clock, QObject* parent = nullptr);
     // Hands the changes still queued to the store, which writes them before it goes.
     ~HistoryNotifier() override;
 

@@ -134,9 +134,9 @@ struct MediaState
 
     // Throws DecodeError "Media state must be a JSON object" for anything but an object.
     // A member it cannot use reads as unknown, and a missing ts as the clock's now.
-    static MediaState fromJson(const QJsonValue& value, const Clock& clock = SystemClock::instance());
+    static MediaState fromJson(const QJsonValue& value, const Clock& clock);
     // The host's answer: a map of plain values.
-    static MediaState fromVariant(const QVariant& value, const Clock& clock = SystemClock::instance());
+    static MediaState fromVariant(const QVariant& value, const Clock& clock);
 };
 
 void writeJson(JsonWriter& writer, const MediaState& state);

@@ -20,7 +20,7 @@ class NetworkLogNotifier final : public Notifier<QList<LogEntry>>
 public:
     static constexpr qsizetype kMaxLines = 300;
 
-    explicit NetworkLogNotifier(const Clock& clock = SystemClock::instance(), QObject* parent = nullptr);
+    explicit NetworkLogNotifier(const Clock& clock, QObject* parent = nullptr);
 
     // Lines begin with a bracketed tag and a blank, such as "[TCP] ". Also logged on
     // "Network".

@@ -38,7 +38,7 @@ public:
     // Announces `ownFingerprint` and the running server's port to the group and port of
     // `settings`; the registry verifies announcers. All must outlive the service.
     MulticastService(const Notifier<SettingsState>& settings, NearbyRegistry& registry, const RunningServer& server,
-        QString ownFingerprint, NetworkLogNotifier& networkLog, const Clock& clock = SystemClock::instance(),
+        QString ownFingerprint, NetworkLogNotifier& networkLog, const Clock& clock,
         MulticastInterfaceLister interfaces = systemMulticastInterfaces, QObject* parent = nullptr);
     ~MulticastService() override;
 

@@ -41,7 +41,7 @@ public:
     // device's HTTPS server runs, without which no heartbeat pass probes. All must outlive
     // the notifier.
     NearbyDevicesNotifier(DeviceProber& prober, NetworkLogNotifier& log, FavoriteDevicesNotifier* favorites,
-        std::function<bool()> serverRuns, const Clock& clock = SystemClock::instance(), Options options = {},
+        std::function<bool()> serverRuns, const Clock& clock, Options options = {},
         QObject* parent = nullptr);
     ~NearbyDevicesNotifier() override;
 

@@ -32,7 +32,7 @@ public:
     static constexpr qint64 kRecheckSpacingMs = 20'000;
 
     // The registry must outlive the scans; they probe through it.
-    explicit NearbyScans(NearbyDevicesNotifier& registry, const Clock& clock = SystemClock::instance(),
+    explicit NearbyScans(NearbyDevicesNotifier& registry, const Clock& clock,
         bool desktop = true, QObject* parent = nullptr);
     ~NearbyScans() override;
 

@@ -7,7 +7,7 @@ QString endpointKey(const QString& host, int port)
     return host.toLower() + QLatin1Char(':') + QString::number(port);
 }
 
-FingerprintRegistry::FingerprintRegistry(Clock& clock)
+FingerprintRegistry::FingerprintRegistry(const Clock& clock)
     : m_clock(clock)
 {
 }

@@ -22,7 +22,7 @@ public:
     // Past this many endpoints the table of seen fingerprints starts over.
     static constexpr int kObservedLimit = 255;
 
-    explicit FingerprintRegistry(Clock& clock = SystemClock::instance());
+    explicit FingerprintRegistry(const Clock& clock);
 
     void expect(const QString& fingerprint, const QString& host, int port);
     void observe(const QString& fingerprint, const QString& host, int port);
@@ -40,7 +40,7 @@ public:
 private:
     void dropExpired(const QString& key);
 
-    Clock& m_clock;
+    const Clock& m_clock;
     QHash<QString, QString> m_observed;
     QHash<QString, QHash<QString, qint64>> m_expected; // endpoint -> fingerprint -> expiry (ms)
 };

@@ -22,7 +22,7 @@ public:
         qint64 lastRefillMs = 0;
     };
 
-    explicit RateLimiter(qint64 capacity, const Clock& clock = SystemClock::instance());
+    explicit RateLimiter(qint64 capacity, const Clock& clock);
 
     bool tryAcquire(const QString& address);
 

@@ -86,7 +86,7 @@ public:
     // Everything given must outlive the client.
     CommandClient(FavoriteDevicesNotifier& favorites, HistoryNotifier& history, NetworkLogNotifier& networkLog,
         ApiClients& clients, const ThisDeviceNotifier& thisDevice, PairingSurface& surface,
-        const TranslationSettings& texts, const Clock& clock = SystemClock::instance(),
+        const TranslationSettings& texts, const Clock& clock,
         CommandClientLimits limits = {});
 
     // The stored record for the device's fingerprint when it carries a pair id; otherwise

@@ -49,7 +49,7 @@ public:
     // Everything given must outlive the controller; `prober` probes callers back.
     DeviceController(ServerNotifier& server, NearbyDevicesNotifier& nearby, FavoriteDevicesNotifier& favorites,
         NetworkLogNotifier& log, DeviceProber& prober, DeviceInfo info, std::function<bool()> blockUnpaired,
-        const Clock& clock = SystemClock::instance(), Options options = {});
+        const Clock& clock, Options options = {});
     ~DeviceController();
 
     // Info, hello, pair and show, answering with the run's alias, fingerprint and port.

@@ -71,7 +71,7 @@ QCoro::Task<MediaState> NativeMediaBridge::getMediaState() const
         throw notImplemented(method);
     if (answer.isError())
         throwHostError(answer, method);
-    co_return MediaState::fromVariant(answer.result());
+    co_return MediaState::fromVariant(answer.result(), m_clock);
 }
 
 QCoro::Task<void> NativeMediaBridge::perform(MediaAction action) const
@@ -130,7 +130,7 @@ QCoro::Task<bool> NativeMediaBridge::openFile(QString path, std::optional<std::c
 
 std::unique_ptr<NativeMediaBridge> createNativeMediaBridge(StateContainer& container)
 {
-    return std::make_unique<NativeMediaBridge>(container.read(platformChannelProvider));
+    return std::make_unique<NativeMediaBridge>(container.read(platformChannelProvider), container.read(clockProvider));
 }
 
 QCoro::Task<bool> openFileNatively(QString path, const PlatformChannel& channel, std::chrono::milliseconds limit)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clock.h"
 #include "core/enums.h"
 #include "core/media_records.h"
 #include "core/platform_channel.h"
@@ -65,7 +66,7 @@ struct ActionOutcome
 class NativeMediaBridge
 {
 public:
-    explicit NativeMediaBridge(const PlatformChannel& channel) : m_channel(channel) {}
+    NativeMediaBridge(const PlatformChannel& channel, const Clock& clock) : m_channel(channel), m_clock(clock) {}
 
     // The host method that carries out `action`; none for open-url and open-file.
     static std::optional<QString> nativeMethod(MediaAction action);
@@ -91,6 +92,8 @@ public:
 
 private:
     const PlatformChannel& m_channel;
+    // Stamps a state that the host sent without a time.
+    const Clock& m_clock;
     std::chrono::milliseconds m_openFileLimit = std::chrono::seconds(5);
 };
 

@@ -50,6 +50,7 @@ private:
 ServerNotifier::ServerNotifier(ServerEnvironment& environment, Clock& clock, QObject* parent)
     : Notifier(std::nullopt, parent)
     , m_environment(environment)
+    , m_clock(clock)
     , m_limiters(clock)
 {
 }
@@ -167,7 +168,7 @@ QCoro::Task<std::optional<ServerState>> ServerNotifier::startNow(QString alias, 
     }
     QPointer<ServerNotifier> self(this);
     try {
-        auto readying = awaitServerReady(identity, port);
+        auto readying = awaitServerReady(identity, port, m_clock);
         co_await readying;
     } catch (...) {
         server->closeForcibly();
@@ -222,7 +223,7 @@ void ServerNotifier::updateState(const std::function<std::optional<ServerState>(
     setState(change(state()));
 }
 
-QCoro::Task<void> awaitServerReady(const StoredSecurityContext& identity, int port)
+QCoro::Task<void> awaitServerReady(const StoredSecurityContext& identity, int port, const Clock& clock)
 {
     const QUrl target = ownInfoUrl(identity.certificateHash, port);
     QString failure;
@@ -230,7 +231,7 @@ QCoro::Task<void> awaitServerReady(const StoredSecurityContext& identity, int po
         // A new client each time, trusting whatever certificate answers: the 412 is the proof.
         // It connects within 500 ms; the send and receive limits keep a stuck port from
         // holding the start forever.
-        ApiClient client(tlsCredentials(identity), std::make_shared<FingerprintRegistry>(),
+        ApiClient client(tlsCredentials(identity), std::make_shared<FingerprintRegistry>(clock),
                          ApiClientLimits{500ms, 2s, 2s});
         try {
             auto asking = client.send(ApiRequest::get(target));

@@ -78,7 +78,7 @@ public:
     static constexpr int kDefaultPort = 41286;
     static constexpr int kReadyAttempts = 20;
 
-    explicit ServerNotifier(ServerEnvironment& environment, Clock& clock = SystemClock::instance(),
+    explicit ServerNotifier(ServerEnvironment& environment, Clock& clock,
                             QObject* parent = nullptr);
     ~ServerNotifier() override;
 
@@ -115,6 +115,7 @@ private:
     void dropServer();
 
     ServerEnvironment& m_environment;
+    const Clock& m_clock;
     ServerLimiters m_limiters;
     HttpServerLimits m_serverLimits;
     std::unique_ptr<HttpServer> m_server;
@@ -129,7 +130,7 @@ inline constexpr int kSelfDiscoveredStatus = 412;
 // Waits until the server on 127.0.0.1:port answers its own info route with 412, the proof
 // that it is this instance with this identity: up to 20 attempts, 50 ms apart. Throws
 // "HTTPS server did not become ready: {last failure}".
-QCoro::Task<void> awaitServerReady(const StoredSecurityContext& identity, int port);
+QCoro::Task<void> awaitServerReady(const StoredSecurityContext& identity, int port, const Clock& clock);
 
 // True when the server at 127.0.0.1:port answers the info route with 412 (it is our own).
 QCoro::Task<bool> probeOwnServer(ApiClient& probeHttp, QString fingerprint, int port);

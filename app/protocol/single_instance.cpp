@@ -36,9 +36,10 @@ std::optional<std::pair<StoredSecurityContext, int>> storedHandOffTarget(const Q
 
 } // namespace
 
-QCoro::Task<bool> handOffToRunningInstance(StoredSecurityContext identity, int port, ApiClientLimits limits)
+QCoro::Task<bool> handOffToRunningInstance(StoredSecurityContext identity, int port, const Clock& clock,
+    ApiClientLimits limits)
 {
-    auto registry = std::make_shared<FingerprintRegistry>();
+    auto registry = std::make_shared<FingerprintRegistry>(clock);
     ApiClient client(tlsCredentials(identity), registry, limits);
     QUrl url = apiUrl(QString::fromLatin1(kShowRoutePath), QStringLiteral("127.0.0.1"), port);
     QUrlQuery query;
@@ -84,7 +85,7 @@ QCoro::Task<StoreClaim> claimStore(QString preferencesPath, const Clock& clock, 
     const qint64 deadline = clock.monotonicMs() + limit.count();
     for (;;) {
         if (const auto target = storedHandOffTarget(preferencesPath)) {
-            auto handOff = handOffToRunningInstance(target->first, target->second);
+            auto handOff = handOffToRunningInstance(target->first, target->second, clock);
             if (co_await handOff)
                 co_return StoreClaim{nullptr, true};
         }

@@ -25,7 +25,7 @@ inline constexpr char kShowRoutePath[] = "/velkor/remote/show";
 // receive limits together).
 inline constexpr ApiClientLimits kHandOffLimits{std::chrono::milliseconds(100), std::chrono::milliseconds(100),
     std::chrono::milliseconds(1'800)};
-QCoro::Task<bool> handOffToRunningInstance(StoredSecurityContext identity, int port,
+QCoro::Task<bool> handOffToRunningInstance(StoredSecurityContext identity, int port, const Clock& clock,
     ApiClientLimits limits = kHandOffLimits);
 
 // A start's claim on its preferences store: one process at a time runs on a store, so two
@@ -54,7 +54,7 @@ QString storeLockPath(const QString& preferencesPath);
 // reading the identity and port from the store as that process wrote them; when that
 // process ends meanwhile, the lock is taken after all. Throws when no server answered
 // within `limit`, measured on `clock`.
-QCoro::Task<StoreClaim> claimStore(QString preferencesPath, const Clock& clock = SystemClock::instance(),
+QCoro::Task<StoreClaim> claimStore(QString preferencesPath, const Clock& clock,
     std::chrono::milliseconds limit = kOtherServerLimit);
 
 } // namespace couchwave

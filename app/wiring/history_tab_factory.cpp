@@ -1,5 +1,6 @@
 #include "wiring/history_tab_factory.h"
 
+#include "core/clock.h"
 #include "core/core_providers.h"
 #include "core/favorite_devices_notifier.h"
 #include "core/history_notifier.h"
@@ -30,7 +31,8 @@ HistoryTab::HistoryTab(const ScreenSources& sources)
     , m_formatter(std::make_unique<IcuDateTimeFormatter>())
     , m_remote(std::make_unique<CommandClientCommands>(sources.commands))
     // The tab's own bridge, as the routes have theirs.
-    , m_bridge(std::make_unique<NativeMediaBridge>(sources.container.read(platformChannelProvider)))
+    , m_bridge(std::make_unique<NativeMediaBridge>(
+          sources.container.read(platformChannelProvider), sources.container.read(clockProvider)))
 {
     m_media = std::make_unique<BackEndMedia>(*m_bridge, sources.urls, sources.settings,
         sources.container.read(mediaIdTableProvider), sources.history, screenPrompts(sources));

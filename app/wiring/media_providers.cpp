@@ -1,5 +1,6 @@
 #include "wiring/media_providers.h"
 
+#include "core/clock.h"
 #include "core/core_providers.h"
 #include "core/device_info.h"
 #include "core/favorite_devices_notifier.h"
@@ -56,7 +57,8 @@ std::unique_ptr<CommandClient> createCommandClient(StateContainer& container)
 {
     return std::make_unique<CommandClient>(container.read(favoriteDevicesProvider), container.read(historyProvider),
         container.read(networkLogProvider), container.read(apiClientsProvider), container.read(thisDeviceProvider),
-        container.read(pairingSurfaceProvider), container.read(translationSettingsProvider));
+        container.read(pairingSurfaceProvider), container.read(translationSettingsProvider),
+        container.read(clockProvider));
 }
 
 std::unique_ptr<ThisDeviceNotifier> createThisDeviceNotifier(StateContainer& container)

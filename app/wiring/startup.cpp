@@ -97,7 +97,8 @@ QCoro::Task<std::unique_ptr<StateContainer>> runStartup(QStringList arguments, H
     // current); every other one is loaded when it is first asked for.
 
     const PreferencesStore& preferences = *persistence.preferences;
-    auto handOff = handOffToRunningInstance(loadSecurityContext(preferences), readSettings(preferences).port);
+    auto handOff =
+        handOffToRunningInstance(loadSecurityContext(preferences), readSettings(preferences).port, host.clock);
     if (co_await handOff) {
         qCInfo(lcInit).noquote() << "Another instance is running; it shows its window";
         co_return std::unique_ptr<StateContainer>();

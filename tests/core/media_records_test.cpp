@@ -51,22 +51,24 @@ INSTANTIATE_TEST_SUITE_P(Records, MediaStateReading, testing::Values(
 
 TEST(MediaStateReading, FailsOnlyOnANonObject)
 {
+    const test::FakeClock clock;
     for (const QJsonValue& value : {QJsonValue(), QJsonValue(3), QJsonValue("x"),
              QJsonValue(QJsonArray{1})}) {
         try {
-            MediaState::fromJson(value);
+            MediaState::fromJson(value, clock);
             ADD_FAILURE();
         } catch (const DecodeError& e) {
             EXPECT_EQ(e.message(), "Media state must be a JSON object");
         }
     }
-    EXPECT_THROW(MediaState::fromVariant(QVariant(QStringList{"a"})), DecodeError);
+    EXPECT_THROW(MediaState::fromVariant(QVariant(QStringList{"a"}), clock), DecodeError);
 }
 
 TEST(MediaStateReading, ReadsTheHostsAnswerMap)
 {
+    const test::FakeClock clock;
     const MediaState state = MediaState::fromVariant(QVariantMap{{"playbackState", "stopped"},
-        {"systemMuted", false}, {"systemVolume", 0.5}, {"ts", qint64(42)}, {"artist", "x"}});
+        {"systemMuted", false}, {"systemVolume", 0.5}, {"ts", qint64(42)}, {"artist", "x"}}, clock);
     EXPECT_EQ(state.playbackState, MediaPlaybackState::stopped);
     EXPECT_EQ(state.systemMuted, false);
     EXPECT_EQ(state.systemVolume, 0.5);
@@ -75,6 +77,7 @@ TEST(MediaStateReading, ReadsTheHostsAnswerMap)
 
 TEST(MediaStateJson, LeavesUnknownValuesOutInsteadOfNull)
 {
+    const test::FakeClock clock;
     MediaState state;
     state.playbackState = MediaPlaybackState::playing;
     state.ts = 5;
@@ -83,7 +86,7 @@ TEST(MediaStateJson, LeavesUnknownValuesOutInsteadOfNull)
     state.systemVolume = 1;
     EXPECT_EQ(toJsonBytes(state),
         R"({"playbackState":"playing","systemMuted":false,"systemVolume":1.0,"ts":5})");
-    const MediaState back = MediaState::fromJson(toJson(state));
+    const MediaState back = MediaState::fromJson(toJson(state), clock);
     EXPECT_EQ(back.systemMuted, false);
     EXPECT_EQ(back.systemVolume, 1.0);
     EXPECT_EQ(back.ts, 5);

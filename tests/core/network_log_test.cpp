@@ -40,7 +40,8 @@ void captureMessage(QtMsgType type, const QMessageLogContext& context, const QSt
 
 TEST(NetworkLogNotifier, AlsoLogsEachLineOnNetwork)
 {
-    NetworkLogNotifier log;
+    test::FakeClock clock;
+    NetworkLogNotifier log(clock);
     g_logged.clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
     log.addLine(QStringLiteral("[MEDIA] Dispatched play-pause"));
@@ -50,7 +51,8 @@ TEST(NetworkLogNotifier, AlsoLogsEachLineOnNetwork)
 
 TEST(NetworkLogNotifier, ClearEmptiesTheLog)
 {
-    NetworkLogNotifier log;
+    test::FakeClock clock;
+    NetworkLogNotifier log(clock);
     log.addLine(QStringLiteral("[mDNS] found"));
     log.clear();
     EXPECT_TRUE(log.state().isEmpty());

@@ -133,7 +133,7 @@ TEST_F(ProbeClientTest, AnswersThatAreNotBelievedGiveNoDevice)
         self.log.clear();
         c.script();
         // A registry of its own: what one case expects would pin the next one's connection.
-        ApiClients clients(self.identity, std::make_shared<FingerprintRegistry>());
+        ApiClients clients(self.identity, std::make_shared<FingerprintRegistry>(clock));
         ProbeClient prober(clients.probeHttp(), self.log, &self.favorites, DeviceInfo{DeviceType::linux,
             QStringLiteral("Linux")}, self.fingerprint(), [] { return ProbeClient::ThisDevice{}; });
         EXPECT_FALSE(runTask(prober.fetchInfo(localhost, peer.port(), false, c.expected)));

@@ -19,8 +19,7 @@ protected:
     {
         HostTest::SetUp();
         linuxDesktop = std::make_unique<LinuxDesktopActions>();
-        handler = std::make_unique<LinuxChannelHandler>(
-            *players, *output, *nowPlaying, *linuxDesktop, SystemClock::instance());
+        handler = std::make_unique<LinuxChannelHandler>(*players, *output, *nowPlaying, *linuxDesktop, clock);
         channel.setHandler(handler.get());
     }
 

@@ -124,8 +124,7 @@ protected:
         HostTest::SetUp();
         desktopActions = std::make_unique<LinuxDesktopActions>(nullptr, MprisFullScreen(),
             AutostartEntry::forThisApplication(), opener());
-        linuxHost = std::make_unique<LinuxChannelHandler>(
-            *players, *output, *nowPlaying, *desktopActions, SystemClock::instance());
+        linuxHost = std::make_unique<LinuxChannelHandler>(*players, *output, *nowPlaying, *desktopActions, clock);
         desk = std::make_unique<test::DeviceCore>(QStringLiteral("alpha"), QStringLiteral("Desk"), linuxHost.get(),
             &launcher);
         desk->bridge.setOpenFileLimit(90s);

@@ -60,9 +60,8 @@ protected:
         ASSERT_FALSE(DesktopHarness::instance().sessionBusAddress().isEmpty());
         players = std::make_unique<MprisPlayers>(DesktopHarness::instance().bus());
         output = std::make_unique<PulseOutput>();
-        nowPlaying = std::make_unique<NowPlayingReader>();
-        handler =
-            std::make_unique<LinuxChannelHandler>(*players, *output, *nowPlaying, desktop, SystemClock::instance());
+        nowPlaying = std::make_unique<NowPlayingReader>(NowPlayingReader::defaultHelperPath(), clock);
+        handler = std::make_unique<LinuxChannelHandler>(*players, *output, *nowPlaying, desktop, clock);
     }
 
     ChannelResult call(const QString& method, const QVariantMap& args = {})
@@ -70,6 +69,7 @@ protected:
         return runTask(handler->handle(method, args));
     }
 
+    SystemClock clock;
     RecordingDesktopActions desktop;
     std::unique_ptr<MprisPlayers> players;
     std::unique_ptr<PulseOutput> output;

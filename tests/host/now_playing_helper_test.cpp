@@ -135,7 +135,8 @@ TEST(NowPlayingHelperWithoutABus, SaysSoAndEnds)
     EXPECT_EQ(helper.exitCode(), 1);
     EXPECT_EQ(helper.readAllStandardOutput(), QByteArray(R"({"ok":false,"error":"D-Bus session bus not available"})" "\n"));
 
-    NowPlayingReader reader;
+    SystemClock clock;
+    NowPlayingReader reader(NowPlayingReader::defaultHelperPath(), clock);
     QSignalSpy readerSawTheEnd(&reader, &NowPlayingReader::helperEnded);
     const std::optional<QVariantMap> reading = test::runTask(reader.currentState());
     EXPECT_TRUE(readerSawTheEnd.count() == 1 || readerSawTheEnd.wait(10'000));

@@ -80,7 +80,7 @@ TEST_P(RemoteFailure, TheSenderAndTheReceiverLearnWhy)
     if (!c.soundServer)
         qputenv("PULSE_SERVER", "unix:/nonexistent/couchwave/native");
     PulseOutput unreachable;
-    LinuxChannelHandler host(*players, unreachable, *nowPlaying, desktop, SystemClock::instance());
+    LinuxChannelHandler host(*players, unreachable, *nowPlaying, desktop, clock);
     test::DeviceCore desk(QStringLiteral("alpha"), QStringLiteral("Desk"), &host);
     test::DeviceCore phone(QStringLiteral("beta"), QStringLiteral("Phone"));
     phone.pairWith(desk);

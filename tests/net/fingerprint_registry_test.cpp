@@ -50,7 +50,8 @@ TEST(FingerprintRegistry, ExpectingAgainMovesTheExpiryAndSeveralAreAccepted)
 
 TEST(FingerprintRegistry, ObservedStartsOverPastItsLimit)
 {
-    FingerprintRegistry registry;
+    test::FakeClock clock;
+    FingerprintRegistry registry(clock);
     for (int i = 0; i < 256; ++i)
         registry.observe(kF, kHost, 1000 + i);
     EXPECT_EQ(registry.observedCount(), 256);

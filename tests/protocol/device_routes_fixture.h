@@ -121,7 +121,7 @@ protected:
     FakeClock clock;
     DeviceInstance x{0, QStringLiteral("Desk"), clock};
     DeviceInstance y{1, QStringLiteral("Phone"), clock};
-    ApiClients third{deviceIdentity(2), std::make_shared<FingerprintRegistry>()};
+    ApiClients third{deviceIdentity(2), std::make_shared<FingerprintRegistry>(clock)};
     const RegisterDto yDto = describe(1, QStringLiteral("Phone"), 41999);
     const RegisterDto thirdDto = describe(2, QStringLiteral("Tablet"), 41998);
 };

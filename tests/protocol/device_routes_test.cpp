@@ -238,7 +238,7 @@ TEST_F(DeviceRoutes, ProbesBackToUnverifiedCallersAreBoundedPerAddressAndInAll)
 TEST_F(DeviceRoutes, ShowAnswersOnlyThisInstanceOnLoopback)
 {
     // Limits a loaded machine cannot miss: what is shown here is who may ask, not how fast.
-    EXPECT_TRUE(runTask(handOffToRunningInstance(x.identity, x.port(),
+    EXPECT_TRUE(runTask(handOffToRunningInstance(x.identity, x.port(), clock,
         ApiClientLimits{std::chrono::seconds(10), std::chrono::seconds(10), std::chrono::seconds(10)})));
     EXPECT_EQ(x.windowShown, 1);
 
@@ -250,7 +250,7 @@ TEST_F(DeviceRoutes, ShowAnswersOnlyThisInstanceOnLoopback)
     const Reply foreign = show(y.clients.commandHttp(), kSingleInstanceToken);
     EXPECT_EQ(foreign.status, 403);
     EXPECT_TRUE(foreign.body.isEmpty());
-    ApiClients own(x.identity, std::make_shared<FingerprintRegistry>());
+    ApiClients own(x.identity, std::make_shared<FingerprintRegistry>(clock));
     EXPECT_EQ(show(own.commandHttp(), "com.velkor.couchwave.qX").status, 403);
 
     // Our own certificate from an address that is not loopback.

@@ -26,9 +26,10 @@ using test::runTask;
 class MediaBridge : public testing::Test
 {
 protected:
+    SystemClock clock;
     test::FakePlatformChannelHandler host;
     PlatformChannel channel{&host};
-    NativeMediaBridge bridge{channel};
+    NativeMediaBridge bridge{channel, clock};
 };
 
 TEST_F(MediaBridge, EachActionCallsItsMethodAndCompletesOnTrue)
@@ -196,7 +197,7 @@ protected:
     NetworkLogNotifier networkLog{clock};
     test::FakePlatformChannelHandler host;
     PlatformChannel channel{&host};
-    NativeMediaBridge bridge{channel};
+    NativeMediaBridge bridge{channel, clock};
     test::FakeUrlLauncher urlLauncher;
     // English.
     TranslationSettings texts;

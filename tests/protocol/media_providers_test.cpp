@@ -57,7 +57,8 @@ TEST(MediaProviders, TheListingReadsTheMediaSettingsOfTheMoment)
     request.method = "GET";
     request.peerAddress = QHostAddress(QStringLiteral("127.0.0.1"));
     request.query = "pairId=den-id-for-phone";
-    RateLimiter files(20);
+    SystemClock clock;
+    RateLimiter files(20, clock);
     const HttpResponse answer = runTask(instance.read(mediaControllerProvider).listFiles(request, files));
     ASSERT_EQ(answer.status, 200);
     const QJsonObject listing = QJsonDocument::fromJson(answer.body).object();

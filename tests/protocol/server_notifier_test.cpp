@@ -143,7 +143,7 @@ TEST_F(ServerLife, RateLimitBucketsSurviveARestart)
 {
     const int port = test::freeTcpPort();
     ASSERT_TRUE(runTask(notifier.start(QStringLiteral("Desk"), port)));
-    ApiClients clients(identityB(), std::make_shared<FingerprintRegistry>());
+    ApiClients clients(identityB(), std::make_shared<FingerprintRegistry>(clock));
     const QUrl info = apiUrl(QStringLiteral("/velkor/remote/info"), QStringLiteral("127.0.0.1"), port);
     int limited = 0;
     for (int i = 0; i < 60; ++i) { // the readiness probe took one of the 60
@@ -196,7 +196,7 @@ TEST_F(ServerLife, ProbeOwnServerTellsOursFromAnother)
 {
     const int port = test::freeTcpPort();
     ASSERT_TRUE(runTask(notifier.start(QStringLiteral("Desk"), port)));
-    ApiClients clients(identityB(), std::make_shared<FingerprintRegistry>());
+    ApiClients clients(identityB(), std::make_shared<FingerprintRegistry>(clock));
     EXPECT_TRUE(runTask(probeOwnServer(clients.probeHttp(), identityA().certificateHash, port)));
     EXPECT_FALSE(runTask(probeOwnServer(clients.probeHttp(), identityB().certificateHash, port)));
     runTask(notifier.stop());
@@ -206,11 +206,11 @@ TEST_F(ServerLife, ProbeOwnServerTellsOursFromAnother)
 TEST_F(ServerLife, HandOffSucceedsOnlyWithTheRunningInstanceOfThisIdentity)
 {
     const int port = test::freeTcpPort();
-    EXPECT_FALSE(runTask(handOffToRunningInstance(identityA(), port))); // nobody there
+    EXPECT_FALSE(runTask(handOffToRunningInstance(identityA(), port, clock))); // nobody there
     ASSERT_TRUE(runTask(notifier.start(QStringLiteral("Desk"), port)));
-    EXPECT_TRUE(runTask(handOffToRunningInstance(identityA(), port, kPatientHandOff)));
+    EXPECT_TRUE(runTask(handOffToRunningInstance(identityA(), port, clock, kPatientHandOff)));
     // A server with another identity is not this application's running instance.
-    EXPECT_FALSE(runTask(handOffToRunningInstance(identityB(), port, kPatientHandOff)));
+    EXPECT_FALSE(runTask(handOffToRunningInstance(identityB(), port, clock, kPatientHandOff)));
 }
 
 TEST_F(ServerLife, AStuckInstanceIsGivenUpAfterTheReceiveLimit)
@@ -220,7 +220,7 @@ TEST_F(ServerLife, AStuckInstanceIsGivenUpAfterTheReceiveLimit)
     stuckShow = true;
     QElapsedTimer timer;
     timer.start();
-    EXPECT_FALSE(runTask(handOffToRunningInstance(identityA(), port,
+    EXPECT_FALSE(runTask(handOffToRunningInstance(identityA(), port, clock,
         ApiClientLimits{kPatientHandOff.connect, kPatientHandOff.send, kHandOffLimits.receive})));
     // It waited for the answer (1.8 s), then gave up instead of hanging; the upper bound
     // only tells a limit from none, so a loaded machine cannot fail it.

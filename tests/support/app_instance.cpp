@@ -29,7 +29,8 @@ AppInstance::AppInstance(QString name, PlatformChannelHandler* host)
     overrides.emplace_back(overrideWithValue(persistenceProvider,
         runTask(loadPersistence(*translations, folder.filePath(QStringLiteral("preferences.json"))))));
     overrides.emplace_back(overrideWithValue(deviceRawInfoProvider, DeviceInfo{DeviceType::linux, QStringLiteral("Linux")}));
-    overrides.emplace_back(nativeMediaBridgeProvider, std::make_unique<NativeMediaBridge>(channel));
+    overrides.emplace_back(overrideWithLent<Clock>(clockProvider, clock));
+    overrides.emplace_back(nativeMediaBridgeProvider, std::make_unique<NativeMediaBridge>(channel, clock));
     overrides.emplace_back(urlLauncherProvider, std::unique_ptr<UrlLauncher>(std::move(launcher)));
     overrides.emplace_back(pairingSurfaceProvider, std::unique_ptr<PairingSurface>(std::move(screens)));
     giveTranslations(overrides, std::move(translations));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clock.h"
 #include "core/platform_channel.h"
 #include "core/state_container.h"
 
@@ -45,6 +46,8 @@ public:
     // Owned by the container.
     FakeUrlLauncher* urlLauncher = nullptr;
     FakePairingSurface* surface = nullptr;
+    // Lent to the container, as the host lends its own.
+    SystemClock clock;
     std::unique_ptr<StateContainer> container;
     std::unique_ptr<ScriptedPairingDecision> decision;
 };

@@ -56,7 +56,7 @@ DeviceCore::DeviceCore(const QString& identity, const QString& alias, PlatformCh
     , history(*store, [] { return HistorySettings{}; }, clock)
     , networkLog(clock)
     , channel(host ? host : &fakeHost)
-    , bridge(channel)
+    , bridge(channel, clock)
     , media(history, events, favorites, networkLog, mediaIds, bridge, launcher ? *launcher : urlLauncher, settings, texts)
     , clients(m_identity, std::make_shared<FingerprintRegistry>(clock))
     , thisDevice([this] { return self; }, {})

@@ -71,7 +71,7 @@ public:
         , store(PreferencesStore::open(m_dir.filePath(QStringLiteral("preferences.json"))))
         , log(clock)
         , favorites(*store)
-        , clients(this->identity, std::make_shared<FingerprintRegistry>())
+        , clients(this->identity, std::make_shared<FingerprintRegistry>(clock))
         , prober(clients.probeHttp(), log, &favorites, DeviceInfo{DeviceType::linux, QStringLiteral("Linux")},
               this->identity.certificateHash, [this] { return thisDevice(); })
         , server(environment, clock)

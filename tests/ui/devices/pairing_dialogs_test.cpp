@@ -127,7 +127,8 @@ public:
     test::GivenState<SettingsState> settings;
     test::GivenState<NetworkState> network;
     test::GivenState<QList<FavoriteDevice>> paired;
-    NetworkLogNotifier log;
+    SystemClock clock;
+    NetworkLogNotifier log{clock};
     int scans = 0;
 
 private:

@@ -321,7 +321,7 @@ protected:
     HistoryRepeat()
     {
         store = PreferencesStore::open();
-        history = std::make_unique<HistoryNotifier>(*store, [] { return HistorySettings{}; });
+        history = std::make_unique<HistoryNotifier>(*store, [] { return HistorySettings{}; }, clock);
         settings = std::make_unique<SettingsNotifier>(*store, texts);
         runTask(settings->addMediaFolder(media.path()));
         runTask(settings->setMediaFileExtensions({QStringLiteral("mp4")}));
@@ -338,13 +338,14 @@ protected:
 
     test::TempConfigHome home;
     QTemporaryDir media;
+    SystemClock clock;
     std::unique_ptr<PreferencesStore> store;
     std::unique_ptr<HistoryNotifier> history;
     FakeRemote remote;
     test::FakeUrlLauncher urls;
     test::FakePlatformChannelHandler host;
     PlatformChannel channel{&host};
-    NativeMediaBridge bridge{channel};
+    NativeMediaBridge bridge{channel, clock};
     MediaIdTable mediaIds;
     RecordingNotices notices;
     Navigator navigator;

@@ -67,7 +67,7 @@ protected:
     void SetUp() override
     {
         store = PreferencesStore::open();
-        history = std::make_unique<HistoryNotifier>(*store, [this] { return HistorySettings{depth, true}; });
+        history = std::make_unique<HistoryNotifier>(*store, [this] { return HistorySettings{depth, true}; }, clock);
         favorites = std::make_unique<FavoriteDevicesNotifier>(*store);
         MediaHistoryEntry url = sent(MediaAction::openUrl, "aa", "Den");
         url.url = QStringLiteral("https://www.example.com/watch?v=1");
@@ -101,13 +101,14 @@ protected:
 
     test::QmlWarningGuard guard;
     test::TempConfigHome home;
+    SystemClock clock;
     std::unique_ptr<PreferencesStore> store;
     std::unique_ptr<HistoryNotifier> history;
     std::unique_ptr<FavoriteDevicesNotifier> favorites;
     NoRemote remote;
     test::FakeUrlLauncher urls;
     PlatformChannel bareChannel;
-    NativeMediaBridge bridge{bareChannel};
+    NativeMediaBridge bridge{bareChannel, clock};
     MediaIdTable mediaIds;
     HistoryFilterSelection filter;
     IcuDateTimeFormatter formatter{"UTC"};

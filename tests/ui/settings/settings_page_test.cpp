@@ -65,7 +65,7 @@ protected:
     {
         store = PreferencesStore::open();
         settings = std::make_unique<SettingsNotifier>(*store, ui.texts);
-        history = std::make_unique<HistoryNotifier>(*store, [] { return HistorySettings{}; });
+        history = std::make_unique<HistoryNotifier>(*store, [] { return HistorySettings{}; }, clock);
         model = std::make_unique<SettingsPageModel>(*settings, *history, ui.texts, std::nullopt,
             std::make_shared<RecordedRestarts>(*this), host, urls, nullptr, ui.navigator, notices);
         root = test::loadRoot(ui, 800, 900);
@@ -99,6 +99,7 @@ protected:
 
     test::QmlWarningGuard guard;
     test::TempConfigHome home;
+    SystemClock clock;
     std::unique_ptr<PreferencesStore> store;
     std::unique_ptr<SettingsNotifier> settings;
     std::unique_ptr<HistoryNotifier> history;

@@ -42,7 +42,7 @@ protected:
     {
         store = PreferencesStore::open(dir.filePath(QStringLiteral("preferences.json")));
         settings = std::make_unique<SettingsNotifier>(*store, ui.texts);
-        server = std::make_unique<ServerNotifier>(environment);
+        server = std::make_unique<ServerNotifier>(environment, clock);
         host.answer(QStringLiteral("isAccessibilityTrusted"), ChannelResult::value(true));
         host.answer(QStringLiteral("launchAtLoginIsEnabled"), ChannelResult::value(false));
         host.answer(QStringLiteral("launchAtLoginEnable"), ChannelResult::value(true));
@@ -97,6 +97,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    SystemClock clock;
     std::unique_ptr<PreferencesStore> store;
     std::unique_ptr<SettingsNotifier> settings;
     test::FakeServerEnvironment environment;
