@@ -9,6 +9,7 @@
 #include "support/fake_clock.h"
 #include "support/given_state.h"
 #include "support/run_task.h"
+#include "support/silent_registry.h"
 
 #include <QCoroTimer>
 
@@ -24,7 +25,7 @@ using test::runTask;
 
 // The registry, the server and the three services, recording the calls; the settings,
 // the addresses and the paired list as given.
-class FakeControl final : public NearbyRegistry,
+class FakeControl final : public test::SilentRegistry,
                           public RunningServer,
                           public MdnsOperations,
                           public MulticastOperations,
@@ -53,15 +54,6 @@ public:
         scanning = v;
         calls.append(v ? QStringLiteral("scanning") : QStringLiteral("idle"));
     }
-    std::optional<Device> deviceByFingerprint(const std::optional<QString>&) const override { return std::nullopt; }
-    void markSighting(const QString&, PresenceSource) override {}
-    void onMdnsLost(const QString&, const QString&, int) override {}
-    QCoro::Task<std::optional<Device>> connectEndpoint(QString, int, std::optional<QString>, bool) override
-    {
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<Device>> connectAnnouncer(QString, int, QString) override { co_return std::nullopt; }
-    QCoro::Task<bool> onExitAnnounce(QString, QString) override { co_return false; }
     QCoro::Task<void> advertise(int port) override
     {
         calls.append(QStringLiteral("advertise %1").arg(port));

@@ -13,6 +13,7 @@
 #include "support/given_state.h"
 #include "support/qt_printers.h"
 #include "support/run_task.h"
+#include "support/silent_registry.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -78,7 +79,7 @@ TEST(UnpairedDevices, OnlyAnExactFingerprintCountsAsPaired)
 
 // Discovery as the phone's coordinator drives it: every scan is counted, and it finds
 // nothing by itself.
-class CountedScans final : public NearbyRegistry,
+class CountedScans final : public test::SilentRegistry,
                            public RunningServer,
                            public MdnsOperations,
                            public MulticastOperations,
@@ -104,15 +105,6 @@ public:
         m_scanning = scanning;
         scans += scanning ? 1 : 0;
     }
-    std::optional<Device> deviceByFingerprint(const std::optional<QString>&) const override { return std::nullopt; }
-    void markSighting(const QString&, PresenceSource) override {}
-    void onMdnsLost(const QString&, const QString&, int) override {}
-    QCoro::Task<std::optional<Device>> connectEndpoint(QString, int, std::optional<QString>, bool) override
-    {
-        co_return std::nullopt;
-    }
-    QCoro::Task<std::optional<Device>> connectAnnouncer(QString, int, QString) override { co_return std::nullopt; }
-    QCoro::Task<bool> onExitAnnounce(QString, QString) override { co_return false; }
     QCoro::Task<void> advertise(int) override { co_return; }
     QCoro::Task<void> stopAdvertise() override { co_return; }
     QCoro::Task<void> browse() override { co_return; }
