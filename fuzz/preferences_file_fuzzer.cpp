@@ -1,6 +1,7 @@
 // The preferences file as a user or another program may have left it, read the way
 // start-up reads it: the store, the settings, the TLS identity, the paired devices and
 // the history.
+#include "core/clock.h"
 #include "core/favorite_devices_notifier.h"
 #include "core/history_notifier.h"
 #include "core/preferences_store.h"
@@ -84,6 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const PreferencesError&) {
     }
     FavoriteDevicesNotifier favorites(*store);
-    HistoryNotifier history(*store, [settings] { return HistorySettings{settings.historyDepth, settings.saveHistory}; });
+    const SystemClock clock;
+    HistoryNotifier history(*store, [settings] { return HistorySettings{settings.historyDepth, settings.saveHistory}; },
+        clock);
     return 0;
 }

@@ -4,6 +4,7 @@
 //
 // Input: two bytes of advertised port, then the TXT record's wire form (length-prefixed
 // strings).
+#include "core/clock.h"
 #include "core/network_log_notifier.h"
 #include "discovery/mdns_record.h"
 #include "discovery/mdns_verifier.h"
@@ -83,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     avahi_string_list_free(txt);
     checkOwnRecord(service.attributes);
 
-    static NetworkLogNotifier networkLog;
+    static const SystemClock clock;
+    static NetworkLogNotifier networkLog{clock};
     static GivenAddresses addresses;
     UnansweredRegistry registry;
     registry.advertisedPort = service.port;
