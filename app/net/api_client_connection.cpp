@@ -47,6 +47,10 @@ ApiClientConnection::ApiClientConnection(const QSslConfiguration& tls, QString h
     m_socket.setProxy(QNetworkProxy::NoProxy);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &ApiClientConnection::onTimeout);
+    // A request is one small write right after the handshake's last flight: with Nagle it
+    // waits for the peer's delayed ACK of that flight, about 40 ms on every new connection.
+    connect(&m_socket, &QSslSocket::connected, this,
+            [this] { m_socket.setSocketOption(QAbstractSocket::LowDelayOption, 1); });
     connect(&m_socket, &QSslSocket::sslErrors, this, &ApiClientConnection::onSslErrors);
     connect(&m_socket, &QSslSocket::encrypted, this, &ApiClientConnection::onEncrypted);
     connect(&m_socket, &QSslSocket::encryptedBytesWritten, this, &ApiClientConnection::onBytesWritten);
