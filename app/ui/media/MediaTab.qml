@@ -119,26 +119,39 @@ Item {
                 }
                 IconButton {
                     id: filterButton
+
+                    // Made when first opened: its check rows would cost the first frame
+                    // their indicators' images and the loading of every image format.
+                    property Menu menu: null
+
                     objectName: "filterButton"
                     glyph: Icons.filter
                     text: Tr.devices.filterDevices
-                    onClicked: filterMenu.open()
-                    Menu {
+                    onClicked: {
+                        if (!menu)
+                            menu = filterMenu.createObject(filterButton) as Menu;
+                        menu.open();
+                    }
+
+                    Component {
                         id: filterMenu
-                        objectName: "filterMenu"
-                        y: filterButton.height
-                        Repeater {
-                            model: [2, 3, 4]
-                            delegate: TypeFilterRow {
-                                required property int modelData
-                                type: modelData
+
+                        Menu {
+                            objectName: "filterMenu"
+                            y: filterButton.height
+                            Repeater {
+                                model: [2, 3, 4]
+                                delegate: TypeFilterRow {
+                                    required property int modelData
+                                    type: modelData
+                                }
                             }
-                        }
-                        MenuSeparator { visible: tab.model.showThisDevice }
-                        TypeFilterRow {
-                            type: 6
-                            visible: tab.model.showThisDevice
-                            height: visible ? implicitHeight : 0
+                            MenuSeparator { visible: tab.model.showThisDevice }
+                            TypeFilterRow {
+                                type: 6
+                                visible: tab.model.showThisDevice
+                                height: visible ? implicitHeight : 0
+                            }
                         }
                     }
                 }
