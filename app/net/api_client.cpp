@@ -62,8 +62,14 @@ ApiClientConnection::Limit remainingOf(const ApiClientConnection::Limit& limit, 
 
 ApiClient::ApiClient(TlsCredentials identity, std::shared_ptr<FingerprintRegistry> registry, ApiClientLimits limits,
                      UnpinnedRequests unpinned, QObject* parent)
+    : ApiClient([identity = std::move(identity)] { return identity; }, std::move(registry), limits, unpinned, parent)
+{
+}
+
+ApiClient::ApiClient(TlsCredentialsSource identity, std::shared_ptr<FingerprintRegistry> registry,
+                     ApiClientLimits limits, UnpinnedRequests unpinned, QObject* parent)
     : QObject(parent)
-    , m_tls(clientTls(identity))
+    , m_identity(std::move(identity))
     , m_registry(std::move(registry))
     , m_limits(limits)
     , m_unpinned(unpinned)
@@ -73,6 +79,13 @@ ApiClient::ApiClient(TlsCredentials identity, std::shared_ptr<FingerprintRegistr
 ApiClient::~ApiClient()
 {
     closeAll();
+}
+
+const QSslConfiguration& ApiClient::tls()
+{
+    if (!m_tls)
+        m_tls = clientTls(m_identity());
+    return *m_tls;
 }
 
 int ApiClient::openConnections(const QString& host, int port) const
@@ -114,7 +127,7 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
         if ((connection = takeIdle(endpoint, pinKey)))
             break;
         if (endpoint.open < kConnectionsPerPeer || evictIdle(endpoint)) {
-            connection = new ApiClientConnection(m_tls, host, quint16(port), pins, m_registry, this);
+            connection = new ApiClientConnection(tls(), host, quint16(port), pins, m_registry, this);
             endpoint.open += 1;
             fresh = true;
             break;

@@ -10,6 +10,8 @@
 #include <QUrl>
 
 #include <deque>
+#include <functional>
+#include <optional>
 
 namespace couchwave {
 
@@ -48,6 +50,10 @@ struct ApiRequest
     }
 };
 
+// This device's credentials for a client, asked for at its first request: reading them
+// starts the TLS library, which nothing before that needs.
+using TlsCredentialsSource = std::function<TlsCredentials()>;
+
 // Where an unpinned request's pin comes from.
 enum class UnpinnedRequests {
     acceptAny,
@@ -73,6 +79,8 @@ public:
     static constexpr std::chrono::milliseconds kIdleClose{15'000};
 
     ApiClient(TlsCredentials identity, std::shared_ptr<FingerprintRegistry> registry, ApiClientLimits limits,
+              UnpinnedRequests unpinned = UnpinnedRequests::acceptAny, QObject* parent = nullptr);
+    ApiClient(TlsCredentialsSource identity, std::shared_ptr<FingerprintRegistry> registry, ApiClientLimits limits,
               UnpinnedRequests unpinned = UnpinnedRequests::acceptAny, QObject* parent = nullptr);
     ~ApiClient() override;
 
@@ -108,7 +116,11 @@ private:
     void forget(const QString& endpointKey, ApiClientConnection* connection);
     void wakeOne(Endpoint& endpoint);
 
-    QSslConfiguration m_tls;
+    // The connections' TLS settings, made at the first request.
+    const QSslConfiguration& tls();
+
+    TlsCredentialsSource m_identity;
+    std::optional<QSslConfiguration> m_tls;
     std::shared_ptr<FingerprintRegistry> m_registry;
     ApiClientLimits m_limits;
     UnpinnedRequests m_unpinned;

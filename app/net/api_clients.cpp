@@ -11,22 +11,34 @@ TlsCredentials tlsCredentials(const StoredSecurityContext& identity)
     return {sslCertificate(identity), sslPrivateKey(identity)};
 }
 
-std::unique_ptr<ApiClient> createApiClient(std::chrono::milliseconds connectLimit, const StoredSecurityContext& identity,
+TlsCredentialsSource tlsCredentialsOnFirstUse(const StoredSecurityContext& identity)
+{
+    auto read = std::make_shared<std::optional<TlsCredentials>>();
+    return [identity, read] {
+        if (!*read)
+            *read = tlsCredentials(identity);
+        return **read;
+    };
+}
+
+std::unique_ptr<ApiClient> createApiClient(std::chrono::milliseconds connectLimit, TlsCredentialsSource identity,
                                            std::shared_ptr<FingerprintRegistry> registry,
                                            std::optional<std::chrono::milliseconds> receiveLimit,
                                            UnpinnedRequests unpinned, bool keepConnections)
 {
-    return std::make_unique<ApiClient>(tlsCredentials(identity), std::move(registry),
+    return std::make_unique<ApiClient>(std::move(identity), std::move(registry),
                                        ApiClientLimits{connectLimit, connectLimit, receiveLimit, keepConnections}, unpinned);
 }
 
 ApiClients::ApiClients(const StoredSecurityContext& identity, std::shared_ptr<FingerprintRegistry> registry)
     : m_registry(std::move(registry))
+    // Read once, at the first request of any of the three.
+    , m_credentials(tlsCredentialsOnFirstUse(identity))
     // A device's probes come tens of seconds apart, and every nearby device has them: a TLS
     // connection kept between them would cost each device a few hundred KB for little.
-    , m_probe(createApiClient(kProbeLimit, identity, m_registry, kProbeLimit, UnpinnedRequests::takeExpected, false))
-    , m_mediaState(createApiClient(kProbeLimit, identity, m_registry, kProbeLimit))
-    , m_command(createApiClient(kCommandConnectLimit, identity, m_registry))
+    , m_probe(createApiClient(kProbeLimit, m_credentials, m_registry, kProbeLimit, UnpinnedRequests::takeExpected, false))
+    , m_mediaState(createApiClient(kProbeLimit, m_credentials, m_registry, kProbeLimit))
+    , m_command(createApiClient(kCommandConnectLimit, m_credentials, m_registry))
 {
 }
 

@@ -32,6 +32,7 @@ public:
 
 private:
     std::shared_ptr<FingerprintRegistry> m_registry;
+    TlsCredentialsSource m_credentials;
     std::unique_ptr<ApiClient> m_probe;
     std::unique_ptr<ApiClient> m_mediaState;
     std::unique_ptr<ApiClient> m_command;
@@ -49,10 +50,12 @@ inline constexpr Provider<ApiClients> apiClientsProvider{"apiClientsProvider", &
 
 // The identity in the form the TLS sockets take.
 TlsCredentials tlsCredentials(const StoredSecurityContext& identity);
+// The same, read once, when a client first asks for it.
+TlsCredentialsSource tlsCredentialsOnFirstUse(const StoredSecurityContext& identity);
 
 // A client with these limits: connect and send `connectLimit`, receive `receiveLimit`; its
 // connections end with their answer unless `keepConnections`.
-std::unique_ptr<ApiClient> createApiClient(std::chrono::milliseconds connectLimit, const StoredSecurityContext& identity,
+std::unique_ptr<ApiClient> createApiClient(std::chrono::milliseconds connectLimit, TlsCredentialsSource identity,
                                            std::shared_ptr<FingerprintRegistry> registry,
                                            std::optional<std::chrono::milliseconds> receiveLimit = std::nullopt,
                                            UnpinnedRequests unpinned = UnpinnedRequests::acceptAny,

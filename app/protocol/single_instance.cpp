@@ -1,6 +1,7 @@
 #include "protocol/single_instance.h"
 
 #include "core/logging.h"
+#include "core/one_shot.h"
 #include "core/preferences_store.h"
 #include "core/settings_state.h"
 #include "core/tls_identity.h"
@@ -9,8 +10,11 @@
 #include <QCoroTimer>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QNetworkProxy>
 #include <QStandardPaths>
+#include <QTcpSocket>
 #include <QUrlQuery>
 
 #include <stdexcept>
@@ -34,11 +38,38 @@ std::optional<std::pair<StoredSecurityContext, int>> storedHandOffTarget(const Q
     }
 }
 
+// Whether anything on this machine accepts connections on the port within `limit`.
+QCoro::Task<bool> somethingListens(int port, ApiClientConnection::Limit limit)
+{
+    QTcpSocket socket;
+    socket.setProxy(QNetworkProxy::NoProxy);
+    OneShot<bool> outcome;
+    QObject::connect(&socket, &QTcpSocket::connected, [outcome]() mutable { outcome.set(true); });
+    QObject::connect(&socket, &QTcpSocket::errorOccurred, [outcome]() mutable { outcome.set(false); });
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), quint16(port));
+    auto waiting = outcome.wait(limit);
+    const std::optional<bool> connected = co_await waiting;
+    socket.abort();
+    co_return connected.value_or(false);
+}
+
 } // namespace
 
 QCoro::Task<bool> handOffToRunningInstance(StoredSecurityContext identity, int port, const Clock& clock,
     ApiClientLimits limits)
 {
+    // Most starts find nothing on the port and end here, before the identity is read for
+    // TLS: that starts the TLS library, which the first frame then need not wait for.
+    QElapsedTimer started;
+    started.start();
+    auto probing = somethingListens(port, limits.connect);
+    if (!co_await probing)
+        co_return false;
+    // The probe's time counts against the connect limit, so a stuck instance still delays
+    // the caller no longer than the limits together.
+    if (limits.connect)
+        limits.connect = std::max(std::chrono::milliseconds(1),
+            *limits.connect - std::chrono::milliseconds(started.elapsed()));
     auto registry = std::make_shared<FingerprintRegistry>(clock);
     ApiClient client(tlsCredentials(identity), registry, limits);
     QUrl url = apiUrl(QString::fromLatin1(kShowRoutePath), QStringLiteral("127.0.0.1"), port);

@@ -249,6 +249,21 @@ TEST_F(HttpLayer, AClientKeepsItsConnectionsOnlyWhenAskedTo)
     }
 }
 
+// Reading the credentials starts the TLS library: a client made before the first frame
+// leaves that to its first request, and reads them once.
+TEST_F(HttpLayer, AClientReadsItsCredentialsAtItsFirstRequestOnly)
+{
+    int reads = 0;
+    ApiClient via([&] { ++reads; return beta; }, registry, ApiClientLimits{5s, 5s, 5s, false});
+    EXPECT_EQ(reads, 0);
+    for (int request = 0; request < 2; ++request) {
+        const ApiResponse answer = call(ApiRequest::get(url(QStringLiteral("/velkor/remote/info"))), &via);
+        EXPECT_EQ(answer.data.toObject().value(QStringLiteral("fingerprint")).toString(),
+                  certificateFingerprint(beta.certificate));
+    }
+    EXPECT_EQ(reads, 1);
+}
+
 TEST_F(HttpLayer, RoutesSeeTheCallersCertificateAndAddress)
 {
     const auto answer = call(ApiRequest::get(url(QStringLiteral("/velkor/remote/info"))));
