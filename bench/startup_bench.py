@@ -355,6 +355,20 @@ def per_device_cost(display, app, env, folder, count, log):
             device.close()
 
 
+def prepare_store(display, app, env, log):
+    """A first start makes the identity and the store; later starts find them, with the
+    onboarding done, as a user's every start after the first does."""
+    first, _ = launch(display, [app], env, log)
+    time.sleep(1.0)
+    stop(first)
+    preferences = os.path.join(env["XDG_CONFIG_HOME"], "couchwave", "preferences.json")
+    with open(preferences) as f:
+        stored = json.load(f)
+    stored["welcome_completed"] = True
+    with open(preferences, "w") as f:
+        json.dump(stored, f)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -362,6 +376,8 @@ def main():
     parser.add_argument("--qml", default=shutil.which("qml6") or "/usr/lib/qt6/bin/qml")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--devices", type=int, default=50)
+    parser.add_argument("--baseline", help="another build of couchwave (say, of the commit before a change), "
+                        "started in the same rounds and printed beside ours")
     args = parser.parse_args()
     if not in_own_network_namespace():
         sys.exit("couchwave announces itself on the network: run this under scripts/netns-run")
@@ -376,38 +392,36 @@ def main():
         bare_env = private_env(display.env, os.path.join(folder, "bare"))
         bare_env["QT_QUICK_CONTROLS_STYLE"] = "Material"
         ours_env = private_env(display.env, os.path.join(folder, "ours"))
+        prepare_store(display, args.app, ours_env, log)
+        apps = [("bare window", [args.qml, bare_path], bare_env), ("ours", [args.app], ours_env)]
+        if args.baseline:
+            baseline_env = private_env(display.env, os.path.join(folder, "baseline"))
+            prepare_store(display, args.baseline, baseline_env, log)
+            apps.append(("baseline", [args.baseline], baseline_env))
 
-        # A first start makes the identity and the store; later starts find them, with the
-        # onboarding done, as a user's every start after the first does.
-        first, _ = launch(display, [args.app], ours_env, log)
-        time.sleep(1.0)
-        stop(first)
-        preferences = os.path.join(ours_env["XDG_CONFIG_HOME"], "couchwave", "preferences.json")
-        with open(preferences) as f:
-            stored = json.load(f)
-        stored["welcome_completed"] = True
-        with open(preferences, "w") as f:
-            json.dump(stored, f)
-
-        ours_ms, bare_ms, ours_kib, bare_kib = [], [], [], []
+        times = {name: [] for name, _, _ in apps}
+        sizes = {name: [] for name, _, _ in apps}
         for _ in range(args.runs):
-            for argv, env, times, sizes in (([args.qml, bare_path], bare_env, bare_ms, bare_kib),
-                                            ([args.app], ours_env, ours_ms, ours_kib)):
+            for name, argv, env in apps:
                 process, ms = launch(display, argv, env, log)
-                times.append(ms)
-                sizes.append(settled_rss(process.pid))
+                times[name].append(ms)
+                sizes[name].append(settled_rss(process.pid))
                 stop(process)
 
         load = os.getloadavg()
         print("Start-up under Xvfb, %d runs, medians (load average %.1f %.1f %.1f on %d cores)"
               % (args.runs, load[0], load[1], load[2], os.cpu_count()))
-        ours, bare = statistics.median(ours_ms), statistics.median(bare_ms)
-        print("exec to window mapped              ours %7.1f ms   bare window %7.1f ms   ratio %.2f (target <= 1.3)"
-              % (ours, bare, ours / bare))
-        print("  runs: ours %s   bare %s" % (" ".join("%.0f" % v for v in ours_ms), " ".join("%.0f" % v for v in bare_ms)))
-        ours, bare = statistics.median(ours_kib) / 1024, statistics.median(bare_kib) / 1024
-        print("resident, idle with window shown   ours %7.1f MB   bare window %7.1f MB   above %.1f MB (target <= 15)"
-              % (ours, bare, ours - bare))
+        bare_ms = statistics.median(times["bare window"])
+        bare_mb = statistics.median(sizes["bare window"]) / 1024
+        for name in [name for name, _, _ in apps if name != "bare window"]:
+            ms = statistics.median(times[name])
+            print("exec to window mapped    %-9s %7.1f ms   bare window %7.1f ms   ratio %.2f (target <= 1.3)"
+                  % (name, ms, bare_ms, ms / bare_ms))
+        print("  runs: %s" % "   ".join("%s %s" % (name, " ".join("%.0f" % v for v in times[name])) for name, _, _ in apps))
+        for name in [name for name, _, _ in apps if name != "bare window"]:
+            mb = statistics.median(sizes[name]) / 1024
+            print("resident, idle, shown    %-9s %7.1f MB   bare window %7.1f MB   above %.1f MB (target <= 15)"
+                  % (name, mb, bare_mb, mb - bare_mb))
 
         # Closed to the tray: a tray host on the session bus, so that closing hides the window.
         sys.path.insert(0, os.path.join(source, "tests", "robot"))
