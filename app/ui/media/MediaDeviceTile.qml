@@ -28,38 +28,53 @@ AppDelegate {
         border.color: Theme.outline
         opacity: !tile.drawn ? 0 : tile.down ? 0.8 : 1
     }
-    contentItem: RowLayout {
-        opacity: tile.drawn ? 1 : 0
-        spacing: Theme.spacingL
-        IconGlyph {
-            glyph: Icons.deviceType(tile.deviceType)
-            color: Theme.onSurface
-            size: Theme.iconSize + Theme.spacingS
-        }
-        ColumnLayout {
-            Layout.fillWidth: true
-            spacing: Theme.spacingXs
-            PlainLabel {
-                Layout.fillWidth: true
-                text: tile.text
-                font.pixelSize: Theme.fontTitleSmall
-                elide: Text.ElideRight
-                maximumLineCount: 1
-                color: Theme.onSurface
-            }
-            RowLayout {
-                spacing: Theme.spacingM
-                PlainLabel {
-                    text: tile.deviceModel
-                    font.pixelSize: Theme.fontLabel
+    // A tile out of sight does not make its content at all: the layouts and labels of every
+    // row would otherwise cost each nearby device tens of KB. Meanwhile the row keeps the
+    // room its content takes, so the rows below it stay where they are.
+    property real contentHeightHint: 0
+
+    contentItem: Item {
+        implicitWidth: content.implicitWidth
+        implicitHeight: Math.max(tile.contentHeightHint, content.implicitHeight)
+
+        Loader {
+            id: content
+            objectName: "tileContent"
+            anchors.fill: parent
+            active: tile.drawn
+            sourceComponent: RowLayout {
+                spacing: Theme.spacingL
+                IconGlyph {
+                    glyph: Icons.deviceType(tile.deviceType)
                     color: Theme.onSurface
+                    size: Theme.iconSize + Theme.spacingS
                 }
-                PlainLabel {
+                ColumnLayout {
                     Layout.fillWidth: true
-                    text: tile.address
-                    font.pixelSize: Theme.fontLabel
-                    elide: Text.ElideRight
-                    color: Theme.onSurface
+                    spacing: Theme.spacingXs
+                    PlainLabel {
+                        Layout.fillWidth: true
+                        text: tile.text
+                        font.pixelSize: Theme.fontTitleSmall
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        color: Theme.onSurface
+                    }
+                    RowLayout {
+                        spacing: Theme.spacingM
+                        PlainLabel {
+                            text: tile.deviceModel
+                            font.pixelSize: Theme.fontLabel
+                            color: Theme.onSurface
+                        }
+                        PlainLabel {
+                            Layout.fillWidth: true
+                            text: tile.address
+                            font.pixelSize: Theme.fontLabel
+                            elide: Text.ElideRight
+                            color: Theme.onSurface
+                        }
+                    }
                 }
             }
         }
