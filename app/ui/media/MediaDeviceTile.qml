@@ -23,10 +23,12 @@ AppDelegate {
 
     background: Rectangle {
         radius: Theme.spacingM
-        color: tile.paired ? Theme.surface : Theme.surfaceVariant
-        border.width: 1
+        // Out of sight it has nothing to fill or stroke, so it makes no scene-graph node
+        // (a transparent one would still hold its geometry).
+        color: !tile.drawn ? "transparent" : tile.paired ? Theme.surface : Theme.surfaceVariant
+        border.width: tile.drawn ? 1 : 0
         border.color: Theme.outline
-        opacity: !tile.drawn ? 0 : tile.down ? 0.8 : 1
+        opacity: tile.down ? 0.8 : 1
     }
     // A tile out of sight does not make its content at all: the layouts and labels of every
     // row would otherwise cost each nearby device tens of KB. Meanwhile the row keeps the
