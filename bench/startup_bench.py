@@ -466,6 +466,13 @@ def main():
 
         if not args.only_devices:
             measure_start_and_tray(display, args, bare_path, bare_env, ours_env, log, source)
+        else:
+            # The starts above leave the graphics driver's shader cache warm, so that a later
+            # start compiles no shaders; one settled start does the same here, and "before"
+            # means what it means in a full run.
+            process, _ = launch(display, [args.app], ours_env, log)
+            settled_rss(process.pid)
+            stop(process)
 
         if args.devices > 0:
             counts = [args.devices]
