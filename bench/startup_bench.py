@@ -8,12 +8,17 @@ tool. Printed:
     runs, ours beside the anchor;
   - resident memory (VmRSS) once idle with the window shown, ours beside the anchor;
   - what each nearby device costs: resident memory with that many verified devices listed,
-    beside the same process before they came. The devices are small TLS servers in this
-    process, each on its own address of 127.0.0.0/8 with a certificate of its own; each tells
-    the app about itself with an announcing info request, and the app probes it back.
+    beside the same process before they came (both settled, after the app's own trims). The
+    devices are small TLS servers in this process, each on its own address of 127.0.0.0/8
+    with a certificate of its own; each tells the app about itself with an announcing info
+    request, and the app probes it back. The same process first lists a few (10) and then
+    all of them, so beside the total per device it prints the slope between the two counts,
+    what one more device costs, and the rest of the growth, paid once by the first devices
+    (client TLS and QML code first run, glyphs, the drawing of the rows in sight).
 
 Only on loopback, inside a network namespace of its own:
     scripts/netns-run python3 bench/startup_bench.py --app build/bin/couchwave
+With --only-devices it measures only what the devices cost.
 """
 
 import argparse
@@ -331,24 +336,31 @@ class FakeDevice:
         self.server.server_close()
 
 
-def per_device_cost(display, app, env, folder, count, log):
+def announce_all(devices, deadline):
+    """Has every device announce itself until the app has probed it back, or the deadline."""
+    waiting = [d for d in devices if d.probes == 0]
+    while waiting and time.monotonic() < deadline:
+        waiting = [d for d in waiting if d.probes == 0 and not d.announce(APP_PORT)]
+        if waiting:
+            time.sleep(0.5)
+    while any(d.probes == 0 for d in devices) and time.monotonic() < deadline:
+        time.sleep(0.2)
+    return sum(1 for d in devices if d.probes > 0)
+
+
+def per_device_cost(display, app, env, folder, counts, log):
+    """Resident memory before any device, then with the first counts[0] listed, then with
+    counts[1] (and so on), all in one process: [(before, 0)] + [(after, probed)] per count."""
     key_path = os.path.join(folder, "devices.key")
     subprocess.run(["openssl", "genrsa", "-out", key_path, "2048"], check=True, capture_output=True)
-    devices = [FakeDevice(i, folder, key_path, "127.0.1.%d" % (10 + i)) for i in range(count)]
+    devices = [FakeDevice(i, folder, key_path, "127.0.1.%d" % (10 + i)) for i in range(max(counts))]
     process, _ = launch(display, [app], env, log)
     try:
-        before = settled_rss(process.pid)
-        deadline = time.monotonic() + 60
-        waiting = list(devices)
-        while waiting and time.monotonic() < deadline:
-            waiting = [d for d in waiting if d.probes == 0 and not d.announce(APP_PORT)]
-            if waiting:
-                time.sleep(0.5)
-        while any(d.probes == 0 for d in devices) and time.monotonic() < deadline:
-            time.sleep(0.2)
-        probed = sum(1 for d in devices if d.probes > 0)
-        after = settled_rss(process.pid, least=5.0, limit=30.0)
-        return before, after, probed
+        figures = [(settled_rss(process.pid), 0)]
+        for count in counts:
+            probed = announce_all(devices[:count], time.monotonic() + 60)
+            figures.append((settled_rss(process.pid, least=5.0, limit=30.0), probed))
+        return figures
     finally:
         stop(process)
         for device in devices:
@@ -369,6 +381,72 @@ def prepare_store(display, app, env, log):
         json.dump(stored, f)
 
 
+def print_device_cost(figures, asked):
+    (before, _), (at_few, few), (after, many) = figures[0], figures[1], figures[-1]
+    per = (after - before) / max(1, many)
+    print("nearby devices: %d of %d listed; resident %.1f MB before any, %.1f MB after: %.0f KB a device "
+          "(target < 100)" % (many, asked, before / 1024, after / 1024, per))
+    if many > few > 0:
+        # Code, fonts and buffers that the first devices bring in once do not grow with more;
+        # the slope between two counts in one process is what one more device costs.
+        marginal = (after - at_few) / (many - few)
+        once = (at_few - before) - few * marginal
+        print("  with %d listed %.1f MB; from %d to %d devices: %.0f KB a device more (marginal), "
+              "and %.0f KB once for the first" % (few, at_few / 1024, few, many, marginal, once))
+
+
+def measure_start_and_tray(display, args, apps, ours_env, log, source):
+    """Exec to window mapped and resident memory idle, each app beside the bare window (the
+    first of `apps`) in the same rounds; then ours closed to the tray."""
+    times = {name: [] for name, _, _ in apps}
+    sizes = {name: [] for name, _, _ in apps}
+    for _ in range(args.runs):
+        for name, argv, env in apps:
+            process, ms = launch(display, argv, env, log)
+            times[name].append(ms)
+            sizes[name].append(settled_rss(process.pid))
+            stop(process)
+
+    load = os.getloadavg()
+    print("Start-up under Xvfb, %d runs, medians (load average %.1f %.1f %.1f on %d cores)"
+          % (args.runs, load[0], load[1], load[2], os.cpu_count()))
+    bare = apps[0][0]
+    bare_ms = statistics.median(times[bare])
+    bare_mb = statistics.median(sizes[bare]) / 1024
+    for name, _, _ in apps[1:]:
+        ms = statistics.median(times[name])
+        print("exec to window mapped    %-9s %7.1f ms   bare window %7.1f ms   ratio %.2f (target <= 1.3)"
+              % (name, ms, bare_ms, ms / bare_ms))
+    print("  runs: %s" % "   ".join("%s %s" % (name, " ".join("%.0f" % v for v in times[name])) for name, _, _ in apps))
+    for name, _, _ in apps[1:]:
+        mb = statistics.median(sizes[name]) / 1024
+        print("resident, idle, shown    %-9s %7.1f MB   bare window %7.1f MB   above %.1f MB (target <= 15)"
+              % (name, mb, bare_mb, mb - bare_mb))
+
+    # Closed to the tray: a tray host on the session bus, so that closing hides the window.
+    sys.path.insert(0, os.path.join(source, "tests", "robot"))
+    import couchwave_robot
+    panel = couchwave_robot.TrayPanel(display.env["DBUS_SESSION_BUS_ADDRESS"])
+    panel.start()
+    if panel.ready.wait(30):
+        process, _ = launch(display, [args.app], ours_env, log)
+        try:
+            shown = settled_rss(process.pid)
+            deadline = time.monotonic() + 30
+            while not panel.items and time.monotonic() < deadline:
+                time.sleep(0.1)
+            display.watcher.close_last()
+            if display.watcher.wait_unmap(30):
+                tray = settled_rss(process.pid)
+                print("resident, closed to the tray       ours %7.1f MB   (%.1f MB with the window shown)"
+                      % (tray / 1024, shown / 1024))
+            else:
+                print("closed to the tray: the window did not go")
+        finally:
+            stop(process)
+    panel.stop()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -376,6 +454,9 @@ def main():
     parser.add_argument("--qml", default=shutil.which("qml6") or "/usr/lib/qt6/bin/qml")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--devices", type=int, default=50)
+    parser.add_argument("--first-devices", type=int, default=10,
+                        help="devices listed before the rest, for the marginal cost of one more (0: none)")
+    parser.add_argument("--only-devices", action="store_true", help="measure only what nearby devices cost")
     parser.add_argument("--baseline", help="another build of couchwave (say, of the commit before a change), "
                         "started in the same rounds and printed beside ours")
     args = parser.parse_args()
@@ -399,58 +480,21 @@ def main():
             prepare_store(display, args.baseline, baseline_env, log)
             apps.append(("baseline", [args.baseline], baseline_env))
 
-        times = {name: [] for name, _, _ in apps}
-        sizes = {name: [] for name, _, _ in apps}
-        for _ in range(args.runs):
-            for name, argv, env in apps:
-                process, ms = launch(display, argv, env, log)
-                times[name].append(ms)
-                sizes[name].append(settled_rss(process.pid))
-                stop(process)
-
-        load = os.getloadavg()
-        print("Start-up under Xvfb, %d runs, medians (load average %.1f %.1f %.1f on %d cores)"
-              % (args.runs, load[0], load[1], load[2], os.cpu_count()))
-        bare_ms = statistics.median(times["bare window"])
-        bare_mb = statistics.median(sizes["bare window"]) / 1024
-        for name in [name for name, _, _ in apps if name != "bare window"]:
-            ms = statistics.median(times[name])
-            print("exec to window mapped    %-9s %7.1f ms   bare window %7.1f ms   ratio %.2f (target <= 1.3)"
-                  % (name, ms, bare_ms, ms / bare_ms))
-        print("  runs: %s" % "   ".join("%s %s" % (name, " ".join("%.0f" % v for v in times[name])) for name, _, _ in apps))
-        for name in [name for name, _, _ in apps if name != "bare window"]:
-            mb = statistics.median(sizes[name]) / 1024
-            print("resident, idle, shown    %-9s %7.1f MB   bare window %7.1f MB   above %.1f MB (target <= 15)"
-                  % (name, mb, bare_mb, mb - bare_mb))
-
-        # Closed to the tray: a tray host on the session bus, so that closing hides the window.
-        sys.path.insert(0, os.path.join(source, "tests", "robot"))
-        import couchwave_robot
-        panel = couchwave_robot.TrayPanel(display.env["DBUS_SESSION_BUS_ADDRESS"])
-        panel.start()
-        if panel.ready.wait(30):
+        if not args.only_devices:
+            measure_start_and_tray(display, args, apps, ours_env, log, source)
+        else:
+            # The starts above leave the graphics driver's shader cache warm, so that a later
+            # start compiles no shaders; one settled start does the same here, and "before"
+            # means what it means in a full run.
             process, _ = launch(display, [args.app], ours_env, log)
-            try:
-                shown = settled_rss(process.pid)
-                deadline = time.monotonic() + 30
-                while not panel.items and time.monotonic() < deadline:
-                    time.sleep(0.1)
-                display.watcher.close_last()
-                if display.watcher.wait_unmap(30):
-                    tray = settled_rss(process.pid)
-                    print("resident, closed to the tray       ours %7.1f MB   (%.1f MB with the window shown)"
-                          % (tray / 1024, shown / 1024))
-                else:
-                    print("closed to the tray: the window did not go")
-            finally:
-                stop(process)
-        panel.stop()
+            settled_rss(process.pid)
+            stop(process)
 
         if args.devices > 0:
-            before, after, probed = per_device_cost(display, args.app, ours_env, folder, args.devices, log)
-            per = (after - before) / max(1, probed)
-            print("nearby devices: %d of %d listed; resident %.1f MB before, %.1f MB after: %.0f KB a device "
-                  "(target < 100)" % (probed, args.devices, before / 1024, after / 1024, per))
+            counts = [args.devices]
+            if 0 < args.first_devices < args.devices:
+                counts.insert(0, args.first_devices)
+            print_device_cost(per_device_cost(display, args.app, ours_env, folder, counts, log), args.devices)
     finally:
         log.close()
         display.close()

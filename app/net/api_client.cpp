@@ -104,6 +104,7 @@ void ApiClient::closeAll()
         endpoint.open -= int(endpoint.idle.size());
         endpoint.idle.clear();
     }
+    m_endpoints.removeIf([](const auto& entry) { return isUnused(entry.value()); });
 }
 
 QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
@@ -217,12 +218,14 @@ void ApiClient::release(const QString& key, ApiClientConnection* connection, con
     if (connection == nullptr) {
         endpoint.open = std::max(0, endpoint.open - 1);
         wakeOne(endpoint);
+        dropIfUnused(key);
         return;
     }
     if (!reusable || !connection->isUsable() || !m_limits.keepConnections) {
         endpoint.open -= 1;
         connection->deleteLater();
         wakeOne(endpoint);
+        dropIfUnused(key);
         return;
     }
     auto timer = std::make_shared<QTimer>();
@@ -250,9 +253,26 @@ void ApiClient::forget(const QString& key, ApiClientConnection* connection)
             it->open -= 1;
             connection->deleteLater();
             wakeOne(*it);
+            dropIfUnused(key);
             return;
         }
     }
+}
+
+bool ApiClient::isUnused(const Endpoint& endpoint)
+{
+    // A waiter whose time ran out is closed and waits no more.
+    return endpoint.open <= 0 && endpoint.idle.isEmpty()
+        && std::none_of(endpoint.waiters.begin(), endpoint.waiters.end(), [](const OneShot<bool>& w) { return w.isOpen(); });
+}
+
+void ApiClient::dropIfUnused(const QString& key)
+{
+    // Discovery probes hundreds of addresses: an endpoint is kept only while it holds a
+    // connection or a waiting request. A woken waiter resumes later and makes it anew.
+    const auto it = m_endpoints.find(key);
+    if (it != m_endpoints.end() && isUnused(*it))
+        m_endpoints.erase(it);
 }
 
 void ApiClient::wakeOne(Endpoint& endpoint)

@@ -92,6 +92,8 @@ public:
     const std::shared_ptr<FingerprintRegistry>& registry() const { return m_registry; }
     // Open connections to the endpoint, busy or idle.
     int openConnections(const QString& host, int port) const;
+    // Endpoints with a connection or a waiting request.
+    int endpointCount() const { return int(m_endpoints.size()); }
     // Closes every connection.
     void closeAll();
 
@@ -115,6 +117,8 @@ private:
     void release(const QString& endpointKey, ApiClientConnection* connection, const QString& pinKey, bool reusable);
     void forget(const QString& endpointKey, ApiClientConnection* connection);
     void wakeOne(Endpoint& endpoint);
+    static bool isUnused(const Endpoint& endpoint);
+    void dropIfUnused(const QString& endpointKey);
 
     // The connections' TLS settings, made at the first request.
     const QSslConfiguration& tls();

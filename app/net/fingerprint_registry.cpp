@@ -1,5 +1,7 @@
 #include "net/fingerprint_registry.h"
 
+#include <algorithm>
+
 namespace couchwave {
 
 QString endpointKey(const QString& host, int port)
@@ -15,7 +17,16 @@ FingerprintRegistry::FingerprintRegistry(const Clock& clock)
 void FingerprintRegistry::expect(const QString& fingerprint, const QString& host, int port)
 {
     purgeExpired();
-    m_expected[endpointKey(host, port)][fingerprint.toLower()] = m_clock.monotonicMs() + kExpectationMs;
+    const QString wanted = fingerprint.toLower();
+    const qint64 expiresAt = m_clock.monotonicMs() + kExpectationMs;
+    QList<Expectation>& expected = m_expected[endpointKey(host, port)];
+    for (Expectation& expectation : expected) {
+        if (expectation.fingerprint == wanted) {
+            expectation.expiresAtMs = expiresAt;
+            return;
+        }
+    }
+    expected.append({wanted, expiresAt});
 }
 
 void FingerprintRegistry::observe(const QString& fingerprint, const QString& host, int port)
@@ -32,15 +43,17 @@ bool FingerprintRegistry::accepts(const QString& fingerprint, const QString& hos
         return true;
     dropExpired(key);
     const auto it = m_expected.constFind(key);
-    return it == m_expected.cend() || it->contains(fingerprint.toLower());
+    if (it == m_expected.cend())
+        return true;
+    const QString presented = fingerprint.toLower();
+    return std::any_of(it->cbegin(), it->cend(), [&](const Expectation& e) { return e.fingerprint == presented; });
 }
 
 void FingerprintRegistry::purgeExpired()
 {
     const qint64 now = m_clock.monotonicMs();
     for (auto outer = m_expected.begin(); outer != m_expected.end();) {
-        for (auto inner = outer->begin(); inner != outer->end();)
-            inner = inner.value() < now ? outer->erase(inner) : std::next(inner);
+        outer->removeIf([now](const Expectation& e) { return e.expiresAtMs < now; });
         outer = outer->isEmpty() ? m_expected.erase(outer) : std::next(outer);
     }
 }
@@ -54,8 +67,10 @@ QSet<QString> FingerprintRegistry::expectedFor(const QString& host, int port)
     const auto it = m_expected.constFind(key);
     if (it == m_expected.cend())
         return {};
-    const auto keys = it->keys();
-    return QSet<QString>(keys.begin(), keys.end());
+    QSet<QString> fingerprints;
+    for (const Expectation& expectation : *it)
+        fingerprints.insert(expectation.fingerprint);
+    return fingerprints;
 }
 
 QString FingerprintRegistry::observed(const QString& host, int port) const
@@ -69,8 +84,7 @@ void FingerprintRegistry::dropExpired(const QString& key)
     if (it == m_expected.end())
         return;
     const qint64 now = m_clock.monotonicMs();
-    for (auto inner = it->begin(); inner != it->end();)
-        inner = inner.value() < now ? it->erase(inner) : std::next(inner);
+    it->removeIf([now](const Expectation& e) { return e.expiresAtMs < now; });
     if (it->isEmpty())
         m_expected.erase(it);
 }

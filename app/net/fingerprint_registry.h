@@ -3,6 +3,7 @@
 #include "core/clock.h"
 
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QSslCertificate>
 #include <QString>
@@ -38,11 +39,19 @@ public:
     int observedCount() const { return int(m_observed.size()); }
 
 private:
+    struct Expectation
+    {
+        QString fingerprint;
+        qint64 expiresAtMs = 0;
+    };
+
     void dropExpired(const QString& key);
 
     const Clock& m_clock;
     QHash<QString, QString> m_observed;
-    QHash<QString, QHash<QString, qint64>> m_expected; // endpoint -> fingerprint -> expiry (ms)
+    // Endpoint -> what it is expected to present. Nearly always one fingerprint, so a short
+    // list: a hash for each endpoint would cost every nearby device over a kilobyte.
+    QHash<QString, QList<Expectation>> m_expected;
 };
 
 } // namespace couchwave

@@ -246,6 +246,7 @@ TEST_F(HttpLayer, AClientKeepsItsConnectionsOnlyWhenAskedTo)
         EXPECT_TRUE(QTest::qWaitFor([&] { return server->connectionCount() == (keep ? 1 : 0); }, 10'000)) << keep;
         EXPECT_EQ(call(ApiRequest::get(url(QStringLiteral("/velkor/remote/info"))), &via).status, 200);
         EXPECT_EQ(via.openConnections(QStringLiteral("127.0.0.1"), port), keep ? 1 : 0) << keep;
+        EXPECT_EQ(via.endpointCount(), keep ? 1 : 0) << keep;
     }
 }
 
@@ -370,6 +371,8 @@ TEST_F(HttpLayer, RefusedConnectionIsAConnectionError)
     const auto error = failure(*client, ApiRequest::get(QUrl(QStringLiteral("https://127.0.0.1:%1/x").arg(closedPort))));
     EXPECT_EQ(error.kind(), RequestError::Kind::ConnectionError);
     EXPECT_EQ(classifyRequestError(error), QStringLiteral("network-error"));
+    // A sweep meets many such addresses: none of them is remembered.
+    EXPECT_EQ(client->endpointCount(), 0);
 }
 
 TEST_F(HttpLayer, AtMostSixConnectionsPerPeer)

@@ -11,6 +11,8 @@ Rectangle {
     visible: shown
     color: "transparent"
     radius: ringRadius
-    border.width: Theme.focusRingWidth
+    // Without a stroke it makes no scene-graph node: every control has a ring, and most
+    // never show it.
+    border.width: shown ? Theme.focusRingWidth : 0
     border.color: Theme.primary
 }

@@ -18,50 +18,75 @@ AppDelegate {
     readonly property bool drawn: !viewport
         || (offset + y + height > viewport.contentY && offset + y < viewport.contentY + viewport.height)
 
+    // A tile out of sight does not make its content at all: the layouts and labels of every
+    // row would otherwise cost each nearby device tens of KB. Meanwhile the row keeps the
+    // room its content takes, so the rows below it stay where they are.
+    property real contentHeightHint: 0
+
     Layout.fillWidth: true
     padding: Theme.spacingM
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+        Math.max(contentHeightHint, content.implicitHeight) + topPadding + bottomPadding)
 
     background: Rectangle {
         radius: Theme.spacingM
-        color: tile.paired ? Theme.surface : Theme.surfaceVariant
-        border.width: 1
+        // Out of sight it has nothing to fill or stroke, so it makes no scene-graph node
+        // (a transparent one would still hold its geometry).
+        color: !tile.drawn ? "transparent" : tile.paired ? Theme.surface : Theme.surfaceVariant
+        border.width: tile.drawn ? 1 : 0
         border.color: Theme.outline
-        opacity: !tile.drawn ? 0 : tile.down ? 0.8 : 1
+        opacity: tile.down ? 0.8 : 1
     }
-    contentItem: RowLayout {
-        opacity: tile.drawn ? 1 : 0
-        spacing: Theme.spacingL
-        IconGlyph {
-            glyph: Icons.deviceType(tile.deviceType)
-            color: Theme.onSurface
-            size: Theme.iconSize + Theme.spacingS
-        }
-        ColumnLayout {
-            Layout.fillWidth: true
-            spacing: Theme.spacingXs
-            PlainLabel {
-                Layout.fillWidth: true
-                text: tile.text
-                font.pixelSize: Theme.fontTitleSmall
-                elide: Text.ElideRight
-                maximumLineCount: 1
+    // The content is loaded beside the content item rather than as it: an id inside the
+    // content item would take away its deferral.
+    contentItem: Item {}
+    Loader {
+        id: content
+        objectName: "tileContent"
+        x: tile.leftPadding
+        y: tile.topPadding
+        width: tile.availableWidth
+        height: tile.availableHeight
+        active: tile.drawn
+        // Not a bound component: Qt 6.4 refuses to make one inside a tile that a bound
+        // repeater made ("outside its creation context"), so the linter is told that the
+        // tile's properties are reached from it on purpose.
+        // qmllint disable unqualified
+        sourceComponent: RowLayout {
+            spacing: Theme.spacingL
+            IconGlyph {
+                glyph: Icons.deviceType(tile.deviceType)
                 color: Theme.onSurface
+                size: Theme.iconSize + Theme.spacingS
             }
-            RowLayout {
-                spacing: Theme.spacingM
-                PlainLabel {
-                    text: tile.deviceModel
-                    font.pixelSize: Theme.fontLabel
-                    color: Theme.onSurface
-                }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: Theme.spacingXs
                 PlainLabel {
                     Layout.fillWidth: true
-                    text: tile.address
-                    font.pixelSize: Theme.fontLabel
+                    text: tile.text
+                    font.pixelSize: Theme.fontTitleSmall
                     elide: Text.ElideRight
+                    maximumLineCount: 1
                     color: Theme.onSurface
+                }
+                RowLayout {
+                    spacing: Theme.spacingM
+                    PlainLabel {
+                        text: tile.deviceModel
+                        font.pixelSize: Theme.fontLabel
+                        color: Theme.onSurface
+                    }
+                    PlainLabel {
+                        Layout.fillWidth: true
+                        text: tile.address
+                        font.pixelSize: Theme.fontLabel
+                        elide: Text.ElideRight
+                        color: Theme.onSurface
+                    }
                 }
             }
         }
+        // qmllint enable unqualified
     }
 }

@@ -11,6 +11,10 @@ Item {
     objectName: "mediaTab"
 
     required property MediaTabModel model
+    // The room of a device row's content, from the fonts it is drawn in: a row out of sight
+    // keeps it without making its content.
+    readonly property real tileContentHeight: Math.max(iconProbe.implicitHeight,
+        titleProbe.implicitHeight + Theme.spacingXs + labelProbe.implicitHeight)
 
     // A row of the filter menu: it shows or hides its device type and leaves the menu open,
     // so several types are switched in one visit (a MenuItem would close the menu).
@@ -47,6 +51,23 @@ Item {
             anchors.margins: Theme.focusRingMargin
             shown: filterRow.visualFocus
         }
+    }
+
+    IconGlyph {
+        id: iconProbe
+        visible: false
+        glyph: Icons.deviceType(6)
+        size: Theme.iconSize + Theme.spacingS
+    }
+    PlainLabel {
+        id: titleProbe
+        visible: false
+        font.pixelSize: Theme.fontTitleSmall
+    }
+    PlainLabel {
+        id: labelProbe
+        visible: false
+        font.pixelSize: Theme.fontLabel
     }
 
     Flickable {
@@ -200,6 +221,7 @@ Item {
                     required property int rowType
                     required property bool rowPaired
                     objectName: "mainDevice_" + index
+                    contentHeightHint: tab.tileContentHeight
                     viewport: list
                     offset: column.y
                     text: rowTitle
@@ -212,6 +234,7 @@ Item {
             }
             MediaDeviceTile {
                 objectName: "thisDeviceRow"
+                contentHeightHint: tab.tileContentHeight
                 visible: tab.model.thisInMain
                 text: Tr.devices.deviceTypes[6]
                 deviceType: 6
@@ -264,6 +287,7 @@ Item {
                         required property int rowType
                         required property bool rowPaired
                         objectName: "moreDevice_" + index
+                        contentHeightHint: tab.tileContentHeight
                         viewport: list
                         offset: column.y + moreSection.y
                         text: rowTitle
@@ -276,6 +300,7 @@ Item {
                 }
                 MediaDeviceTile {
                     objectName: "thisDeviceMoreRow"
+                    contentHeightHint: tab.tileContentHeight
                     visible: tab.model.thisInMore
                     text: Tr.devices.deviceTypes[6]
                     deviceType: 6

@@ -105,27 +105,40 @@ TEST_F(MediaTab, AComingOrChangedDeviceTouchesOnlyItsOwnRow)
     EXPECT_EQ(model->mainDevices()->rowCount(), 2);
 }
 
-// With many devices only the rows in sight draw; scrolling brings the others' drawing back,
-// while every row stays in the list for the keyboard and screen readers.
+// With many devices only the rows in sight draw and make their content (the labels and their
+// layouts); scrolling brings the others' back, while every row stays in the list, at its
+// height, for the keyboard and screen readers.
 TEST_F(MediaTab, OnlyTheRowsInSightDraw)
 {
     for (int i = 0; i < 40; ++i)
         inputs.nearby.append(nearbyDevice(QByteArray("many" + QByteArray::number(i)).constData(), DeviceType::linux, "Many"));
     model->refresh();
-    const auto drawn = [&](int row) {
-        QQuickItem* tile = findItem(root.window, QStringLiteral("mainDevice_%1").arg(row));
-        return tile ? tile->property("drawn").toBool() : false;
+    const auto tile = [&](int row) { return findItem(root.window, QStringLiteral("mainDevice_%1").arg(row)); };
+    const auto drawn = [&](int row) { return tile(row) ? tile(row)->property("drawn").toBool() : false; };
+    const auto hasContent = [&](int row) {
+        QObject* content = tile(row) ? tile(row)->findChild<QObject*>(QStringLiteral("tileContent")) : nullptr;
+        return content && content->property("item").value<QObject*>() != nullptr;
     };
-    ASSERT_TRUE(waitFor([&] { return findItem(root.window, QStringLiteral("mainDevice_41")); }));
+    ASSERT_TRUE(waitFor([&] { return tile(41); }));
     // Once laid out, the rows below the list's end stop drawing.
     EXPECT_TRUE(waitFor([&] { return !drawn(41); }));
     EXPECT_TRUE(drawn(0));
-    EXPECT_TRUE(findItem(root.window, QStringLiteral("mainDevice_41"))->isVisible());
+    EXPECT_TRUE(hasContent(0));
+    EXPECT_FALSE(hasContent(41));
+    EXPECT_TRUE(tile(41)->isVisible());
+    EXPECT_EQ(tile(41)->height(), tile(0)->height());
+    // The room kept is the room the content takes: no row grows or shrinks as it comes in sight.
+    const auto* content = tile(0)->findChild<QObject*>(QStringLiteral("tileContent"))->property("item").value<QQuickItem*>();
+    EXPECT_EQ(content->implicitHeight(), tile(0)->property("contentHeightHint").toReal());
 
     QQuickItem* list = findItem(root.window, QStringLiteral("mediaList"));
     ASSERT_TRUE(list);
     list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
     EXPECT_TRUE(waitFor([&] { return drawn(41) && !drawn(0); }));
+    EXPECT_TRUE(hasContent(41));
+    EXPECT_FALSE(hasContent(0));
+    EXPECT_EQ(tile(41)->height(), tile(0)->height());
+    EXPECT_EQ(tile(41)->property("text").toString(), QStringLiteral("Many *"));
 }
 
 TEST_F(MediaTab, HiddenTypesMoveIntoShowMore)
