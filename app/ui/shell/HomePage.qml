@@ -32,8 +32,6 @@ Page {
         value: page.compact
     }
 
-    Component.onCompleted: page.model.afterFirstFrame()
-
     background: PageBackdrop {}
 
     header: ToolBar {

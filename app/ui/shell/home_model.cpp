@@ -209,7 +209,7 @@ void HomeModel::afterFirstFrame()
     if (m_firstFrameDone)
         return;
     m_firstFrameDone = true;
-    // The page calls it as it is completed: the first frame is drawn before this runs.
+    // On a pass of its own: the caller may be in the middle of the window's start.
     QTimer::singleShot(0, this, [this] { runAfterFirstFrame(); });
 }
 

@@ -100,8 +100,9 @@ public:
     // A destination of the drawer (drawer true) or of the side panel was chosen.
     Q_INVOKABLE void onDestinationSelected(int index, bool drawer);
     Q_INVOKABLE void confirmRestartServices();
-    // Runs once, after the page's first frame.
-    Q_INVOKABLE void afterFirstFrame();
+    // Starts the services, once: the root view calls it when the window's first frame is on
+    // screen, or at once for a window that starts hidden.
+    void afterFirstFrame();
 
     QCoro::Task<void> confirmRestart();
     QCoro::Task<void> runAfterFirstFrame();

@@ -103,6 +103,8 @@ bool RootScope::start(bool hidden, const std::function<void(QQuickWindow&)>& bef
         permissionEditorSystem(m_container.read(deviceInfoProvider)), [&devices] { devices.showMainWindow(); });
     devices.setPairingDecision(m_pairing.get());
     if (hidden) {
+        // No frame comes while the window is hidden: the tray's services start now.
+        m_home->afterFirstFrame();
         qCDebug(lcInit) << "The root view runs with its window hidden";
         return true;
     }

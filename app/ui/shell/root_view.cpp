@@ -24,6 +24,9 @@ namespace {
 
 // The services' first steps (announcements, the first scan) are over by then.
 constexpr int kSettleMs = 1000;
+// A window that is shown but not drawn (mapped on another workspace, say) must not keep the
+// server from starting: the services start by then whatever the frames.
+constexpr int kFirstFrameLimitMs = 3000;
 
 } // namespace
 
@@ -70,6 +73,10 @@ bool RootView::load(HomeModel& home, WelcomeGateModel* welcome)
     shown->setPersistentGraphics(false);
     shown->setPersistentSceneGraph(false);
     connect(shown, SIGNAL(sceneReleased()), this, SLOT(onSceneReleased()));
+    // The services start after the first frame, so that none of their work comes before it.
+    // The signal comes from the render thread; the home model takes it on its own.
+    connect(shown, &QQuickWindow::frameSwapped, &home, &HomeModel::afterFirstFrame, Qt::SingleShotConnection);
+    QTimer::singleShot(kFirstFrameLimitMs, &home, &HomeModel::afterFirstFrame);
     // Start-up leaves much of the heap free behind it (the scene's compilation, the store's
     // and the identity's decoding), and so does a wave of nearby devices (their probes):
     // once the services run, and once the list has settled, it goes back to the system.

@@ -10,6 +10,8 @@
 #include <QQmlApplicationEngine>
 #include <QTest>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -70,6 +72,29 @@ TEST(RootView, TheWindowNeverOpensLargerThanItsScreen)
     EXPECT_LE(window->height(), screen.height());
     EXPECT_LE(window->minimumWidth(), screen.width());
     EXPECT_LE(window->minimumHeight(), screen.height());
+    EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
+// The services start once the window's first frame is on screen, so that none of their work
+// comes before it; a window that is loaded but not shown starts none.
+TEST(RootView, TheServicesStartAfterTheFirstFrame)
+{
+    test::UiObjects ui;
+    test::QmlWarningGuard guard;
+    HomeModel home(nullptr, ui.navigator, ui.notices, ui.texts);
+    RootView view(ui.window());
+    ASSERT_TRUE(view.load(home));
+    QQuickWindow* window = view.window();
+    QTest::qWait(200);
+    EXPECT_FALSE(home.servicesStarted());
+    std::optional<bool> startedAtFirstFrame;
+    QObject::connect(window, &QQuickWindow::frameSwapped, &home, [&] {
+        if (!startedAtFirstFrame)
+            startedAtFirstFrame = home.servicesStarted();
+    }, Qt::DirectConnection);
+    window->show();
+    EXPECT_TRUE(waitFor([&] { return home.servicesStarted(); }));
+    EXPECT_EQ(startedAtFirstFrame, std::optional<bool>(false));
     EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
 }
 
