@@ -30,6 +30,7 @@ LocaleParts::LocaleParts(QString directory)
 
 LocaleParts::~LocaleParts()
 {
+    m_state->ownerGone = true;
     for (auto it = m_state->registered.cbegin(); it != m_state->registered.cend(); ++it)
         QResource::unregisterResource(reinterpret_cast<const uchar*>(it->constData()), m_state->mapRoot);
 }
@@ -44,9 +45,9 @@ QString LocaleParts::englishResource()
     return QStringLiteral(":/i18n/en.json");
 }
 
-QString LocaleParts::resourcePath(AppLocale locale) const
+QString LocaleParts::resourcePath(const State& state, AppLocale locale)
 {
-    return u':' + m_state->mapRoot + QStringLiteral("/i18n/") + localeTag(locale) + QStringLiteral(".json");
+    return u':' + state.mapRoot + QStringLiteral("/i18n/") + localeTag(locale) + QStringLiteral(".json");
 }
 
 bool LocaleParts::isLoaded(AppLocale locale) const
@@ -88,6 +89,8 @@ QCoro::Task<void> LocaleParts::loadInto(std::shared_ptr<State> state, AppLocale 
     auto nextPass = QCoro::sleepFor(std::chrono::milliseconds(0));
     co_await nextPass;
     const PartFile part = co_await read;
+    if (state->ownerGone)
+        throw TranslationError("the translations of " + localeTag(locale).toStdString() + " are no longer wanted");
     if (state->registered.contains(locale))
         co_return; // another caller waited for the same read and registered it
     state->pending.remove(locale);
@@ -102,9 +105,24 @@ QCoro::Task<void> LocaleParts::loadInto(std::shared_ptr<State> state, AppLocale 
 
 QByteArray LocaleParts::tableBytes(AppLocale locale) const
 {
-    const QString path = locale == AppLocale::en ? englishResource() : resourcePath(locale);
-    if (!isLoaded(locale))
+    return readTable(*m_state, locale);
+}
+
+QCoro::Task<QByteArray> LocaleParts::loadTable(AppLocale locale)
+{
+    std::shared_ptr<State> state = m_state;
+    if (!isLoaded(locale)) {
+        auto loading = loadInto(state, locale);
+        co_await loading;
+    }
+    co_return readTable(*state, locale);
+}
+
+QByteArray LocaleParts::readTable(const State& state, AppLocale locale)
+{
+    if (locale != AppLocale::en && (state.ownerGone || !state.registered.contains(locale)))
         throw TranslationError("translations of " + localeTag(locale).toStdString() + " are not loaded");
+    const QString path = locale == AppLocale::en ? englishResource() : resourcePath(state, locale);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw TranslationError(path.toStdString() + ": " + file.errorString().toStdString());

@@ -42,6 +42,9 @@ public:
     // The table file's bytes exactly as shipped; throws TranslationError when the language
     // is not loaded.
     QByteArray tableBytes(AppLocale locale) const;
+    // load() and then tableBytes(), without touching the owner after the wait: an owner gone
+    // meanwhile ends it with a TranslationError.
+    QCoro::Task<QByteArray> loadTable(AppLocale locale);
 
 private:
     struct PartFile
@@ -56,10 +59,12 @@ private:
         QHash<AppLocale, QFuture<PartFile>> pending;
         QHash<AppLocale, QByteArray> registered; // the registered data must outlive the registration
         QHash<AppLocale, int> loadCounts;
+        bool ownerGone = false; // a read that ends later must not register into freed data
     };
 
     static QCoro::Task<void> loadInto(std::shared_ptr<State> state, AppLocale locale);
-    QString resourcePath(AppLocale locale) const;
+    static QString resourcePath(const State& state, AppLocale locale);
+    static QByteArray readTable(const State& state, AppLocale locale);
 
     std::shared_ptr<State> m_state;
 };

@@ -26,9 +26,8 @@ QCoro::Task<void> exportTranslationFile(TranslationSettings& settings, std::opti
     const AppLocale source = locale.value_or(AppLocale::en);
     QByteArray bytes;
     try {
-        auto loading = settings.parts().load(source);
-        co_await loading;
-        bytes = settings.parts().tableBytes(source);
+        auto loading = settings.parts().loadTable(source);
+        bytes = co_await loading;
     } catch (const std::exception& e) {
         throw TranslationExportError(e.what());
     }

@@ -113,7 +113,10 @@ QString TranslationSettings::appName() const
 
 QCoro::Task<void> TranslationSettings::loadAllTranslations()
 {
+    QPointer<TranslationSettings> self(this);
     for (const AppLocale locale : allAppLocales()) {
+        if (!self)
+            co_return;
         auto loading = loadLocale(locale);
         co_await loading;
     }

@@ -38,10 +38,9 @@ QCoro::Task<Translations> buildTranslations(AppLocale locale, LocaleParts& parts
 {
     if (locale == AppLocale::en)
         co_return Translations(AppLocale::en, englishTable(), std::move(overrides));
-    auto loading = parts.load(locale);
-    co_await loading;
-    co_return Translations(locale, TranslationTable::fromJson(parts.tableBytes(locale), englishTable().get()),
-        std::move(overrides));
+    auto loading = parts.loadTable(locale);
+    const QByteArray bytes = co_await loading;
+    co_return Translations(locale, TranslationTable::fromJson(bytes, englishTable().get()), std::move(overrides));
 }
 
 } // namespace couchwave

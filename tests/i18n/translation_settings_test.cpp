@@ -90,6 +90,21 @@ TEST(TranslationLoading, AMissingPartFailsTheCallAndCanBeRetried)
     EXPECT_EQ(settings->parts().loadCount(AppLocale::fr), 2);
 }
 
+// A quit during the first start's loading of every language's name: what was still loading
+// ends with an error and touches neither the gone owner nor its freed resources.
+TEST(TranslationLoading, AnOwnerGoneWhileLoadingEndsTheLoadWithAnError)
+{
+    auto parts = std::make_unique<LocaleParts>(QStringLiteral(COUCHWAVE_I18N_FIXTURE_PARTS));
+    auto building = buildTranslations(AppLocale::de, *parts);
+    parts.reset();
+    EXPECT_THROW(test::runTask(std::move(building)), TranslationError);
+
+    auto settings = makeSettings();
+    auto loadingAll = settings->loadAllTranslations();
+    settings.reset();
+    EXPECT_THROW(test::runTask(std::move(loadingAll)), TranslationError);
+}
+
 TEST(TranslationLoading, FollowsTheSystemLanguages)
 {
     const auto settings = makeSettings({QStringLiteral("de-AT"), QStringLiteral("en-US")});
