@@ -57,45 +57,48 @@ TEST(RootView, LoadsTheHomePageWithoutWarningsInBothLayouts)
     }
 }
 
+// A root view over a home page with no services behind it, loaded by the test.
+struct BareRootView
+{
+    test::UiObjects ui;
+    test::QmlWarningGuard guard;
+    HomeModel home{nullptr, ui.navigator, ui.notices, ui.texts};
+    RootView view{ui.window()};
+};
+
 // On a screen smaller than the window's preferred size the window opens at the screen's
 // size, so no control starts out of reach.
 TEST(RootView, TheWindowNeverOpensLargerThanItsScreen)
 {
-    test::UiObjects ui;
-    test::QmlWarningGuard guard;
-    HomeModel home(nullptr, ui.navigator, ui.notices, ui.texts);
-    RootView view(ui.window());
-    ASSERT_TRUE(view.load(home));
-    QQuickWindow* window = view.window();
+    BareRootView root;
+    ASSERT_TRUE(root.view.load(root.home));
+    QQuickWindow* window = root.view.window();
     const QRect screen = window->screen()->availableGeometry();
     EXPECT_LE(window->width(), screen.width());
     EXPECT_LE(window->height(), screen.height());
     EXPECT_LE(window->minimumWidth(), screen.width());
     EXPECT_LE(window->minimumHeight(), screen.height());
-    EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(root.guard.warnings().isEmpty()) << root.guard.warnings().join(QLatin1Char('\n')).toStdString();
 }
 
 // The services start once the window's first frame is on screen, so that none of their work
 // comes before it; a window that is loaded but not shown starts none.
 TEST(RootView, TheServicesStartAfterTheFirstFrame)
 {
-    test::UiObjects ui;
-    test::QmlWarningGuard guard;
-    HomeModel home(nullptr, ui.navigator, ui.notices, ui.texts);
-    RootView view(ui.window());
-    ASSERT_TRUE(view.load(home));
-    QQuickWindow* window = view.window();
+    BareRootView root;
+    ASSERT_TRUE(root.view.load(root.home));
+    QQuickWindow* window = root.view.window();
     QTest::qWait(200);
-    EXPECT_FALSE(home.servicesStarted());
+    EXPECT_FALSE(root.home.servicesStarted());
     std::optional<bool> startedAtFirstFrame;
-    QObject::connect(window, &QQuickWindow::frameSwapped, &home, [&] {
+    QObject::connect(window, &QQuickWindow::frameSwapped, &root.home, [&] {
         if (!startedAtFirstFrame)
-            startedAtFirstFrame = home.servicesStarted();
+            startedAtFirstFrame = root.home.servicesStarted();
     }, Qt::DirectConnection);
     window->show();
-    EXPECT_TRUE(waitFor([&] { return home.servicesStarted(); }));
+    EXPECT_TRUE(waitFor([&] { return root.home.servicesStarted(); }));
     EXPECT_EQ(startedAtFirstFrame, std::optional<bool>(false));
-    EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(root.guard.warnings().isEmpty()) << root.guard.warnings().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(RootView, TabsSwitchAndSettingsFallBackToMediaWhenNarrowed)
