@@ -1,15 +1,9 @@
-# `cmake --install`: the executable and its now-playing helper in bin/, the App's layer
-# libraries in lib/couchwave/ (found through the run path), the translation parts where the
-# App looks for them (bin/../share/couchwave/i18n), the menu entry, the software centres'
-# metadata and the hicolor icons, all named by the application's id.
+# `cmake --install`: the executable (the App's layers linked into it) and its now-playing
+# helper in bin/, the translation parts where the App looks for them
+# (bin/../share/couchwave/i18n), the menu entry, the software centres' metadata and the
+# hicolor icons, all named by the application's id.
 include(GNUInstallDirs)
 
-set(couchwave_private_libdir ${CMAKE_INSTALL_LIBDIR}/couchwave)
-set_target_properties(couchwave PROPERTIES INSTALL_RPATH "$ORIGIN/../${couchwave_private_libdir}")
-foreach(layer IN LISTS COUCHWAVE_APP_LAYERS)
-  set_target_properties(couchwave_app_${layer} PROPERTIES INSTALL_RPATH "$ORIGIN")
-  install(TARGETS couchwave_app_${layer} LIBRARY DESTINATION ${couchwave_private_libdir})
-endforeach()
 install(TARGETS couchwave couchwave-nowplaying RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(DIRECTORY ${CMAKE_BINARY_DIR}/share/couchwave/i18n/ DESTINATION ${CMAKE_INSTALL_DATADIR}/couchwave/i18n

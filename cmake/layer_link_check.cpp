@@ -1,0 +1,1 @@
+// Nothing of its own: the link check makes a shared library of a layer and this file.
