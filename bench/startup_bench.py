@@ -14,7 +14,9 @@ tool. Printed:
     request, and the app probes it back. The same process first lists a few (10) and then
     all of them, so beside the total per device it prints the slope between the two counts,
     what one more device costs, and the rest of the growth, paid once by the first devices
-    (client TLS and QML code first run, glyphs, the drawing of the rows in sight).
+    (client TLS and QML code first run, glyphs, the drawing of the rows in sight). Last, what
+    the list holds for as long as it lasts: the same process once the heartbeat has checked
+    every device again (3 to 5 minutes for 50).
 
 Only on loopback, inside a network namespace of its own:
     scripts/netns-run python3 bench/startup_bench.py --app build/bin/couchwave
@@ -42,6 +44,9 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 SCREEN = "1280x1024x24"
 MAP_LIMIT = 60.0
+# The heartbeat checks a device that announced itself again 3 min after its last check, up to
+# 8 a pass every 15 s: 50 are all checked again within 5 min.
+HEARTBEAT_LIMIT = 300.0
 APP_PORT = 41286
 
 BARE_WINDOW = """import QtQuick
@@ -350,7 +355,10 @@ def announce_all(devices, deadline):
 
 def per_device_cost(display, app, env, folder, counts, log):
     """Resident memory before any device, then with the first counts[0] listed, then with
-    counts[1] (and so on), all in one process: [(before, 0)] + [(after, probed)] per count."""
+    counts[1] (and so on), all in one process: [(before, 0)] + [(after, probed)] per count;
+    and last, with all of them listed, once the heartbeat has checked each one again (a pass
+    every 15 s, a few devices a pass), which is what the list then holds for as long as it
+    lasts: (resident, devices checked again)."""
     key_path = os.path.join(folder, "devices.key")
     subprocess.run(["openssl", "genrsa", "-out", key_path, "2048"], check=True, capture_output=True)
     devices = [FakeDevice(i, folder, key_path, "127.0.1.%d" % (10 + i)) for i in range(max(counts))]
@@ -360,6 +368,11 @@ def per_device_cost(display, app, env, folder, counts, log):
         for count in counts:
             probed = announce_all(devices[:count], time.monotonic() + 60)
             figures.append((settled_rss(process.pid, least=5.0, limit=30.0), probed))
+        listed = [d for d in devices if d.probes > 0]
+        deadline = time.monotonic() + HEARTBEAT_LIMIT
+        while any(d.probes < 2 for d in listed) and time.monotonic() < deadline:
+            time.sleep(0.5)
+        figures.append((settled_rss(process.pid, least=5.0, limit=30.0), sum(1 for d in listed if d.probes >= 2)))
         return figures
     finally:
         stop(process)
@@ -382,7 +395,8 @@ def prepare_store(display, app, env, log):
 
 
 def print_device_cost(figures, asked):
-    (before, _), (at_few, few), (after, many) = figures[0], figures[1], figures[-1]
+    (before, _), (at_few, few), (after, many) = figures[0], figures[1], figures[-2]
+    steady, checked = figures[-1]
     per = (after - before) / max(1, many)
     print("nearby devices: %d of %d listed; resident %.1f MB before any, %.1f MB after: %.0f KB a device "
           "(target < 100)" % (many, asked, before / 1024, after / 1024, per))
@@ -393,6 +407,8 @@ def print_device_cost(figures, asked):
         once = (at_few - before) - few * marginal
         print("  with %d listed %.1f MB; from %d to %d devices: %.0f KB a device more (marginal), "
               "and %.0f KB once for the first" % (few, at_few / 1024, few, many, marginal, once))
+    print("  once the heartbeat has checked %d of them again: %.1f MB, %.0f KB a device"
+          % (checked, steady / 1024, (steady - before) / max(1, many)))
 
 
 def measure_start_and_tray(display, args, apps, ours_env, log, source):

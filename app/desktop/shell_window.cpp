@@ -1,5 +1,7 @@
 #include "desktop/shell_window.h"
 
+#include "core/free_heap.h"
+
 #include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
@@ -7,8 +9,6 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
-
-#include <malloc.h>
 
 namespace couchwave {
 
@@ -81,7 +81,7 @@ bool QtShellWindow::hide()
     // again builds them anew.
     QMetaObject::invokeMethod(m_window, "releaseResources");
     QPixmapCache::clear();
-    QTimer::singleShot(0, this, [] { ::malloc_trim(0); });
+    QTimer::singleShot(0, this, releaseFreeHeap);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "discovery/nearby_heartbeat.h"
 
+#include "core/free_heap.h"
 #include "core/network_log_notifier.h"
 #include "discovery/bounded_task_runner.h"
 #include "discovery/device_prober.h"
@@ -166,6 +167,9 @@ QCoro::Task<void> NearbyHeartbeat::round()
         self->onResult(result.first, result.second);
     });
     co_await running;
+    // Each probe is a TLS handshake, whose many small blocks leave the heap with holes; with
+    // a pass every interval they would add up to a megabyte or more that no device uses.
+    releaseFreeHeap();
 }
 
 QCoro::Task<std::optional<Device>> NearbyHeartbeat::checkDevice(Device device)

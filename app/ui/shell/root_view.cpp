@@ -1,5 +1,6 @@
 #include "ui/shell/root_view.h"
 
+#include "core/free_heap.h"
 #include "i18n/translation_settings.h"
 #include "ui/controls/control_accessibility.h"
 #include "ui/controls/icons.h"
@@ -13,8 +14,6 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
-
-#include <malloc.h>
 
 Q_LOGGING_CATEGORY(lcRootView, "RootApp")
 
@@ -82,7 +81,7 @@ bool RootView::load(HomeModel& home, WelcomeGateModel* welcome)
     // once the services run, and once the list has settled, it goes back to the system.
     m_trim.setSingleShot(true);
     m_trim.setInterval(kSettleMs);
-    connect(&m_trim, &QTimer::timeout, this, [] { ::malloc_trim(0); });
+    connect(&m_trim, &QTimer::timeout, this, releaseFreeHeap);
     connect(&home, &HomeModel::serverWarningChanged, this, [this, &home] {
         if (!home.servicesStarted() || m_startTrimmed)
             return;
@@ -100,7 +99,7 @@ void RootView::onSceneReleased()
     // collected after that, and the heap they leave free is trimmed last.
     QTimer::singleShot(0, this, [this] {
         m_engine->collectGarbage();
-        QTimer::singleShot(0, this, [] { ::malloc_trim(0); });
+        QTimer::singleShot(0, this, releaseFreeHeap);
     });
 }
 
