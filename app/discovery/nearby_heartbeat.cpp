@@ -9,6 +9,9 @@
 
 #include <QPointer>
 
+#include <algorithm>
+#include <limits>
+
 namespace couchwave {
 
 NearbyHeartbeat::NearbyHeartbeat(NearbyDevicesNotifier& registry, NearbyPresence& presence, DeviceProber& prober,
@@ -115,20 +118,33 @@ QCoro::Task<void> NearbyHeartbeat::pass(quint64 generation, std::shared_ptr<OneS
     armUrgentTimer();
 }
 
-// The urgent devices first, then the due ones, in listing order and up to the cap.
+// The urgent devices first, in listing order, then the due ones, up to the cap. The due ones
+// go longest unchecked first (in listing order among equals): taken in listing order alone,
+// the first two passes' worth of devices that are due every 30 s would be due again at every
+// other pass, and the devices listed after them would never be checked at all.
 QList<Device> NearbyHeartbeat::takeDevices(qint64 at) const
 {
     const QList<Device> listed = m_registry.orderedDevices();
     QList<Device> taken;
+    QList<Device> due;
     for (const Device& d : listed) {
-        if (taken.size() < kCap && m_urgent.contains(d.fingerprint))
-            taken.append(d);
+        if (m_urgent.contains(d.fingerprint)) {
+            if (taken.size() < kCap)
+                taken.append(d);
+        } else if (m_presence.isDue(d, at)) {
+            due.append(d);
+        }
     }
-    for (const Device& d : listed) {
+    const auto lastCheck = [this](const Device& d) {
+        const std::optional<DeviceHealth> health = m_presence.health(d.fingerprint);
+        return health && health->lastCheck ? *health->lastCheck : std::numeric_limits<qint64>::min();
+    };
+    std::stable_sort(due.begin(), due.end(),
+        [&lastCheck](const Device& a, const Device& b) { return lastCheck(a) < lastCheck(b); });
+    for (const Device& d : due) {
         if (taken.size() >= kCap)
             break;
-        if (!m_urgent.contains(d.fingerprint) && m_presence.isDue(d, at))
-            taken.append(d);
+        taken.append(d);
     }
     return taken;
 }

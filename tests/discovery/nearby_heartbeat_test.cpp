@@ -129,6 +129,23 @@ TEST_F(NearbyDevices, UrgentDevicesFirstUpToTheCapThenAgainAfterDelay)
         EXPECT_FALSE(registry.isUrgent(device(n).fingerprint));
 }
 
+TEST_F(NearbyDevices, EveryDueDeviceIsCheckedInTurnWhenMoreAreDueThanAPassTakes)
+{
+    // Three passes' worth of devices found without a sighting, so each is due every 30 s.
+    constexpr int kDevices = 3 * NearbyHeartbeat::kCap;
+    for (int n = 1; n <= kDevices; ++n) {
+        const Device d = device(n);
+        prober.answering.insert(d.ip, d);
+        registry.upsertDevice(d);
+    }
+    for (int pass = 1; pass <= 8; ++pass) {
+        clock.advance(15'000);
+        heartbeat();
+    }
+    for (int n = 1; n <= kDevices; ++n)
+        EXPECT_GE(prober.infoCalls.count(device(n).ip), 2) << device(n).ip.toStdString();
+}
+
 TEST_F(NearbyDevices, FailedProbeRemovesOnlyTheProbedEntry)
 {
     const Device d = device(1);
