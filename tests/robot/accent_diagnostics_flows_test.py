@@ -83,7 +83,7 @@ class AccentDiagnosticsFlows(unittest.TestCase):
         with robot.Desktop() as desktop:
             alpha, beta = robot.first_start(desktop, APP, "Alpha", "Beta")
             robot.seed_pairing(alpha, beta)
-            robot.start_all(alpha, beta)
+            robot.start_after([beta], alpha)
             alpha.resize(*WIDE)
             self.open_row(alpha, TR["settings"]["networkLogInfo"])
             alpha.press(alpha.find("page tab", TR["log"]["title"]))

@@ -201,7 +201,7 @@ class DevicesFlows(unittest.TestCase):
             # Three peers on three loopback addresses, so the media tab lists all three.
             robot.seed_paired(a, [robot.paired_record(peer, "a-of-%d" % i, "x-%d" % i, ip="127.0.0.%d" % (i + 1))
                                   for i, peer in enumerate(peers)])
-            robot.start_all(*peers, a)
+            robot.start_after(peers, a)
             robot.wait_until(lambda: all(c in [x.name for x in a.controls()] for c in ("One", "Two", "Three")),
                              lambda: "the media tab to list the three; showing: %s" % a.describe_showing())
             open_devices_tab(a)

@@ -36,12 +36,20 @@ def start_empty(desktop, executable, *aliases, **kwargs):
 
 
 def start_all(*apps):
-    """Starts the apps (all at once, so their first scans find each other) and waits until
-    each window shows and each server runs."""
+    """Starts the apps all at once and waits until each window shows and each server runs. A
+    first scan probes paired devices once, so it may miss one whose server is not up yet: use
+    start_after where one app must find the others."""
     for app in apps:
         app.start()
     for app in apps:
         app.wait_started()
+
+
+def start_after(peers, app):
+    """Starts the peers, waits until they run, then starts `app`: as its user starts it while
+    the devices paired with it run already, so that its first scan finds them all."""
+    start_all(*peers)
+    start_all(app)
 
 
 def request_pairing(a, b, texts):
