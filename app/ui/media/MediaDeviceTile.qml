@@ -2,14 +2,18 @@ import QtQuick
 import QtQuick.Layouts
 import Couchwave.Ui
 
-// One device row of the media tab: its type's icon, its name, its model and address.
+// One device row of the media tab: its type's icon, its name, its model and address. The
+// device lists' roles are named as these required properties, so each list's repeater makes
+// the tile as it is; the this-device rows set them themselves.
 AppDelegate {
     id: tile
 
-    property int deviceType
-    property string deviceModel
-    property string address
-    property bool paired: true
+    required property int index
+    required property string rowTitle
+    required property int deviceType
+    required property string deviceModel
+    required property string address
+    required property bool paired
     // The list the tile scrolls in, and where the tile's parent lies in that list's content.
     // A tile out of the list's sight draws nothing: with many devices, the backgrounds and
     // texts of all of them would otherwise stay in the window's graphics buffers.
@@ -23,6 +27,7 @@ AppDelegate {
     // room its content takes, so the rows below it stay where they are.
     property real contentHeightHint: 0
 
+    text: rowTitle
     Layout.fillWidth: true
     padding: Theme.spacingM
     implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,

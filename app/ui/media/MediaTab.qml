@@ -214,21 +214,10 @@ Item {
             Repeater {
                 model: tab.model.mainDevices
                 delegate: MediaDeviceTile {
-                    required property int index
-                    required property string rowTitle
-                    required property string rowModel
-                    required property string rowAddress
-                    required property int rowType
-                    required property bool rowPaired
                     objectName: "mainDevice_" + index
                     contentHeightHint: tab.tileContentHeight
                     viewport: list
                     offset: column.y
-                    text: rowTitle
-                    deviceModel: rowModel
-                    address: rowAddress
-                    deviceType: rowType
-                    paired: rowPaired
                     onClicked: tab.model.openMain(index)
                 }
             }
@@ -236,10 +225,12 @@ Item {
                 objectName: "thisDeviceRow"
                 contentHeightHint: tab.tileContentHeight
                 visible: tab.model.thisInMain
-                text: Tr.devices.deviceTypes[6]
+                index: -1
+                rowTitle: Tr.devices.deviceTypes[6]
                 deviceType: 6
                 deviceModel: tab.model.thisModel
                 address: tab.model.thisName
+                paired: true
                 onClicked: tab.model.openThisDevice()
             }
 
@@ -280,21 +271,10 @@ Item {
                 Repeater {
                     model: tab.model.moreDevices
                     delegate: MediaDeviceTile {
-                        required property int index
-                        required property string rowTitle
-                        required property string rowModel
-                        required property string rowAddress
-                        required property int rowType
-                        required property bool rowPaired
                         objectName: "moreDevice_" + index
                         contentHeightHint: tab.tileContentHeight
                         viewport: list
                         offset: column.y + moreSection.y
-                        text: rowTitle
-                        deviceModel: rowModel
-                        address: rowAddress
-                        deviceType: rowType
-                        paired: rowPaired
                         onClicked: tab.model.openMore(index)
                     }
                 }
@@ -302,10 +282,12 @@ Item {
                     objectName: "thisDeviceMoreRow"
                     contentHeightHint: tab.tileContentHeight
                     visible: tab.model.thisInMore
-                    text: Tr.devices.deviceTypes[6]
+                    index: -1
+                    rowTitle: Tr.devices.deviceTypes[6]
                     deviceType: 6
                     deviceModel: tab.model.thisModel
                     address: tab.model.thisName
+                    paired: true
                     onClicked: tab.model.openThisDevice()
                 }
                 PlainLabel {

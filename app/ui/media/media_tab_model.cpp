@@ -44,8 +44,9 @@ QVariant MediaDeviceRows::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> MediaDeviceRows::roleNames() const
 {
-    return {{TitleRole, "rowTitle"}, {ModelRole, "rowModel"}, {AddressRole, "rowAddress"},
-        {DeviceTypeRole, "rowType"}, {PairedRole, "rowPaired"}};
+    // Named as the device tile's required properties, which take them.
+    return {{TitleRole, "rowTitle"}, {ModelRole, "deviceModel"}, {AddressRole, "address"},
+        {DeviceTypeRole, "deviceType"}, {PairedRole, "paired"}};
 }
 
 void MediaDeviceRows::setEntries(QList<DeviceListEntry> entries, const TranslationSettings& texts)
