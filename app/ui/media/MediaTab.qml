@@ -15,6 +15,22 @@ Item {
     // keeps it without making its content.
     readonly property real tileContentHeight: Math.max(iconProbe.implicitHeight,
         titleProbe.implicitHeight + Theme.spacingXs + labelProbe.implicitHeight)
+    // The column that the rows, the header and the footer share.
+    readonly property real rowWidth: Math.min(list.width - 2 * Theme.spacingL, Theme.contentMaxWidth)
+    readonly property real rowX: (list.width - rowWidth) / 2
+
+    // Gives the keyboard focus to that row of the list, which is made first when it has
+    // scrolled away; false when the list has no such row.
+    function focusRow(row: int, reason: int): bool {
+        if (row < 0 || row >= list.count)
+            return false;
+        list.positionViewAtIndex(row, ListView.Contain);
+        const item = list.itemAtIndex(row);
+        if (!item)
+            return false;
+        item.forceActiveFocus(reason);
+        return true;
+    }
 
     // A row of the filter menu: it shows or hides its device type and leaves the menu open,
     // so several types are switched in one visit (a MenuItem would close the menu).
@@ -70,22 +86,74 @@ Item {
         font.pixelSize: Theme.fontLabel
     }
 
-    Flickable {
+    // A list rather than a column of every row: each row made, even out of sight, costs a
+    // nearby device some 30 KB of objects, so only those in sight and a few beyond are made.
+    MediaDeviceList {
         id: list
         objectName: "mediaList"
         anchors.fill: parent
-        contentHeight: column.implicitHeight + 2 * Theme.spacingL
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+        spacing: Theme.spacingS
+        currentIndex: -1
+        keyNavigationEnabled: false
+        model: tab.model.mainDevices
+        headerHeight: Theme.spacingL + headerPart.implicitHeight + Theme.spacingS
+        footerHeight: (list.count > 0 ? Theme.spacingS : 0) + footerPart.implicitHeight + Theme.spacingL
         ScrollBar.vertical: ScrollBar {
             Accessible.name: Tr.devices.nearbyDevices
         }
 
+        delegate: MediaDeviceTile {
+            id: row
+            objectName: "mainDevice_" + index
+            x: tab.rowX
+            width: tab.rowWidth
+            contentHeightHint: tab.tileContentHeight
+            viewport: list
+            onClicked: tab.model.openMain(index)
+            // A row that takes the focus comes into sight. Tab and Shift+Tab go on to the
+            // next and the previous row themselves: the row beyond the list's end may not be
+            // made yet, or may still be in the making.
+            onActiveFocusChanged: {
+                if (activeFocus)
+                    list.positionViewAtIndex(index, ListView.Contain);
+            }
+            Keys.onTabPressed: {
+                if (tab.focusRow(index + 1, Qt.TabFocusReason))
+                    return;
+                const next = thisDeviceRow.visible ? thisDeviceRow : showMoreToggle;
+                next.forceActiveFocus(Qt.TabFocusReason);
+            }
+            Keys.onBacktabPressed: {
+                if (!tab.focusRow(index - 1, Qt.BacktabFocusReason))
+                    filterButton.forceActiveFocus(Qt.BacktabFocusReason);
+            }
+            // Screen readers take the list's items in the order they were made; a row made as
+            // the list scrolls takes its place: after the row before it, or before the row
+            // after it, or else right after the header.
+            Component.onCompleted: {
+                const before = list.itemAtIndex(index - 1);
+                const after = list.itemAtIndex(index + 1);
+                if (before)
+                    FocusOrder.placeAfter(row, before);
+                else if (after)
+                    FocusOrder.placeBefore(row, after);
+                else
+                    FocusOrder.placeAfter(row, headerPart);
+            }
+        }
+
+        // What the header shows: the hint, the title with its buttons, the placeholder.
         ColumnLayout {
-            id: column
-            x: (list.width - width) / 2
-            y: Theme.spacingL
-            width: Math.min(list.width - 2 * Theme.spacingL, Theme.contentMaxWidth)
+            id: headerPart
+            // In the list's content, so that it scrolls with the rows, and first there for
+            // Tab and screen readers.
+            parent: list.contentItem
+            Component.onCompleted: FocusOrder.placeBefore(headerPart, list.contentItem.children[0])
+            x: tab.rowX
+            y: (list.headerItem?.y ?? 0) + Theme.spacingL
+            width: tab.rowWidth
             spacing: Theme.spacingS
 
             Card {
@@ -146,6 +214,8 @@ Item {
                     property Menu menu: null
 
                     objectName: "filterButton"
+                    // On to the first row, which may have scrolled away.
+                    Keys.onTabPressed: event => event.accepted = tab.focusRow(0, Qt.TabFocusReason)
                     glyph: Icons.filter
                     text: Tr.devices.filterDevices
                     onClicked: {
@@ -210,19 +280,26 @@ Item {
                     }
                 }
             }
+        }
 
-            Repeater {
-                model: tab.model.mainDevices
-                delegate: MediaDeviceTile {
-                    objectName: "mainDevice_" + index
-                    contentHeightHint: tab.tileContentHeight
-                    viewport: list
-                    offset: column.y
-                    onClicked: tab.model.openMain(index)
-                }
-            }
+        // What the footer shows: this device and the "Show more" section.
+        ColumnLayout {
+            id: footerPart
+            // Last in the list's content: the rows made later go before it.
+            parent: list.contentItem
+            Component.onCompleted: FocusOrder.placeAfter(footerPart,
+                list.contentItem.children[list.contentItem.children.length - 1])
+            x: tab.rowX
+            y: (list.footerItem?.y ?? 0) + (list.count > 0 ? Theme.spacingS : 0)
+            width: tab.rowWidth
+            spacing: Theme.spacingS
+
             MediaDeviceTile {
+                id: thisDeviceRow
                 objectName: "thisDeviceRow"
+                // Back to the last row, which may have scrolled away.
+                Keys.onBacktabPressed: event => event.accepted =
+                    tab.focusRow(list.count - 1, Qt.BacktabFocusReason)
                 contentHeightHint: tab.tileContentHeight
                 visible: tab.model.thisInMain
                 index: -1
@@ -237,6 +314,8 @@ Item {
             AppDelegate {
                 id: showMoreToggle
                 objectName: "showMoreToggle"
+                Keys.onBacktabPressed: event => event.accepted = !thisDeviceRow.visible
+                    && tab.focusRow(list.count - 1, Qt.BacktabFocusReason)
                 Layout.fillWidth: true
                 text: tab.model.showMore ? Tr.common.showLess : Tr.common.showMore
                 contentItem: RowLayout {
@@ -274,7 +353,7 @@ Item {
                         objectName: "moreDevice_" + index
                         contentHeightHint: tab.tileContentHeight
                         viewport: list
-                        offset: column.y + moreSection.y
+                        offset: footerPart.y + moreSection.y
                         onClicked: tab.model.openMore(index)
                     }
                 }
@@ -316,7 +395,7 @@ Item {
         NumberAnimation {
             target: list
             property: "contentY"
-            to: Math.max(0, list.contentHeight - list.height)
+            to: list.originY + Math.max(0, list.contentHeight - list.height)
             duration: 700
             easing.type: Easing.OutCubic
         }

@@ -47,6 +47,13 @@ protected:
     {
         EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
     }
+    // `count` more nearby devices, all in the main list after the first two rows.
+    void listMany(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            inputs.nearby.append(nearbyDevice(("many" + QByteArray::number(i)).constData(), DeviceType::linux, "Many"));
+        model->refresh();
+    }
     QString text(const char* name)
     {
         QQuickItem* item = findItem(root.window, QString::fromLatin1(name));
@@ -105,40 +112,70 @@ TEST_F(MediaTab, AComingOrChangedDeviceTouchesOnlyItsOwnRow)
     EXPECT_EQ(model->mainDevices()->rowCount(), 2);
 }
 
-// With many devices only the rows in sight draw and make their content (the labels and their
-// layouts); scrolling brings the others' back, while every row stays in the list, at its
-// height, for the keyboard and screen readers.
-TEST_F(MediaTab, OnlyTheRowsInSightDraw)
+// With many devices only the rows in sight, and a few beyond them, are made; those beyond sight
+// make no content (their labels and layouts) and draw nothing. Scrolling makes the others, and
+// every row keeps the height its content takes.
+TEST_F(MediaTab, OnlyTheRowsInSightAreMadeAndDrawn)
 {
-    for (int i = 0; i < 40; ++i)
-        inputs.nearby.append(nearbyDevice(QByteArray("many" + QByteArray::number(i)).constData(), DeviceType::linux, "Many"));
-    model->refresh();
+    listMany(40);
     const auto tile = [&](int row) { return findItem(root.window, QStringLiteral("mainDevice_%1").arg(row)); };
     const auto drawn = [&](int row) { return tile(row) ? tile(row)->property("drawn").toBool() : false; };
     const auto hasContent = [&](int row) {
         QObject* content = tile(row) ? tile(row)->findChild<QObject*>(QStringLiteral("tileContent")) : nullptr;
         return content && content->property("item").value<QObject*>() != nullptr;
     };
-    ASSERT_TRUE(waitFor([&] { return tile(41); }));
-    // Once laid out, the rows below the list's end stop drawing.
-    EXPECT_TRUE(waitFor([&] { return !drawn(41); }));
-    EXPECT_TRUE(drawn(0));
-    EXPECT_TRUE(hasContent(0));
-    EXPECT_FALSE(hasContent(41));
-    EXPECT_TRUE(tile(41)->isVisible());
-    EXPECT_EQ(tile(41)->height(), tile(0)->height());
+    const auto lastMade = [&] {
+        int last = 0;
+        while (tile(last + 1))
+            ++last;
+        return last;
+    };
+    ASSERT_TRUE(waitFor([&] { return tile(0) && drawn(0) && hasContent(0); }));
+    // The list makes a few rows beyond its end ahead of a scroll; they draw nothing.
+    ASSERT_TRUE(waitFor([&] { return !drawn(lastMade()); }));
+    const int last = lastMade();
+    EXPECT_LT(last, 41);
+    EXPECT_FALSE(hasContent(last));
+    EXPECT_EQ(tile(last)->height(), tile(0)->height());
     // The room kept is the room the content takes: no row grows or shrinks as it comes in sight.
     const auto* content = tile(0)->findChild<QObject*>(QStringLiteral("tileContent"))->property("item").value<QQuickItem*>();
     EXPECT_EQ(content->implicitHeight(), tile(0)->property("contentHeightHint").toReal());
+    const qreal rowHeight = tile(0)->height();
 
     QQuickItem* list = findItem(root.window, QStringLiteral("mediaList"));
     ASSERT_TRUE(list);
-    list->setProperty("contentY", list->property("contentHeight").toReal() - list->height());
-    EXPECT_TRUE(waitFor([&] { return drawn(41) && !drawn(0); }));
-    EXPECT_TRUE(hasContent(41));
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    EXPECT_TRUE(waitFor([&] { return drawn(41) && hasContent(41) && !drawn(0); }));
     EXPECT_FALSE(hasContent(0));
-    EXPECT_EQ(tile(41)->height(), tile(0)->height());
+    EXPECT_EQ(tile(41)->height(), rowHeight);
     EXPECT_EQ(tile(41)->property("text").toString(), QStringLiteral("Many *"));
+}
+
+// Tab goes through every row in order, those not made yet too, and on to this device; Shift+Tab
+// comes back the same way. Rows made as the list scrolls take their place in that order.
+TEST_F(MediaTab, TabAndShiftTabReachEveryRowInOrder)
+{
+    listMany(40);
+    const auto focused = [&] {
+        QQuickItem* item = root.window->activeFocusItem();
+        return item ? item->objectName() : QString();
+    };
+    const auto reaches = [&](Qt::Key key, const QString& name) {
+        QTest::keyClick(root.window, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        return waitFor([&] { return focused() == name; }, 2000);
+    };
+    QQuickItem* list = findItem(root.window, QStringLiteral("mediaList"));
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitFor([&] { return list->property("count").toInt() == 42; }));
+    findItem(root.window, QStringLiteral("filterButton"))->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_EQ(focused(), QStringLiteral("filterButton"));
+    const auto row = [](int index) { return QStringLiteral("mainDevice_%1").arg(index); };
+    for (int index = 0; index < 42; ++index)
+        ASSERT_TRUE(reaches(Qt::Key_Tab, row(index))) << "Tab stopped at " << focused().toStdString();
+    ASSERT_TRUE(reaches(Qt::Key_Tab, QStringLiteral("thisDeviceRow"))) << focused().toStdString();
+    for (int index = 41; index >= 0; --index)
+        ASSERT_TRUE(reaches(Qt::Key_Backtab, row(index))) << "Shift+Tab stopped at " << focused().toStdString();
+    EXPECT_TRUE(reaches(Qt::Key_Backtab, QStringLiteral("filterButton"))) << focused().toStdString();
 }
 
 TEST_F(MediaTab, HiddenTypesMoveIntoShowMore)
