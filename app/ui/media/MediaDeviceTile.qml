@@ -3,8 +3,8 @@ import QtQuick.Layouts
 import Couchwave.Ui
 
 // One device row of the media tab: its type's icon, its name, its model and address. The
-// device lists' roles are named as these required properties, so each list's repeater makes
-// the tile as it is; the this-device rows set them themselves.
+// device lists' roles are named as these required properties, so both lists make the tile as
+// it is; the this-device rows set them themselves.
 AppDelegate {
     id: tile
 

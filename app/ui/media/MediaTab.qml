@@ -18,6 +18,8 @@ Item {
     // The column that the rows, the header and the footer share.
     readonly property real rowWidth: Math.min(list.width - 2 * Theme.spacingL, Theme.contentMaxWidth)
     readonly property real rowX: (list.width - rowWidth) / 2
+    // The room between the last row, if any, and the footer's items.
+    readonly property real footerGap: list.count > 0 ? Theme.spacingS : 0
 
     // Gives the keyboard focus to that row of the list, which is made first when it has
     // scrolled away; false when the list has no such row.
@@ -99,7 +101,7 @@ Item {
         keyNavigationEnabled: false
         model: tab.model.mainDevices
         headerHeight: Theme.spacingL + headerPart.implicitHeight + Theme.spacingS
-        footerHeight: (list.count > 0 ? Theme.spacingS : 0) + footerPart.implicitHeight + Theme.spacingL
+        footerHeight: tab.footerGap + footerPart.implicitHeight + Theme.spacingL
         ScrollBar.vertical: ScrollBar {
             Accessible.name: Tr.devices.nearbyDevices
         }
@@ -290,7 +292,7 @@ Item {
             Component.onCompleted: FocusOrder.placeAfter(footerPart,
                 list.contentItem.children[list.contentItem.children.length - 1])
             x: tab.rowX
-            y: (list.footerItem?.y ?? 0) + (list.count > 0 ? Theme.spacingS : 0)
+            y: (list.footerItem?.y ?? 0) + tab.footerGap
             width: tab.rowWidth
             spacing: Theme.spacingS
 

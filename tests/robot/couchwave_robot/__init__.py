@@ -25,8 +25,8 @@ from .desktop import Desktop
 from .processes import free_port
 from .reports import flow_problems, report
 from .screens import (SOURCE_DIR, advance_onboarding, approve_pairing, finish_onboarding, load_texts,
-                      onboarding_buttons, open_remote_panel, pair_by_address, request_pairing, start_after, start_all, start_empty,
-                      start_paired, tr)
+                      onboarding_buttons, open_remote_panel, pair_by_address, request_pairing, start_after, start_all,
+                      start_empty, start_paired, tr)
 from .stores import first_start, https_status, paired_record, peer_pair_id, seed_paired, seed_pairing, send_volume_up
 from .waits import START_LIMIT, WAIT_LIMIT, XDOTOOL_LIMIT, NoPressAction, RobotError, poll, steady, wait_until
 
