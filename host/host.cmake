@@ -13,5 +13,5 @@ add_executable(couchwave-nowplaying
 target_include_directories(couchwave-nowplaying PRIVATE ${CMAKE_CURRENT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/app)
 target_link_libraries(couchwave-nowplaying PRIVATE Qt6::Core Qt6::DBus QCoro6::Core QCoro6::DBus)
 target_compile_definitions(couchwave-nowplaying PRIVATE QT_NO_KEYWORDS)
-couchwave_warnings(couchwave-nowplaying)
+couchwave_warnings(couchwave-nowplaying APP)
 add_dependencies(couchwave couchwave-nowplaying)

@@ -177,7 +177,7 @@ struct RemoteControlPanelModel::Impl
     {
         QPointer<RemoteControlPanelModel> self(q);
         Notices& shownOn = notices;
-        const FailureTexts texts = failureTexts();
+        const FailureTexts wording = failureTexts();
         std::exception_ptr error;
         try {
             co_await operation;
@@ -185,7 +185,7 @@ struct RemoteControlPanelModel::Impl
             error = std::current_exception();
         }
         if (error) {
-            auto reporting = reportFailure(self, error, texts);
+            auto reporting = reportFailure(self, error, wording);
             co_await reporting;
             co_return;
         }
