@@ -7,7 +7,7 @@ import subprocess
 import tempfile
 import threading
 
-from .processes import private_folders, start_process, stop_process
+from .processes import OWNER_KEY, end_processes_with_environment, private_folders, start_process, stop_process
 from .waits import START_LIMIT, WAIT_LIMIT, RobotError, wait_until
 
 
@@ -193,4 +193,7 @@ class Orca:
     def close(self):
         stop_process(self.process)
         stop_process(self.sound)
+        # Orca spawns the speech-dispatcher, which leaves Orca's process group and outlives it;
+        # it and its output module run in the runtime folder of Orca alone.
+        end_processes_with_environment({OWNER_KEY: self.env[OWNER_KEY], "XDG_RUNTIME_DIR": self.env["XDG_RUNTIME_DIR"]})
         self._log.close()

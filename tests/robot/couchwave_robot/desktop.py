@@ -9,7 +9,8 @@ import tempfile
 
 from . import accessible
 from .app import HOME_PREFERENCES, App
-from .processes import private_folders, read_first_line, start_process, stop_process
+from .processes import (OWNER_KEY, end_processes_with_environment, private_folders, read_first_line,
+                        start_process, stop_process)
 from .screenshots import screen_picture
 from .waits import XDOTOOL_LIMIT, RobotError, wait_until
 
@@ -49,6 +50,8 @@ class Desktop:
         env.update(private_folders(os.path.join(self.folder, "desktop")))
         # A fixed system locale, so only the app's own language setting varies.
         env["LANG"] = "C.UTF-8"
+        # Whatever runs on this desktop carries its mark, so that closing it ends them all.
+        env[OWNER_KEY] = self.folder
 
         # A daemon that ends or never comes up fails only that attempt: the next one starts the
         # whole desktop afresh, and the last one's failure carries what the daemons said.
@@ -161,6 +164,8 @@ class Desktop:
         for app in reversed(self.apps):
             app.stop()
         self._stop_daemons()
+        # What a daemon spawned outside its process group, or the bus activated, outlives them.
+        end_processes_with_environment({OWNER_KEY: self.folder})
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def screenshot(self, path, crop=None):

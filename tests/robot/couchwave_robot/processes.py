@@ -73,6 +73,67 @@ def stop_process(process, grace=5.0):
         pass
 
 
+# The environment entry that marks every process a desktop starts, and whatever those start in
+# turn: a daemon that leaves its process group (speech-dispatcher, which Orca spawns) or one the
+# session bus activates keeps its environment, so it can still be found and ended.
+OWNER_KEY = "COUCHWAVE_ROBOT_OWNER"
+
+
+def processes_with_environment(entries):
+    """The ids of this user's processes (not this one) whose environment holds all of `entries`."""
+    wanted = {("%s=%s" % item).encode() for item in entries.items()}
+    found = []
+    for name in os.listdir("/proc"):
+        if not name.isdigit() or int(name) == os.getpid():
+            continue
+        try:
+            with open("/proc/%s/environ" % name, "rb") as f:
+                environment = set(f.read().split(b"\0"))
+        except OSError:
+            continue
+        if wanted <= environment:
+            found.append(int(name))
+    return found
+
+
+def end_processes_with_environment(entries, grace=5.0):
+    """Ends every process whose environment holds all of `entries`: TERM, then KILL for those
+    still there after `grace` seconds. Returns the ids it found."""
+    found = processes_with_environment(entries)
+    for pid in found:
+        _signal(pid, signal.SIGTERM)
+    deadline = time.monotonic() + grace
+    left = found
+    while left and time.monotonic() < deadline:
+        time.sleep(0.05)
+        left = [pid for pid in left if _running(pid)]
+    for pid in left:
+        _signal(pid, signal.SIGKILL)
+    return found
+
+
+def _signal(pid, number):
+    try:
+        os.kill(pid, number)
+    except ProcessLookupError:
+        pass
+
+
+def _running(pid):
+    """Whether `pid` still runs; a child of ours that ended is reaped here."""
+    try:
+        done, _ = os.waitpid(pid, os.WNOHANG)
+        if done == pid:
+            return False
+    except ChildProcessError:
+        pass
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
+
+
 def read_first_line(process, pipe, timeout, what):
     """The first line a starting daemon writes to `pipe` (its display or bus address)."""
     deadline = time.monotonic() + timeout
