@@ -1,6 +1,7 @@
 #include "ui/screenshot_fixture.h"
 
 #include "support/x11_session.h"
+#include "ui/ui_fixture.h"
 
 #include <QDir>
 #include <QImage>
@@ -51,9 +52,9 @@ QStringList shotNames(const QStringList& screens, const QStringList& variants)
     return names;
 }
 
-void saveShot(QQuickWindow* window, const QString& name, int settleMs)
+void saveShot(QQuickWindow* window, const QString& name)
 {
-    QTest::qWait(settleMs);
+    EXPECT_TRUE(waitUntilStill(window)) << name.toStdString() << " never stood still";
     ASSERT_TRUE(window->grabWindow().save(shotPath(name))) << name.toStdString();
 }
 

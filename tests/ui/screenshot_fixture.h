@@ -17,8 +17,8 @@ namespace couchwave::test {
 // Where the picture `name` (without ".png") is saved.
 QString shotPath(const QString& name);
 
-// Saves the window's picture as `name` once its transitions have had `settleMs` to end.
-void saveShot(QQuickWindow* window, const QString& name, int settleMs = 600);
+// Saves the window's picture as `name` once it stands still: its transitions have ended.
+void saveShot(QQuickWindow* window, const QString& name);
 
 // Every screen in every variant: "screen-variant".
 QStringList shotNames(const QStringList& screens, const QStringList& variants);

@@ -2,11 +2,14 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QMutex>
-#include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace couchwave::test {
 namespace {
@@ -50,17 +53,6 @@ QCoro::Task<void> settle(QCoro::Task<RouteResult> route, std::weak_ptr<PendingRo
     }
 }
 
-// True once no popup is opening or closing: a click that lands while a closing dialog's
-// modal overlay still fades out goes to the overlay, not to the item under it.
-bool popupsSettled(QQuickWindow* window)
-{
-    const auto objects = window->findChildren<QObject*>();
-    return std::all_of(objects.begin(), objects.end(), [](QObject* object) {
-        return !object->inherits("QQuickPopup")
-            || object->property("visible").toBool() == object->property("opened").toBool();
-    });
-}
-
 // True while a page stack moves a page in or out: it takes no click until it has.
 bool stackMoving(QQuickWindow* window)
 {
@@ -86,6 +78,38 @@ Placement placement(QQuickItem* item)
     return result;
 }
 
+// Turns the event loop until `read` gives a value (none: not ready yet) that reads the same
+// across an animation frame; false when it did not within 10 s. A turn of the loop that began
+// a frame after a reading has run every animation step due since, so the same value then
+// means that nothing it shows moves.
+template<typename Read>
+bool readsStill(Read read)
+{
+    constexpr qint64 frameMs = 17;
+    QElapsedTimer clock;
+    clock.start();
+    decltype(read()) seen;
+    qint64 seenSince = -1;
+    while (clock.elapsed() <= 10'000) {
+        const qint64 turnStarted = clock.elapsed();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QTest::qWait(10);
+        auto now = read();
+        if (!now) {
+            seenSince = -1;
+            continue;
+        }
+        if (seenSince < 0 || *now != *seen) {
+            seen = std::move(now);
+            seenSince = clock.elapsed();
+            continue;
+        }
+        if (turnStarted >= seenSince + frameMs)
+            return true;
+    }
+    return false;
+}
+
 // Shown whole and enabled, in no flickable that still moves, and no popup or page moving:
 // a click that lands while a closing dialog's overlay fades out, or while a page slides in,
 // goes elsewhere or nowhere.
@@ -103,6 +127,33 @@ bool readyForClick(QQuickWindow* window, QQuickItem* item)
 }
 
 } // namespace
+
+// A click that lands while a closing dialog's modal overlay still fades out goes to the
+// overlay, not to the item under it.
+bool popupsSettled(QQuickWindow* window)
+{
+    const auto objects = window->findChildren<QObject*>();
+    return std::all_of(objects.begin(), objects.end(), [](QObject* object) {
+        return !object->inherits("QQuickPopup")
+            || object->property("visible").toBool() == object->property("opened").toBool();
+    });
+}
+
+bool nextFrame(QQuickWindow* window)
+{
+    QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+    window->update();
+    return swapped.wait(5000);
+}
+
+bool waitUntilStill(QQuickWindow* window)
+{
+    return readsStill([&]() -> std::optional<QImage> {
+        if (!popupsSettled(window) || stackMoving(window))
+            return std::nullopt;
+        return window->grabWindow();
+    });
+}
 
 QmlWarningGuard::QmlWarningGuard()
 {
@@ -155,37 +206,18 @@ bool clickItem(QQuickWindow* window, const QString& objectName)
 {
     // The click lands once the item could take it: shown and enabled, no popup or page
     // transition in the way, and its place and fade read the same across an animation frame.
-    constexpr qint64 frameMs = 17;
-    QElapsedTimer clock;
-    clock.start();
-    QPointer<QQuickItem> item;
-    Placement seen;
-    qint64 seenSince = -1;
-    while (clock.elapsed() <= 10'000) {
-        const qint64 turnStarted = clock.elapsed();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(10);
-        QQuickItem* found = findItem(window, objectName);
-        if (!found || !readyForClick(window, found)) {
-            seenSince = -1;
-            continue;
-        }
-        const Placement now = placement(found);
-        if (found != item || seenSince < 0 || now != seen) {
-            item = found;
-            seen = now;
-            seenSince = clock.elapsed();
-            continue;
-        }
-        // A turn of the event loop that began a frame after this reading has run every
-        // animation step due since: the item still reads the same, so it stands still.
-        if (turnStarted >= seenSince + frameMs) {
-            const QPointF centre = found->mapToScene(QPointF(found->width() / 2, found->height() / 2));
-            QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-            return true;
-        }
-    }
-    return false;
+    QQuickItem* item = nullptr;
+    const bool still = readsStill([&]() -> std::optional<std::pair<QQuickItem*, Placement>> {
+        item = findItem(window, objectName);
+        if (!item || !readyForClick(window, item))
+            return std::nullopt;
+        return std::pair(item, placement(item));
+    });
+    if (!still)
+        return false;
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    return true;
 }
 
 LoadedRoot loadRoot(UiObjects& ui, int width, int height, WelcomeGateModel* welcome)
@@ -205,7 +237,8 @@ LoadedRoot loadRoot(UiObjects& ui, int width, int height, WelcomeGateModel* welc
     root.window->requestActivate();
     // Best effort: without a window manager the window may never be told it is active.
     static_cast<void>(QTest::qWaitForWindowActive(root.window, 1000));
-    QTest::qWait(50);
+    if (!nextFrame(root.window))
+        root.window = nullptr;
     return root;
 }
 

@@ -41,6 +41,14 @@ QQuickItem* findItem(QQuickWindow* window, const QString& objectName);
 // page moving); false when it never could within 10 s.
 bool clickItem(QQuickWindow* window, const QString& objectName);
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 10'000);
+// Waits until the window has drawn its next frame: whatever was laid out and polished before
+// the call is on screen. False when no frame came within 5 s.
+bool nextFrame(QQuickWindow* window);
+// True once no popup is opening or closing (every one is fully open or gone).
+bool popupsSettled(QQuickWindow* window);
+// Waits until the window's picture reads the same across an animation frame, with no popup
+// or page moving: its transitions have ended. False when it never stood still within 10 s.
+bool waitUntilStill(QQuickWindow* window);
 // Sets `*done` once `task` has ended.
 QCoro::Task<void> settle(QCoro::Task<void> task, bool* done);
 

@@ -104,7 +104,8 @@ TEST_F(DialogFrames, MessagePanelAnswersTrueAndABackdropTapAnswersNothing)
 
     auto tapped = test::startRoute(ui.navigator, Route::sheet(QStringLiteral("MessagePanel")), panel);
     ASSERT_TRUE(opened());
-    QTest::qWait(300);
+    // The first sheet's dim has faded out: the tap lands on the new one's.
+    ASSERT_TRUE(waitFor([&] { return test::popupsSettled(root.window); }));
     QTest::mouseClick(root.window, Qt::LeftButton, {}, QPoint(20, 20));
     ASSERT_TRUE(waitFor([&] { return tapped->done; }));
     EXPECT_FALSE(tapped->result);
@@ -212,7 +213,8 @@ TEST_F(DialogFrames, TheDimBehindADialogOrASheetDarkensThePageInBothThemes)
         for (const auto& [kind, route] : routes) {
             SCOPED_TRACE(std::string(theme) + " " + kind);
             ASSERT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 0; }));
-            QTest::qWait(300);
+            // The page is measured once the last dim has faded out and the new theme is drawn.
+            ASSERT_TRUE(test::waitUntilStill(root.window));
             const qreal page = lightnessAt();
             auto shown = test::startRoute(ui.navigator, route(), confirmProperties());
             ASSERT_TRUE(opened());

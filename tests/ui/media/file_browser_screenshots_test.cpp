@@ -73,8 +73,7 @@ TEST(FileBrowserScreenshots, DISABLED_Capture)
                 {QStringLiteral("Living room"), listing(), true}));
             test::saveShot(root.window,
                 QStringLiteral("file-browser-") + (grid ? QStringLiteral("grid") : QStringLiteral("list"))
-                    + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")),
-                900);
+                    + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
             ui.navigator.popToRoot();
             ASSERT_TRUE(test::waitFor([&] { return ui.navigator.openRoutes() == 0; }));
         }

@@ -219,7 +219,7 @@ protected:
                 && top->property("opacity").toDouble() == 1.0;
         });
         EXPECT_TRUE(shown);
-        QTest::qWait(50);
+        EXPECT_TRUE(test::nextFrame(root.window));
         return picked;
     }
 

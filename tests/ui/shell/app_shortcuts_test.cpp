@@ -106,7 +106,13 @@ TEST_F(AppShortcutsTest, ANoticeOrATooltipLeavesEscapeToThePage)
     ASSERT_TRUE(waitFor([&] { return (back = test::findItem(root.window, QStringLiteral("backButton"))) != nullptr; }));
     back->forceActiveFocus(Qt::TabFocusReason);
     ASSERT_TRUE(waitFor([&] { return back->property("visualFocus").toBool(); }));
-    QTest::qWait(50);
+    QObject* tooltip = nullptr;
+    for (QObject* child : back->findChildren<QObject*>()) {
+        if (child->inherits("QQuickToolTip"))
+            tooltip = child;
+    }
+    ASSERT_TRUE(tooltip);
+    ASSERT_TRUE(waitFor([&] { return tooltip->property("visible").toBool(); }));
     QTest::keyClick(root.window, Qt::Key_Escape);
     EXPECT_TRUE(waitFor([&] { return again->done; }));
 }

@@ -64,7 +64,7 @@ TEST_P(KeyboardAndAccess, TabReachesEveryControlAndReturnOrSpacePressesIt)
 {
     auto root = test::loadRoot(ui, GetParam());
     ASSERT_TRUE(root.window);
-    QTest::qWait(100);
+    ASSERT_TRUE(test::nextFrame(root.window));
     QSet<QString> controls;
     for (QQuickItem* item : pressableControls(windowRoot(root.window)))
         controls.insert(item->objectName());
@@ -94,7 +94,7 @@ TEST_P(KeyboardAndAccess, EveryControlHasANameAndAPressAction)
 {
     auto root = test::loadRoot(ui, GetParam());
     ASSERT_TRUE(root.window);
-    QTest::qWait(100);
+    ASSERT_TRUE(test::nextFrame(root.window));
     for (QQuickItem* item : pressableControls(windowRoot(root.window))) {
         QAccessibleInterface* access = QAccessible::queryAccessibleInterface(item);
         ASSERT_TRUE(access) << item->objectName().toStdString();
@@ -156,7 +156,7 @@ TEST(KeyboardAndAccessInRoutes, DrawerPagesDialogsAndSheets)
     test::QmlWarningGuard guard;
     auto root = test::loadRoot(ui, 600);
     ASSERT_TRUE(root.window);
-    QTest::qWait(100);
+    ASSERT_TRUE(test::nextFrame(root.window));
 
     ASSERT_TRUE(test::clickItem(root.window, QStringLiteral("menuButton")));
     QQuickItem* drawerEntry = nullptr;

@@ -48,7 +48,7 @@ TEST(RootView, LoadsTheHomePageWithoutWarningsInBothLayouts)
         ASSERT_TRUE(root.window);
         EXPECT_EQ(root.window->title(), QStringLiteral("Couchwave"));
         ASSERT_TRUE(findItem(root.window, QStringLiteral("homePage")));
-        QTest::qWait(100);
+        ASSERT_TRUE(test::nextFrame(root.window));
         const bool compact = width < 700;
         EXPECT_EQ(shown(root.window, "bottomBar"), compact) << width;
         EXPECT_EQ(shown(root.window, "compactAppBar"), compact) << width;
