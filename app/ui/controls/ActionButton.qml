@@ -12,7 +12,7 @@ IconButton {
     background: Rectangle {
         radius: Theme.spacingL
         // Disabled (nothing to act on), it steps back as Material's buttons do.
-        color: button.enabled ? Theme.primaryContainer : Qt.rgba(Theme.onSurface.r, Theme.onSurface.g, Theme.onSurface.b, 0.12)
+        color: button.enabled ? Theme.primaryContainer : Qt.alpha(Theme.onSurface, Theme.disabledContainerAlpha)
         border.width: button.visualFocus ? Theme.focusRingWidth : 0
         border.color: Theme.onPrimaryContainer
     }

@@ -23,9 +23,9 @@ Item {
         rotation: Tr.rightToLeft ? -15 : 15
         opacity: backdrop.layerOpacity
         gradient: Gradient {
-            GradientStop { position: 0.0; color: Qt.alpha(Theme.primary, 0.10) }
-            GradientStop { position: 0.32; color: Qt.alpha(Theme.secondary, Theme.dark ? 0.06 : 0.04) }
-            GradientStop { position: 1.0; color: Qt.alpha(Theme.tertiary, Theme.dark ? 0.03 : 0.02) }
+            GradientStop { position: 0.0; color: Qt.alpha(Theme.primary, Theme.gradientPrimaryAlpha) }
+            GradientStop { position: 0.32; color: Qt.alpha(Theme.secondary, Theme.gradientSecondaryAlpha) }
+            GradientStop { position: 1.0; color: Qt.alpha(Theme.tertiary, Theme.gradientTertiaryAlpha) }
         }
     }
 }

@@ -63,58 +63,19 @@ ColorScheme seedColorScheme(QColor seed, Brightness brightness)
     if (!seed.isValid())
         seed = QColor::fromRgba(kDefaultSeedColor);
     ColorScheme s;
+#define COUCHWAVE_COLOR_ROLE_LIGHT(name, light, dark) s.name = light;
+#define COUCHWAVE_COLOR_ROLE_DARK(name, light, dark) s.name = dark;
     if (brightness == Brightness::light) {
-        s.primary = tone(seed, 40);
-        s.onPrimary = Qt::white;
-        s.primaryContainer = tone(seed, 90);
-        s.onPrimaryContainer = tone(seed, 12);
-        s.secondary = tone(seed, 40, 0.35);
-        s.tertiary = tone(seed, 40, 0.5, 60);
-        s.surface = neutral(seed, 98);
-        s.onSurface = neutral(seed, 11);
-        s.surfaceVariant = neutral(seed, 90);
-        s.outline = neutral(seed, 47);
-        s.error = QColor(0xB3, 0x26, 0x1E);
-        s.onError = Qt::white;
-        s.errorContainer = QColor(0xF9, 0xDE, 0xDC);
-        s.onErrorContainer = QColor(0x41, 0x0E, 0x0B);
-        s.inverseSurface = neutral(seed, 19);
-        s.onInverseSurface = neutral(seed, 95);
-        // Darker than #4CAF50 and #FF9800, which read too faintly on a light surface.
-        s.performed = QColor(0x1B, 0x5E, 0x20);
-        s.ignored = QColor(0x9A, 0x4A, 0x00);
+        COUCHWAVE_COLOR_ROLES(COUCHWAVE_COLOR_ROLE_LIGHT)
     } else {
-        s.primary = tone(seed, 80);
-        s.onPrimary = tone(seed, 20);
-        s.primaryContainer = tone(seed, 30);
-        s.onPrimaryContainer = tone(seed, 90);
-        s.secondary = tone(seed, 80, 0.35);
-        s.tertiary = tone(seed, 80, 0.5, 60);
-        s.surface = neutral(seed, 7);
-        s.onSurface = neutral(seed, 90);
-        s.surfaceVariant = neutral(seed, 30);
-        s.outline = neutral(seed, 60);
-        s.error = QColor(0xF2, 0xB8, 0xB5);
-        s.onError = QColor(0x60, 0x14, 0x10);
-        s.errorContainer = QColor(0x8C, 0x1D, 0x18);
-        s.onErrorContainer = QColor(0xF9, 0xDE, 0xDC);
-        s.inverseSurface = neutral(seed, 90);
-        s.onInverseSurface = neutral(seed, 19);
-        s.performed = QColor(0x4C, 0xAF, 0x50);
-        s.ignored = QColor(0xFF, 0x98, 0x00);
+        COUCHWAVE_COLOR_ROLES(COUCHWAVE_COLOR_ROLE_DARK)
     }
+#undef COUCHWAVE_COLOR_ROLE_LIGHT
+#undef COUCHWAVE_COLOR_ROLE_DARK
     return s;
 }
 
 namespace {
-
-// How strongly the page gradient tints the surface where it is strongest.
-constexpr qreal kGradientTint = 0.10;
-constexpr qreal kBottomBarAlphaLight = 0.6;
-constexpr qreal kBottomBarAlphaDark = 0.5;
-// The result badge's background: its text colour, faint.
-constexpr qreal kBadgeAlphaLight = 0.12;
-constexpr qreal kBadgeAlphaDark = 0.22;
 
 QColor withAlpha(QColor c, qreal alpha)
 {
@@ -140,14 +101,15 @@ QColor blend(const QColor& top, const QColor& bottom)
 
 QColor bottomBarColor(const ColorScheme& s, Brightness brightness)
 {
-    return withAlpha(s.surfaceVariant, brightness == Brightness::dark ? kBottomBarAlphaDark : kBottomBarAlphaLight);
+    return withAlpha(s.surfaceVariant, themeAlphas(brightness).bottomBarAlpha);
 }
 
 std::vector<TextOnBackground> textColorPairs(const ColorScheme& s, Brightness brightness)
 {
-    const QColor page = blend(withAlpha(s.primary, kGradientTint), s.surface);
+    // The page gradient is at its strongest where it tints the surface with the primary colour.
+    const QColor page = blend(withAlpha(s.primary, themeAlphas(brightness).gradientPrimaryAlpha), s.surface);
     const QColor bar = blend(bottomBarColor(s, brightness), s.surface);
-    const qreal badgeAlpha = brightness == Brightness::dark ? kBadgeAlphaDark : kBadgeAlphaLight;
+    const qreal badgeAlpha = themeAlphas(brightness).badgeAlpha;
     return {
         {"text on the surface", s.onSurface, s.surface},
         {"muted text on the surface", s.outline, s.surface},
@@ -161,7 +123,7 @@ std::vector<TextOnBackground> textColorPairs(const ColorScheme& s, Brightness br
         {"action button", s.onPrimaryContainer, s.primaryContainer},
         {"alert button", s.onError, s.error},
         {"alert sheet and error notice", s.onErrorContainer, s.errorContainer},
-        {"notice and tooltip", s.onInverseSurface, s.inverseSurface},
+        {"notice and tooltip", s.noticeForeground, s.noticeBackground},
         {"flat button", s.primary, s.surface},
         {"approve button", QColor::fromRgba(kApproveColor), QColor::fromRgba(kOnApproveColor)},
         {"performed badge", s.performed, blend(withAlpha(s.performed, badgeAlpha), s.surface)},
@@ -172,7 +134,7 @@ std::vector<TextOnBackground> textColorPairs(const ColorScheme& s, Brightness br
 
 std::vector<TextOnBackground> focusMarkPairs(const ColorScheme& s, Brightness brightness)
 {
-    const QColor page = blend(withAlpha(s.primary, kGradientTint), s.surface);
+    const QColor page = blend(withAlpha(s.primary, themeAlphas(brightness).gradientPrimaryAlpha), s.surface);
     const QColor bar = blend(bottomBarColor(s, brightness), s.surface);
     return {
         {"focus ring on the surface (rows, dialogs, check boxes, switches)", s.primary, s.surface},

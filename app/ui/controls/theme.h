@@ -151,29 +151,11 @@ private:
     int m_builds = 0;
 };
 
-// Every colour QML reads (`Theme.<name>`) that follows the theme now in use, once: its name
-// and how `m_theme` gives it.
-#define COUCHWAVE_THEME_COLORS(X) \
-    X(primary, m_theme.colors.primary) \
-    X(onPrimary, m_theme.colors.onPrimary) \
-    X(primaryContainer, m_theme.colors.primaryContainer) \
-    X(secondary, m_theme.colors.secondary) \
-    X(tertiary, m_theme.colors.tertiary) \
-    X(surface, m_theme.colors.surface) \
-    X(onSurface, m_theme.colors.onSurface) \
-    X(surfaceVariant, m_theme.colors.surfaceVariant) \
-    X(outline, m_theme.colors.outline) \
-    X(error, m_theme.colors.error) \
-    X(onError, m_theme.colors.onError) \
-    X(errorContainer, m_theme.colors.errorContainer) \
-    X(onErrorContainer, m_theme.colors.onErrorContainer) \
-    X(noticeBackground, m_theme.colors.inverseSurface) \
-    X(noticeForeground, m_theme.colors.onInverseSurface) \
-    X(onPrimaryContainer, m_theme.colors.onPrimaryContainer) \
+// The colours QML reads (`Theme.<name>`) besides the roles of COUCHWAVE_COLOR_ROLES, which
+// follow the theme now in use: each one's name and how `m_theme` gives it.
+#define COUCHWAVE_THEME_DERIVED_COLORS(X) \
     X(bottomBarBackground, bottomBarColor(m_theme.colors, m_theme.brightness)) \
-    X(scrim, scrimColor(m_theme.brightness)) \
-    X(performed, m_theme.colors.performed) \
-    X(ignored, m_theme.colors.ignored)
+    X(scrim, scrimColor(m_theme.brightness))
 
 // The colours that are the same in every theme.
 #define COUCHWAVE_THEME_FIXED_COLORS(X) \
@@ -189,9 +171,15 @@ class ThemeController : public QObject
     Q_PROPERTY(QColor accentColor READ accentColor WRITE setAccentColor NOTIFY changed)
     Q_PROPERTY(bool systemDark READ systemDark WRITE setSystemDark NOTIFY changed)
     Q_PROPERTY(bool dark READ dark NOTIFY changed)
+#define COUCHWAVE_THEME_ROLE_PROPERTY(name, light, dark) Q_PROPERTY(QColor name READ name NOTIFY changed)
+    COUCHWAVE_COLOR_ROLES(COUCHWAVE_THEME_ROLE_PROPERTY)
+#undef COUCHWAVE_THEME_ROLE_PROPERTY
 #define COUCHWAVE_THEME_COLOR_PROPERTY(name, value) Q_PROPERTY(QColor name READ name NOTIFY changed)
-    COUCHWAVE_THEME_COLORS(COUCHWAVE_THEME_COLOR_PROPERTY)
+    COUCHWAVE_THEME_DERIVED_COLORS(COUCHWAVE_THEME_COLOR_PROPERTY)
 #undef COUCHWAVE_THEME_COLOR_PROPERTY
+#define COUCHWAVE_THEME_ALPHA_PROPERTY(name, light, dark) Q_PROPERTY(qreal name READ name NOTIFY changed)
+    COUCHWAVE_THEME_ALPHAS(COUCHWAVE_THEME_ALPHA_PROPERTY)
+#undef COUCHWAVE_THEME_ALPHA_PROPERTY
 #define COUCHWAVE_THEME_FIXED_COLOR_PROPERTY(name, value) Q_PROPERTY(QColor name READ name CONSTANT)
     COUCHWAVE_THEME_FIXED_COLORS(COUCHWAVE_THEME_FIXED_COLOR_PROPERTY)
 #undef COUCHWAVE_THEME_FIXED_COLOR_PROPERTY
@@ -216,9 +204,15 @@ public:
     const Theme& theme() const { return m_theme; }
     const ThemeCache& cache() const { return m_cache; }
 
+#define COUCHWAVE_THEME_ROLE_READ(name, light, dark) QColor name() const { return m_theme.colors.name; }
+    COUCHWAVE_COLOR_ROLES(COUCHWAVE_THEME_ROLE_READ)
+#undef COUCHWAVE_THEME_ROLE_READ
 #define COUCHWAVE_THEME_COLOR_READ(name, value) QColor name() const { return value; }
-    COUCHWAVE_THEME_COLORS(COUCHWAVE_THEME_COLOR_READ)
+    COUCHWAVE_THEME_DERIVED_COLORS(COUCHWAVE_THEME_COLOR_READ)
 #undef COUCHWAVE_THEME_COLOR_READ
+#define COUCHWAVE_THEME_ALPHA_READ(name, light, dark) qreal name() const { return themeAlphas(m_theme.brightness).name; }
+    COUCHWAVE_THEME_ALPHAS(COUCHWAVE_THEME_ALPHA_READ)
+#undef COUCHWAVE_THEME_ALPHA_READ
 #define COUCHWAVE_THEME_FIXED_COLOR_READ(name, value) QColor name() const { return QColor::fromRgba(value); }
     COUCHWAVE_THEME_FIXED_COLORS(COUCHWAVE_THEME_FIXED_COLOR_READ)
 #undef COUCHWAVE_THEME_FIXED_COLOR_READ

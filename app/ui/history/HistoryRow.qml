@@ -35,7 +35,7 @@ AppDelegate {
 
     background: Rectangle {
         color: row.selected ? Theme.primary : "transparent"
-        opacity: row.selected ? (Theme.dark ? 0.24 : 0.16) : 1
+        opacity: row.selected ? Theme.selectionAlpha : 1
     }
 
     onClicked: row.tabModel.onRowTap(row.entryId)
@@ -76,7 +76,7 @@ AppDelegate {
                     color: row.resultColor
                     background: Rectangle {
                         radius: Theme.badgeRadius
-                        color: Qt.rgba(row.resultColor.r, row.resultColor.g, row.resultColor.b, Theme.dark ? 0.22 : 0.12)
+                        color: Qt.alpha(row.resultColor, Theme.badgeAlpha)
                     }
                 }
                 Item { Layout.fillWidth: true }

@@ -102,7 +102,7 @@ Item {
             Layout.fillWidth: true
             padding: 0
             borderWidth: 1
-            borderColor: Qt.alpha(Theme.outline, 0.3)
+            borderColor: Qt.alpha(Theme.outline, Theme.cardBorderAlpha)
             ColumnLayout {
                 id: card
                 anchors.left: parent.left

@@ -13,7 +13,7 @@ Item {
         x: Tr.rightToLeft ? -(panel.Window.width - panel.width) : 0
         width: panel.Window.width
         height: panel.height
-        opacity: Theme.dark ? 0.93 : 0.95
+        opacity: Theme.sidePanelBackdropAlpha
     }
 
     Rectangle {
@@ -21,6 +21,6 @@ Item {
         height: parent.height
         // Anchors follow the mirroring: the inner edge is the right one, or the left one.
         anchors.right: parent.right
-        color: Qt.alpha(Theme.outline, 0.5)
+        color: Qt.alpha(Theme.outline, Theme.dividerAlpha)
     }
 }
