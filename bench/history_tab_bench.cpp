@@ -31,6 +31,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace couchwave;
@@ -124,6 +125,22 @@ QCoro::Task<void> flagged(QCoro::Task<void> task, bool* done)
     *done = true;
 }
 
+// Records `entries` again, the oldest first, and returns once they are stored. They come back
+// as the newest entries, with new ids.
+void restore(HistoryNotifier& history, const QList<MediaHistoryEntry>& entries)
+{
+    bool restored = false;
+    auto recording = [](HistoryNotifier& h, QList<MediaHistoryEntry> again, bool* done) -> QCoro::Task<void> {
+        for (auto entry = again.crbegin(); entry != again.crend(); ++entry) {
+            auto storing = h.record(*entry);
+            co_await storing;
+        }
+        *done = true;
+    }(history, entries, &restored);
+    while (!restored)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+}
+
 void printView(const char* what, bench::Latency latency)
 {
     std::printf("%-44s p50 %7.3f ms  p99 %7.3f ms   p99/frame %5.2f\n", what, latency.p50Ms, latency.p99Ms,
@@ -175,7 +192,7 @@ void benchmarkView(const WindowObjects& objects, HistoryTabModel& tab, HistoryNo
         tab.invertSelection();
         drawn(window);
         invert.push_back(timer.nsecsElapsed());
-        tab.enterSelectionMode(history.state().at(i).id);
+        tab.enterSelectionMode(history.state().at(i % history.state().size()).id);
         drawn(window);
         timer.restart();
         tab.exitSelectionMode();
@@ -186,14 +203,25 @@ void benchmarkView(const WindowObjects& objects, HistoryTabModel& tab, HistoryNo
     printView("invert with all selected (ends selecting)", bench::latencyOf(std::move(invert)));
     printView("cancel", bench::latencyOf(std::move(cancel)));
 
-    // Ten entries a run, as the confirmed delete does it: removed, then selecting ends.
+    // Ten entries a run (half of a shorter history), as the confirmed delete does it: removed,
+    // then selecting ends. Each run puts its entries back, untimed, so that every run deletes
+    // from a history of the same size; a recording keeps at most the deepest history, so a
+    // longer one (which loses too few to matter) is left as it is.
     std::vector<qint64> deleting;
+    qsizetype deletedEach = 0;
     for (int i = 0; i < kViewRuns; ++i) {
+        const qsizetype size = history.state().size();
+        const qsizetype count = std::clamp<qsizetype>(size / 2, 1, 10);
+        const qsizetype stride = std::min<qsizetype>(3, size / count);
+        deletedEach = count;
         tab.enterSelectionMode();
         QSet<QString> ids;
-        for (int k = 0; k < 10; ++k) {
-            ids.insert(history.state().at(k * 3).id);
-            tab.toggleSelection(history.state().at(k * 3).id);
+        QList<MediaHistoryEntry> deleted;
+        for (qsizetype k = 0; k < count; ++k) {
+            const MediaHistoryEntry& entry = history.state().at(k * stride);
+            ids.insert(entry.id);
+            deleted.append(entry);
+            tab.toggleSelection(entry.id);
         }
         drawn(window);
         const qsizetype left = history.state().size() - ids.size();
@@ -209,15 +237,25 @@ void benchmarkView(const WindowObjects& objects, HistoryTabModel& tab, HistoryNo
         tab.exitSelectionMode();
         drawn(window);
         deleting.push_back(timer.nsecsElapsed());
+        if (size > HistoryNotifier::kMaxDepth)
+            continue;
+        restore(history, deleted);
+        if (history.state().size() != size)
+            std::printf("the history holds %lld entries after putting back the deleted ones\n",
+                qlonglong(history.state().size()));
+        drawn(window);
     }
-    printView("delete 10 selected (store write included)", bench::latencyOf(std::move(deleting)));
+    const QByteArray deleteStep =
+        QByteArrayLiteral("delete ") + QByteArray::number(deletedEach) + QByteArrayLiteral(" selected (store write included)");
+    printView(deleteStep.constData(), bench::latencyOf(std::move(deleting)));
 
     // A scroll of the list, one step a frame, down and back up.
     QQuickItem* list = findItem(window.contentItem(), QStringLiteral("historyList"));
     if (!list)
         return;
     std::vector<qint64> frames;
-    const qreal end = list->property("contentHeight").toReal() - list->height();
+    // A short history fits: it has nowhere to scroll to.
+    const qreal end = std::max<qreal>(0, list->property("contentHeight").toReal() - list->height());
     int over = 0;
     int overTwo = 0;
     for (int i = 0; i < kScrollFrames; ++i) {
@@ -287,8 +325,11 @@ int main(int argc, char** argv)
     }));
     print("tab rebuild, all devices (rows replaced)", timed([&](int i) { tab.selectFilter(i % 2 ? -1 : 0); }));
     tab.selectFilter(-1);
-    tab.enterSelectionMode(QStringLiteral("entry1"));
-    print("tab rebuild, selection change (same rows)", timed([&](int) { tab.toggleSelection(QStringLiteral("entry2")); }));
+    // Two entries of the list, or the one a history of one holds.
+    const QString firstId = history.state().constFirst().id;
+    const QString secondId = history.state().at(std::min<qsizetype>(1, history.state().size() - 1)).id;
+    tab.enterSelectionMode(firstId);
+    print("tab rebuild, selection change (same rows)", timed([&](int) { tab.toggleSelection(secondId); }));
     print("enter selecting, select all", timed([&](int) {
         tab.enterSelectionMode();
         tab.selectAllVisible();
