@@ -99,8 +99,13 @@ QIcon TrayShell::trayIcon()
     QIcon drawn;
     for (int size : kIconSizes)
         drawn.addPixmap(drawIcon(size));
-    // The icon's name is the application's id, the name the menu entry gives it too.
-    return QIcon(new NamedIconEngine(QGuiApplication::desktopFileName(), drawn));
+    // The icon's name is the application's id, the name the menu entry gives it too. Named
+    // only where the icon theme has it (an installed Couchwave): a build run from its folder
+    // sends pixmaps alone, which the panels that cannot take pixmaps get from Qt as a file.
+    const QString name = QGuiApplication::desktopFileName();
+    if (name.isEmpty() || !QIcon::hasThemeIcon(name))
+        return drawn;
+    return QIcon(new NamedIconEngine(name, drawn));
 }
 
 void TrayShell::initTray(const Labels& labels)

@@ -39,8 +39,8 @@ public:
     QSystemTrayIcon* icon() const { return m_icon.get(); }
 
     // The icon, named by the application's id (the desktop file name) for the panel's icon
-    // theme, with pixmaps drawn to stay visible on light and dark panels alike for a theme
-    // that has no such icon: panels do not tint tray icons as a menu bar tints a template image.
+    // theme where the theme has it, with pixmaps drawn to stay visible on light and dark
+    // panels alike: panels do not tint tray icons as a menu bar tints a template image.
     static QIcon trayIcon();
 
 Q_SIGNALS:
