@@ -1,25 +1,28 @@
 #include "window_icon.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QList>
 #include <QPixmap>
 #include <QSize>
 
 namespace couchwave {
-namespace {
-
-// What title bars, task lists and switchers draw. The window carries each size as pixels in
-// one X property, and an X server without big requests drops a property of the larger sizes.
-constexpr int kSizes[] = {16, 24, 32, 48, 64, 128};
-
-} // namespace
 
 QIcon windowIcon(const QString& appId)
 {
+    // The build embeds the sizes windows need as <size>.png; they are the sizes taken from
+    // the theme too.
     QIcon drawn;
-    for (const int size : kSizes)
-        drawn.addFile(QStringLiteral(":/icons/window/%1.png").arg(size), QSize(size, size));
+    QList<int> sizes;
+    const QFileInfoList files = QDir(QStringLiteral(":/icons/window")).entryInfoList(QDir::Files);
+    for (const QFileInfo& file : files) {
+        const int size = file.baseName().toInt();
+        drawn.addFile(file.filePath(), QSize(size, size));
+        sizes.append(size);
+    }
     const QIcon themed = QIcon::fromTheme(appId, drawn);
     QIcon icon;
-    for (const int size : kSizes)
+    for (const int size : sizes)
         icon.addPixmap(themed.pixmap(QSize(size, size), 1.0));
     return icon;
 }
