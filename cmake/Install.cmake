@@ -9,17 +9,8 @@ install(TARGETS couchwave couchwave-nowplaying RUNTIME DESTINATION ${CMAKE_INSTA
 install(DIRECTORY ${CMAKE_BINARY_DIR}/share/couchwave/i18n/ DESTINATION ${CMAKE_INSTALL_DATADIR}/couchwave/i18n
   FILES_MATCHING PATTERN "*.rcc")
 
-# The icon theme's sizes, drawn at build time by the icon tool (a PNG for each size desktops
-# ask for, and the drawing's paths as the scalable SVG).
-set(couchwave_theme_icons_dir ${CMAKE_BINARY_DIR}/generated/icons)
-add_custom_command(OUTPUT ${couchwave_theme_icons_dir}/hicolor/scalable/apps/${COUCHWAVE_APP_ID}.svg
-  COMMAND couchwave_icons --theme ${couchwave_theme_icons_dir} --name ${COUCHWAVE_APP_ID}
-  DEPENDS couchwave_icons
-  COMMENT "Drawing the icon theme's icons"
-  VERBATIM)
-add_custom_target(couchwave_theme_icons ALL
-  DEPENDS ${couchwave_theme_icons_dir}/hicolor/scalable/apps/${COUCHWAVE_APP_ID}.svg)
-install(DIRECTORY ${couchwave_theme_icons_dir}/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+# The icon theme's icons, drawn where the executable is built (host/), which embeds the small ones.
+install(DIRECTORY ${COUCHWAVE_THEME_ICONS_DIR}/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 
 configure_file(${PROJECT_SOURCE_DIR}/assets/desktop/com.velkor.couchwave.metainfo.xml.in
   ${CMAKE_BINARY_DIR}/install/${COUCHWAVE_APP_ID}.metainfo.xml @ONLY)

@@ -1,5 +1,6 @@
 #include "command_line.h"
 #include "host_shell.h"
+#include "window_icon.h"
 #include "wiring/startup.h"
 
 #include <QApplication>
@@ -15,6 +16,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QString::fromLatin1(couchwave::kApplicationName));
     QApplication::setApplicationVersion(QStringLiteral(COUCHWAVE_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(COUCHWAVE_APP_ID));
+    // Every window the App makes, whenever it makes it, takes this icon.
+    QGuiApplication::setWindowIcon(couchwave::windowIcon(QStringLiteral(COUCHWAVE_APP_ID)));
     // The application lives on in the tray; only a quit ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     // Owned here for the whole process, lent to the App's container.

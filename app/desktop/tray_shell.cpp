@@ -1,11 +1,15 @@
 #include "desktop/tray_shell.h"
 
+#include <QGuiApplication>
+#include <QIconEngine>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <QSystemTrayIcon>
+
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcTray, "TrayHelper")
 
@@ -41,6 +45,43 @@ QPixmap drawIcon(int size)
     return pixmap;
 }
 
+// An icon that panels look up by name in their icon theme, as they do the menu entry's, so a
+// themed or symbolic icon can stand in; a panel whose theme lacks the name draws the pixmaps
+// (StatusNotifierItem sends both, IconName and IconPixmap; an XEmbed tray paints the pixmaps).
+class NamedIconEngine : public QIconEngine
+{
+public:
+    NamedIconEngine(QString name, QIcon pixmaps)
+        : m_name(std::move(name))
+        , m_pixmaps(std::move(pixmaps))
+    {
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        m_pixmaps.paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_pixmaps.actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_pixmaps.pixmap(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return m_pixmaps.availableSizes(mode, state);
+    }
+    QString iconName() override { return m_name; }
+    bool isNull() override { return m_pixmaps.isNull(); }
+    QIconEngine* clone() const override { return new NamedIconEngine(m_name, m_pixmaps); }
+
+private:
+    QString m_name;
+    QIcon m_pixmaps;
+};
+
 } // namespace
 
 TrayShell::TrayShell(QObject* parent)
@@ -55,10 +96,16 @@ TrayShell::~TrayShell()
 
 QIcon TrayShell::trayIcon()
 {
-    QIcon icon;
+    QIcon drawn;
     for (int size : kIconSizes)
-        icon.addPixmap(drawIcon(size));
-    return icon;
+        drawn.addPixmap(drawIcon(size));
+    // The icon's name is the application's id, the name the menu entry gives it too. Named
+    // only where the icon theme has it (an installed Couchwave): a build run from its folder
+    // sends pixmaps alone, which the panels that cannot take pixmaps get from Qt as a file.
+    const QString name = QGuiApplication::desktopFileName();
+    if (name.isEmpty() || !QIcon::hasThemeIcon(name))
+        return drawn;
+    return QIcon(new NamedIconEngine(name, drawn));
 }
 
 void TrayShell::initTray(const Labels& labels)

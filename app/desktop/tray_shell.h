@@ -38,8 +38,9 @@ public:
     bool isAvailable() const;
     QSystemTrayIcon* icon() const { return m_icon.get(); }
 
-    // The icon, drawn to stay visible on light and dark panels alike: panels do not tint
-    // tray icons here as a menu bar tints a template image.
+    // The icon, named by the application's id (the desktop file name) for the panel's icon
+    // theme where the theme has it, with pixmaps drawn to stay visible on light and dark
+    // panels alike: panels do not tint tray icons as a menu bar tints a template image.
     static QIcon trayIcon();
 
 Q_SIGNALS:

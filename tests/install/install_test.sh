@@ -2,9 +2,13 @@
 # Installs the build (stripped) into a temporary prefix, validates the menu entry, the
 # software centres' metadata and the icons, and starts the installed couchwave with -startup
 # and Qt's -platform option: it must come up from the prefix alone and register launch at
-# login with the installed executable. Runs in the test namespace.
+# login with the installed executable. Then, on a desktop with a tray host, the installed
+# program's window and tray item must carry the application's icon. Runs in the test namespace.
+#   install_test.sh BUILD_DIR PYTHON
 set -euo pipefail
 build=$1
+python=$2
+here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 app_pid=
 cleanup() {
@@ -23,7 +27,10 @@ cmake --install "$build" --prefix "$prefix" --strip >/dev/null
 
 entry=$prefix/share/applications/$app_id.desktop
 [ -f "$entry" ] || fail "no menu entry"
-desktop-file-validate "$entry" || fail "the menu entry is not valid"
+# Valid, and without a hint either (such as a category that shows it in two menus).
+validation=$(desktop-file-validate "$entry" 2>&1) || fail "the menu entry is not valid: $validation"
+[ -z "$validation" ] || fail "the menu entry draws remarks: $validation"
+grep -qxF "StartupNotify=true" "$entry" || fail "the menu entry does not ask for start-up feedback"
 grep -qxF "Exec=\"$prefix/bin/couchwave\"" "$entry" || fail "the menu entry does not start the installed executable"
 grep -qxF "TryExec=$prefix/bin/couchwave" "$entry" || fail "the menu entry's TryExec is not the installed executable"
 grep -qxF "Icon=$app_id" "$entry" || fail "the menu entry does not name the icon by the id"
@@ -72,3 +79,8 @@ grep -qxF "Exec=\"$prefix/bin/couchwave\" -startup" "$autostart" \
 grep -qxF "TryExec=$prefix/bin/couchwave" "$autostart" || fail "the autostart entry's TryExec is not the installed executable"
 desktop-file-validate "$autostart" || fail "the autostart entry is not valid"
 echo "installed to $prefix, started, autostart entry: $(grep '^Exec=' "$autostart")"
+kill -- "-$app_pid" 2>/dev/null || true
+wait "$app_pid" 2>/dev/null || true
+app_pid=
+
+"$python" -B "$here/installed_desktop_test.py" --prefix "$prefix" || fail "the installed program's icons"

@@ -18,6 +18,9 @@
 
 namespace {
 
+// The size that has a drawing of its own.
+constexpr int kSmallIconSize = 16;
+
 // A play triangle inside two arcs, the signal a remote sends; drawn in a unit square.
 void drawMark(QPainter& painter, qreal size, const QColor& color)
 {
@@ -43,18 +46,42 @@ void drawMark(QPainter& painter, qreal size, const QColor& color)
     painter.restore();
 }
 
-void drawAppIcon(QPainter& painter, qreal size)
+// The rounded tile behind the mark, blue to teal.
+void drawTile(QPainter& painter, const QRectF& tile, qreal radius)
 {
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal margin = size * 0.06;
-    const QRectF tile(margin, margin, size - 2 * margin, size - 2 * margin);
     QLinearGradient gradient(tile.topLeft(), tile.bottomRight());
     gradient.setColorAt(0.0, QColor(0x2f, 0x6f, 0xe4));
     gradient.setColorAt(1.0, QColor(0x11, 0xa3, 0x9a));
     painter.setPen(Qt::NoPen);
     painter.setBrush(gradient);
-    painter.drawRoundedRect(tile, size * 0.2, size * 0.2);
+    painter.drawRoundedRect(tile, radius, radius);
+}
+
+void drawAppIcon(QPainter& painter, qreal size)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal margin = size * 0.06;
+    drawTile(painter, QRectF(margin, margin, size - 2 * margin, size - 2 * margin), size * 0.2);
     drawMark(painter, size, Qt::white);
+}
+
+// The 16 pixel icon: the full drawing's two arcs, base line and rim blur into one another at
+// this size, so it keeps the tile, the play triangle and one wave, placed on whole pixels.
+void drawSmallAppIcon(QPainter& painter)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawTile(painter, QRectF(1, 1, 14, 14), 3);
+    QPainterPath triangle;
+    triangle.moveTo(4, 4);
+    triangle.lineTo(4, 12);
+    triangle.lineTo(9, 8);
+    triangle.closeSubpath();
+    painter.setBrush(Qt::white);
+    painter.drawPath(triangle);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::white, 1.5, Qt::SolidLine, Qt::FlatCap));
+    const qreal radius = 6.25;
+    painter.drawArc(QRectF(5 - radius, 8 - radius, 2 * radius, 2 * radius), -45 * 16, 90 * 16);
 }
 
 QImage appIcon(int size)
@@ -62,7 +89,10 @@ QImage appIcon(int size)
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
-    drawAppIcon(painter, size);
+    if (size == kSmallIconSize)
+        drawSmallAppIcon(painter);
+    else
+        drawAppIcon(painter, size);
     return image;
 }
 

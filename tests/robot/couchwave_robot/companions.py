@@ -79,10 +79,14 @@ class TrayPanel(threading.Thread):
                                    None, 0, 5000, None)
         return reply.unpack() if reply is not None else None
 
+    def item_property(self, name):
+        """A property of the newest item (org.kde.StatusNotifierItem), unpacked."""
+        return self._item_call("/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get", "(ss)",
+                               ("org.kde.StatusNotifierItem", name))[0]
+
     def menu(self):
         """The item's menu entries: (id, label) in order."""
-        path = self._item_call("/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Get", "(ss)",
-                               ("org.kde.StatusNotifierItem", "Menu"))[0]
+        path = self.item_property("Menu")
         _, (_, _, children) = self._item_call(path, "com.canonical.dbusmenu", "GetLayout", "(iias)", (0, -1, []))
         self.menu_path = path
         return [(child[0], child[1].get("label", "")) for child in children]
