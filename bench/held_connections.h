@@ -99,6 +99,31 @@ private:
     std::thread m_thread;
 };
 
+// A paired caller's fresh connections, one at a time with a pause between them: the latency
+// of each (connect, handshake, request, answer) and how many got no answer.
+struct Calls
+{
+    Latency latency;
+    int refused = 0;
+};
+
+inline Calls pairedCalls(const TlsLoadClient& client, int port, const std::string& request, int count,
+    std::chrono::milliseconds pause)
+{
+    std::vector<qint64> nanos;
+    int refused = 0;
+    for (int i = 0; i < count; ++i) {
+        TlsLoadConnection connection(client);
+        const auto start = std::chrono::steady_clock::now();
+        if (connection.open(port, nullptr, 5'000) && connection.exchange(request) == 200)
+            nanos.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
+        else
+            ++refused;
+        std::this_thread::sleep_for(pause);
+    }
+    return {latencyOf(std::move(nanos)), refused};
+}
+
 // A paired caller's requests, each on a new connection, while the flood holds its slots. It
 // lasts longer than the server's handshake limit, so the flood is also dropped and reconnects.
 inline void pressure(const TlsLoadClient& client, int port, const std::string& request)
@@ -111,45 +136,10 @@ inline void pressure(const TlsLoadClient& client, int port, const std::string& r
         addresses.push_back("127.0.0." + std::to_string(11 + a));
     Flood flood(port, addresses, kSockets / kAddresses);
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    std::vector<qint64> nanos;
-    int refused = 0;
-    for (int i = 0; i < kCalls; ++i) {
-        TlsLoadConnection connection(client);
-        const auto start = std::chrono::steady_clock::now();
-        if (connection.open(port, nullptr, 5'000) && connection.exchange(request) == 200)
-            nanos.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
-        else
-            ++refused;
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
-    const Latency latency = latencyOf(std::move(nanos));
+    const Calls calls = pairedCalls(client, port, request, kCalls, std::chrono::milliseconds(250));
     std::printf("pressure: %d sockets from %d addresses (%ld opened), a paired caller's %d requests:\n"
                 "  p50 %.3f ms   p99 %.3f ms   refused %d   (target: none refused, p50 under 100 ms)\n",
-                kSockets, kAddresses, flood.reopened(), kCalls, latency.p50Ms, latency.p99Ms, refused);
-}
-
-// A paired caller's fresh connections, one at a time with a pause between them: the latency
-// of each (connect, handshake, request, answer) and how many got no answer.
-struct Calls
-{
-    Latency latency;
-    int refused = 0;
-};
-
-inline Calls pairedCalls(const TlsLoadClient& client, int port, const std::string& request, int count)
-{
-    std::vector<qint64> nanos;
-    int refused = 0;
-    for (int i = 0; i < count; ++i) {
-        TlsLoadConnection connection(client);
-        const auto start = std::chrono::steady_clock::now();
-        if (connection.open(port, nullptr, 5'000) && connection.exchange(request) == 200)
-            nanos.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
-        else
-            ++refused;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return {latencyOf(std::move(nanos)), refused};
+                kSockets, kAddresses, flood.reopened(), kCalls, calls.latency.p50Ms, calls.latency.p99Ms, calls.refused);
 }
 
 // Keep-alive connections from 9 addresses, 32 each (more than the server's 256 places), that
@@ -161,7 +151,7 @@ inline void heldKeepAlive(const TlsLoadClient& client, int port, const std::stri
     constexpr int kPerAddress = 32;
     constexpr int kCalls = 30;
     constexpr auto kRepeat = std::chrono::seconds(3);
-    const Calls alone = pairedCalls(client, port, request, kCalls);
+    const Calls alone = pairedCalls(client, port, request, kCalls, std::chrono::milliseconds(100));
 
     std::vector<std::unique_ptr<TlsLoadConnection>> holders;
     for (int a = 0; a < kAddresses; ++a) {
@@ -189,7 +179,7 @@ inline void heldKeepAlive(const TlsLoadClient& client, int port, const std::stri
             std::this_thread::sleep_until(roundStart + kRepeat);
         }
     });
-    const Calls held = pairedCalls(client, port, request, kCalls);
+    const Calls held = pairedCalls(client, port, request, kCalls, std::chrono::milliseconds(100));
     stop = true;
     repeating.join();
     const long still = std::count_if(holders.begin(), holders.end(), [](const auto& h) { return h->isOpen(); });
