@@ -4,12 +4,15 @@
 // nginx's: keep-alive latency, throughput over 8 connections, full handshakes a second (a new
 // connection for each request, closed by the caller), and new connections whose one request
 // asks the server to close them (Connection: close), 8 at a time, with their latency.
-// Then the pressure case: 300 plain sockets from 20 addresses hold slots and reconnect as
-// soon as they are dropped, while a paired caller makes requests.
+// Then the pressure cases: 300 plain sockets from 20 addresses hold slots and reconnect as
+// soon as they are dropped, while a paired caller makes requests; and 288 keep-alive
+// connections from 9 addresses hold the table, each repeating a request now and then, while
+// a paired caller makes requests on fresh connections (beside the same caller alone).
 // Run it inside a network namespace: scripts/netns-run build/bin/bench_http_bench
 // (nginx comes with scripts/setup; without it only our own figures are printed).
 
 #include "bench_support.h"
+#include "held_connections.h"
 #include "tls_load.h"
 
 #include "core/media_records.h"
@@ -29,11 +32,11 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 
-#include <poll.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <mutex>
@@ -280,112 +283,6 @@ void printSeries(const char* name, const char* unit, const Series& series, bool 
                 median(series.anchor), unit, median(ratios), target);
 }
 
-// --- The pressure case ---
-
-// Plain TCP sockets that never speak, from the given addresses, each reopened as soon as the
-// server drops it.
-class Flood
-{
-public:
-    Flood(int port, const std::vector<std::string>& addresses, int perAddress)
-        : m_port(port)
-    {
-        for (const std::string& address : addresses)
-            for (int i = 0; i < perAddress; ++i)
-                m_sockets.push_back({address, -1});
-        m_thread = std::thread([this] { run(); });
-    }
-    ~Flood()
-    {
-        m_stop = true;
-        m_thread.join();
-        for (auto& socket : m_sockets)
-            if (socket.fd >= 0)
-                ::close(socket.fd);
-    }
-    long reopened() const { return m_reopened; }
-
-private:
-    struct Socket
-    {
-        std::string from;
-        int fd;
-    };
-
-    void reopen(Socket& socket)
-    {
-        if (socket.fd >= 0)
-            ::close(socket.fd);
-        socket.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        ::inet_pton(AF_INET, socket.from.c_str(), &local.sin_addr);
-        ::bind(socket.fd, reinterpret_cast<sockaddr*>(&local), sizeof(local));
-        sockaddr_in peer{};
-        peer.sin_family = AF_INET;
-        peer.sin_port = htons(uint16_t(m_port));
-        peer.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::connect(socket.fd, reinterpret_cast<sockaddr*>(&peer), sizeof(peer));
-        ++m_reopened;
-    }
-
-    void run()
-    {
-        for (auto& socket : m_sockets)
-            reopen(socket);
-        std::vector<pollfd> polled(m_sockets.size());
-        while (!m_stop) {
-            for (size_t i = 0; i < m_sockets.size(); ++i)
-                polled[i] = {m_sockets[i].fd, POLLIN | POLLRDHUP, 0};
-            if (::poll(polled.data(), polled.size(), 50) <= 0)
-                continue;
-            for (size_t i = 0; i < m_sockets.size(); ++i) {
-                if (polled[i].revents == 0)
-                    continue;
-                char byte;
-                const ssize_t got = ::recv(m_sockets[i].fd, &byte, 1, MSG_DONTWAIT);
-                if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) || (polled[i].revents & (POLLHUP | POLLERR | POLLRDHUP)))
-                    reopen(m_sockets[i]);
-            }
-        }
-    }
-
-    int m_port;
-    std::vector<Socket> m_sockets;
-    std::atomic<bool> m_stop{false};
-    std::atomic<long> m_reopened{0};
-    std::thread m_thread;
-};
-
-// A paired caller's requests, each on a new connection, while the flood holds its slots. It
-// lasts longer than the server's handshake limit, so the flood is also dropped and reconnects.
-void pressure(const bench::TlsLoadClient& client, int port)
-{
-    constexpr int kAddresses = 20;
-    constexpr int kSockets = 300;
-    constexpr int kCalls = 30;
-    std::vector<std::string> addresses;
-    for (int a = 0; a < kAddresses; ++a)
-        addresses.push_back("127.0.0." + std::to_string(11 + a));
-    Flood flood(port, addresses, kSockets / kAddresses);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    std::vector<qint64> nanos;
-    int refused = 0;
-    for (int i = 0; i < kCalls; ++i) {
-        bench::TlsLoadConnection connection(client);
-        const auto start = SteadyClock::now();
-        if (connection.open(port, nullptr, 5'000) && connection.exchange(kRequest) == 200)
-            nanos.push_back(std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - start).count());
-        else
-            ++refused;
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
-    const bench::Latency latency = bench::latencyOf(std::move(nanos));
-    std::printf("pressure: %d sockets from %d addresses (%ld opened), a paired caller's %d requests:\n"
-                "  p50 %.3f ms   p99 %.3f ms   refused %d   (target: none refused, p50 under 100 ms)\n",
-                kSockets, kAddresses, flood.reopened(), kCalls, latency.p50Ms, latency.p99Ms, refused);
-}
-
 // Throughput of 8 accepted connections while one address above its cap reconnects without
 // pause, against the same without it.
 void perAddressFlood(const bench::TlsLoadClient& client, int port)
@@ -393,7 +290,7 @@ void perAddressFlood(const bench::TlsLoadClient& client, int port)
     const double quiet = perSecond(client, port, 8, Connections::kept).perSecond;
     double loud = 0;
     {
-        Flood flood(port, {"127.0.0.40"}, 48);
+        bench::Flood flood(port, {"127.0.0.40"}, 48);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         loud = perSecond(client, port, 8, Connections::kept).perSecond;
     }
@@ -460,7 +357,8 @@ int run(const QString& program)
     printSeries("new conn + request + close, p50", "ms   ", closingP50, bool(nginx), "for reading");
 
     perAddressFlood(client, ourPort);
-    pressure(client, ourPort);
+    bench::pressure(client, ourPort, kRequest);
+    bench::heldKeepAlive(client, ourPort, kRequest);
     return 0;
 }
 
@@ -468,6 +366,8 @@ int run(const QString& program)
 
 int main(int argc, char** argv)
 {
+    // A holder whose connection the server gave away learns it from a failed write.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc == 4 && QByteArray(argv[1]) == "--serve")

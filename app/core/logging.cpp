@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QMutex>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -27,7 +28,60 @@ void categoryFilter(QLoggingCategory* category)
         category->setEnabled(QtDebugMsg, g_verbose.load());
 }
 
+// The escape of one control character or line separator.
+QString escapeOf(char16_t c)
+{
+    switch (c) {
+    case u'\n': return QStringLiteral("\\n");
+    case u'\r': return QStringLiteral("\\r");
+    case u'\t': return QStringLiteral("\\t");
+    default: break;
+    }
+    if (c < 0x100)
+        return QStringLiteral("\\x%1").arg(uint(c), 2, 16, QLatin1Char('0'));
+    return QStringLiteral("\\u%1").arg(uint(c), 4, 16, QLatin1Char('0'));
+}
+
+bool needsEscape(QChar c)
+{
+    const QChar::Category category = c.category();
+    return category == QChar::Other_Control || category == QChar::Separator_Line
+        || category == QChar::Separator_Paragraph;
+}
+
 } // namespace
+
+QString loggedText(QStringView text, qsizetype maxLength)
+{
+    if (text.size() <= maxLength && std::none_of(text.begin(), text.end(), needsEscape))
+        return text.toString();
+    QString out;
+    out.reserve(std::min(text.size(), maxLength) + 8);
+    // The length of the whole pieces (an escape, a surrogate pair) that leave room for the
+    // ellipsis, so that a cut never leaves half of one.
+    qsizetype fits = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const QChar c = text[i];
+        if (needsEscape(c)) {
+            out += escapeOf(c.unicode());
+            i += 1;
+        } else if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += text.sliced(i, 2);
+            i += 2;
+        } else {
+            out += c;
+            i += 1;
+        }
+        if (out.size() < maxLength)
+            fits = out.size();
+        if (out.size() > maxLength) {
+            out.truncate(fits);
+            out += QChar(0x2026);
+            return out;
+        }
+    }
+    return out;
+}
 
 bool isVerboseRequested(const QStringList& arguments)
 {
@@ -104,7 +158,7 @@ void logRecordPrinter(QtMsgType type, const QMessageLogContext& context, const Q
 {
     static QMutex mutex;
     const QString line = formatLogRecord(std::chrono::system_clock::now(), type,
-        QString::fromLatin1(context.category ? context.category : "default"), message);
+        QString::fromLatin1(context.category ? context.category : "default"), loggedText(message, kLogLineLength));
     const QByteArray bytes = line.toUtf8() + '\n';
     const QMutexLocker lock(&mutex);
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);

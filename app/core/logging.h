@@ -39,7 +39,20 @@ QString logLevelName(QtMsgType type);
 QString formatLogRecord(std::chrono::system_clock::time_point when, QtMsgType type,
     QStringView logger, QStringView message);
 
-// The message handler: prints formatLogRecord of the message, now, to standard output.
+// How long a text from another device (a name, a model, an address or URL as sent) may be
+// in a log line, and how long a whole line may be.
+inline constexpr qsizetype kLoggedTextLength = 160;
+inline constexpr qsizetype kLogLineLength = 2048;
+
+// `text` made fit for a log line: control characters and line separators escaped ("\n",
+// "\x1b", "\u2028") and, past `maxLength` characters, cut with an ellipsis, so that no peer
+// can forge or flood a line. Applying it again changes nothing. Both the log and the network
+// log pass every line through it; peer texts are passed on their own as well, so that the
+// rest of their line survives.
+QString loggedText(QStringView text, qsizetype maxLength = kLoggedTextLength);
+
+// The message handler: prints formatLogRecord of the message (as loggedText makes it a
+// line), now, to standard output.
 void logRecordPrinter(QtMsgType type, const QMessageLogContext& context, const QString& message);
 
 } // namespace couchwave

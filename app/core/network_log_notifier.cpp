@@ -1,5 +1,7 @@
 #include "core/network_log_notifier.h"
 
+#include "core/logging.h"
+
 namespace couchwave {
 
 Q_LOGGING_CATEGORY(lcNetwork, "Network")
@@ -12,9 +14,11 @@ NetworkLogNotifier::NetworkLogNotifier(const Clock& clock, QObject* parent)
 
 void NetworkLogNotifier::addLine(const QString& text)
 {
-    qCInfo(lcNetwork).noquote() << text;
+    // Kept as the log prints it: one line, whatever a peer's text in it holds.
+    QString line = loggedText(text, kLogLineLength);
+    qCInfo(lcNetwork).noquote() << line;
     QList<LogEntry> lines = state();
-    lines.append(LogEntry{m_clock.now().toLocalTime(), text});
+    lines.append(LogEntry{m_clock.now().toLocalTime(), std::move(line)});
     if (lines.size() > kMaxLines)
         lines.remove(0, lines.size() - kMaxLines);
     setState(std::move(lines));

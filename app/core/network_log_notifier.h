@@ -23,7 +23,7 @@ public:
     explicit NetworkLogNotifier(const Clock& clock, QObject* parent = nullptr);
 
     // Lines begin with a bracketed tag and a blank, such as "[TCP] ". Also logged on
-    // "Network".
+    // "Network". Kept and logged as loggedText makes them a line.
     void addLine(const QString& text);
     void clear();
 

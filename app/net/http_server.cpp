@@ -90,7 +90,6 @@ void HttpServer::closeForcibly()
     for (HttpServerConnection* connection : connections)
         connection->abort();
     m_connections.clear();
-    m_withoutHead.clear();
     m_perAddress.clear();
 }
 
@@ -106,7 +105,6 @@ void HttpServer::incomingConnection(int descriptor, const QHostAddress& peer, qu
     }
     auto* connection = new HttpServerConnection(descriptor, peer, peerPort, m_tls, m_router, m_limits, this);
     m_connections.insert(connection);
-    m_withoutHead.append(connection);
     m_perAddress[peer] += 1;
 }
 
@@ -114,29 +112,30 @@ bool HttpServer::makeRoom()
 {
     if (int(m_connections.size()) < m_limits.maxConnections)
         return true;
-    if (m_withoutHead.isEmpty())
+    // Holding a slot without ever sending a request is what a flood does, so such a
+    // connection goes first (one that has not said a word before one in the middle of its
+    // handshake or head); then the one idle longest between requests, as a keep-alive
+    // connection is only a convenience to its client. Oldest first within each.
+    HttpServerConnection* chosen = nullptr;
+    for (HttpServerConnection* connection : std::as_const(m_connections)) {
+        const auto standing = connection->standing();
+        if (standing == HttpServerConnection::Standing::busy)
+            continue;
+        if (!chosen || standing < chosen->standing()
+            || (standing == chosen->standing() && connection->standingSince() < chosen->standingSince()))
+            chosen = connection;
+    }
+    if (!chosen)
         return false;
-    // Holding a slot without ever sending a request is what a flood does; a caller that
-    // has sent a request head keeps its connection. Of the others, one that has not said a
-    // word goes before one in the middle of its handshake.
-    const auto silent = std::find_if(m_withoutHead.cbegin(), m_withoutHead.cend(),
-        [](const HttpServerConnection* connection) { return !connection->hasSpoken(); });
-    HttpServerConnection* oldest = silent != m_withoutHead.cend() ? *silent : m_withoutHead.first();
-    qCDebug(lcServer) << "Dropped connection from" << oldest->peerAddress().toString() << "for a new one: too many connections";
-    oldest->abort();
+    qCDebug(lcServer) << "Dropped connection from" << chosen->peerAddress().toString() << "for a new one: too many connections";
+    chosen->abort();
     return int(m_connections.size()) < m_limits.maxConnections;
-}
-
-void HttpServer::headFinished(HttpServerConnection* connection)
-{
-    m_withoutHead.removeOne(connection);
 }
 
 void HttpServer::connectionClosed(HttpServerConnection* connection)
 {
     if (!m_connections.remove(connection))
         return;
-    m_withoutHead.removeOne(connection);
     auto it = m_perAddress.find(connection->peerAddress());
     if (it != m_perAddress.end() && --it.value() <= 0)
         m_perAddress.erase(it);

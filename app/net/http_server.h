@@ -29,7 +29,8 @@ struct HttpServerLimits
     qint64 maxHeadBytes = 16 * 1024;
     int maxHeaders = 64;
     // At the cap a new connection takes the place of the oldest one that has not finished a
-    // request head; the cap per address refuses.
+    // request head, else of the one idle longest between requests; a request in flight and a
+    // handler that awaits keep theirs. The cap per address refuses.
     int maxConnections = 256;
     int maxConnectionsPerAddress = 32;
     // After an early answer (the rest of the request unread), what the peer still sends is
@@ -88,8 +89,9 @@ private:
     void acceptPending();
     void incomingConnection(int descriptor, const QHostAddress& peer, quint16 peerPort);
     void connectionClosed(HttpServerConnection* connection);
-    void headFinished(HttpServerConnection* connection);
     bool makeRoom();
+    // Orders what connections do (accepted, fell idle), so that "oldest" needs no clock.
+    quint64 nextTick() { return ++m_ticks; }
 
     std::shared_ptr<const HttpRouter> m_router;
     HttpServerLimits m_limits;
@@ -99,8 +101,7 @@ private:
     quint16 m_port = 0;
     std::unique_ptr<QSocketNotifier> m_acceptable;
     QSet<HttpServerConnection*> m_connections;
-    // Connections that have not finished a request head yet, oldest first.
-    QList<HttpServerConnection*> m_withoutHead;
+    quint64 m_ticks = 0;
     QHash<QHostAddress, int> m_perAddress;
 };
 

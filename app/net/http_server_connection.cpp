@@ -1,5 +1,6 @@
 #include "net/http_server_connection.h"
 
+#include "core/logging.h"
 #include "net/server_log.h"
 
 namespace couchwave {
@@ -42,6 +43,7 @@ HttpServerConnection::HttpServerConnection(int descriptor, const QHostAddress& p
     connect(&m_stream, &TlsStream::encrypted, this, &HttpServerConnection::onEncrypted);
     connect(&m_stream, &TlsStream::readyRead, this, &HttpServerConnection::onReadyRead);
     connect(&m_stream, &TlsStream::closed, this, &HttpServerConnection::onClosed);
+    m_since = server->nextTick();
     arm(Phase::Handshake);
 }
 
@@ -51,6 +53,21 @@ HttpServerConnection::~HttpServerConnection()
         m_handling->markClosed();
     if (!m_finished && m_server)
         m_server->connectionClosed(this);
+}
+
+HttpServerConnection::Standing HttpServerConnection::standing() const
+{
+    switch (m_phase) {
+    case Phase::Handshake: return m_stream.hasBegun() ? Standing::beforeHead : Standing::silent;
+    case Phase::Head: return Standing::beforeHead;
+    // Bytes of a next request that wait to be read are a request in flight.
+    case Phase::Idle: return m_pending.isEmpty() && m_stream.bytesAvailable() == 0 ? Standing::idle : Standing::busy;
+    case Phase::Body:
+    case Phase::Handling:
+    case Phase::Closing:
+    case Phase::Lingering: return Standing::busy;
+    }
+    return Standing::busy;
 }
 
 void HttpServerConnection::abort()
@@ -77,9 +94,22 @@ void HttpServerConnection::onReadyRead()
 {
     if (m_phase == Phase::Lingering)
         return linger();
-    if (m_phase == Phase::Handling || m_phase == Phase::Closing)
+    if (m_phase == Phase::Handling)
+        return closeIfWatchedPeerSends();
+    if (m_phase == Phase::Closing)
         return;
     processInput();
+}
+
+void HttpServerConnection::closeIfWatchedPeerSends()
+{
+    if (m_finished || m_phase != Phase::Handling || !m_handling || !m_handling->isWatched())
+        return;
+    if (m_pending.isEmpty() && m_stream.bytesAvailable() <= 0)
+        return;
+    // Reading stops once the buffer is full: its hang-up would never be seen.
+    qCDebug(lcServer) << "Closed connection from" << m_peerAddress.toString() << ": it sent more while its request waits";
+    abort();
 }
 
 void HttpServerConnection::processInput()
@@ -104,9 +134,6 @@ void HttpServerConnection::processInput()
             return failAndClose(400, QStringLiteral("Bad Request"));
 
         if (m_parser.headComplete() && m_phase == Phase::Head) {
-            if (!m_headSeen && m_server)
-                m_server->headFinished(this);
-            m_headSeen = true;
             if (m_parser.bodyTooLarge())
                 return dispatch();
             arm(Phase::Body);
@@ -141,6 +168,11 @@ void HttpServerConnection::dispatch()
     request.query = std::move(target->second);
 
     m_handling = std::make_shared<ConnectionWatch>();
+    // Queued: the handler that starts watching goes on undisturbed, and learns on the next pass.
+    m_handling->onWatched([self = QPointer(this)] {
+        if (self)
+            QMetaObject::invokeMethod(self.data(), &HttpServerConnection::closeIfWatchedPeerSends, Qt::QueuedConnection);
+    });
     request.connection = m_handling;
 
     const bool head = request.method == "HEAD";
@@ -163,7 +195,7 @@ QCoro::Task<void> HttpServerConnection::runHandler(QPointer<HttpServerConnection
         // Kept (shared, not copied) for the log line of a failure alone.
         const QByteArray method = request.method;
         const QString path = request.path;
-        const auto what = [&] { return QString::fromLatin1(method) + QLatin1Char(' ') + path; };
+        const auto what = [&] { return loggedText(QString::fromLatin1(method) + QLatin1Char(' ') + path); };
         try {
             auto handling = (*match->handler)(std::move(request));
             response = co_await handling;
@@ -236,6 +268,10 @@ std::optional<std::chrono::milliseconds> HttpServerConnection::limitOf(Phase pha
 
 void HttpServerConnection::arm(Phase phase)
 {
+    // A connection idle between requests counts from its last answer; one that begins its
+    // next request, from then.
+    if (m_server && (phase == Phase::Idle || (phase == Phase::Head && m_phase == Phase::Idle)))
+        m_since = m_server->nextTick();
     m_phase = phase;
     const auto limit = limitOf(phase);
     if (!limit) {

@@ -20,7 +20,9 @@
 namespace couchwave {
 
 // One accepted connection: the TLS handshake, then requests one at a time. While a handler
-// runs nothing more is read (the socket's read buffer is bounded) and no timer runs.
+// runs nothing more is parsed (the socket's read buffer is bounded) and no timer runs; a
+// handler that watches for its caller's hang-up has the connection closed as soon as the
+// caller sends more.
 // Until the peer sends its first bytes there is no TLS session: a peer that only holds
 // connections open costs no TLS set-up.
 class HttpServerConnection : public QObject
@@ -32,9 +34,15 @@ public:
                          const HttpServerLimits& limits, HttpServer* server);
     ~HttpServerConnection() override;
 
+    // What the connection is doing, as the server's cap sees it: in the order in which
+    // connections give way to a new one; a busy one (a request in flight, a handler that
+    // awaits, an answer going out) never does.
+    enum class Standing { silent, beforeHead, idle, busy };
+    Standing standing() const;
+    // When the connection came to stand where it is (a tick of its server's).
+    quint64 standingSince() const { return m_since; }
+
     QHostAddress peerAddress() const { return m_peerAddress; }
-    // Whether the peer has sent anything yet (its TLS handshake has begun).
-    bool hasSpoken() const { return m_stream.hasBegun(); }
     void abort();
 
 private:
@@ -45,6 +53,7 @@ private:
     void onEncrypted();
     void onClosed();
     void onReadyRead();
+    void closeIfWatchedPeerSends();
     void processInput();
     void dispatch();
     enum class After { keepAlive, close, linger };
@@ -77,8 +86,8 @@ private:
     QDeadlineTimer m_timerDue;
     QDeadlineTimer m_deadline{QDeadlineTimer::Forever};
     Phase m_phase = Phase::Handshake;
+    quint64 m_since = 0;
     bool m_continueSent = false;
-    bool m_headSeen = false;
     bool m_finished = false;
 };
 

@@ -1,6 +1,7 @@
 #include "protocol/device_controller.h"
 
 #include "core/favorite_devices_notifier.h"
+#include "core/logging.h"
 #include "core/network_log_notifier.h"
 #include "core/settings_state.h"
 #include "core/uuid.h"
@@ -13,6 +14,7 @@
 #include "protocol/server_notifier.h"
 #include "protocol/single_instance.h"
 
+#include <QCoroTimer>
 #include <QTimer>
 
 #include <stdexcept>
@@ -167,7 +169,7 @@ QCoro::Task<HttpResponse> DeviceController::hello(HttpRequest request, Run run)
     const Device caller = deviceFromRegisterDto(*dto, address, *dto->port);
     m_log.addLine(QStringLiteral("[TCP] Received /HELLO from %1, %2: playback %3, volume %4, open-url %5, "
                                  "open-file %6, full-screen %7")
-                      .arg(dto->alias, address, boolText(dto->allow.playback), boolText(dto->allow.volume),
+                      .arg(loggedText(dto->alias), address, boolText(dto->allow.playback), boolText(dto->allow.volume),
                           boolText(dto->allow.openUrl), boolText(dto->allow.openFile), boolText(dto->allow.fullScreen)));
 
     const std::weak_ptr<int> alive = m_lifetime;
@@ -258,11 +260,12 @@ QCoro::Task<HttpResponse> DeviceController::pair(HttpRequest request, Run run)
 
     // From here to the pending request being set nothing suspends, so two requests can
     // never both be pending.
+    const QString name = loggedText(info.alias);
     m_log.addLine(QStringLiteral("[TCP] Received /PAIR from %1, %2: playback %3, volume %4, open-url %5, open-file %6")
-                      .arg(info.alias, address, boolText(info.allow.playback), boolText(info.allow.volume),
+                      .arg(name, address, boolText(info.allow.playback), boolText(info.allow.volume),
                           boolText(info.allow.openUrl), boolText(info.allow.openFile)));
     const std::optional<FavoriteDevice> existing = m_favorites.find(info.fingerprint);
-    auto answer = std::make_shared<OneShot<bool>>();
+    auto answer = std::make_shared<PairingAnswer>();
     m_server.updateState([&](const std::optional<ServerState>& current) {
         std::optional<ServerState> next = current;
         if (!next)
@@ -271,7 +274,6 @@ QCoro::Task<HttpResponse> DeviceController::pair(HttpRequest request, Run run)
         next->pairResponseHandler = answer;
         return next;
     });
-    showMainWindow();
 
     FavoriteDevice candidate;
     candidate.id = newUuid().remove(QLatin1Char('-'));
@@ -294,7 +296,7 @@ QCoro::Task<HttpResponse> DeviceController::pair(HttpRequest request, Run run)
     {
         DeviceController* owner;
         std::weak_ptr<int> alive;
-        std::shared_ptr<OneShot<bool>> answer;
+        std::shared_ptr<PairingAnswer> answer;
         ~PendingGuard()
         {
             answer->close();
@@ -304,36 +306,49 @@ QCoro::Task<HttpResponse> DeviceController::pair(HttpRequest request, Run run)
     } guard{this, m_lifetime, answer};
 
     const std::shared_ptr<const ConnectionWatch> requester = request.connection;
-    if (requester)
+    if (requester) {
+        // Withdrawn the moment the requester hangs up, so that an approval that comes later
+        // finds the request over.
+        requester->watchHangUp([answer] { answer->withdraw(); });
         withdrawOnHangUp(requester, answer);
+    }
     const std::weak_ptr<int> alive = m_lifetime;
-    if (m_decision) {
-        auto deciding = m_decision->decide(PairingRequest{candidate, address, answer});
-        co_await deciding;
+    if (m_options.showAfter.count() > 0) {
+        // A request withdrawn at once (a flood asks and hangs up) brings nothing forward.
+        auto pausing = QCoro::sleepFor(m_options.showAfter);
+        co_await pausing;
         ensureAlive(alive);
     }
+    if (answer->isOpen()) {
+        showMainWindow();
+        if (m_decision) {
+            auto deciding = m_decision->decide(PairingRequest{candidate, address, answer});
+            co_await deciding;
+            ensureAlive(alive);
+        }
+    }
     auto waiting = awaitAnswer(answer);
-    const bool approved = co_await waiting;
+    const std::optional<bool> given = co_await waiting;
     ensureAlive(alive);
     clearPendingPairing(answer);
 
-    if (!approved && requester && requester->isClosed()) {
+    if (!given && answer->wasWithdrawn()) {
         // Its answer would go nowhere.
         qCInfo(lcServer).noquote() << QStringLiteral("Pairing request of %1, %2 withdrawn: the requester hung up")
-                                          .arg(info.alias, address);
+                                          .arg(name, address);
         co_return jsonResponse(403, QStringLiteral("Pairing request declined"));
     }
-    if (!approved) {
-        m_log.addLine(QStringLiteral("[TCP] Declined pairing with %1, %2").arg(info.alias, address));
+    if (!given.value_or(false)) {
+        m_log.addLine(QStringLiteral("[TCP] Declined pairing with %1, %2").arg(name, address));
         co_return jsonResponse(403, QStringLiteral("Pairing request declined"));
     }
-    m_log.addLine(QStringLiteral("[TCP] Approved pairing with %1, %2").arg(info.alias, address));
+    m_log.addLine(QStringLiteral("[TCP] Approved pairing with %1, %2").arg(name, address));
     const FavoriteDevice stored = m_favorites.find(info.fingerprint).value_or(candidate);
     const PairDto reply{thisDeviceRegisterDto(run.alias, run.port, m_info, run.fingerprint, stored), stored.id};
     co_return HttpResponse::json(200, toJsonBytes(reply));
 }
 
-QCoro::Task<bool> DeviceController::awaitAnswer(std::shared_ptr<OneShot<bool>> answer)
+QCoro::Task<std::optional<bool>> DeviceController::awaitAnswer(std::shared_ptr<PairingAnswer> answer)
 {
     // Measured on the injected clock, read every tick, so tests can move time past it.
     const qint64 deadline = m_clock.monotonicMs() + m_options.answerLimit.count();
@@ -348,24 +363,23 @@ QCoro::Task<bool> DeviceController::awaitAnswer(std::shared_ptr<OneShot<bool>> a
     auto waiting = answer->wait();
     const std::optional<bool> given = co_await waiting;
     answer->close();
-    co_return given.value_or(false);
+    co_return given;
 }
 
 QCoro::Task<void> DeviceController::withdrawOnHangUp(std::shared_ptr<const ConnectionWatch> requester,
-    std::shared_ptr<OneShot<bool>> answer)
+    std::shared_ptr<PairingAnswer> answer)
 {
     const std::weak_ptr<int> alive = m_lifetime;
     auto watching = requester->closed();
-    if (!co_await watching || !answer->isOpen())
+    if (!co_await watching || !answer->wasWithdrawn())
         co_return;
-    // Nobody is left to hear an answer: the channel closes, so the page shown for the
-    // request goes and no answer is taken, and the next device may ask at once.
-    answer->close();
+    // Nobody is left to hear an answer: the page shown for the request has gone with it, and
+    // the next device may ask at once.
     if (!alive.expired())
         clearPendingPairing(answer);
 }
 
-void DeviceController::clearPendingPairing(const std::shared_ptr<OneShot<bool>>& answer)
+void DeviceController::clearPendingPairing(const std::shared_ptr<PairingAnswer>& answer)
 {
     const std::optional<ServerState>& current = m_server.state();
     if (!current || current->pairResponseHandler != answer)
@@ -382,8 +396,12 @@ void DeviceController::clearPendingPairing(const std::shared_ptr<OneShot<bool>>&
 
 void DeviceController::answerPairing(const PairingRequest& request, bool approved)
 {
-    if (request.answer && request.answer->isOpen())
-        request.answer->set(approved);
+    if (!request.answer)
+        return;
+    if (approved)
+        request.answer->approve();
+    else
+        request.answer->decline();
 }
 
 HttpResponse DeviceController::show(const HttpRequest& request, const Run& run)

@@ -27,11 +27,13 @@ struct ServerLimiters;
 struct ServerRun;
 
 // How long an undecided pairing request waits once no dialog is open, and how often that
-// wait reads the clock.
+// wait reads the clock; how long a pairing request must stand before the window comes forward
+// and its dialog shows.
 struct DeviceControllerOptions
 {
     std::chrono::milliseconds answerLimit{300'000};
     std::chrono::milliseconds clockTick{1'000};
+    std::chrono::milliseconds showAfter{250};
 };
 
 // The routes through which devices introduce themselves (info, hello), ask to pair (pair)
@@ -90,12 +92,12 @@ private:
     // info probe back to the claimed port, pinned to the claimed fingerprint.
     QCoro::Task<bool> verifyCaller(HttpRequest request, QString fingerprint, int port);
     std::optional<HttpResponse> pairingRefusal(const RegisterDto& info) const;
-    QCoro::Task<bool> awaitAnswer(std::shared_ptr<OneShot<bool>> answer);
-    void clearPendingPairing(const std::shared_ptr<OneShot<bool>>& answer);
-    // Once the requester hangs up, its request is withdrawn: the answer channel closes and
-    // the slot is free.
+    // The answer given; none when the request ended without one.
+    QCoro::Task<std::optional<bool>> awaitAnswer(std::shared_ptr<PairingAnswer> answer);
+    void clearPendingPairing(const std::shared_ptr<PairingAnswer>& answer);
+    // Once the requester has hung up and its request is withdrawn, the slot is free.
     QCoro::Task<void> withdrawOnHangUp(std::shared_ptr<const ConnectionWatch> requester,
-        std::shared_ptr<OneShot<bool>> answer);
+        std::shared_ptr<PairingAnswer> answer);
 
     ServerNotifier& m_server;
     NearbyDevicesNotifier& m_nearby;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/device_records.h"
-#include "core/one_shot.h"
+#include "protocol/pairing_answer.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -17,15 +17,15 @@ struct PairingRequest
 {
     FavoriteDevice candidate;
     QString clientAddress;
-    std::shared_ptr<OneShot<bool>> answer;
+    std::shared_ptr<PairingAnswer> answer;
 };
 
 // Where the user approves or declines a pairing request: the screens' pairing dialog, or a
-// test. On approval it stores the candidate (as the user left its grants), then answers
-// through DeviceController::answerPairing; the task ends when the dialog has closed, and a
-// dialog closed any other way has answered false by then. When the answer channel closes
-// while the dialog is open, the request is gone (its requester hung up): the dialog closes
-// and answers nothing.
+// test. On approval it claims the answer, stores the candidate (as the user left its
+// grants), then approves; a claim refused means the request is over, and nothing is stored.
+// The task ends when the dialog has closed, and a dialog closed any other way has answered
+// false by then. When the answer ends while the dialog is open, the request is gone (its
+// requester hung up): the dialog closes and answers nothing.
 class PairingDecision
 {
 public:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/one_shot.h"
+#include "protocol/pairing_answer.h"
 
 #include <QString>
 
@@ -20,7 +20,7 @@ struct ServerState
     QString alias;
     int port = 0;
     std::optional<QString> pairFingerprint;
-    std::shared_ptr<OneShot<bool>> pairResponseHandler;
+    std::shared_ptr<PairingAnswer> pairResponseHandler;
 
     bool operator==(const ServerState&) const = default;
 };

@@ -41,6 +41,25 @@ TEST(LogLine, HasTheConsoleFormat)
         QStringLiteral("2026-03-01 23:59:00.005    [INFO] [Server] a\nb"));
 }
 
+// The rule itself: escapes that read as what they stand for, a cut that says so, and a
+// text made fit that stays as it is.
+TEST(LoggedText, EscapesControlsAndCutsWithAnEllipsis)
+{
+    EXPECT_EQ(loggedText(u"a\nb\r\tc\x1b[0m"), QStringLiteral("a\\nb\\r\\tc\\x1b[0m"));
+    EXPECT_EQ(loggedText(QStringView(u"a\u0000b", 3)), QStringLiteral("a\\x00b"));
+    EXPECT_EQ(loggedText(u"x\u2028y"), QStringLiteral("x\\u2028y"));
+    EXPECT_EQ(loggedText(u"Wohnzimmer \U0001F4FA"), QStringLiteral("Wohnzimmer \U0001F4FA"));
+    EXPECT_EQ(loggedText(u"abcdef", 6), QStringLiteral("abcdef"));
+    EXPECT_EQ(loggedText(u"abcdefg", 6), QStringLiteral("abcde\u2026"));
+    // Neither an escape nor a surrogate pair is cut in two.
+    EXPECT_EQ(loggedText(u"abcd\n", 5), QStringLiteral("abcd\u2026"));
+    EXPECT_EQ(loggedText(u"abc\U0001F4FAz", 5), QStringLiteral("abc\u2026"));
+    const QString fit = loggedText(QString(1000, QLatin1Char('\x1b')));
+    EXPECT_LE(fit.size(), kLoggedTextLength);
+    EXPECT_TRUE(fit.endsWith(QStringLiteral("\\x1b\u2026")));
+    EXPECT_EQ(loggedText(fit), fit);
+}
+
 TEST(LogLevel, VerboseNeedsAWholeArgument)
 {
     EXPECT_TRUE(isVerboseRequested({QStringLiteral("--verbose")}));

@@ -198,7 +198,10 @@ TEST_F(DeviceRoutes, ARequesterThatHangsUpFreesThePendingRequestAtOnce)
         ASSERT_TRUE(runTask(requester.open(quint16(x.port()), QHostAddress::LocalHost, tlsCredentials(y.identity))));
         requester.socket()->write(bytes);
         ASSERT_TRUE(waitUntil([&] { return pairPending(); }));
-        const std::shared_ptr<OneShot<bool>> answer = x.server.state()->pairResponseHandler;
+        if (dialog) {
+            ASSERT_TRUE(waitUntil([&] { return x.decision.asked.size() == 1; }));
+        }
+        const std::shared_ptr<PairingAnswer> answer = x.server.state()->pairResponseHandler;
         requester.socket()->abort();
         // Well before the 300 s a request without an open dialog would wait.
         ASSERT_TRUE(waitUntil([&] { return !pairPending(); }));

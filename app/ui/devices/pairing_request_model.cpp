@@ -62,6 +62,10 @@ QCoro::Task<void> PairingRequestModel::runApprove()
     // The page may go while the record is stored: keep what the rest needs.
     const FavoriteDevice device = *m_device;
     const Answer answer = m_answer;
+    // A requester that hung up first has withdrawn its request: nothing is stored, and the
+    // page goes with the request.
+    if (answer && !answer->claim())
+        co_return;
     try {
         if (m_save) {
             auto saving = m_save(device);
@@ -69,6 +73,8 @@ QCoro::Task<void> PairingRequestModel::runApprove()
         }
     } catch (const std::exception& e) {
         // Not stored: the requester is not told it was approved.
+        if (answer)
+            answer->unclaim();
         if (self) {
             m_notices.showError(QString::fromUtf8(e.what()));
             m_busy = false;
@@ -76,7 +82,8 @@ QCoro::Task<void> PairingRequestModel::runApprove()
         }
         co_return;
     }
-    answer(true);
+    if (answer)
+        answer->approve();
     if (!self)
         co_return;
     m_notices.show(m_texts.currentTranslations().pairing().pairedWith(name()));
@@ -94,7 +101,7 @@ void PairingRequestModel::leave()
     // The editor edits for this page only; over a page that has gone it would answer nobody.
     m_editor.close();
     if (m_answer)
-        m_answer(false);
+        m_answer->decline();
 }
 
 void PairingRequestModel::editPermissions()
@@ -135,31 +142,34 @@ AppPairingDecision::AppPairingDecision(Navigator& navigator, PairingRequestModel
 namespace {
 
 // The request going away under its open page (the requester hung up) closes the page; the
-// user hears that the request is over.
-QCoro::Task<void> closeWhenWithdrawn(std::shared_ptr<OneShot<bool>> answer, RouteHandle page,
-    QPointer<PairingRequestModel> model, Notices* notices, const TranslationSettings* texts)
+// user hears that the request is over, once for a requester that does so again and again.
+QCoro::Task<void> closeWhenWithdrawn(std::shared_ptr<PairingAnswer> answer, RouteHandle page,
+    QPointer<PairingRequestModel> model, Notices* notices, const TranslationSettings* texts,
+    std::shared_ptr<QString> lastWithdrawn)
 {
     auto waiting = answer->wait();
     const std::optional<bool> given = co_await waiting;
     if (given || !page.isOpen() || !model)
         co_return;
     const QString name = model->name();
+    const QString requester = model->device().fingerprint;
     model->leave();
     page.close(false);
-    notices->show(texts->currentTranslations().pairing().requestDeclined(name));
+    if (std::exchange(*lastWithdrawn, requester) != requester)
+        notices->show(texts->currentTranslations().pairing().requestDeclined(name));
 }
 
 } // namespace
 
 QCoro::Task<void> AppPairingDecision::decide(PairingRequest request)
 {
-    if (!m_navigator.isMounted())
+    // A request over before its page could show raises nothing.
+    if (!m_navigator.isMounted() || (request.answer && !request.answer->isOpen()))
         co_return;
     if (m_showWindow)
         m_showWindow();
     auto model = std::make_unique<PairingRequestModel>(
-        request.candidate, m_save, [request](bool approved) { DeviceController::answerPairing(request, approved); },
-        m_notices, m_texts, m_navigator, m_system);
+        request.candidate, m_save, request.answer, m_notices, m_texts, m_navigator, m_system);
     QPointer<PairingRequestModel> shown = model.get();
     auto opened = m_navigator.open<bool>(Route::page(QStringLiteral("PairingRequestPage"))
                                              .withModel(std::move(model))
@@ -167,12 +177,15 @@ QCoro::Task<void> AppPairingDecision::decide(PairingRequest request)
     const RouteHandle handle = opened.handle;
     QObject::connect(shown, &PairingRequestModel::closeRequested, shown, [handle] { handle.close(true); });
     if (request.answer)
-        closeWhenWithdrawn(request.answer, handle, shown, &m_notices, &m_texts);
+        closeWhenWithdrawn(request.answer, handle, shown, &m_notices, &m_texts, m_lastWithdrawn);
     co_await opened.result;
     // The page has closed; its model may live on through the exit transition.
     if (shown)
         shown->leave();
     DeviceController::answerPairing(request, false);
+    // An answered request ends the run of withdrawals: the next one is told again.
+    if (request.answer && !request.answer->wasWithdrawn())
+        m_lastWithdrawn->clear();
 }
 
 } // namespace couchwave

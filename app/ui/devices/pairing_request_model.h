@@ -17,11 +17,13 @@ namespace couchwave {
 class Notices;
 class TranslationSettings;
 struct FavoriteDevice;
+class PairingAnswer;
 struct PairingRequest;
 
 // The page on which the asked device's user approves or declines a pairing request. It
-// answers its own request only: approving stores the requester first and answers true;
-// declining, and leaving the page any other way, answers false. The first answer wins.
+// answers its own request only: approving claims the answer, stores the requester and then
+// approves; declining, and leaving the page any other way, answers false. The first answer
+// wins, and a request over by the time of the claim (its requester hung up) is not stored.
 // "Advanced" edits the grants the requester will get before the user answers.
 class PairingRequestModel : public QObject
 {
@@ -35,8 +37,8 @@ class PairingRequestModel : public QObject
 public:
     // Stores the record the user approved; completes when it is stored.
     using Save = std::function<QCoro::Task<void>(FavoriteDevice)>;
-    // Sends the user's answer to the request; later calls do nothing.
-    using Answer = std::function<void(bool)>;
+    // The request's answer; none answers nothing.
+    using Answer = std::shared_ptr<PairingAnswer>;
 
     // The permission editor opens on `navigator` and describes `system`.
     PairingRequestModel(const FavoriteDevice& candidate, Save save, Answer answer, Notices& notices,

@@ -2,6 +2,7 @@
 
 #include "net/api_route.h"
 #include "protocol/tls_test_peer.h"
+#include "support/case_name.h"
 #include "support/test_identities.h"
 #include "ui/devices/app_pairing_decision.h"
 
@@ -9,6 +10,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace couchwave {
 namespace {
@@ -156,34 +159,104 @@ TEST_F(PairingRequestPage, ThePageGoingWithTheEditorOpenDeclines)
     ASSERT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 0; }));
 }
 
-// A requester that hangs up while its page is open withdraws the request: the page goes
-// without an answer, the desk's user hears of it, and the next requester gets a page of its
-// own instead of "Blocked by another session".
-TEST_F(PairingRequestPage, ARequesterThatHangsUpWithdrawsItsRequest)
+// A requester of its own over raw TLS, with the phone's identity, whose pair request the
+// desk shows.
+class RawRequester
 {
-    RegisterDto phoneInfo;
-    phoneInfo.alias = QStringLiteral("Phone");
-    phoneInfo.deviceType = DeviceType::linux;
-    phoneInfo.fingerprint = phone.fingerprint();
-    phoneInfo.port = phone.port();
-    phoneInfo.version = QStringLiteral("Q10");
-    const QByteArray body = toJsonBytes(PairDto{phoneInfo, QStringLiteral("0123456789abcdef0123456789abcdef")});
-    const QByteArray requestBytes = "POST " + apiPath(ApiRoute::pair).toLatin1()
-        + " HTTP/1.1\r\nHost: desk\r\nContent-Type: application/json\r\nContent-Length: "
-        + QByteArray::number(body.size()) + "\r\n\r\n" + body;
-
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
-        test::RawTlsConnection requester;
-        ASSERT_TRUE(test::runTask(requester.open(quint16(desk.port()), QHostAddress::LocalHost,
-            test::testIdentity(QStringLiteral("beta")))));
-        requester.socket()->write(requestBytes);
-        ASSERT_TRUE(topRouteIs("pairingRequestPage"));
-        requester.socket()->abort();
-        ASSERT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 0; }));
-        EXPECT_EQ(ui.notices.message(), QStringLiteral("Phone: Pairing request declined"));
-        EXPECT_FALSE(desk.recordOf(phone));
+public:
+    explicit RawRequester(const test::DeviceCore& phone)
+    {
+        RegisterDto phoneInfo;
+        phoneInfo.alias = QStringLiteral("Phone");
+        phoneInfo.deviceType = DeviceType::linux;
+        phoneInfo.fingerprint = phone.fingerprint();
+        phoneInfo.port = phone.port();
+        phoneInfo.version = QStringLiteral("Q10");
+        const QByteArray body = toJsonBytes(PairDto{phoneInfo, QStringLiteral("0123456789abcdef0123456789abcdef")});
+        m_request = "POST " + apiPath(ApiRoute::pair).toLatin1()
+            + " HTTP/1.1\r\nHost: desk\r\nContent-Type: application/json\r\nContent-Length: "
+            + QByteArray::number(body.size()) + "\r\n\r\n" + body;
     }
+
+    bool ask(int port)
+    {
+        if (!test::runTask(m_connection.open(quint16(port), QHostAddress::LocalHost, test::testIdentity(QStringLiteral("beta")))))
+            return false;
+        m_connection.socket()->write(m_request);
+        return true;
+    }
+    QSslSocket* socket() const { return m_connection.socket(); }
+    // Waits until everything written has gone out, or the desk closed the connection.
+    bool flushed() const
+    {
+        return waitFor([this] {
+            return socket()->state() != QAbstractSocket::ConnectedState
+                || (socket()->bytesToWrite() == 0 && socket()->encryptedBytesToWrite() == 0);
+        });
+    }
+
+private:
+    test::RawTlsConnection m_connection;
+    QByteArray m_request;
+};
+
+// How a requester leaves while its page is open.
+struct LeaveCase
+{
+    const char* name;
+    enum class Way { hangUp, fillTheBufferThenHangUp, hangUpAtTheMomentOfApprove } way;
+};
+
+class PairingRequestLeft : public PairingRequestPage, public ::testing::WithParamInterface<LeaveCase>
+{
+};
+
+// A requester that goes while its page is open withdraws the request: the page goes without
+// an answer, nothing is stored (an Approve that comes after the hang-up finds the request
+// over), the desk's user hears of it, and the next requester gets a page of its own instead
+// of "Blocked by another session".
+TEST_P(PairingRequestLeft, FreesTheSlotAtOnceStoresNothingAndTheNextRequesterIsAsked)
+{
+    RawRequester requester(phone);
+    ASSERT_TRUE(requester.ask(desk.port()));
+    ASSERT_TRUE(topRouteIs("pairingRequestPage", [this](QObject* top) {
+        page = top;
+        return true;
+    }));
+    const QPointer<PairingRequestModel> model = page->property("model").value<PairingRequestModel*>();
+    ASSERT_TRUE(model);
+    const std::shared_ptr<PairingAnswer> answer = desk.server.state()->pairResponseHandler;
+
+    switch (GetParam().way) {
+    case LeaveCase::Way::hangUp:
+        requester.socket()->abort();
+        break;
+    case LeaveCase::Way::fillTheBufferThenHangUp: {
+        // Far more than the desk's read buffer: its reading stops long before the hang-up.
+        QByteArray more;
+        while (more.size() < 4 * 1024 * 1024)
+            more += "GET /velkor/remote/info HTTP/1.1\r\nHost: desk\r\n\r\n";
+        requester.socket()->write(more);
+        requester.flushed();
+        requester.socket()->abort();
+        break;
+    }
+    case LeaveCase::Way::hangUpAtTheMomentOfApprove:
+        // The desk has seen the hang-up; the page has not gone yet when Approve comes.
+        requester.socket()->abort();
+        while (answer->isOpen())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ASSERT_TRUE(model);
+        model->approve();
+        break;
+    }
+    // Well before the 300 s a request without an answer would wait.
+    ASSERT_TRUE(waitFor([&] { return !desk.server.state()->pairResponseHandler; }, 5'000));
+    ASSERT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 0; }));
+    EXPECT_FALSE(desk.recordOf(phone));
+    EXPECT_EQ(ui.notices.message(), QStringLiteral("Phone: Pairing request declined"));
+    EXPECT_FALSE(test::hasLogLine(desk.networkLog, QStringLiteral("[TCP] Approved pairing with Phone, 127.0.0.1")));
+    EXPECT_FALSE(test::hasLogLine(desk.networkLog, QStringLiteral("[TCP] Declined pairing with Phone, 127.0.0.1")));
 
     // The phone's own client now gets its page, and its answer.
     ask();
@@ -191,6 +264,67 @@ TEST_F(PairingRequestPage, ARequesterThatHangsUpWithdrawsItsRequest)
     ASSERT_TRUE(waitFor([&] { return answered; }, 10'000));
     EXPECT_EQ(phone.surface.notices.last(), (Notice{QStringLiteral("Paired with Desk"), false}));
     EXPECT_TRUE(desk.recordOf(phone));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PairingRequestLeft,
+    ::testing::Values(LeaveCase{"HangsUp", LeaveCase::Way::hangUp},
+        LeaveCase{"FillsTheBufferThenHangsUp", LeaveCase::Way::fillTheBufferThenHangUp},
+        LeaveCase{"HangsUpAtTheMomentOfApprove", LeaveCase::Way::hangUpAtTheMomentOfApprove}),
+    test::NamedCase());
+
+// Approve that comes first decides, though the requester hangs up while the record is
+// stored: the pairing is stored, logged and shown as made, all three alike.
+TEST_F(PairingRequestPage, AnApprovalBeforeTheHangUpPairsWholly)
+{
+    RawRequester requester(phone);
+    ASSERT_TRUE(requester.ask(desk.port()));
+    ASSERT_TRUE(topRouteIs("pairingRequestPage"));
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("approveButton")));
+    requester.socket()->abort();
+    ASSERT_TRUE(waitFor([&] { return !desk.server.state()->pairResponseHandler; }, 5'000));
+    ASSERT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 0; }));
+    EXPECT_TRUE(desk.recordOf(phone));
+    EXPECT_EQ(ui.notices.message(), QStringLiteral("Paired with Phone"));
+    EXPECT_TRUE(test::hasLogLine(desk.networkLog, QStringLiteral("[TCP] Approved pairing with Phone, 127.0.0.1")));
+}
+
+// A requester that asks and hangs up before its page could show brings no window forward
+// and leaves no notice; one that withdraws again and again once its page showed leaves one.
+TEST_F(PairingRequestPage, WithdrawalsRaiseNothingBeforeThePageAndLeaveOneNoticeARequester)
+{
+    {
+        RawRequester requester(phone);
+        ASSERT_TRUE(requester.ask(desk.port()));
+        // The desk has read the request (the route has logged it) when the requester goes.
+        ASSERT_TRUE(waitFor([&] {
+            const QList<LogEntry> lines = desk.networkLog.state();
+            return std::any_of(lines.begin(), lines.end(), [](const LogEntry& entry) {
+                return entry.log.startsWith(QStringLiteral("[TCP] Received /PAIR from Phone"));
+            });
+        }));
+        requester.socket()->disconnectFromHost();
+        ASSERT_TRUE(waitFor([&] { return !desk.server.state()->pairResponseHandler; }, 5'000));
+    }
+    EXPECT_EQ(windowShown, 0);
+    EXPECT_FALSE(ui.notices.shown());
+    EXPECT_EQ(ui.navigator.openRoutes(), 0);
+
+    // Each notice posted, not its going away once its time is up.
+    QStringList posted;
+    QObject::connect(&ui.notices, &SnackbarService::currentChanged, &ui.notices, [&] {
+        if (ui.notices.shown())
+            posted.append(ui.notices.message());
+    });
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        RawRequester requester(phone);
+        ASSERT_TRUE(requester.ask(desk.port()));
+        ASSERT_TRUE(topRouteIs("pairingRequestPage"));
+        requester.socket()->abort();
+        ASSERT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 0; }));
+    }
+    EXPECT_EQ(windowShown, 3);
+    EXPECT_EQ(posted, QStringList{QStringLiteral("Phone: Pairing request declined")});
 }
 
 } // namespace
