@@ -159,8 +159,8 @@ QCoro::Task<ChannelResult> LinuxChannelHandler::mediaMute(const QVariantMap&)
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::toggleFullScreen(const QVariantMap&)
 {
-    auto toggling = m_desktop.toggleFullScreen();
-    co_return ChannelResult::value(co_await toggling);
+    auto toggling = answerAction(m_desktop.toggleFullScreen());
+    co_return co_await toggling;
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::openFile(const QVariantMap& args)
