@@ -10,6 +10,8 @@
 #include "tls_test_peer.h"
 
 #include <QCoroTimer>
+#include <QElapsedTimer>
+#include <QTcpServer>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -64,6 +66,29 @@ TEST_F(Commands, ATimeoutIsANetworkErrorWithoutStatus)
     EXPECT_EQ(phone.settledHistory()[0].reason, QStringLiteral("network-error"));
     EXPECT_FALSE(phone.settledHistory()[0].statusCode);
     EXPECT_EQ(phone.settledHistory()[0].result, MediaHistoryResult::failed);
+}
+
+// A peer that took the connection and then hung (stopped, say) is given up on within the
+// command's limit like one that does not answer: a failed entry and the error.
+TEST_F(Commands, APeerThatHangsAfterAcceptingIsGivenUpOnWithinTheLimit)
+{
+    phone.pairWith(desk);
+    desk.pairWith(phone);
+    // The kernel accepts the connection; nothing ever answers the handshake.
+    QTcpServer hung;
+    ASSERT_TRUE(hung.listen(QHostAddress::LocalHost));
+    hung.pauseAccepting();
+    Device target = desk.asPeer();
+    target.port = hung.serverPort();
+    CommandClient client = quickClient();
+    QElapsedTimer took;
+    took.start();
+    EXPECT_THROW(runTask(client.sendMediaAction(MediaAction::playPause, target)), CommandError);
+    EXPECT_LT(took.elapsed(), 2'000);
+    ASSERT_EQ(phone.settledHistory().size(), 1);
+    EXPECT_EQ(phone.settledHistory()[0].result, MediaHistoryResult::failed);
+    EXPECT_EQ(phone.settledHistory()[0].reason, QStringLiteral("network-error"));
+    EXPECT_EQ(phone.settledHistory()[0].command, MediaAction::playPause);
 }
 
 TEST_F(Commands, A401IsUnpairedAndA403IsNoPermission)
