@@ -134,6 +134,7 @@ QCoro::Task<PulseOutput::Ended> PulseOutput::await(pa_operation* operation, QDea
     if (pa_operation_get_state(operation) != PA_OPERATION_RUNNING)
         onOperationState(operation, &finished);
     QPointer<PulseOutput> self(this);
+    const quint64 stallsBefore = m_stalls;
     auto waiting = finished.wait(std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())));
     const std::optional<bool> ended = co_await waiting;
     pa_operation_set_state_callback(operation, nullptr, nullptr);
@@ -147,12 +148,14 @@ QCoro::Task<PulseOutput::Ended> PulseOutput::await(pa_operation* operation, QDea
     if (timedOut) {
         // A server that let one call run out holds the later ones too: the next call
         // connects afresh and waits for the server's greeting instead.
+        ++m_stalls;
         dropContext();
         co_return Ended{false, kNoAnswer};
     }
     if (ended.value_or(false) && m_context)
         co_return Ended{true, nullptr};
-    co_return Ended{false, kNoServer};
+    // Cancelled with the context that another call gave up on: the server did not answer.
+    co_return Ended{false, m_stalls != stallsBefore ? kNoAnswer : kNoServer};
 }
 
 QCoro::Task<PulseOutput::SinkReading> PulseOutput::readDefaultSink(QDeadlineTimer deadline)

@@ -73,6 +73,8 @@ private:
 
     pa_glib_mainloop* m_mainloop = nullptr;
     pa_context* m_context = nullptr;
+    // How many times a call ran out of time and the context was given up.
+    quint64 m_stalls = 0;
 };
 
 } // namespace couchwave
