@@ -5,13 +5,13 @@
 #include "core/record.h"
 #include "core/tls_identity.h"
 #include "support/device_core.h"
+#include "support/hung_peer.h"
 #include "support/qt_printers.h"
 #include "support/run_task.h"
 #include "tls_test_peer.h"
 
 #include <QCoroTimer>
 #include <QElapsedTimer>
-#include <QTcpServer>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -74,12 +74,10 @@ TEST_F(Commands, APeerThatHangsAfterAcceptingIsGivenUpOnWithinTheLimit)
 {
     phone.pairWith(desk);
     desk.pairWith(phone);
-    // The kernel accepts the connection; nothing ever answers the handshake.
-    QTcpServer hung;
-    ASSERT_TRUE(hung.listen(QHostAddress::LocalHost));
-    hung.pauseAccepting();
+    const test::HungPeer hung;
+    ASSERT_TRUE(hung.isListening());
     Device target = desk.asPeer();
-    target.port = hung.serverPort();
+    target.port = hung.port();
     CommandClient client = quickClient();
     QElapsedTimer took;
     took.start();

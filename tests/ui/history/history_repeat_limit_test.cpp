@@ -1,13 +1,13 @@
 #include "protocol/command_client.h"
 #include "ui/history/history_repeat.h"
 #include "ui/media/this_device_media.h"
-#include "ui/shell/notices.h"
 
 #include "support/device_core.h"
+#include "support/hung_peer.h"
+#include "support/kept_notices.h"
 #include "support/run_task.h"
 
 #include <QElapsedTimer>
-#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -31,16 +31,6 @@ public:
     void record(MediaHistoryEntry) override {}
 };
 
-class KeptNotices final : public Notices
-{
-public:
-    void show(const QString& message, SnackbarPosition, SnackbarType type) override
-    {
-        shown.append({message, type == SnackbarType::error});
-    }
-    QList<std::pair<QString, bool>> shown;
-};
-
 // A repeat to a device that took the connection and then hung (stopped, say) ends within
 // the command's limit with a notice and a failed entry, as any command does.
 TEST(HistoryRepeatLimit, ARepeatToAHungDeviceFailsWithinTheLimit)
@@ -49,18 +39,16 @@ TEST(HistoryRepeatLimit, ARepeatToAHungDeviceFailsWithinTheLimit)
     test::DeviceCore phone{QStringLiteral("beta"), QStringLiteral("Phone")};
     phone.pairWith(desk);
     desk.pairWith(phone);
-    // The kernel accepts the connection; nothing ever answers the handshake.
-    QTcpServer hung;
-    ASSERT_TRUE(hung.listen(QHostAddress::LocalHost));
-    hung.pauseAccepting();
+    const test::HungPeer hung;
+    ASSERT_TRUE(hung.isListening());
     Device target = desk.asPeer();
-    target.port = hung.serverPort();
+    target.port = hung.port();
 
     CommandClient client(phone.favorites, phone.history, phone.networkLog, phone.clients, phone.thisDevice,
         phone.surface, phone.texts, phone.clock, CommandClientLimits{300ms, 300ms});
     CommandClientCommands remote(client);
     UnusedMedia media;
-    KeptNotices notices;
+    test::KeptNotices notices;
     const Notifier<Device> thisDevice{Device{}};
     HistoryRepeater repeater(remote, media, thisDevice, notices, phone.texts);
 
