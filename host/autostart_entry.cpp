@@ -12,6 +12,9 @@ namespace couchwave {
 namespace {
 
 const QString kStartupArgument = QStringLiteral("-startup");
+// GLib takes the first word of Exec as the program and looks for it as written, before "%%"
+// becomes "%": a path with a percent sign is started through env, which GLib finds.
+const QString kLauncher = QStringLiteral("env");
 
 // Characters that make an argument need quotes, and those escaped inside the quotes.
 const QString kReserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
@@ -204,8 +207,13 @@ QString AutostartEntry::entryText() const
                           "Exec=%4\n"
                           "Terminal=false\n"
                           "X-GNOME-Autostart-enabled=true\n")
-        .arg(escapeValue(m_displayName), escapeValue(m_appId), escapeValue(m_executable),
-             execLine(m_executable, {kStartupArgument}));
+        .arg(escapeValue(m_displayName), escapeValue(m_appId), escapeValue(m_executable), execValue());
+}
+
+QString AutostartEntry::execValue() const
+{
+    const QString command = execLine(m_executable, {kStartupArgument});
+    return m_executable.contains(QLatin1Char('%')) ? kLauncher + QLatin1Char(' ') + command : command;
 }
 
 bool AutostartEntry::isEnabled() const
@@ -214,7 +222,9 @@ bool AutostartEntry::isEnabled() const
     if (!isActive(keys))
         return false;
     // An entry for a moved or replaced executable would start another program: not ours now.
-    const QStringList command = parseExecLine(keys.value(QStringLiteral("Exec")));
+    QStringList command = parseExecLine(keys.value(QStringLiteral("Exec")));
+    if (command.size() > 1 && command.first() == kLauncher)
+        command.removeFirst();
     return !command.isEmpty() && command.first() == m_executable
         && unescapeValue(keys.value(QStringLiteral("TryExec"))) == m_executable;
 }

@@ -43,6 +43,8 @@ public:
 
 private:
     QString entryText() const;
+    // The Exec value that starts this executable with "-startup".
+    QString execValue() const;
     QString entryPath(const QString& appId) const;
 
     QString m_appId;

@@ -61,23 +61,40 @@ QCoro::Task<QVariantMap> LinuxChannelHandler::getMediaState()
 {
     // The handler and its parts may be gone when a reading resumes (the program is ending).
     const std::weak_ptr<const bool> alive = m_alive;
+    // The state as it is when asked: a command sent right after this request (the route's
+    // prediction comes before its action) does not change what it says.
+    const QHash<QString, QString> announced = m_players.knownStatuses();
+    // Both readings run at once, each within its own limit, so the state is due within the
+    // longer of the two.
     auto readingNowPlaying = m_nowPlaying.currentState();
+    auto readingOutput = m_output.readDefaultOutput();
     std::optional<QVariantMap> nowPlaying = co_await readingNowPlaying;
+    if (alive.expired())
+        co_return QVariantMap();
+    QString busName = nowPlaying ? nowPlaying->value(QStringLiteral("busName")).toString() : QString();
+    // A line about a player that has left may still have been on its way from the helper:
+    // the helper's next line, due at once, tells who plays now.
+    if (!busName.isEmpty() && !m_players.mayBePresent(busName)) {
+        m_nowPlaying.forgetPlayer(busName);
+        auto rereading = m_nowPlaying.currentState();
+        nowPlaying = co_await rereading;
+        if (alive.expired())
+            co_return QVariantMap();
+        busName = nowPlaying ? nowPlaying->value(QStringLiteral("busName")).toString() : QString();
+        if (!busName.isEmpty() && !m_players.mayBePresent(busName))
+            nowPlaying.reset();
+    }
+    const std::optional<PulseOutput::Reading> output = co_await readingOutput;
     if (alive.expired())
         co_return QVariantMap();
     // Players announce their state on the bus, and we hear it when the helper does: the
     // announced state is current even while the helper's next line is on its way (right
     // after a key, say).
     const QString stateKey = QStringLiteral("playbackState");
-    if (nowPlaying && nowPlaying->contains(stateKey)) {
-        const QString busName = nowPlaying->value(QStringLiteral("busName")).toString();
-        if (const std::optional<QString> status = m_players.knownStatus(busName); status && !busName.isEmpty())
+    if (nowPlaying && nowPlaying->contains(stateKey) && !busName.isEmpty()) {
+        if (const auto status = announced.constFind(busName); status != announced.cend())
             nowPlaying->insert(stateKey, playbackStateOf(*status));
     }
-    auto readingOutput = m_output.readDefaultOutput();
-    const std::optional<PulseOutput::Reading> output = co_await readingOutput;
-    if (alive.expired())
-        co_return QVariantMap();
     co_return buildMediaState(nowPlaying, output, m_clock.now());
 }
 
@@ -142,8 +159,8 @@ QCoro::Task<ChannelResult> LinuxChannelHandler::mediaMute(const QVariantMap&)
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::toggleFullScreen(const QVariantMap&)
 {
-    auto toggling = m_desktop.toggleFullScreen();
-    co_return ChannelResult::value(co_await toggling);
+    auto toggling = answerAction(m_desktop.toggleFullScreen());
+    co_return co_await toggling;
 }
 
 QCoro::Task<ChannelResult> LinuxChannelHandler::openFile(const QVariantMap& args)

@@ -31,6 +31,8 @@ public:
         , m_desktop(desktop)
         , m_clock(clock)
     {
+        // What the helper said of a player that has left no longer holds.
+        QObject::connect(&players, &MprisPlayers::playerLeft, &nowPlaying, &NowPlayingReader::forgetPlayer);
     }
 
     QCoro::Task<ChannelResult> handle(QString method, QVariantMap args) override;

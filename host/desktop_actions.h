@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media_action_error.h"
+
 #include <QCoroTask>
 #include <QString>
 
@@ -16,9 +18,9 @@ class DesktopActions
 public:
     virtual ~DesktopActions() = default;
 
-    // Toggles full screen of the frontmost window (or the chosen player's); true when a
-    // toggle was sent.
-    virtual QCoro::Task<bool> toggleFullScreen() = 0;
+    // Toggles full screen of the frontmost window (or the chosen player's). Throws
+    // MediaActionError with the reason when no toggle could be sent.
+    virtual QCoro::Task<void> toggleFullScreen() = 0;
     // Whether this application's main window is visible, not minimized and frontmost.
     virtual QCoro::Task<bool> isAppWindowOnTop() = 0;
     // Opens an existing file (path not empty, already checked) in its default application;
@@ -35,7 +37,13 @@ public:
 class NullDesktopActions final : public DesktopActions
 {
 public:
-    QCoro::Task<bool> toggleFullScreen() override { co_return false; }
+    static constexpr auto kNoDesktop = "No desktop is available to make a window full screen";
+
+    QCoro::Task<void> toggleFullScreen() override
+    {
+        throw MediaActionError(QString::fromLatin1(kNoDesktop));
+        co_return;
+    }
     QCoro::Task<bool> isAppWindowOnTop() override { co_return false; }
     QCoro::Task<bool> openFile(QString) override { co_return false; }
     QCoro::Task<bool> launchAtLoginIsEnabled() override { co_return false; }

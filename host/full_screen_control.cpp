@@ -1,5 +1,7 @@
 #include "full_screen_control.h"
 
+#include "media_action_error.h"
+
 #include <QCoroSignal>
 #include <QCoroTimer>
 #include <QPointer>
@@ -108,26 +110,32 @@ FullScreenControl::FullScreenControl(FullScreenDesktop& desktop, QObject* parent
 {
 }
 
-QCoro::Task<bool> FullScreenControl::toggle()
+QCoro::Task<void> FullScreenControl::toggle()
 {
     QPointer<FullScreenControl> self = this;
     // A second toggle waits for the first: both read the window as the other left it.
     while (m_busy) {
         co_await qCoro(this, &FullScreenControl::idle);
         if (!self)
-            co_return false;
+            throw MediaActionError(QString::fromLatin1(kNoWindow));
     }
     m_busy = true;
     auto dispatching = dispatch();
-    const bool result = co_await dispatching;
-    if (!self)
-        co_return result;
-    m_busy = false;
-    Q_EMIT idle();
-    co_return result;
+    const char* failure = co_await dispatching;
+    if (self) {
+        m_busy = false;
+        Q_EMIT idle();
+    }
+    if (failure)
+        throw MediaActionError(QString::fromLatin1(failure));
 }
 
-QCoro::Task<bool> FullScreenControl::dispatch()
+const char* FullScreenControl::sendBareF(const FrontmostApp& app)
+{
+    return m_desktop.sendBareF(app) ? nullptr : kKeyNotSent;
+}
+
+QCoro::Task<const char*> FullScreenControl::dispatch()
 {
     const std::optional<FrontmostApp> app = m_desktop.frontmostApplication();
     if (!app)
@@ -142,10 +150,10 @@ QCoro::Task<bool> FullScreenControl::dispatch()
         auto asking = m_desktop.togglePlayerFullScreen(*app);
         const std::optional<bool> viaPlayer = co_await asking;
         if (!self)
-            co_return false;
+            co_return kNoWindow;
         if (viaPlayer)
-            co_return *viaPlayer;
-        co_return m_desktop.sendBareF(*app);
+            co_return *viaPlayer ? nullptr : kPlayerRefused;
+        co_return sendBareF(*app);
     }
 
     if (!isBrowserApp(*app))
@@ -155,23 +163,23 @@ QCoro::Task<bool> FullScreenControl::dispatch()
     co_return co_await toggling;
 }
 
-QCoro::Task<bool> FullScreenControl::toggleBrowser(FrontmostApp app)
+QCoro::Task<const char*> FullScreenControl::toggleBrowser(FrontmostApp app)
 {
     // F toggles full screen on web video; elsewhere it does nothing, which the window shows.
     const std::optional<QRectF> before = m_desktop.focusedWindowFrame(app);
     const bool fullScreenBefore = fullScreenLike(app);
 
-    if (!m_desktop.sendBareF(app))
-        co_return false;
+    if (const char* failure = sendBareF(app))
+        co_return failure;
 
     QPointer<FullScreenControl> self = this;
     auto settling = QCoro::sleepFor(kBrowserSettle);
     co_await settling;
     if (!self)
-        co_return false;
+        co_return kNoWindow;
 
     if (fullScreenLike(app) != fullScreenBefore)
-        co_return true;
+        co_return nullptr;
     if (!before)
         co_return m_desktop.sendFullScreenShortcut(app);
     const std::optional<QRectF> after = m_desktop.focusedWindowFrame(app);
@@ -179,7 +187,7 @@ QCoro::Task<bool> FullScreenControl::toggleBrowser(FrontmostApp app)
         co_return m_desktop.sendFullScreenShortcut(app);
     if (rectsNearlyEqual(*before, *after, kEdgeTolerance))
         co_return m_desktop.sendFullScreenShortcut(app);
-    co_return true; // the window moved or resized: the page took the key
+    co_return nullptr; // the window moved or resized: the page took the key
 }
 
 bool FullScreenControl::fullScreenLike(const FrontmostApp& app)

@@ -45,8 +45,9 @@ public:
 
     // The bare F key, the full-screen key of most players and of web video.
     virtual bool sendBareF(const FrontmostApp& app) = 0;
-    // The desktop's own full-screen toggle for the frontmost window.
-    virtual bool sendFullScreenShortcut(const std::optional<FrontmostApp>& app) = 0;
+    // The desktop's own full-screen toggle for the frontmost window: none when it was sent,
+    // else the reason (one of FullScreenControl's texts).
+    virtual const char* sendFullScreenShortcut(const std::optional<FrontmostApp>& app) = 0;
     // The player's own full-screen switch (MPRIS); none when the player offers none.
     virtual QCoro::Task<std::optional<bool>> togglePlayerFullScreen(const FrontmostApp& app) = 0;
 };
@@ -70,17 +71,26 @@ class FullScreenControl final : public QObject
     Q_OBJECT
 
 public:
+    static constexpr auto kNoWindow = "No window is in front to make full screen";
+    static constexpr auto kRefused = "The window manager refused full screen for the window in front";
+    static constexpr auto kCannotGrow = "The window in front cannot grow to full screen";
+    static constexpr auto kKeyNotSent = "The full-screen key could not be sent to the window in front";
+    static constexpr auto kPlayerRefused = "The media player refused full screen";
+
     explicit FullScreenControl(FullScreenDesktop& desktop, QObject* parent = nullptr);
 
-    // True when a key or toggle was sent; it does not promise the application obeyed.
-    QCoro::Task<bool> toggle();
+    // Returns when a key or toggle was sent; it does not promise the application obeyed.
+    // Throws MediaActionError with the reason when nothing could be sent.
+    QCoro::Task<void> toggle();
 
 Q_SIGNALS:
     void idle();
 
 private:
-    QCoro::Task<bool> dispatch();
-    QCoro::Task<bool> toggleBrowser(FrontmostApp app);
+    // None when sent, else the reason.
+    QCoro::Task<const char*> dispatch();
+    QCoro::Task<const char*> toggleBrowser(FrontmostApp app);
+    const char* sendBareF(const FrontmostApp& app);
     bool fullScreenLike(const FrontmostApp& app);
 
     FullScreenDesktop& m_desktop;

@@ -1,6 +1,7 @@
 #include "linux_desktop_actions.h"
 
 #include "file_opener.h"
+#include "media_action_error.h"
 #include "x11_window_stack.h"
 
 #include <QCoreApplication>
@@ -40,12 +41,13 @@ LinuxDesktopActions::LinuxDesktopActions(std::unique_ptr<X11Connection> x11, Mpr
 
 LinuxDesktopActions::~LinuxDesktopActions() = default;
 
-QCoro::Task<bool> LinuxDesktopActions::toggleFullScreen()
+QCoro::Task<void> LinuxDesktopActions::toggleFullScreen()
 {
+    // Without X11 (Wayland) no client may read or change other windows.
     if (!m_fullScreen)
-        co_return false;
+        throw MediaActionError(QString::fromLatin1(FullScreenControl::kNoWindow));
     auto toggling = m_fullScreen->toggle();
-    co_return co_await toggling;
+    co_await toggling;
 }
 
 QWindow* LinuxDesktopActions::mainWindow()

@@ -26,7 +26,7 @@ public:
                         AutostartEntry autostart, DesktopOpener opener = DesktopOpener());
     ~LinuxDesktopActions() override;
 
-    QCoro::Task<bool> toggleFullScreen() override;
+    QCoro::Task<void> toggleFullScreen() override;
     QCoro::Task<bool> isAppWindowOnTop() override;
     QCoro::Task<bool> openFile(QString path) override;
     QCoro::Task<bool> launchAtLoginIsEnabled() override;

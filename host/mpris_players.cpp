@@ -31,6 +31,75 @@ MprisPlayers::MprisPlayers(QDBusConnection bus, QObject* parent) : QObject(paren
         SLOT(onNameOwnerChanged(QString, QString, QString)));
     m_bus.connect(QString(), QString::fromLatin1(kObjectPath), QString::fromLatin1(kPropertiesInterface),
         QStringLiteral("PropertiesChanged"), this, SLOT(onPropertiesChanged(QDBusMessage)));
+    // Players that ran before us announce nothing until they change: their names are read
+    // now, so that their first change is known by name, as the keys and the state know them.
+    listPlayers();
+}
+
+QCoro::Task<void> MprisPlayers::listPlayers()
+{
+    QPointer<MprisPlayers> self(this);
+    auto learning = learnNames();
+    const QStringList owners = co_await learning;
+    if (!self)
+        co_return;
+    m_listed.set(true);
+    auto statuses = askStatuses(owners);
+    co_await statuses;
+    if (self && !owners.isEmpty())
+        Q_EMIT playersChanged();
+}
+
+QCoro::Task<QStringList> MprisPlayers::learnNames()
+{
+    QPointer<MprisPlayers> self(this);
+    auto listing = playerNames();
+    const QStringList names = co_await listing;
+    if (!self)
+        co_return {};
+    QList<QPair<QString, QDBusPendingCall>> asking;
+    for (const QString& name : names) {
+        QDBusMessage call
+            = QDBusMessage::createMethodCall(kDBusService, kDBusPath, kDBusService, QStringLiteral("GetNameOwner"));
+        call << name;
+        asking.append({name, m_bus.asyncCall(call, kCallTimeoutMs)});
+    }
+    QStringList owners;
+    for (auto& [name, calling] : asking) {
+        const QDBusMessage reply = co_await calling;
+        if (!self)
+            co_return {};
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            continue;
+        const QString owner = reply.arguments().constFirst().toString();
+        // A name that changed owner meanwhile is already known by its new owner.
+        if (owner.isEmpty() || std::any_of(m_players.cbegin(), m_players.cend(),
+                                   [&](const Player& p) { return p.busName == name; }))
+            continue;
+        m_players[owner].busName = name;
+        owners << owner;
+    }
+    co_return owners;
+}
+
+QCoro::Task<void> MprisPlayers::askStatuses(QStringList owners)
+{
+    QPointer<MprisPlayers> self(this);
+    QList<QPair<QString, QDBusPendingCall>> asking;
+    for (const QString& owner : owners) {
+        QDBusMessage call = QDBusMessage::createMethodCall(owner, QString::fromLatin1(kObjectPath),
+            QString::fromLatin1(kPropertiesInterface), QStringLiteral("Get"));
+        call << QString::fromLatin1(kPlayerInterface) << QStringLiteral("PlaybackStatus");
+        asking.append({owner, m_bus.asyncCall(call, kCallTimeoutMs)});
+    }
+    // Sent together, so waiting for each in turn takes one limit at most.
+    for (auto& [owner, calling] : asking) {
+        const QDBusMessage reply = co_await calling;
+        if (!self)
+            co_return;
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() && m_players.contains(owner))
+            noteStatus(owner, qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toString(), false);
+    }
 }
 
 void MprisPlayers::onNameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner)
@@ -41,6 +110,8 @@ void MprisPlayers::onNameOwnerChanged(const QString& name, const QString& oldOwn
         m_players.remove(oldOwner);
     if (!newOwner.isEmpty())
         m_players[newOwner].busName = name;
+    if (!oldOwner.isEmpty())
+        Q_EMIT playerLeft(name);
     Q_EMIT playersChanged();
 }
 
@@ -109,6 +180,23 @@ std::optional<QString> MprisPlayers::knownStatus(const QString& busName) const
     return std::nullopt;
 }
 
+QHash<QString, QString> MprisPlayers::knownStatuses() const
+{
+    QHash<QString, QString> statuses;
+    for (const Player& player : m_players) {
+        if (!player.busName.isEmpty() && player.status)
+            statuses.insert(player.busName, *player.status);
+    }
+    return statuses;
+}
+
+bool MprisPlayers::mayBePresent(const QString& busName) const
+{
+    if (m_listed.isOpen())
+        return true;
+    return std::any_of(m_players.cbegin(), m_players.cend(), [&](const Player& p) { return p.busName == busName; });
+}
+
 QCoro::Task<QStringList> MprisPlayers::playerNames()
 {
     if (!m_bus.isConnected())
@@ -122,17 +210,6 @@ QCoro::Task<QStringList> MprisPlayers::playerNames()
     names.removeIf([](const QString& name) { return !name.startsWith(QLatin1String(kNamePrefix)); });
     names.sort();
     co_return names;
-}
-
-QCoro::Task<QString> MprisPlayers::nameOwner(QString busName)
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(kDBusService, kDBusPath, kDBusService, QStringLiteral("GetNameOwner"));
-    call << busName;
-    QDBusPendingCall calling = m_bus.asyncCall(call, kCallTimeoutMs);
-    const QDBusMessage reply = co_await calling;
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        co_return QString();
-    co_return reply.arguments().constFirst().toString();
 }
 
 QCoro::Task<QVariantMap> MprisPlayers::properties(QString busName, QString interface)
@@ -151,38 +228,45 @@ QCoro::Task<QVariantMap> MprisPlayers::properties(QString busName, QString inter
 
 QCoro::Task<QString> MprisPlayers::choosePlayer()
 {
+    if (!m_bus.isConnected())
+        co_return QString();
+    QPointer<MprisPlayers> self(this);
+    OneShot<bool> listed = m_listed;
+    auto waitingForList = listed.wait();
+    co_await waitingForList;
+    if (!self)
+        co_return QString();
+    const auto named = [](const Player& player) { return !player.busName.isEmpty(); };
+    // A player that came a moment ago may not have been heard of yet.
+    if (std::none_of(m_players.cbegin(), m_players.cend(), named)) {
+        auto learning = learnNames();
+        co_await learning;
+        if (!self)
+            co_return QString();
+    }
+    const bool anyKnown = std::any_of(m_players.cbegin(), m_players.cend(),
+        [&](const Player& player) { return named(player) && player.status; });
+    if (!anyKnown) {
+        QStringList owners;
+        for (auto it = m_players.cbegin(); it != m_players.cend(); ++it) {
+            if (!it->busName.isEmpty())
+                owners << it.key();
+        }
+        auto asking = askStatuses(owners);
+        co_await asking;
+        if (!self)
+            co_return QString();
+    }
     struct Candidate
     {
         QString name;
         bool playing;
         quint64 changed;
     };
-    QPointer<MprisPlayers> self(this);
     QList<Candidate> candidates;
-    auto listing = playerNames();
-    const QStringList names = co_await listing;
-    for (const QString& name : names) {
-        if (!self)
-            co_return QString();
-        auto asking = nameOwner(name);
-        const QString owner = co_await asking;
-        if (!self)
-            co_return QString();
-        if (owner.isEmpty())
-            continue;
-        m_players[owner].busName = name;
-        QDBusMessage call = QDBusMessage::createMethodCall(name, QString::fromLatin1(kObjectPath),
-            QString::fromLatin1(kPropertiesInterface), QStringLiteral("Get"));
-        call << QString::fromLatin1(kPlayerInterface) << QStringLiteral("PlaybackStatus");
-        QDBusPendingCall calling = m_bus.asyncCall(call, kCallTimeoutMs);
-        const QDBusMessage reply = co_await calling;
-        if (!self)
-            co_return QString();
-        QString status;
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-            status = qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toString();
-        noteStatus(owner, status, false);
-        candidates.append({name, status == QLatin1String("Playing"), changeOf(owner, name)});
+    for (auto it = m_players.cbegin(); it != m_players.cend(); ++it) {
+        if (!it->busName.isEmpty())
+            candidates.append({it->busName, it->status == QLatin1String("Playing"), changeOf(it.key(), it->busName)});
     }
     if (candidates.isEmpty())
         co_return QString();

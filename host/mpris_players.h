@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/one_shot.h"
+
 #include <QCoroTask>
 #include <QDBusConnection>
 #include <QHash>
@@ -14,8 +16,9 @@ namespace couchwave {
 // whose playback state changed last (by our key or by the user, as the desktop's own media
 // keys do), else the one that is playing, else the first by name. Changes are only seen while
 // this object watches, so create it early and keep it; a watcher that starts later can be
-// handed an earlier watcher's order (seedRecent). The playback states that players announce
-// are kept, so the latest one is known without asking.
+// handed an earlier watcher's order (seedRecent). The players' names are listed once at
+// start and then followed on the bus, and the playback states they announce are kept, so a
+// key is sent without asking anyone first.
 class MprisPlayers : public QObject
 {
     Q_OBJECT
@@ -35,7 +38,8 @@ public:
 
     bool isConnected() const { return m_bus.isConnected(); }
 
-    // The bus name of the chosen player, or an empty text when there is none.
+    // The bus name of the chosen player, or an empty text when there is none. Chooses from
+    // the announced states; only when none is known are all players asked at once.
     QCoro::Task<QString> choosePlayer();
 
     // Calls a method without arguments of the player interface ("PlayPause", "Next",
@@ -54,10 +58,17 @@ public:
     // The playback status ("Playing", "Paused", "Stopped") a player last announced or
     // answered; none when it has not been seen.
     std::optional<QString> knownStatus(const QString& busName) const;
+    // The same for every player whose status is known, by bus name.
+    QHash<QString, QString> knownStatuses() const;
+    // False once the player of this bus name is known to have left (or never came); true
+    // while the players on the bus at start are still being listed.
+    bool mayBePresent(const QString& busName) const;
 
 Q_SIGNALS:
     // A player came, went, or announced a new status or track.
     void playersChanged();
+    // The player of this bus name has left the bus.
+    void playerLeft(const QString& busName);
 
 private Q_SLOTS:
     void onNameOwnerChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
@@ -72,8 +83,12 @@ private:
         quint64 changed = 0;
     };
 
+    QCoro::Task<void> listPlayers();
+    // Lists the players on the bus and learns their owners; the owners newly learnt.
+    QCoro::Task<QStringList> learnNames();
     QCoro::Task<QStringList> playerNames();
-    QCoro::Task<QString> nameOwner(QString busName);
+    // Asks the playback status of every given player at once, within one limit.
+    QCoro::Task<void> askStatuses(QStringList owners);
     void noteStatus(const QString& owner, const QString& status, bool announced);
     quint64 changeOf(const QString& owner, const QString& busName) const;
 
@@ -83,6 +98,8 @@ private:
     // Bus names handed over by an earlier watcher -> their sequence numbers, below ours.
     QHash<QString, quint64> m_seeded;
     quint64 m_sequence = 0;
+    // Set once the players on the bus at start are known.
+    OneShot<bool> m_listed;
 };
 
 } // namespace couchwave

@@ -48,6 +48,14 @@ std::optional<QVariantMap> NowPlayingReader::cached(qint64 maxAgeMs) const
     return m_cachedResult;
 }
 
+void NowPlayingReader::forgetPlayer(const QString& busName)
+{
+    if (m_cachedResult && m_cachedResult->value(QStringLiteral("busName")).toString() == busName) {
+        m_cachedResult.reset();
+        m_cachedAtMs.reset();
+    }
+}
+
 QCoro::Task<std::optional<QVariantMap>> NowPlayingReader::currentState()
 {
     m_lastRequestedAtMs = m_clock.monotonicMs();

@@ -47,6 +47,9 @@ public:
 
     // The cached object when it is at most maxAgeMs old.
     std::optional<QVariantMap> cached(qint64 maxAgeMs) const;
+    // Drops the cached object when it describes the player of this bus name (which has
+    // left): the next request waits for the helper's next line instead.
+    void forgetPlayer(const QString& busName);
 
     // Further arguments for each launch after the interval, asked at the launch.
     void setExtraArguments(std::function<QStringList()> extraArguments) { m_extraArguments = std::move(extraArguments); }

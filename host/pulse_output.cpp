@@ -2,9 +2,12 @@
 
 #include "media_action_error.h"
 
+#include "core/one_shot.h"
+
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QCoroTimer>
+#include <QDeadlineTimer>
 #include <QPointer>
 
 #include <pulse/context.h>
@@ -14,7 +17,6 @@
 #include <pulse/volume.h>
 
 #include <chrono>
-#include <coroutine>
 #include <utility>
 
 namespace couchwave {
@@ -23,51 +25,19 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A server that does not become ready in this time counts as absent for this request.
-constexpr auto kConnectTimeout = 3s;
 constexpr auto kConnectPollStep = 10ms;
 constexpr pa_volume_t kStep = PA_VOLUME_NORM / 16;
 
-// Awaits the end of a libpulse operation (done, or cancelled when the context fails). The
-// coroutine resumes from the Qt queue, never inside a libpulse callback.
-class OperationAwaiter
+// Hands an operation's end to the coroutine that waits for it: true when it ran to its end
+// (its result callback has been called), false when it was cancelled (the context failed).
+void onOperationState(pa_operation* operation, void* userdata)
 {
-public:
-    explicit OperationAwaiter(pa_operation* op) : m_op(op) {}
-    // Moved only before it suspends, while no callback points at it.
-    OperationAwaiter(OperationAwaiter&& other) noexcept : m_op(std::exchange(other.m_op, nullptr)) {}
-    OperationAwaiter& operator=(OperationAwaiter&&) = delete;
-    ~OperationAwaiter()
-    {
-        if (m_op) {
-            pa_operation_set_state_callback(m_op, nullptr, nullptr);
-            pa_operation_unref(m_op);
-        }
-    }
-
-    bool await_ready() const { return !m_op || pa_operation_get_state(m_op) != PA_OPERATION_RUNNING; }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        m_handle = handle;
-        pa_operation_set_state_callback(m_op, &OperationAwaiter::onState, this);
-    }
-    // Whether the operation ran to its end (its result callback has been called).
-    bool await_resume() const { return m_op && pa_operation_get_state(m_op) == PA_OPERATION_DONE; }
-
-private:
-    static void onState(pa_operation* op, void* userdata)
-    {
-        auto* self = static_cast<OperationAwaiter*>(userdata);
-        if (pa_operation_get_state(op) == PA_OPERATION_RUNNING)
-            return;
-        pa_operation_set_state_callback(op, nullptr, nullptr);
-        const std::coroutine_handle<> handle = self->m_handle;
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
-    }
-
-    pa_operation* m_op;
-    std::coroutine_handle<> m_handle;
-};
+    const pa_operation_state_t state = pa_operation_get_state(operation);
+    if (state == PA_OPERATION_RUNNING)
+        return;
+    pa_operation_set_state_callback(operation, nullptr, nullptr);
+    static_cast<OneShot<bool>*>(userdata)->set(state == PA_OPERATION_DONE);
+}
 
 struct SuccessResult
 {
@@ -112,63 +82,112 @@ void PulseOutput::dropContext()
 {
     if (!m_context)
         return;
-    pa_context_disconnect(m_context);
-    pa_context_unref(m_context);
-    m_context = nullptr;
+    pa_context* context = std::exchange(m_context, nullptr);
+    pa_context_disconnect(context);
+    pa_context_unref(context);
 }
 
-QCoro::Task<bool> PulseOutput::ensureConnected()
+QCoro::Task<const char*> PulseOutput::ensureConnected(QDeadlineTimer deadline)
 {
     if (m_context && !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)))
         dropContext();
     if (!m_context) {
         if (!hasGlibDispatcher())
-            co_return false;
+            co_return kNoServer;
         if (!m_mainloop)
             m_mainloop = pa_glib_mainloop_new(nullptr);
         m_context = pa_context_new(pa_glib_mainloop_get_api(m_mainloop), "Couchwave");
         if (!m_context)
-            co_return false;
+            co_return kNoServer;
         if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
             dropContext();
-            co_return false;
+            co_return kNoServer;
         }
     }
+    // A context still connecting when the time is up is kept: a server that was only slow
+    // is ready for the next call.
     QPointer<PulseOutput> self(this);
-    const auto deadline = std::chrono::steady_clock::now() + kConnectTimeout;
     while (m_context && pa_context_get_state(m_context) != PA_CONTEXT_READY) {
         if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context))) {
             dropContext();
-            co_return false;
+            co_return kNoServer;
         }
-        if (std::chrono::steady_clock::now() >= deadline)
-            co_return false;
-        auto pause = QCoro::sleepFor(kConnectPollStep);
+        if (deadline.hasExpired())
+            co_return kNoAnswer;
+        auto pause = QCoro::sleepFor(std::min<std::chrono::milliseconds>(
+            kConnectPollStep, std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime()))));
         co_await pause;
         if (!self)
-            co_return false;
+            co_return kNoServer;
     }
-    co_return m_context != nullptr;
+    co_return m_context ? nullptr : kNoServer;
 }
 
-QCoro::Task<PulseOutput::SinkReading> PulseOutput::readDefaultSink()
+QCoro::Task<PulseOutput::Ended> PulseOutput::await(pa_operation* operation, QDeadlineTimer deadline)
+{
+    if (!operation)
+        co_return Ended{false, kNoServer};
+    // The callback only sets the one-shot; the coroutine resumes from the Qt queue, never
+    // inside a libpulse callback.
+    OneShot<bool> finished;
+    pa_operation_set_state_callback(operation, &onOperationState, &finished);
+    if (pa_operation_get_state(operation) != PA_OPERATION_RUNNING)
+        onOperationState(operation, &finished);
+    QPointer<PulseOutput> self(this);
+    const quint64 stallsBefore = m_stalls;
+    auto waiting = finished.wait(std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())));
+    const std::optional<bool> ended = co_await waiting;
+    pa_operation_set_state_callback(operation, nullptr, nullptr);
+    const bool timedOut = !ended && pa_operation_get_state(operation) == PA_OPERATION_RUNNING;
+    // Cancelled at the deadline, its result callback is not called later.
+    if (timedOut)
+        pa_operation_cancel(operation);
+    pa_operation_unref(operation);
+    if (!self)
+        co_return Ended{false, kNoServer};
+    if (timedOut) {
+        // A server that let one call run out holds the later ones too: the next call
+        // connects afresh and waits for the server's greeting instead.
+        ++m_stalls;
+        dropContext();
+        co_return Ended{false, kNoAnswer};
+    }
+    if (ended.value_or(false) && m_context)
+        co_return Ended{true, nullptr};
+    // Cancelled with the context that another call gave up on: the server did not answer.
+    co_return Ended{false, m_stalls != stallsBefore ? kNoAnswer : kNoServer};
+}
+
+QCoro::Task<PulseOutput::SinkReading> PulseOutput::readDefaultSink(QDeadlineTimer deadline)
 {
     QPointer<PulseOutput> self(this);
-    auto connecting = ensureConnected();
-    if (!co_await connecting || !self)
+    auto connecting = ensureConnected(deadline);
+    const char* notConnected = co_await connecting;
+    if (!self)
         co_return SinkReading{std::nullopt, kNoServer};
+    if (notConnected)
+        co_return SinkReading{std::nullopt, notConnected};
 
     struct ServerResult
     {
+        bool answered = false;
         QByteArray defaultSink;
         static void callback(pa_context*, const pa_server_info* info, void* userdata)
         {
+            auto* self = static_cast<ServerResult*>(userdata);
+            self->answered = info != nullptr;
             if (info && info->default_sink_name)
-                static_cast<ServerResult*>(userdata)->defaultSink = info->default_sink_name;
+                self->defaultSink = info->default_sink_name;
         }
     } server;
-    if (!co_await OperationAwaiter(pa_context_get_server_info(m_context, &ServerResult::callback, &server)) || !self
-        || !m_context)
+    auto askingServer = await(pa_context_get_server_info(m_context, &ServerResult::callback, &server), deadline);
+    const Ended serverEnded = co_await askingServer;
+    if (!self)
+        co_return SinkReading{std::nullopt, kNoServer};
+    if (!serverEnded.done)
+        co_return SinkReading{std::nullopt, serverEnded.failure};
+    // No answer is no server; an answer that names no sink is a server without an output.
+    if (!server.answered)
         co_return SinkReading{std::nullopt, kNoServer};
     if (server.defaultSink.isEmpty())
         co_return SinkReading{std::nullopt, kNoOutput};
@@ -182,10 +201,14 @@ QCoro::Task<PulseOutput::SinkReading> PulseOutput::readDefaultSink()
                 static_cast<SinkResult*>(userdata)->sink = Sink{info->name, info->volume, info->mute != 0};
         }
     } sink;
-    if (!co_await OperationAwaiter(
-            pa_context_get_sink_info_by_name(m_context, server.defaultSink.constData(), &SinkResult::callback, &sink))
-        || !self)
+    auto askingSink = await(
+        pa_context_get_sink_info_by_name(m_context, server.defaultSink.constData(), &SinkResult::callback, &sink),
+        deadline);
+    const Ended sinkEnded = co_await askingSink;
+    if (!self)
         co_return SinkReading{std::nullopt, kNoServer};
+    if (!sinkEnded.done)
+        co_return SinkReading{std::nullopt, sinkEnded.failure};
     if (!sink.sink)
         co_return SinkReading{std::nullopt, kNoOutput};
     co_return SinkReading{sink.sink, nullptr};
@@ -193,27 +216,33 @@ QCoro::Task<PulseOutput::SinkReading> PulseOutput::readDefaultSink()
 
 QCoro::Task<std::optional<PulseOutput::Reading>> PulseOutput::readDefaultOutput()
 {
-    auto readingSink = readDefaultSink();
+    auto readingSink = readDefaultSink(QDeadlineTimer(kCallLimit));
     const SinkReading reading = co_await readingSink;
     if (!reading.sink || !pa_cvolume_valid(&reading.sink->volume))
         co_return std::nullopt;
     co_return Reading{reading.sink->muted, double(pa_cvolume_max(&reading.sink->volume)) / PA_VOLUME_NORM};
 }
 
-QCoro::Task<bool> PulseOutput::setMute(QByteArray sinkName, bool mute)
+QCoro::Task<void> PulseOutput::setMute(QByteArray sinkName, bool mute, QDeadlineTimer deadline)
 {
     if (!m_context)
-        co_return false;
+        throw MediaActionError(QString::fromLatin1(kNoServer));
     SuccessResult result;
-    const bool done = co_await OperationAwaiter(
-        pa_context_set_sink_mute_by_name(m_context, sinkName.constData(), mute ? 1 : 0, &SuccessResult::callback, &result));
-    co_return done && result.success;
+    auto setting = await(
+        pa_context_set_sink_mute_by_name(m_context, sinkName.constData(), mute ? 1 : 0, &SuccessResult::callback, &result),
+        deadline);
+    const Ended ended = co_await setting;
+    if (!ended.done)
+        throw MediaActionError(QString::fromLatin1(ended.failure));
+    if (!result.success)
+        throw MediaActionError(QString::fromLatin1(kRefused));
 }
 
 QCoro::Task<void> PulseOutput::stepVolume(int direction)
 {
+    const QDeadlineTimer deadline(kCallLimit);
     QPointer<PulseOutput> self(this);
-    auto readingSink = readDefaultSink();
+    auto readingSink = readDefaultSink(deadline);
     const SinkReading reading = co_await readingSink;
     if (!self)
         throw MediaActionError(QString::fromLatin1(kNoServer));
@@ -230,31 +259,34 @@ QCoro::Task<void> PulseOutput::stepVolume(int direction)
     else
         pa_cvolume_dec(&volume, kStep);
     SuccessResult result;
-    const bool done = co_await OperationAwaiter(pa_context_set_sink_volume_by_name(
-        m_context, sink.name.constData(), &volume, &SuccessResult::callback, &result));
-    if (!self || !done)
+    auto setting = await(
+        pa_context_set_sink_volume_by_name(m_context, sink.name.constData(), &volume, &SuccessResult::callback, &result),
+        deadline);
+    const Ended ended = co_await setting;
+    if (!self)
         throw MediaActionError(QString::fromLatin1(kNoServer));
+    if (!ended.done)
+        throw MediaActionError(QString::fromLatin1(ended.failure));
     if (!result.success)
         throw MediaActionError(QString::fromLatin1(kRefused));
     if (!sink.muted)
         co_return;
-    auto unmuting = setMute(sink.name, false);
-    if (!co_await unmuting)
-        throw MediaActionError(QString::fromLatin1(kRefused));
+    auto unmuting = setMute(sink.name, false, deadline);
+    co_await unmuting;
 }
 
 QCoro::Task<void> PulseOutput::toggleMute()
 {
+    const QDeadlineTimer deadline(kCallLimit);
     QPointer<PulseOutput> self(this);
-    auto readingSink = readDefaultSink();
+    auto readingSink = readDefaultSink(deadline);
     const SinkReading reading = co_await readingSink;
     if (!self)
         throw MediaActionError(QString::fromLatin1(kNoServer));
     if (!reading.sink)
         throw MediaActionError(QString::fromLatin1(reading.failure));
-    auto toggling = setMute(reading.sink->name, !reading.sink->muted);
-    if (!co_await toggling)
-        throw MediaActionError(QString::fromLatin1(kRefused));
+    auto toggling = setMute(reading.sink->name, !reading.sink->muted, deadline);
+    co_await toggling;
 }
 
 } // namespace couchwave

@@ -8,6 +8,10 @@ namespace {
 
 constexpr long kNetWmStateToggle = 2;
 constexpr long kSourceApplication = 1;
+// WM_NORMAL_HINTS: the flag word, then four obsolete fields, the minimum and the maximum size.
+constexpr quint64 kMaxSizeFlag = 1 << 5;
+constexpr qsizetype kMaxWidthField = 7;
+constexpr qsizetype kMaxHeightField = 8;
 
 } // namespace
 
@@ -72,15 +76,36 @@ bool X11FullScreenDesktop::sendBareF(const FrontmostApp& app)
     return sent;
 }
 
-bool X11FullScreenDesktop::sendFullScreenShortcut(const std::optional<FrontmostApp>& app)
+bool X11FullScreenDesktop::isHeldSmallerThanItsScreen(XWindowId window) const
+{
+    const auto hints = m_x11.listProperty(window, "WM_NORMAL_HINTS", "WM_SIZE_HINTS");
+    if (!hints || hints->size() <= kMaxHeightField || !(hints->at(0) & kMaxSizeFlag))
+        return false;
+    const auto frame = m_x11.frameGeometry(window);
+    for (const QRect& monitor : m_x11.monitors()) {
+        if (frame && !monitor.contains(frame->center()))
+            continue;
+        return qint64(hints->at(kMaxWidthField)) < monitor.width() || qint64(hints->at(kMaxHeightField)) < monitor.height();
+    }
+    return false;
+}
+
+const char* X11FullScreenDesktop::sendFullScreenShortcut(const std::optional<FrontmostApp>& app)
 {
     if (!app || app->window == 0)
-        return false; // nothing in front to toggle
+        return FullScreenControl::kNoWindow;
+    if (isHeldSmallerThanItsScreen(app->window))
+        return FullScreenControl::kCannotGrow;
+    // A window manager that lists what it allows a window and leaves full screen out would
+    // ignore the request.
+    if (const auto allowed = m_x11.listProperty(app->window, "_NET_WM_ALLOWED_ACTIONS", "ATOM");
+        allowed && !allowed->contains(m_x11.atom("_NET_WM_ACTION_FULLSCREEN")))
+        return FullScreenControl::kRefused;
     const bool sent = m_x11.sendToWindowManager(
         app->window, "_NET_WM_STATE",
         {kNetWmStateToggle, long(m_x11.atom("_NET_WM_STATE_FULLSCREEN")), 0, kSourceApplication, 0});
     m_x11.flush();
-    return sent;
+    return sent ? nullptr : FullScreenControl::kRefused;
 }
 
 QCoro::Task<std::optional<bool>> X11FullScreenDesktop::togglePlayerFullScreen(const FrontmostApp& app)

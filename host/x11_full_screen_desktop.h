@@ -21,10 +21,13 @@ public:
     bool focusedWindowIsFullScreen(const FrontmostApp& app) override;
     QList<ScreenArea> screens() override;
     bool sendBareF(const FrontmostApp& app) override;
-    bool sendFullScreenShortcut(const std::optional<FrontmostApp>& app) override;
+    const char* sendFullScreenShortcut(const std::optional<FrontmostApp>& app) override;
     QCoro::Task<std::optional<bool>> togglePlayerFullScreen(const FrontmostApp& app) override;
 
 private:
+    // Whether the window's size hints keep it smaller than the monitor it is on.
+    bool isHeldSmallerThanItsScreen(XWindowId window) const;
+
     X11Connection& m_x11;
     MprisFullScreen m_mpris;
 };

@@ -1,6 +1,7 @@
 #include "protocol/command_client.h"
 
 #include "core/favorite_devices_notifier.h"
+#include "core/one_shot.h"
 #include "core/history_notifier.h"
 #include "core/network_log_notifier.h"
 #include "core/record.h"
@@ -14,6 +15,23 @@
 #include "protocol/this_device_notifier.h"
 
 namespace couchwave {
+
+namespace {
+
+// Hands the request's end (a null pointer for an answer, else its failure) to whoever still
+// waits.
+QCoro::Task<void> forwardEnd(QCoro::Task<ApiResponse> sending, OneShot<std::exception_ptr> end)
+{
+    std::exception_ptr failure;
+    try {
+        co_await sending;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    end.set(failure);
+}
+
+} // namespace
 
 Device deviceFromFavorite(const FavoriteDevice& record, const QString& ip)
 {
@@ -88,16 +106,29 @@ QCoro::Task<void> CommandClient::sendCommand(Device device, FavoriteDevice recor
     const QString target = device.alias + QStringLiteral(", ") + device.ip;
     log(QStringLiteral("[TCP] Sending ") + routeLabel + QStringLiteral(" to ") + target);
 
+    // The limit holds for the whole command, connecting included: a peer that accepted the
+    // connection and then hung is given up on like one that does not answer.
+    const std::chrono::milliseconds limit = m_limits.commandReceive;
+    OneShot<std::exception_ptr> end;
+    // Only the paired device itself may receive the command and its pair id.
+    auto sending = m_clients.commandHttp().send(std::move(request).pinnedTo(record.fingerprint));
+    auto forwarding = forwardEnd(std::move(sending), end);
+    auto waiting = end.wait(limit);
+    const std::optional<std::exception_ptr> ended = co_await waiting;
+
     std::optional<RequestError> requestError;
     std::exception_ptr otherError;
-    try {
-        // Only the paired device itself may receive the command and its pair id.
-        auto sent = m_clients.commandHttp().send(std::move(request).pinnedTo(record.fingerprint));
-        co_await sent;
-    } catch (const RequestError& e) {
-        requestError = e;
-    } catch (...) {
-        otherError = std::current_exception();
+    if (!ended) {
+        requestError = RequestError(RequestError::Kind::ReceiveTimeout,
+            QStringLiteral("No answer from %1 within %2 s").arg(target).arg(limit.count() / 1000.0));
+    } else if (*ended) {
+        try {
+            std::rethrow_exception(*ended);
+        } catch (const RequestError& e) {
+            requestError = e;
+        } catch (...) {
+            otherError = std::current_exception();
+        }
     }
 
     MediaHistoryEntry entry = std::move(details);

@@ -4,6 +4,8 @@
 #include "core/network_log_notifier.h"
 #include "core/settings_notifier.h"
 #include "i18n/translation_settings.h"
+#include "net/connection_watch.h"
+#include "protocol/api_answers.h"
 #include "protocol/server_notifier.h"
 
 #include <exception>
@@ -109,6 +111,17 @@ void MediaController::registerRoutes(HttpRouter& router, ServerLimiters& limiter
 std::optional<FavoriteDevice> MediaController::pairedSender(const QString& pairId) const
 {
     return findPairedDevice(m_favorites.state(), pairId);
+}
+
+std::optional<HttpResponse> MediaController::requesterGone(
+    const HttpRequest& request, const QString& route, const QString& name)
+{
+    if (!request.connection || !request.connection->isClosed())
+        return std::nullopt;
+    logLine(QStringLiteral("[TCP] Dropped ") + route + QStringLiteral(" from ") + name
+        + QStringLiteral(": the requester has hung up"));
+    // Nobody reads it: the server drops an answer to a closed connection.
+    return jsonResponse(408, QStringLiteral("The requester has hung up"));
 }
 
 void MediaController::logLine(const QString& line)

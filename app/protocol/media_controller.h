@@ -83,6 +83,9 @@ public:
 private:
     std::optional<FavoriteDevice> pairedSender(const QString& pairId) const;
     void logLine(const QString& line);
+    // An answer, with a log line, when the request's sender has hung up: what it asked for
+    // is not carried out, since it can no longer hear the outcome and may have sent it again.
+    std::optional<HttpResponse> requesterGone(const HttpRequest& request, const QString& route, const QString& name);
 
     MediaLibrarySettings librarySettings() const;
 

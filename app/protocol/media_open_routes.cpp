@@ -67,6 +67,8 @@ QCoro::Task<HttpResponse> MediaController::openUrl(HttpRequest request, RateLimi
     }
     logLine(QStringLiteral("[OPEN-URL] ") + url->host() + QStringLiteral(" from ") + name);
 
+    if (std::optional<HttpResponse> gone = requesterGone(request, QStringLiteral("/OPEN-URL"), name))
+        co_return *gone;
     const QString written = url->toString();
     auto launch = launchExternalUrl(m_urlLauncher, *url);
     const bool launched = co_await launch;
@@ -133,6 +135,8 @@ QCoro::Task<HttpResponse> MediaController::openFile(HttpRequest request, RateLim
     const QString fileName = QFileInfo(*path).fileName();
     logLine(QStringLiteral("[OPEN-FILE] ") + fileName + QStringLiteral(" from ") + name);
 
+    if (std::optional<HttpResponse> gone = requesterGone(request, QStringLiteral("/OPEN-FILE"), name))
+        co_return *gone;
     std::optional<bool> opened;
     try {
         auto open = m_bridge.openFile(*path);

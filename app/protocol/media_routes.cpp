@@ -4,6 +4,7 @@
 #include "core/favorite_devices_notifier.h"
 #include "core/media_records.h"
 #include "core/network_log_notifier.h"
+#include "core/one_shot.h"
 #include "i18n/translation_settings.h"
 #include "net/rate_limiter.h"
 #include "net/request_error.h"
@@ -12,11 +13,23 @@
 #include "protocol/native_media_bridge.h"
 #include "protocol/request_bodies.h"
 
+#include <chrono>
 #include <exception>
 
 namespace couchwave {
 
 namespace {
+
+// An action carried out is answered as done at the latest this long after, whatever the
+// state read behind its history entry does.
+constexpr std::chrono::milliseconds kPredictionWait{1'000};
+
+QCoro::Task<void> forwardPrediction(QCoro::Task<ActionOutcome> predicting, OneShot<ActionOutcome> prediction)
+{
+    // predictOutcome never fails.
+    const ActionOutcome outcome = co_await predicting;
+    prediction.set(outcome);
+}
 
 HttpResponse unpairedResponse()
 {
@@ -96,8 +109,13 @@ QCoro::Task<HttpResponse> MediaController::mediaAction(HttpRequest request)
     logLine(QStringLiteral("[TCP] Allowed /MEDIA:") + wire + QStringLiteral(" from ") + name + QStringLiteral(", ")
         + ip);
 
-    // The prediction's state request reaches the host before the action does.
-    auto prediction = m_bridge.predictOutcome(action);
+    // The prediction's state request reaches the host before the action does; the answer
+    // waits for it only so long.
+    OneShot<ActionOutcome> prediction;
+    auto reading = m_bridge.predictOutcome(action);
+    auto predicting = forwardPrediction(std::move(reading), prediction);
+    if (std::optional<HttpResponse> gone = requesterGone(request, QStringLiteral("/MEDIA:") + wire, name))
+        co_return *gone;
     HostFailure failure;
     try {
         auto performed = m_bridge.perform(action);
@@ -108,7 +126,8 @@ QCoro::Task<HttpResponse> MediaController::mediaAction(HttpRequest request)
 
     switch (failure.kind) {
     case HostFailure::Kind::none: {
-        const ActionOutcome outcome = co_await prediction;
+        auto waitingForPrediction = prediction.wait(kPredictionWait);
+        const ActionOutcome outcome = (co_await waitingForPrediction).value_or(ActionOutcome{});
         recordIncoming({.command = action, .result = MediaHistoryResult::performed,
                         .playbackState = outcome.playbackState,
                         .systemMuted = outcome.systemMuted},

@@ -107,11 +107,12 @@ QCoro::Task<OrderedObject> snapshot(MprisPlayers& players)
     }
     object.set("busName", name.isEmpty() ? std::optional<QString>() : std::optional<QString>(name));
     const QVariantMap metadata = metadataOf(player);
-    if (name.isEmpty() || metadata.isEmpty()) {
+    if (name.isEmpty()) {
         object.set("hasNowPlaying", false);
         co_return object;
     }
-    object.set("hasNowPlaying", true)
+    // A player that publishes no track still tells whether it plays.
+    object.set("hasNowPlaying", !metadata.isEmpty())
         .set("title", textOrNull(metadata.value(QStringLiteral("xesam:title"))))
         .set("artist", textOrNull(metadata.value(QStringLiteral("xesam:artist"))))
         .set("album", textOrNull(metadata.value(QStringLiteral("xesam:album"))));

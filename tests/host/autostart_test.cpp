@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <gio/gdesktopappinfo.h>
+
 namespace couchwave {
 namespace {
 
@@ -31,6 +33,8 @@ protected:
     }
 
     QTemporaryDir m_config;
+    // Where the executables of a case are made.
+    QTemporaryDir m_programs;
     QByteArray m_savedConfig;
 };
 
@@ -49,6 +53,17 @@ QString validatorComplaints(const QString& path)
     if (validate.exitStatus() != QProcess::NormalExit || validate.exitCode() != 0)
         return QStringLiteral("failed: ") + output;
     return output;
+}
+
+// What GLib-based sessions (GNOME's, XFCE's) make of the entry: nothing when GLib reads
+// it as an application, else that it refuses it.
+QString glibComplaint(const QString& path)
+{
+    GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(QFile::encodeName(path).constData());
+    if (!info)
+        return QStringLiteral("GLib refuses the entry");
+    g_object_unref(info);
+    return QString();
 }
 
 QString keyValue(const QString& entryText, const QString& key)
@@ -84,7 +99,11 @@ const QString kFormerId = QStringLiteral("couchwave");
 
 TEST_P(Autostart, WritesAValidEntryReadsItBackAndRemovesIt)
 {
-    const QString executable = QString::fromUtf8(GetParam());
+    // The program exists, as GLib checks.
+    const QString executable = m_programs.path() + QString::fromUtf8(GetParam());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(executable).absolutePath()));
+    writeFile(executable, "#!/bin/sh\n");
+    ASSERT_TRUE(QFile::setPermissions(executable, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     const AutostartEntry entry(QStringLiteral("couchwave"), QStringLiteral("Couchwave"), executable);
     EXPECT_EQ(entry.filePath(), m_config.path() + QStringLiteral("/autostart/couchwave.desktop"));
     EXPECT_FALSE(entry.isEnabled());
@@ -92,8 +111,11 @@ TEST_P(Autostart, WritesAValidEntryReadsItBackAndRemovesIt)
     entry.setEnabled(true);
     const QString text = readEntry(entry);
     EXPECT_EQ(validatorComplaints(entry.filePath()), QString()) << text.toStdString();
+    EXPECT_EQ(glibComplaint(entry.filePath()), QString()) << text.toStdString();
+    // A percent sign in the path goes through env (see the entry's writer).
+    const QStringList launcher = executable.contains(QLatin1Char('%')) ? QStringList{QStringLiteral("env")} : QStringList{};
     EXPECT_EQ(AutostartEntry::parseExecLine(execValue(text)),
-              (QStringList{executable, QStringLiteral("-startup")}));
+              launcher + QStringList({executable, QStringLiteral("-startup")}));
     EXPECT_TRUE(execValue(text).endsWith(QLatin1String("\" -startup")));
     // TryExec holds the path itself (only the desktop's own escapes), not a command line.
     EXPECT_EQ(keyValue(text, QStringLiteral("TryExec")),

@@ -36,8 +36,14 @@ TEST_F(ChannelDispatch, DesktopMethodsReachTheDesktopActions)
         desktop.answer = answer;
         for (const Case& c : cases) {
             desktop.calls.clear();
-            EXPECT_EQ(call(QString::fromLatin1(c.method), c.args), ChannelResult::value(answer)) << c.method;
-            EXPECT_EQ(desktop.calls, QStringList{QString::fromLatin1(c.method)}) << c.method;
+            const QString method = QString::fromLatin1(c.method);
+            // Full screen answers done, or its reason.
+            const ChannelResult expected = method != QLatin1String("toggleFullScreen") ? ChannelResult::value(answer)
+                : answer ? ChannelResult::value(true)
+                         : ChannelResult::error(QString::fromLatin1(MediaActionError::kCode),
+                             QString::fromLatin1(test::RecordingDesktopActions::kRefusal));
+            EXPECT_EQ(call(method, c.args), expected) << c.method;
+            EXPECT_EQ(desktop.calls, QStringList{method}) << c.method;
         }
     }
     EXPECT_EQ(desktop.openedPaths.last(), QStringLiteral("/srv/media/film.mkv"));

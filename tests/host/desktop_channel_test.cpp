@@ -1,5 +1,6 @@
 #include "host_fixture.h"
 #include "linux_desktop_actions.h"
+#include "media_action_error.h"
 
 #include "support/temp_config_home.h"
 
@@ -79,7 +80,8 @@ TEST_F(DesktopChannel, AFailedLaunchAtLoginChangeAnswersAnError)
 
 TEST_F(DesktopChannel, WithoutX11AndForAMissingFileTheAnswersAreFalse)
 {
-    EXPECT_EQ(invoke("toggleFullScreen"), ChannelResult::value(false));
+    EXPECT_EQ(invoke("toggleFullScreen"), ChannelResult::error(QString::fromLatin1(MediaActionError::kCode),
+                                              QString::fromLatin1(FullScreenControl::kNoWindow)));
     EXPECT_EQ(invoke("isAppWindowOnTop"), ChannelResult::value(false));
     EXPECT_EQ(invoke("openFile", {{"path", QDir::temp().filePath("couchwave-no-such-file.mkv")}}),
               ChannelResult::value(false));

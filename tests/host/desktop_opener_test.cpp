@@ -6,6 +6,7 @@
 #include "protocol/media_library.h"
 #include "support/case_name.h"
 #include "support/device_core.h"
+#include "support/kept_notices.h"
 #include "core/settings_notifier.h"
 #include "ui/history/history_repeat.h"
 #include "ui/media/this_device_media.h"
@@ -226,16 +227,6 @@ public:
     QCoro::Task<void> openFile(QString, QString, Device) override { co_return; }
 };
 
-class KeptNotices final : public Notices
-{
-public:
-    void show(const QString& message, SnackbarPosition, SnackbarType type) override
-    {
-        shown.append({message, type == SnackbarType::error});
-    }
-    QList<std::pair<QString, bool>> shown;
-};
-
 // Repeating from the history an open-URL and an open-file that ran here opens them again
 // on this desktop, through the same opener, and records the outcome.
 TEST_P(DesktopOpening, ARepeatFromHistoryOpensOnThisDesktopAgain)
@@ -246,7 +237,7 @@ TEST_P(DesktopOpening, ARepeatFromHistoryOpensOnThisDesktopAgain)
     register_({QStringLiteral("x-scheme-handler/https"), QStringLiteral("text/plain")});
     NoRemote remote;
     MediaIdTable ids;
-    KeptNotices notices;
+    test::KeptNotices notices;
     TranslationSettings texts;
     SettingsNotifier settings(*desk->store, texts);
     runTask(settings.addMediaFolder(media.path()));

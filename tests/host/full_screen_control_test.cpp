@@ -1,4 +1,5 @@
 #include "full_screen_control.h"
+#include "media_action_error.h"
 
 #include "support/run_task.h"
 
@@ -43,10 +44,10 @@ public:
         }
         return fPosts;
     }
-    bool sendFullScreenShortcut(const std::optional<FrontmostApp>&) override
+    const char* sendFullScreenShortcut(const std::optional<FrontmostApp>&) override
     {
         log << QStringLiteral("shortcut");
-        return shortcutPosts;
+        return shortcutPosts ? nullptr : FullScreenControl::kRefused;
     }
     QCoro::Task<std::optional<bool>> togglePlayerFullScreen(const FrontmostApp&) override
     {
@@ -65,7 +66,8 @@ struct ToggleCase
 {
     const char* label;
     std::function<void(FakeDesktop&)> setUp;
-    bool answer;
+    // None when a toggle was sent, else the reason given.
+    const char* failure;
     QStringList log;
 };
 
@@ -83,7 +85,13 @@ TEST_P(FullScreenDecision, SendsTheKeysOfItsPath)
     FakeDesktop desktop;
     GetParam().setUp(desktop);
     FullScreenControl control(desktop);
-    EXPECT_EQ(test::runTask(control.toggle()), GetParam().answer);
+    QString failure;
+    try {
+        test::runTask(control.toggle());
+    } catch (const MediaActionError& e) {
+        failure = e.message();
+    }
+    EXPECT_EQ(failure, QString::fromLatin1(GetParam().failure));
     EXPECT_EQ(desktop.log, GetParam().log);
 }
 
@@ -94,74 +102,80 @@ const QStringList kFThenShortcut{QStringLiteral("F"), QStringLiteral("shortcut")
 INSTANTIATE_TEST_SUITE_P(
     Paths, FullScreenDecision,
     ::testing::Values(
-        ToggleCase{"NoFrontmostApp", [](FakeDesktop&) {}, true, kShortcut},
-        ToggleCase{"VlcById", [](FakeDesktop& d) { d.app = appOf("org.videolan.vlc", ""); }, true, kF},
-        ToggleCase{"VlcByX11Class", [](FakeDesktop& d) { d.app = appOf("vlc", "vlc"); }, true, kF},
-        ToggleCase{"AnyAppNamedVlc", [](FakeDesktop& d) { d.app = appOf("x.y", "VLC"); }, true, kF},
-        ToggleCase{"NameIsCaseSensitive", [](FakeDesktop& d) { d.app = appOf("x.y", "vlc"); }, true,
+        ToggleCase{"NoFrontmostApp", [](FakeDesktop&) {}, nullptr, kShortcut},
+        ToggleCase{"VlcById", [](FakeDesktop& d) { d.app = appOf("org.videolan.vlc", ""); }, nullptr, kF},
+        ToggleCase{"VlcByX11Class", [](FakeDesktop& d) { d.app = appOf("vlc", "vlc"); }, nullptr, kF},
+        ToggleCase{"AnyAppNamedVlc", [](FakeDesktop& d) { d.app = appOf("x.y", "VLC"); }, nullptr, kF},
+        ToggleCase{"NameIsCaseSensitive", [](FakeDesktop& d) { d.app = appOf("x.y", "vlc"); }, nullptr,
                    kShortcut},
         ToggleCase{"PlayerWithTextField",
                    [](FakeDesktop& d) {
                        d.app = appOf("vlc", "vlc");
                        d.textInput = true;
                    },
-                   true, kShortcut},
+                   nullptr, kShortcut},
         ToggleCase{"PlayerOwnSwitch",
                    [](FakeDesktop& d) {
                        d.app = appOf("mpv", "mpv");
                        d.playerAnswer = true;
                    },
-                   true, {QStringLiteral("player")}},
+                   nullptr, {QStringLiteral("player")}},
+        ToggleCase{"PlayerRefusesItsSwitch",
+                   [](FakeDesktop& d) {
+                       d.app = appOf("mpv", "mpv");
+                       d.playerAnswer = false;
+                   },
+                   FullScreenControl::kPlayerRefused, {QStringLiteral("player")}},
         ToggleCase{"PlayerFCannotBePosted",
                    [](FakeDesktop& d) {
                        d.app = appOf("mpv", "mpv");
                        d.fPosts = false;
                    },
-                   false, kF},
+                   FullScreenControl::kKeyNotSent, kF},
         ToggleCase{"OtherApp",
                    [](FakeDesktop& d) {
                        d.app = appOf("org.gnome.TextEditor", "gnome-text-editor");
                        d.shortcutPosts = false;
                    },
-                   false, kShortcut},
+                   FullScreenControl::kRefused, kShortcut},
         ToggleCase{"BrowserGoesFullScreen",
                    [](FakeDesktop& d) {
                        d.app = appOf("firefox", "Navigator");
                        d.fullScreenAfterF = true;
                    },
-                   true, kF},
+                   nullptr, kF},
         ToggleCase{"BrowserWindowResizes",
                    [](FakeDesktop& d) {
                        d.app = appOf("Google-chrome", "google-chrome");
                        d.frameAfterF = kWindow.adjusted(0, 0, 3, 0);
                    },
-                   true, kF},
+                   nullptr, kF},
         ToggleCase{"BrowserUnchanged",
                    [](FakeDesktop& d) {
                        d.app = appOf("com.apple.Safari", "Safari");
                        d.frameAfterF = kWindow.adjusted(1, 1, 2, 2);
                        d.shortcutPosts = false;
                    },
-                   false, kFThenShortcut},
+                   FullScreenControl::kRefused, kFThenShortcut},
         ToggleCase{"BrowserWithoutFrame",
                    [](FakeDesktop& d) {
                        d.app = appOf("Chromium", "chromium");
                        d.frame.reset();
                        d.frameAfterF.reset();
                    },
-                   true, kFThenShortcut},
+                   nullptr, kFThenShortcut},
         ToggleCase{"BrowserLosesFrame",
                    [](FakeDesktop& d) {
                        d.app = appOf("Chromium", "chromium");
                        d.frameAfterF.reset();
                    },
-                   true, kFThenShortcut},
+                   nullptr, kFThenShortcut},
         ToggleCase{"BrowserFCannotBePosted",
                    [](FakeDesktop& d) {
                        d.app = appOf("firefox", "Navigator");
                        d.fPosts = false;
                    },
-                   false, kF}),
+                   FullScreenControl::kKeyNotSent, kF}),
     [](const auto& param) { return std::string(param.param.label); });
 
 struct FullScreenLikeCase
@@ -216,7 +230,7 @@ public:
     bool focusedWindowIsFullScreen(const FrontmostApp&) override { return false; }
     QList<ScreenArea> screens() override { return {}; }
     bool sendBareF(const FrontmostApp&) override { return true; }
-    bool sendFullScreenShortcut(const std::optional<FrontmostApp>&) override { return true; }
+    const char* sendFullScreenShortcut(const std::optional<FrontmostApp>&) override { return nullptr; }
     QCoro::Task<std::optional<bool>> togglePlayerFullScreen(const FrontmostApp&) override
     {
         maxRunning = std::max(maxRunning, ++running);
@@ -236,8 +250,8 @@ TEST(FullScreenControl, TogglesRunOneAtATime)
     auto both = [&]() -> QCoro::Task<void> {
         auto first = control.toggle();
         auto second = control.toggle();
-        EXPECT_TRUE(co_await first);
-        EXPECT_TRUE(co_await second);
+        co_await first;
+        co_await second;
     };
     test::runTask(both());
     EXPECT_EQ(desktop.maxRunning, 1);

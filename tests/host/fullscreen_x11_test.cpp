@@ -1,4 +1,5 @@
 #include "full_screen_control.h"
+#include "media_action_error.h"
 #include "x11_full_screen_desktop.h"
 
 #include "support/run_task.h"
@@ -61,7 +62,7 @@ TEST_F(FullScreenOnX11, TogglesTheFrontmostWindowThroughTheWindowManager)
     ASSERT_TRUE(app);
     EXPECT_EQ(*app, (FrontmostApp{"Gedit", "gedit", 5101, editor}));
 
-    EXPECT_TRUE(test::runTask(m_control->toggle()));
+    EXPECT_NO_THROW(test::runTask(m_control->toggle()));
     EXPECT_TRUE(waitForFullScreen(editor, true));
     // The state read back and the frame agree: the window now covers the whole screen.
     EXPECT_TRUE(m_desktop->focusedWindowIsFullScreen(*app));
@@ -69,7 +70,7 @@ TEST_F(FullScreenOnX11, TogglesTheFrontmostWindowThroughTheWindowManager)
     EXPECT_TRUE(test::X11TestClient::waitFor(
         [&] { return m_desktop->focusedWindowFrame(*app) == m_desktop->screens().first().frame; }));
 
-    EXPECT_TRUE(test::runTask(m_control->toggle()));
+    EXPECT_NO_THROW(test::runTask(m_control->toggle()));
     EXPECT_TRUE(waitForFullScreen(editor, false));
     EXPECT_TRUE(m_client->keysPressed(editor).isEmpty());
 }
@@ -77,7 +78,7 @@ TEST_F(FullScreenOnX11, TogglesTheFrontmostWindowThroughTheWindowManager)
 TEST_F(FullScreenOnX11, APlayerGetsItsOwnKey)
 {
     const quint64 player = showInFront("vlc", "vlc", 5102);
-    EXPECT_TRUE(test::runTask(m_control->toggle()));
+    EXPECT_NO_THROW(test::runTask(m_control->toggle()));
     EXPECT_TRUE(test::X11TestClient::waitFor(
         [&] { return m_client->keysPressed(player) == QStringList{QStringLiteral("f")}; }));
     EXPECT_FALSE(m_client->netWmState(player).contains(kFullScreen));
@@ -86,15 +87,37 @@ TEST_F(FullScreenOnX11, APlayerGetsItsOwnKey)
 TEST_F(FullScreenOnX11, ABrowserThatIgnoresFGetsTheWindowManagersToggle)
 {
     const quint64 browser = showInFront("Navigator", "firefox", 5103);
-    EXPECT_TRUE(test::runTask(m_control->toggle()));
+    EXPECT_NO_THROW(test::runTask(m_control->toggle()));
     EXPECT_TRUE(waitForFullScreen(browser, true));
     EXPECT_EQ(m_client->keysPressed(browser), QStringList{QStringLiteral("f")});
 }
 
-TEST_F(FullScreenOnX11, NothingInFrontAnswersFalse)
+QString failureOf(FullScreenControl& control)
+{
+    try {
+        test::runTask(control.toggle());
+    } catch (const MediaActionError& e) {
+        return e.message();
+    }
+    return QString();
+}
+
+TEST_F(FullScreenOnX11, NothingInFrontSaysSo)
 {
     EXPECT_FALSE(m_desktop->frontmostApplication());
-    EXPECT_FALSE(test::runTask(m_control->toggle()));
+    EXPECT_EQ(failureOf(*m_control), QString::fromLatin1(FullScreenControl::kNoWindow));
+}
+
+TEST_F(FullScreenOnX11, AWindowHeldAtItsSizeCannotGrow)
+{
+    const quint64 dialog = m_client->createWindow(QStringLiteral("gedit"), QStringLiteral("Gedit"), 5105);
+    m_client->setFixedSize(dialog, QSize(400, 300));
+    m_client->map(dialog);
+    ASSERT_TRUE(test::X11TestClient::waitFor([&] { return m_client->isManaged(dialog); }));
+    m_client->activate(dialog);
+    ASSERT_TRUE(test::X11TestClient::waitFor([&] { return m_client->activeWindow() == dialog; }));
+    EXPECT_EQ(failureOf(*m_control), QString::fromLatin1(FullScreenControl::kCannotGrow));
+    EXPECT_FALSE(m_client->netWmState(dialog).contains(kFullScreen));
 }
 
 TEST_F(FullScreenOnX11, AMaximizedWindowIsNotFullScreenLike)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "channel_handler.h"
+#include "media_action_error.h"
 #include "support/desktop_harness.h"
 #include "support/qt_printers.h"
 #include "support/run_task.h"
@@ -20,7 +21,13 @@ public:
     QStringList openedPaths;
     QList<bool> enableRequests;
 
-    QCoro::Task<bool> toggleFullScreen() override { co_return record(QStringLiteral("toggleFullScreen")); }
+    static constexpr auto kRefusal = "The window manager refused full screen";
+    QCoro::Task<void> toggleFullScreen() override
+    {
+        if (!record(QStringLiteral("toggleFullScreen")))
+            throw MediaActionError(QString::fromLatin1(kRefusal));
+        co_return;
+    }
     QCoro::Task<bool> isAppWindowOnTop() override { co_return record(QStringLiteral("isAppWindowOnTop")); }
     QCoro::Task<bool> openFile(QString path) override
     {

@@ -1,4 +1,5 @@
 #include "linux_desktop_actions.h"
+#include "media_action_error.h"
 
 #include "support/run_task.h"
 #include "support/x11_session.h"
@@ -43,7 +44,7 @@ TEST(LinuxDesktopActionsOnX11, DISABLED_Child)
     EXPECT_TRUE(onTop(actions, false));
 
     // Full screen goes to whatever is in front, here the other application's window.
-    EXPECT_TRUE(test::runTask(actions.toggleFullScreen()));
+    EXPECT_NO_THROW(test::runTask(actions.toggleFullScreen()));
     EXPECT_TRUE(test::X11TestClient::waitFor([&] {
         return other.netWmState(editor).contains(QStringLiteral("_NET_WM_STATE_FULLSCREEN"));
     }));
@@ -77,11 +78,16 @@ TEST(LinuxDesktopActions, AnswerOnX11ForTheApplicationsOwnWindow)
         << output.toStdString();
 }
 
-TEST(LinuxDesktopActions, WithoutX11FullScreenAndWindowOnTopAnswerFalse)
+TEST(LinuxDesktopActions, WithoutX11FullScreenSaysSoAndWindowOnTopAnswersFalse)
 {
     // This process runs Qt offscreen: no X11 to read or change windows through.
     LinuxDesktopActions actions;
-    EXPECT_FALSE(test::runTask(actions.toggleFullScreen()));
+    try {
+        test::runTask(actions.toggleFullScreen());
+        ADD_FAILURE() << "no failure";
+    } catch (const MediaActionError& e) {
+        EXPECT_EQ(e.message(), QString::fromLatin1(FullScreenControl::kNoWindow));
+    }
     EXPECT_FALSE(test::runTask(actions.isAppWindowOnTop()));
 }
 

@@ -73,13 +73,17 @@ TEST_F(NowPlayingHelper, PausedAndStoppedReadAsPaused)
     }
 }
 
-TEST_F(NowPlayingHelper, APlayerWithoutATrackHasNothingPlaying)
+// A player that publishes no track still tells whether it plays; the texts stay empty.
+TEST_F(NowPlayingHelper, APlayerWithoutATrackStillTellsItsState)
 {
     TestPlayer player(QStringLiteral("idle"), QStringLiteral("Idle Player"));
     ASSERT_TRUE(player.start());
     EXPECT_EQ(firstLine(),
         QByteArray(R"({"ok":true,"appName":"Idle Player","bundleId":"couchwave-test-idle",)"
-                   R"("busName":"org.mpris.MediaPlayer2.idle","hasNowPlaying":false})" "\n"));
+                   R"("busName":"org.mpris.MediaPlayer2.idle","hasNowPlaying":false,)"
+                   R"("title":null,"artist":null,"album":null,"playbackRate":0.0,"playbackState":"paused"})" "\n"));
+    player.setPlaybackStatus(QStringLiteral("Playing"));
+    EXPECT_TRUE(firstLine().endsWith(R"("title":null,"artist":null,"album":null,"playbackRate":1.0,"playbackState":"playing"})" "\n"));
 }
 
 // A player's change is printed at once, not at the next interval (a minute here).

@@ -3,7 +3,10 @@
 #include "support/case_name.h"
 #include "support/device_core.h"
 
+#include <QElapsedTimer>
 #include <QtGlobal>
+
+#include <csignal>
 
 namespace couchwave {
 namespace {
@@ -61,8 +64,9 @@ struct FailureCase
 {
     const char* name;
     MediaAction action;
-    // False points the desk's sound at a server where nothing listens.
-    bool soundServer;
+    // Absent points the desk's sound at a server where nothing listens; stopped stops the
+    // desk's server (SIGSTOP) while the command runs.
+    enum class Sound { running, absent, stopped } sound;
     const char* reason;
     const char* wire;
 };
@@ -77,7 +81,7 @@ TEST_P(RemoteFailure, TheSenderAndTheReceiverLearnWhy)
 {
     const FailureCase& c = GetParam();
     const QByteArray savedServer = qgetenv("PULSE_SERVER");
-    if (!c.soundServer)
+    if (c.sound == FailureCase::Sound::absent)
         qputenv("PULSE_SERVER", "unix:/nonexistent/couchwave/native");
     PulseOutput unreachable;
     LinuxChannelHandler host(*players, unreachable, *nowPlaying, desktop, clock);
@@ -89,11 +93,21 @@ TEST_P(RemoteFailure, TheSenderAndTheReceiverLearnWhy)
     g_warnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureWarning);
     std::optional<QString> told;
+    const qint64 soundPid = DesktopHarness::instance().pulsePid();
+    if (c.sound == FailureCase::Sound::stopped) {
+        EXPECT_EQ(::kill(pid_t(soundPid), SIGSTOP), 0);
+    }
+    QElapsedTimer took;
+    took.start();
     try {
         runTask(phone.commands.sendMediaAction(c.action, desk.asPeer()));
     } catch (const CommandError& e) {
         told = e.text();
     }
+    // Well within the sender's 10 s, however the desk's parts behave.
+    EXPECT_LT(took.elapsed(), 3'000);
+    if (c.sound == FailureCase::Sound::stopped)
+        ::kill(pid_t(soundPid), SIGCONT);
     qInstallMessageHandler(previous);
     qputenv("PULSE_SERVER", savedServer);
 
@@ -108,10 +122,17 @@ TEST_P(RemoteFailure, TheSenderAndTheReceiverLearnWhy)
 }
 
 INSTANTIATE_TEST_SUITE_P(Reasons, RemoteFailure,
-    ::testing::Values(FailureCase{"noPlayer", MediaAction::next, true, MprisPlayers::kNoPlayer, "next"},
-        FailureCase{"noPlayerToPause", MediaAction::playPause, true, MprisPlayers::kNoPlayer, "play-pause"},
-        FailureCase{"noSoundServer", MediaAction::volumeUp, false, PulseOutput::kNoServer, "volume-up"},
-        FailureCase{"noSoundServerToMute", MediaAction::mute, false, PulseOutput::kNoServer, "mute"}),
+    ::testing::Values(
+        FailureCase{"noPlayer", MediaAction::next, FailureCase::Sound::running, MprisPlayers::kNoPlayer, "next"},
+        FailureCase{"noPlayerToPause", MediaAction::playPause, FailureCase::Sound::running, MprisPlayers::kNoPlayer,
+            "play-pause"},
+        FailureCase{"noSoundServer", MediaAction::volumeUp, FailureCase::Sound::absent, PulseOutput::kNoServer,
+            "volume-up"},
+        FailureCase{"noSoundServerToMute", MediaAction::mute, FailureCase::Sound::absent, PulseOutput::kNoServer, "mute"},
+        FailureCase{"soundServerStopped", MediaAction::volumeUp, FailureCase::Sound::stopped, PulseOutput::kNoAnswer,
+            "volume-up"},
+        FailureCase{"soundServerStoppedToMute", MediaAction::mute, FailureCase::Sound::stopped,
+            PulseOutput::kNoAnswer, "mute"}),
     test::NamedCase());
 
 // Right after an accepted play/pause, the state another device reads is the new one: the

@@ -5,11 +5,13 @@
 #include "core/record.h"
 #include "core/tls_identity.h"
 #include "support/device_core.h"
+#include "support/hung_peer.h"
 #include "support/qt_printers.h"
 #include "support/run_task.h"
 #include "tls_test_peer.h"
 
 #include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -64,6 +66,27 @@ TEST_F(Commands, ATimeoutIsANetworkErrorWithoutStatus)
     EXPECT_EQ(phone.settledHistory()[0].reason, QStringLiteral("network-error"));
     EXPECT_FALSE(phone.settledHistory()[0].statusCode);
     EXPECT_EQ(phone.settledHistory()[0].result, MediaHistoryResult::failed);
+}
+
+// A peer that took the connection and then hung (stopped, say) is given up on within the
+// command's limit like one that does not answer: a failed entry and the error.
+TEST_F(Commands, APeerThatHangsAfterAcceptingIsGivenUpOnWithinTheLimit)
+{
+    phone.pairWith(desk);
+    desk.pairWith(phone);
+    const test::HungPeer hung;
+    ASSERT_TRUE(hung.isListening());
+    Device target = desk.asPeer();
+    target.port = hung.port();
+    CommandClient client = quickClient();
+    QElapsedTimer took;
+    took.start();
+    EXPECT_THROW(runTask(client.sendMediaAction(MediaAction::playPause, target)), CommandError);
+    EXPECT_LT(took.elapsed(), 2'000);
+    ASSERT_EQ(phone.settledHistory().size(), 1);
+    EXPECT_EQ(phone.settledHistory()[0].result, MediaHistoryResult::failed);
+    EXPECT_EQ(phone.settledHistory()[0].reason, QStringLiteral("network-error"));
+    EXPECT_EQ(phone.settledHistory()[0].command, MediaAction::playPause);
 }
 
 TEST_F(Commands, A401IsUnpairedAndA403IsNoPermission)

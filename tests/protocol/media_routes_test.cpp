@@ -1,4 +1,5 @@
 #include "net/api_route.h"
+#include "net/connection_watch.h"
 #include "net/request_error.h"
 #include "protocol/media_library.h"
 
@@ -6,7 +7,9 @@
 #include "support/qt_printers.h"
 #include "support/run_task.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -263,6 +266,76 @@ TEST_F(MediaRoutes, TheSenderClassifiesTheHostFailures)
     EXPECT_EQ(phone.settledHistory()[0].reason, QStringLiteral("unsupported"));
     EXPECT_EQ(phone.settledHistory()[0].statusCode, 501);
     EXPECT_EQ(phone.settledHistory()[0].result, MediaHistoryResult::failed);
+}
+
+// A state read that the host does not answer (a stalled sound server, say) does not hold
+// back the answer to an action it carried out.
+TEST_F(MediaRoutes, AnActionCarriedOutIsAnsweredWhateverTheStateReadDoes)
+{
+    OneShot<bool> stateGate;
+    desk.fakeHost.setResponder([stateGate](QString method, QVariantMap) -> QCoro::Task<ChannelResult> {
+        if (method != QLatin1String("getMediaState"))
+            co_return ChannelResult::value(true);
+        OneShot<bool> gate = stateGate;
+        auto waiting = gate.wait();
+        co_await waiting;
+        co_return stateAnswer("playing");
+    });
+    QElapsedTimer took;
+    took.start();
+    const Answer a = post(QStringLiteral("/velkor/remote/media/play-pause"), actionBody(pairId(), "playPause"));
+    EXPECT_EQ(a.status, 200);
+    EXPECT_LT(took.elapsed(), 3'000);
+    EXPECT_EQ(desk.fakeHost.callCount(QStringLiteral("mediaPlayPause")), 1);
+    ASSERT_EQ(desk.settledHistory().size(), 1);
+    EXPECT_EQ(desk.settledHistory()[0].result, MediaHistoryResult::performed);
+    EXPECT_FALSE(desk.settledHistory()[0].playbackState);
+    stateGate.set(true);
+    QCoreApplication::processEvents();
+}
+
+// A request whose sender hung up before it was carried out is dropped: nothing reaches the
+// host, nothing is recorded, the log says why.
+TEST_F(MediaRoutes, NothingIsCarriedOutForARequesterThatHungUp)
+{
+    desk.fakeHost.answer(QStringLiteral("getMediaState"), stateAnswer("playing"));
+    desk.fakeHost.answer(QStringLiteral("mediaPlayPause"), ChannelResult::value(true));
+    desk.urlLauncher.answer = true;
+    struct Route
+    {
+        const char* path;
+        QByteArray body;
+        QCoro::Task<HttpResponse> (*run)(test::DeviceCore& core, HttpRequest request);
+        const char* logged;
+    };
+    const Route routes[] = {
+        {"/velkor/remote/media/play-pause", actionBody(pairId(), "playPause"),
+            [](test::DeviceCore& core, HttpRequest r) { return core.media.mediaAction(std::move(r)); },
+            "[TCP] Dropped /MEDIA:play-pause from Phone: the requester has hung up"},
+        {"/velkor/remote/open-url",
+            QByteArrayLiteral("{\"pairId\":\"") + pairId().toUtf8() + "\",\"url\":\"https://example.org/\",\"ts\":1}",
+            [](test::DeviceCore& core, HttpRequest r) {
+                return core.media.openUrl(std::move(r), core.limiters.open);
+            },
+            "[TCP] Dropped /OPEN-URL from Phone: the requester has hung up"},
+    };
+    for (const Route& route : routes) {
+        SCOPED_TRACE(route.path);
+        auto watch = std::make_shared<ConnectionWatch>();
+        watch->markClosed();
+        HttpRequest request;
+        request.method = "POST";
+        request.path = QString::fromLatin1(route.path);
+        request.pathParameter = request.path.section(QLatin1Char('/'), -1);
+        request.body.bytes = route.body;
+        request.peerAddress = QHostAddress::LocalHost;
+        request.connection = watch;
+        runTask(route.run(desk, std::move(request)));
+        EXPECT_TRUE(test::hasLogLine(desk.networkLog, QString::fromLatin1(route.logged)));
+    }
+    EXPECT_EQ(desk.fakeHost.callCount(QStringLiteral("mediaPlayPause")), 0);
+    EXPECT_TRUE(desk.urlLauncher.launched.isEmpty());
+    EXPECT_TRUE(desk.settledHistory().isEmpty());
 }
 
 } // namespace

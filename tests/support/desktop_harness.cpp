@@ -158,6 +158,7 @@ bool DesktopHarness::startAudio(QString* error)
     pulse->setStandardOutputFile(QProcess::nullDevice());
     pulse->setStandardErrorFile(m_dir->filePath(QStringLiteral("pulseaudio.log")));
     pulse->start();
+    m_pulse = pulse;
 
     m_pulseServer = QStringLiteral("unix:") + socket;
     qputenv("PULSE_SERVER", m_pulseServer.toUtf8());
@@ -205,6 +206,7 @@ void DesktopHarness::stopAll()
         (*it)->waitForFinished(2'000);
     }
     m_processes.clear();
+    m_pulse = nullptr;
     m_busAddress.clear();
     m_pulseServer.clear();
     // The harness itself is never destroyed: its folder goes here, with what ran in it.

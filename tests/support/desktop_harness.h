@@ -42,6 +42,8 @@ public:
     QString sessionBusAddress() const { return m_busAddress; }
     // "unix:<socket>" of the PulseAudio server.
     QString pulseServer() const { return m_pulseServer; }
+    // The PulseAudio server's process id, for tests that stop it (SIGSTOP); 0 when none runs.
+    qint64 pulsePid() const { return m_pulse ? m_pulse->processId() : 0; }
 
     // A connection of this process to the private session bus.
     QDBusConnection bus() const;
@@ -65,6 +67,7 @@ private:
     std::vector<std::unique_ptr<QProcess>> m_processes;
     QString m_busAddress;
     QString m_pulseServer;
+    QProcess* m_pulse = nullptr;
 };
 
 // One MPRIS test player process (couchwave-test-player) on the harness's session bus.
@@ -86,6 +89,8 @@ public:
     void setPlaybackStatus(const QString& status);
     void setTrack(const QString& title, const QString& artist);
     QString playbackStatus() const;
+    // The player's process id, for tests that stop it (SIGSTOP); 0 when it does not run.
+    qint64 pid() const { return m_process ? m_process->processId() : 0; }
     // How many times a method (PlayPause, Next, Previous, ...) reached the player.
     int callCount(const QString& method) const;
 

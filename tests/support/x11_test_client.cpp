@@ -131,6 +131,16 @@ void X11TestClient::setTransientFor(quint64 window, quint64 parent)
     XFlush(dpy(m_display));
 }
 
+void X11TestClient::setFixedSize(quint64 window, const QSize& size)
+{
+    XSizeHints hints{};
+    hints.flags = PMinSize | PMaxSize;
+    hints.min_width = hints.max_width = size.width();
+    hints.min_height = hints.max_height = size.height();
+    XSetWMNormalHints(dpy(m_display), window, &hints);
+    XFlush(dpy(m_display));
+}
+
 void X11TestClient::activate(quint64 window)
 {
     sendToRoot(dpy(m_display), window, "_NET_ACTIVE_WINDOW", 2, CurrentTime, 0);

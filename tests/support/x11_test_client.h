@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,8 @@ public:
     void unmap(quint64 window);
     void destroy(quint64 window);
     void setTransientFor(quint64 window, quint64 parent);
+    // Size hints that hold the window at one size (a fixed-size dialog); set before mapping.
+    void setFixedSize(quint64 window, const QSize& size);
     // Asks the window manager to raise and focus the window, as a pager would.
     void activate(quint64 window);
     void iconify(quint64 window);
