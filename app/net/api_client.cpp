@@ -117,6 +117,7 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
     const QSet<QString> pins = pinsOf(request, host, port);
     const QString pinKey = pinKeyOf(pins);
     const ApiClientLimits limits = m_limits;
+    const ApiClientConnection::Limit connectLimit = request.deliveryLimit ? request.deliveryLimit : limits.connect;
     QElapsedTimer started;
     started.start();
 
@@ -135,7 +136,7 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
         }
         OneShot<bool> slot;
         endpoint.waiters.push_back(slot);
-        const auto slotLimit = remainingOf(limits.connect, started);
+        const auto slotLimit = remainingOf(connectLimit, started);
         auto waitingForSlot = slot.wait(slotLimit);
         const auto granted = co_await waitingForSlot;
         if (!self)
@@ -148,7 +149,7 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
     if (fresh) {
         // Named, not a temporary of the co_await expression: GCC 12 mismanages the lifetime of
         // such temporaries across the suspension.
-        OneShot<ConnectionOutcome> opening = connection->open(remainingOf(limits.connect, started));
+        OneShot<ConnectionOutcome> opening = connection->open(remainingOf(connectLimit, started));
         auto waitingToOpen = opening.wait();
         const auto opened = co_await waitingToOpen;
         if (!self)
@@ -160,8 +161,13 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
     }
 
     const auto receiveLimit = request.receiveLimit ? request.receiveLimit : limits.receive;
+    const auto sendLimit = request.deliveryLimit ? remainingOf(request.deliveryLimit, started) : limits.send;
+    if (sendLimit && sendLimit->count() == 0) {
+        release(key, guard, pinKey, true);
+        throw RequestError(Kind::SendTimeout, QStringLiteral("Sending to %1 timed out").arg(key));
+    }
     OneShot<ConnectionOutcome> exchanging = connection->exchange(
-        serializeRequest(request, host, port, limits.keepConnections), request.method == "HEAD", limits.send, receiveLimit);
+        serializeRequest(request, host, port, limits.keepConnections), request.method == "HEAD", sendLimit, receiveLimit);
     auto waitingForAnswer = exchanging.wait();
     const auto outcome = co_await waitingForAnswer;
     if (!self)

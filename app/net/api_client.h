@@ -37,6 +37,10 @@ struct ApiRequest
     // The one fingerprint the peer must present; none accepts any certificate (or, on a
     // client that takes expectations, what the registry expects at the endpoint).
     std::optional<QString> pin;
+    // Replaces the client's connect and send limits for this request when given, both counted
+    // from the request's start: a request whose sender has given up on it by then is never
+    // written, however late the peer takes the connection.
+    ApiClientConnection::Limit deliveryLimit;
 
     static ApiRequest get(QUrl url) { return {"GET", std::move(url), {}, {}, std::nullopt, std::nullopt}; }
     static ApiRequest postJson(QUrl url, QByteArray json, ApiClientConnection::Limit receiveLimit = std::nullopt)

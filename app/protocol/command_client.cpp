@@ -109,6 +109,9 @@ QCoro::Task<void> CommandClient::sendCommand(Device device, FavoriteDevice recor
     // The limit holds for the whole command, connecting included: a peer that accepted the
     // connection and then hung is given up on like one that does not answer.
     const std::chrono::milliseconds limit = m_limits.commandReceive;
+    // Nor is it written once that limit has passed: a peer that wakes up later (SIGCONT) finds
+    // the connection closed, so a command reported as failed is never carried out late.
+    request.deliveryLimit = limit;
     OneShot<std::exception_ptr> end;
     // Only the paired device itself may receive the command and its pair id.
     auto sending = m_clients.commandHttp().send(std::move(request).pinnedTo(record.fingerprint));

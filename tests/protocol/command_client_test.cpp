@@ -13,6 +13,7 @@
 #include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,27 @@ TEST_F(Commands, APeerThatHangsAfterAcceptingIsGivenUpOnWithinTheLimit)
     EXPECT_EQ(phone.settledHistory()[0].result, MediaHistoryResult::failed);
     EXPECT_EQ(phone.settledHistory()[0].reason, QStringLiteral("network-error"));
     EXPECT_EQ(phone.settledHistory()[0].command, MediaAction::playPause);
+}
+
+// A peer that hung after taking the connection and wakes up (SIGCONT) once the command was
+// given up on finds the connection closed before any request on it: nothing is carried out late.
+TEST_F(Commands, APeerThatWakesUpAfterTheLimitCarriesNothingOut)
+{
+    phone.pairWith(desk);
+    desk.pairWith(phone);
+    test::HungPeer hung;
+    ASSERT_TRUE(hung.isListening());
+    Device target = desk.asPeer();
+    target.port = hung.port();
+    CommandClient client = quickClient();
+    EXPECT_THROW(runTask(client.sendMediaAction(MediaAction::playPause, target)), CommandError);
+
+    hung.wakeInto(quint16(desk.asPeer().port));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hung.relayed() == 1 && hung.ended() == 1; }));
+    // What a request that got through would still be doing on the desk.
+    runTask(QCoro::sleepFor(100ms));
+    EXPECT_TRUE(desk.fakeHost.calls().isEmpty());
+    EXPECT_TRUE(desk.settledHistory().isEmpty());
 }
 
 TEST_F(Commands, A401IsUnpairedAndA403IsNoPermission)
