@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Couchwave.I18n
 import Couchwave.Ui
@@ -15,6 +16,7 @@ AppDelegate {
     required property string glyph
     required property string result
     required property string resultLabel
+    required property string spokenResult
     required property bool selected
 
     // The row's menu button was pressed; the tab holds the one menu of all rows.
@@ -26,7 +28,8 @@ AppDelegate {
     objectName: "historyRow_" + entryId
     width: ListView.view ? ListView.view.width : implicitWidth
     text: title
-    Accessible.description: subtitle
+    // A listener hears what the badge shows (and why a command failed) with the subtitle.
+    Accessible.description: spokenResult + " \u2022 " + subtitle
     Accessible.selected: selected
     topPadding: Theme.spacingS
     bottomPadding: Theme.spacingS
@@ -101,16 +104,23 @@ AppDelegate {
             Accessible.name: Tr.common.menu
             onClicked: row.menuRequested(this)
         }
-        IconButton {
+        CheckBox {
+            id: rowCheckbox
             objectName: "rowCheckbox"
             visible: row.tabModel.selectionMode
-            glyph: row.selected ? Icons.checkBox : Icons.checkBoxBlank
-            contentColor: row.selected ? Theme.primary : Theme.onSurface
-            text: Tr.common.select
-            checkable: false
-            Accessible.checkable: true
-            Accessible.checked: row.selected
-            onClicked: row.tabModel.toggleSelection(row.entryId)
+            focusPolicy: Qt.StrongFocus
+            checked: row.selected
+            // The box follows the row's selection; a click asks the tab to change it.
+            function toggleRow() {
+                rowCheckbox.checked = Qt.binding(() => row.selected);
+                row.tabModel.toggleSelection(row.entryId);
+            }
+            onClicked: toggleRow()
+            Accessible.name: Tr.common.select
+            Accessible.onToggleAction: toggleRow()
+            Accessible.onPressAction: toggleRow()
+            Keys.onReturnPressed: toggleRow()
+            Keys.onEnterPressed: toggleRow()
         }
     }
 }
