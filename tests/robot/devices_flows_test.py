@@ -110,7 +110,7 @@ class DevicesFlows(unittest.TestCase):
             robot.wait_until(lambda: a.stored_devices() and b.stored_devices(), "both stores to hold the pairing")
             # The tab that was empty shows the row at once: no tab switch, no restart.
             beta = row(a, "Beta")
-            a.find("push button", TEXTS["common"]["delete"], within=beta)
+            a.find("push button", robot.tr(TEXTS, "devices.deleteDevice", device="Beta"), within=beta)
             self.assertFalse(a.text_showing(TEXTS["devices"]["noPairedDevices"]))
             shot(a, "devices_tab_one_device")
 
@@ -164,7 +164,7 @@ class DevicesFlows(unittest.TestCase):
             # Paired again from the empty tab: the row is back at once, under B's own name.
             robot.pair_by_address(a, b, TEXTS)
             beta = row(a, "Beta")
-            a.find("push button", TEXTS["common"]["delete"], within=beta)
+            a.find("push button", robot.tr(TEXTS, "devices.deleteDevice", device="Beta"), within=beta)
             self.assertEqual([r["alias"] for r in a.stored_devices()], ["Beta"])
             # The media tab lists it as paired again.
             open_media_tab(a)

@@ -165,7 +165,9 @@ class SettingsFlows(unittest.TestCase):
             self.assertEqual(app.stored().get("locale"), "ar")
 
             screen.press(screen.text("settings.language"))
-            screen.press(screen.text("common.system"))
+            # The dialog's row: the theme's choice behind it is named "System" too.
+            app.press_named(screen.text("common.system"), within=app.dialog(screen.text("settings.language")),
+                            roles=("radio button",))
             screen.use("en")
             screen.find(screen.text("settings.language"))
             robot.wait_until(lambda: "locale" not in app.stored(), "the locale key to go")
