@@ -22,6 +22,13 @@ AppDelegate {
     // The row's menu button was pressed; the tab holds the one menu of all rows.
     signal menuRequested(Item button)
 
+    // The row's box follows its selection; a click or a screen reader's action on it asks the
+    // tab to change the selection.
+    function toggleFrom(box: CheckBox) {
+        box.checked = Qt.binding(() => row.selected);
+        row.tabModel.toggleSelection(row.entryId);
+    }
+
     readonly property color resultColor: result === "performed" ? Theme.performed
         : result === "ignored" ? Theme.ignored : Theme.error
 
@@ -105,22 +112,16 @@ AppDelegate {
             onClicked: row.menuRequested(this)
         }
         CheckBox {
-            id: rowCheckbox
             objectName: "rowCheckbox"
             visible: row.tabModel.selectionMode
             focusPolicy: Qt.StrongFocus
             checked: row.selected
-            // The box follows the row's selection; a click asks the tab to change it.
-            function toggleRow() {
-                rowCheckbox.checked = Qt.binding(() => row.selected);
-                row.tabModel.toggleSelection(row.entryId);
-            }
-            onClicked: toggleRow()
+            onClicked: row.toggleFrom(this)
             Accessible.name: Tr.common.select
-            Accessible.onToggleAction: toggleRow()
-            Accessible.onPressAction: toggleRow()
-            Keys.onReturnPressed: toggleRow()
-            Keys.onEnterPressed: toggleRow()
+            Accessible.onToggleAction: row.toggleFrom(this)
+            Accessible.onPressAction: row.toggleFrom(this)
+            Keys.onReturnPressed: row.toggleFrom(this)
+            Keys.onEnterPressed: row.toggleFrom(this)
         }
     }
 }
