@@ -49,6 +49,11 @@ def row(app, name):
     return app.find("list item", name)
 
 
+def move(name):
+    """The name of the drag handle of the row of device `name`."""
+    return robot.tr(TEXTS, "devices.moveDevice", device=name)
+
+
 def shot(app, name):
     if SCREENSHOTS:
         app.picture(os.path.join(SCREENSHOTS, "%s_%s.png" % (name, THEME)))
@@ -105,7 +110,7 @@ class DevicesFlows(unittest.TestCase):
             robot.wait_until(lambda: a.stored_devices() and b.stored_devices(), "both stores to hold the pairing")
             # The tab that was empty shows the row at once: no tab switch, no restart.
             beta = row(a, "Beta")
-            a.find("push button", TEXTS["common"]["delete"], within=beta)
+            a.find("push button", robot.tr(TEXTS, "devices.deleteDevice", device="Beta"), within=beta)
             self.assertFalse(a.text_showing(TEXTS["devices"]["noPairedDevices"]))
             shot(a, "devices_tab_one_device")
 
@@ -143,14 +148,14 @@ class DevicesFlows(unittest.TestCase):
             renamed = row(a, "Beta Den")
 
             # Deleted only after the confirmation.
-            a.press_named(TEXTS["common"]["delete"], within=renamed)
+            a.press_named(robot.tr(TEXTS, "devices.deleteDevice", device="Beta Den"), within=renamed)
             title = robot.tr(TEXTS, "common.deleteNamedConfirm", name="Beta Den")
             confirm = a.dialog(title)
             a.wait_for_text(TEXTS["common"]["cannotBeUndone"], within=confirm)
             a.press_named(TEXTS["common"]["cancel"], within=confirm)
             robot.wait_until(lambda: not any(x.name == title for x in a.showing()), "the dialog to close")
             self.assertEqual(len(a.stored_devices()), 1)
-            a.press_named(TEXTS["common"]["delete"], within=row(a, "Beta Den"))
+            a.press_named(robot.tr(TEXTS, "devices.deleteDevice", device="Beta Den"), within=row(a, "Beta Den"))
             a.press_named(TEXTS["common"]["ok"], within=a.dialog(title))
             a.wait_for_text(TEXTS["devices"]["noPairedDevices"])
             self.assertEqual(a.stored_devices(), [])
@@ -159,7 +164,7 @@ class DevicesFlows(unittest.TestCase):
             # Paired again from the empty tab: the row is back at once, under B's own name.
             robot.pair_by_address(a, b, TEXTS)
             beta = row(a, "Beta")
-            a.find("push button", TEXTS["common"]["delete"], within=beta)
+            a.find("push button", robot.tr(TEXTS, "devices.deleteDevice", device="Beta"), within=beta)
             self.assertEqual([r["alias"] for r in a.stored_devices()], ["Beta"])
             # The media tab lists it as paired again.
             open_media_tab(a)
@@ -208,9 +213,7 @@ class DevicesFlows(unittest.TestCase):
             shot(a, "devices_tab_three_devices")
 
             one, three = row(a, "One"), row(a, "Three")
-            # The handle is named after its row; Qt gives its grip role no AT-SPI name of its own.
-            handle = robot.wait_until(lambda: next((x for x in a.showing(one) if x.name == "One"
-                                                    and robot._role(x) not in ("label", "list item")), None),
+            handle = robot.wait_until(lambda: next((x for x in a.showing(one) if x.name == move("One")), None),
                                       "the drag handle of One")
             # Pressed only once the rows stand still: a list still moving into place has no fixed spot.
             hx, hy, hw, hh = settled(lambda: robot.extents(handle), "the handle of One to stand still")
@@ -286,8 +289,8 @@ class DevicesFlows(unittest.TestCase):
 
     @staticmethod
     def handle(app, name):
-        """The drag handle of a paired device's row: a button named after the row."""
-        return app.find("push button", name, within=row(app, name))
+        """The drag handle of a paired device's row: a button that says it moves that device."""
+        return app.find("push button", move(name), within=row(app, name))
 
     @staticmethod
     def stored_order(app):
@@ -295,7 +298,7 @@ class DevicesFlows(unittest.TestCase):
 
     @staticmethod
     def order(app, names):
-        """The names of the rows (or tiles) from the top; a row's drag handle carries its name too."""
+        """The names of the rows (or tiles) from the top."""
         rows = [c for c in app.controls() if c.name in names and robot._role(c) in ("push button", "list item")]
         return list(dict.fromkeys(c.name for c in sorted(rows, key=lambda c: robot.extents(c)[1])))
 

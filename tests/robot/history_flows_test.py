@@ -123,7 +123,7 @@ class HistoryFlows(unittest.TestCase):
         for app, peer, arrow in ((self.a, self.b, "↑"), (self.b, self.a, "↓")):
             open_history(app)
             # One paired device: its chip is the filter, and the rows leave out its name.
-            app.find("list item", peer.alias)
+            app.find("radio button", peer.alias)
             for title in (labels["nextTrack"], labels["previousTrack"]):
                 _, _, subtitle = row_titled(app, title)
                 parts = subtitle.split(" • ")

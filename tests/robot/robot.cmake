@@ -121,7 +121,8 @@ foreach(flow IN ITEMS a_cancelled_pick_leaves_the_stored_colour the_log_copy_and
 endforeach()
 
 # What a screen reader meets on each screen, over AT-SPI and (for the settings) through Orca.
-foreach(flow IN ITEMS settings remote_panel_menus_and_dialogs orca_reads_the_settings_switches)
+foreach(flow IN ITEMS settings notice_file_browser_and_history remote_panel_menus_and_dialogs
+    orca_reads_the_settings_switches_and_the_history)
   add_test(NAME robot.screen_reader.${flow}
     COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/screen_reader_flows_test.py --app $<TARGET_FILE:couchwave>
       ScreenReaderFlows.test_${flow})

@@ -116,7 +116,7 @@ class SettingsFlows(unittest.TestCase):
             old_port, new_port = app.port, robot.free_port()
             self.assertEqual(answers_on(old_port), 200)
             screen.press(screen.text("settings.portAndDiscovery"))
-            field = screen.find(screen.text("networkSettings.portField"), FIELD_ROLES)
+            field = screen.find(screen.text("networkSettings.port"), FIELD_ROLES)
             self.assertEqual(robot._text_of(field), str(old_port))
             app.type_into(field, str(new_port))
             screen.press(screen.text("common.ok"))
@@ -165,7 +165,9 @@ class SettingsFlows(unittest.TestCase):
             self.assertEqual(app.stored().get("locale"), "ar")
 
             screen.press(screen.text("settings.language"))
-            screen.press(screen.text("common.system"))
+            # The dialog's row: the theme's choice behind it is named "System" too.
+            app.press_named(screen.text("common.system"), within=app.dialog(screen.text("settings.language")),
+                            roles=("radio button",))
             screen.use("en")
             screen.find(screen.text("settings.language"))
             robot.wait_until(lambda: "locale" not in app.stored(), "the locale key to go")
@@ -237,7 +239,7 @@ class SettingsFlows(unittest.TestCase):
 
             app.scroll_page(-40)
             screen.press(screen.text("settings.portAndDiscovery"))
-            port_field = screen.text("networkSettings.portField")
+            port_field = screen.text("networkSettings.port")
             screen.find(port_field, FIELD_ROLES)
             screen.shot("8-network-dialog")
             screen.press(screen.text("common.cancel"))
@@ -256,7 +258,7 @@ class SettingsFlows(unittest.TestCase):
                               and robot._role(n) in DESTINATION_ROLES]
             app.press(drawer_entries[-1])
             app.wait_for_text(screen.text("mediaFolders.description"))
-            robot.wait_until(lambda: screen.find(screen.text("common.close")), "the page's back button")
+            robot.wait_until(lambda: screen.find(screen.text("common.back")), "the page's back button")
             screen.shot("10-standalone")
             for control in app.controls():
                 self.assertTrue(robot.has_readable_name(control.name), "%s has no name" % robot.describe(control))
@@ -300,7 +302,7 @@ class SettingsFlows(unittest.TestCase):
                 alpha.scroll_page(-2)
             self.assertIsNotNone(network, "no network row; showing: %s" % alpha.describe_showing())
             alpha.press(network)
-            screen.find(screen.text("networkSettings.portField"), FIELD_ROLES)
+            screen.find(screen.text("networkSettings.port"), FIELD_ROLES)
             dialog_buttons = [screen.find(screen.text(name), ("push button",)) for name in ("common.cancel", "common.ok")]
             self.assertNotIn(robot.send_volume_up(alpha, beta), (401, 403))
             notice = robot.wait_until(

@@ -51,6 +51,8 @@ Dialog {
     }
 
     onAboutToShow: orderFocusChain()
+    // The frame's item (the content's parent) holds the title, the content and the buttons.
+    onOpened: FocusOrder.focusFirstControl(dialog.contentItem.parent)
 
     function answer(result) {
         Navigator.finish(dialog, result);

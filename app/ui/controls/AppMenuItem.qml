@@ -19,6 +19,9 @@ MenuItem {
     }
 
     focusPolicy: Qt.StrongFocus
+    // A checkable entry shows what is chosen with its own trailing mark, not a check box;
+    // screen readers still hear it checked.
+    indicator: null
     contentItem: RowLayout {
         spacing: Theme.spacingM
         IconGlyph {

@@ -12,6 +12,12 @@ ToolButton {
     property color contentColor: Theme.onSurface
     // Mirrors a glyph that points a way (back), for right-to-left text.
     property bool flipped: false
+    // Why the button is disabled: screen readers hear it as the description, and the hint
+    // shows it under the name.
+    property string reason
+    // The hint shows over the button itself, for buttons that stand close together: above
+    // it, it would cover the one in the row above.
+    property bool hintOverButton: false
 
     focusPolicy: Qt.StrongFocus
     display: AbstractButton.IconOnly
@@ -34,12 +40,19 @@ ToolButton {
     onHoveredChanged: hintDismissed = false
 
     AppToolTip {
-        text: button.text
+        id: hint
+        text: !button.enabled && button.reason !== "" ? button.text + "\n" + button.reason : button.text
         visible: button.text !== "" && ((button.hovered && !button.hintDismissed) || button.visualFocus)
+        Binding on y {
+            when: button.hintOverButton
+            value: (button.height - hint.height) / 2
+            restoreMode: Binding.RestoreBindingOrValue
+        }
     }
 
     Accessible.role: Accessible.Button
     Accessible.name: text
+    Accessible.description: enabled ? "" : reason
     Accessible.onPressAction: button.clicked()
     Keys.onReturnPressed: button.clicked()
     Keys.onEnterPressed: button.clicked()

@@ -15,6 +15,8 @@ const QLatin1String kControlClass("QQuickControl");
 const QLatin1String kOverlayClass("QQuickOverlay");
 const QLatin1String kPopupItemClass("QQuickPopupItem");
 const QLatin1String kScrollBarClass("QQuickScrollBar");
+// The QML property in which a control, or a popup for its frame, names the role it reads as.
+const char* const kScreenReaderRole = "screenReaderRole";
 
 bool inherits(const QObject* object, QLatin1String className)
 {
@@ -67,14 +69,30 @@ public:
         });
     }
 
+    QAccessible::Role role() const override
+    {
+        // Qt Quick 6.4 replaces the role a control's QML gives with its type's own once
+        // accessibility is active (a delegate becomes a list item); a control that must read
+        // otherwise (a tile that opens a dialog, a notice) names its role in this property.
+        const QObject* owner = inherits(item(), kPopupItemClass) && item()->parent() ? item()->parent() : item();
+        const QVariant spoken = owner->property(kScreenReaderRole);
+        if (spoken.isValid())
+            return QAccessible::Role(spoken.toInt());
+        return QAccessibleQuickItem::role();
+    }
+
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleQuickItem::state();
         if (!item()->isEnabled())
             state.disabled = true;
-        // A scroll bar over content that fits moves nothing: it is not listed.
-        if (inherits(item(), kScrollBarClass) && item()->property("size").toReal() >= 1.0)
-            state.invisible = true;
+        if (inherits(item(), kScrollBarClass)) {
+            // A scroll bar over content that fits moves nothing: it is not listed.
+            if (item()->property("size").toReal() >= 1.0)
+                state.invisible = true;
+            // Qt Quick calls every scroll bar focusable; ours are dragged, never reached by Tab.
+            state.focusable = item()->activeFocusOnTab();
+        }
         return state;
     }
 

@@ -21,6 +21,10 @@ public:
     // siblings.
     Q_INVOKABLE void placeBefore(QQuickItem* item, QQuickItem* other) const;
     Q_INVOKABLE void placeAfter(QQuickItem* item, QQuickItem* other) const;
+    // Gives the focus to the first control under `scope` that Tab reaches, unless a control
+    // under it has the focus already (one that its frame chose): a frame that opens takes the
+    // focus itself, which a screen reader would read as nothing, one Tab before its content.
+    Q_INVOKABLE void focusFirstControl(QQuickItem* scope) const;
 };
 
 } // namespace couchwave

@@ -164,6 +164,8 @@ Item {
                             objectName: "deleteButton_" + row.rowIndex
                             glyph: Icons.remove
                             text: Tr.common.delete_
+                            // Every row has one: a listener hears which device it deletes.
+                            Accessible.name: Tr.devices.deleteDevice(row.text)
                             onClicked: tab.model.confirmRemove(row.rowIndex)
                         }
                         Item {
@@ -180,7 +182,7 @@ Item {
                             // are the step actions screen readers already offer for sliders, and
                             // move the row down (a higher place number) and up as the keys do.
                             Accessible.role: Accessible.Button
-                            Accessible.name: row.text
+                            Accessible.name: Tr.devices.moveDevice(row.text)
                             Accessible.onPressAction: forceActiveFocus()
                             Accessible.onIncreaseAction: row.frame.step(1)
                             Accessible.onDecreaseAction: row.frame.step(-1)

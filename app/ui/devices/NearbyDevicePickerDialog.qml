@@ -48,11 +48,15 @@ AppDialog {
                 onClicked: dialog.model.scanNow()
             }
             BusyIndicator {
+                objectName: "scanBusy"
                 anchors.centerIn: parent
                 visible: dialog.model.scanning
                 running: visible
                 width: Theme.iconSize
                 height: Theme.iconSize
+                // In the scan button's place: a listener hears what it waits for.
+                readonly property int screenReaderRole: Accessible.ProgressBar
+                Accessible.name: Tr.devices.searching
             }
         }
     }
@@ -109,7 +113,6 @@ AppDialog {
                 id: lookUp
                 objectName: "lookUpAddress"
                 Layout.fillWidth: true
-                focus: true
                 text: Tr.devices.lookUpAddress
                 contentItem: RowLayout {
                     spacing: Theme.spacingL

@@ -32,7 +32,7 @@ Page {
                 objectName: "backButton"
                 glyph: Icons.back
                 flipped: Tr.rightToLeft
-                text: Tr.common.close
+                text: Tr.common.back
                 onClicked: Navigator.cancel(page)
             }
             Item { Layout.fillWidth: true }

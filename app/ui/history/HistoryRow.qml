@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Couchwave.I18n
 import Couchwave.Ui
@@ -15,10 +16,18 @@ AppDelegate {
     required property string glyph
     required property string result
     required property string resultLabel
+    required property string spokenResult
     required property bool selected
 
     // The row's menu button was pressed; the tab holds the one menu of all rows.
     signal menuRequested(Item button)
+
+    // The row's box follows its selection; a click or a screen reader's action on it asks the
+    // tab to change the selection.
+    function toggleFrom(box: CheckBox) {
+        box.checked = Qt.binding(() => row.selected);
+        row.tabModel.toggleSelection(row.entryId);
+    }
 
     readonly property color resultColor: result === "performed" ? Theme.performed
         : result === "ignored" ? Theme.ignored : Theme.error
@@ -26,7 +35,8 @@ AppDelegate {
     objectName: "historyRow_" + entryId
     width: ListView.view ? ListView.view.width : implicitWidth
     text: title
-    Accessible.description: subtitle
+    // A listener hears what the badge shows (and why a command failed) with the subtitle.
+    Accessible.description: spokenResult + " \u2022 " + subtitle
     Accessible.selected: selected
     topPadding: Theme.spacingS
     bottomPadding: Theme.spacingS
@@ -101,16 +111,17 @@ AppDelegate {
             Accessible.name: Tr.common.menu
             onClicked: row.menuRequested(this)
         }
-        IconButton {
+        CheckBox {
             objectName: "rowCheckbox"
             visible: row.tabModel.selectionMode
-            glyph: row.selected ? Icons.checkBox : Icons.checkBoxBlank
-            contentColor: row.selected ? Theme.primary : Theme.onSurface
-            text: Tr.common.select
-            checkable: false
-            Accessible.checkable: true
-            Accessible.checked: row.selected
-            onClicked: row.tabModel.toggleSelection(row.entryId)
+            focusPolicy: Qt.StrongFocus
+            checked: row.selected
+            onClicked: row.toggleFrom(this)
+            Accessible.name: Tr.common.select
+            Accessible.onToggleAction: row.toggleFrom(this)
+            Accessible.onPressAction: row.toggleFrom(this)
+            Keys.onReturnPressed: row.toggleFrom(this)
+            Keys.onEnterPressed: row.toggleFrom(this)
         }
     }
 }

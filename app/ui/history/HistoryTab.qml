@@ -19,6 +19,14 @@ Item {
 
     readonly property var barEasing: [0.215, 0.61, 0.355, 1.0, 1.0, 1.0]
 
+    function focusFirstRow() {
+        const row = list.itemAt(list.width / 2, list.contentY + 1);
+        if (row)
+            row.forceActiveFocus(Qt.TabFocusReason);
+        else
+            list.forceActiveFocus(Qt.TabFocusReason);
+    }
+
     Item {
         id: chipArea
         anchors.left: parent.left
@@ -65,7 +73,7 @@ Item {
                     visible: tab.model.showAllChip
                     text: Tr.history.all
                     selected: tab.model.filterIndex === -1
-                    onClicked: tab.model.selectFilter(-1)
+                    onChosen: tab.model.selectFilter(-1)
                 }
                 Repeater {
                     model: tab.model.chips
@@ -75,7 +83,7 @@ Item {
                         text: modelData.name
                         glyph: modelData.glyph
                         selected: modelData.selected
-                        onClicked: tab.model.selectFilter(modelData.index)
+                        onChosen: tab.model.selectFilter(modelData.index)
                     }
                 }
                 AppButton {
@@ -91,7 +99,14 @@ Item {
                     Behavior on opacity {
                         NumberAnimation { duration: 350 }
                     }
-                    onClicked: tab.model.enterSelectionMode("")
+                    onClicked: {
+                        // The button hides itself: the focus goes on to the first row shown, so
+                        // that Tab carries on through the rows rather than from the page's start.
+                        const hadFocus = activeFocus;
+                        tab.model.enterSelectionMode("");
+                        if (hadFocus)
+                            tab.focusFirstRow();
+                    }
                 }
                 Item { width: Theme.spacingS; height: 1 }
             }

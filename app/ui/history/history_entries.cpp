@@ -101,6 +101,15 @@ QString historyStatusText(const MediaHistoryEntry& entry, const Translations& te
     return text;
 }
 
+QString historySpokenResult(const MediaHistoryEntry& entry, const Translations& texts)
+{
+    const QString label = historyResultLabel(entry.result, texts);
+    if (entry.result == MediaHistoryResult::performed)
+        return label;
+    const QString status = historyStatusText(entry, texts);
+    return status.startsWith(label) ? status : label + QStringLiteral(": ") + status;
+}
+
 QString formatHistoryTime(const QDateTime& time, const DateTimeFormatter& formatter, const QString& localeTag)
 {
     return formatDateAndTime(time, formatter, localeTag);

@@ -44,6 +44,9 @@ QString historyResultLabel(MediaHistoryResult result, const Translations& texts)
 QString historyDirectionLabel(MediaHistoryDirection direction, const Translations& texts);
 // The success text of a performed entry; otherwise its reason (or result), with " (#code)".
 QString historyStatusText(const MediaHistoryEntry& entry, const Translations& texts);
+// The result as a screen reader hears it with the row: its label, and for an entry that was
+// not performed its status text ("Failed: no-player", "Ignored (#409)").
+QString historySpokenResult(const MediaHistoryEntry& entry, const Translations& texts);
 
 // Local date "yMd", a blank and time "jm" (or "jms" for the details) in the language.
 QString formatHistoryTime(const QDateTime& time, const DateTimeFormatter& formatter, const QString& localeTag);

@@ -43,6 +43,7 @@ QVariant HistoryRows::data(const QModelIndex& index, int role) const
     case GlyphRole: return row.glyph;
     case ResultRole: return row.result;
     case ResultLabelRole: return row.resultLabel;
+    case SpokenResultRole: return row.spokenResult;
     case SelectedRole: return row.selected;
     default: return {};
     }
@@ -51,7 +52,8 @@ QVariant HistoryRows::data(const QModelIndex& index, int role) const
 QHash<int, QByteArray> HistoryRows::roleNames() const
 {
     return {{EntryIdRole, "entryId"}, {TitleRole, "title"}, {SubtitleRole, "subtitle"}, {GlyphRole, "glyph"},
-        {ResultRole, "result"}, {ResultLabelRole, "resultLabel"}, {SelectedRole, "selected"}};
+        {ResultRole, "result"}, {ResultLabelRole, "resultLabel"},
+        {SpokenResultRole, "spokenResult"}, {SelectedRole, "selected"}};
 }
 
 void HistoryRows::replace(std::vector<Row> rows)

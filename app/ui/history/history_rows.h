@@ -15,7 +15,8 @@ class HistoryRows : public QAbstractListModel
     QML_ELEMENT
     QML_UNCREATABLE("The history tab makes its rows.")
 public:
-    enum Role { EntryIdRole = Qt::UserRole + 1, TitleRole, SubtitleRole, GlyphRole, ResultRole, ResultLabelRole, SelectedRole };
+    enum Role { EntryIdRole = Qt::UserRole + 1, TitleRole, SubtitleRole, GlyphRole, ResultRole, ResultLabelRole, SpokenResultRole,
+        SelectedRole };
 
     struct Row
     {
@@ -26,6 +27,8 @@ public:
         // "performed", "ignored" or "failed".
         QString result;
         QString resultLabel;
+        // What a screen reader hears of the result: the label, and a failure's reason.
+        QString spokenResult;
         bool selected = false;
         bool operator==(const Row&) const = default;
     };

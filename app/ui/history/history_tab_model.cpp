@@ -190,7 +190,7 @@ std::vector<HistoryRows::Row> HistoryTabModel::buildRows(const Translations& tex
                                            const QString& timeText) {
         return HistoryRows::Row{entry.id, historyEntryTitle(entry, texts), historyRowSubtitle(entry, name, timeText),
             IconSet::glyph(historyCommandIcon(entry)), resultName(entry.result),
-            historyResultLabel(entry.result, texts), false};
+            historyResultLabel(entry.result, texts), historySpokenResult(entry, texts), false};
     };
     std::vector<HistoryRows::Row> rows;
     rows.reserve(size_t(state.visible.size()));

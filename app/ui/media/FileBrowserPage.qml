@@ -48,50 +48,13 @@ Page {
     }
 
     // A type filter: "All" or one kind of file, with its icon.
-    component FilterChip: Button {
-        id: chip
-
-        property string glyph
+    component FilterChip: ChoiceChip {
         property int type
-        readonly property bool selected: page.model.typeFilter === type
-
-        focusPolicy: Qt.StrongFocus
-        font.pixelSize: Theme.fontBody
-        contentItem: RowLayout {
-            spacing: Theme.spacingXs
-            IconGlyph {
-                visible: chip.glyph !== ""
-                glyph: chip.glyph
-                size: Theme.iconSizeSmall
-                color: chip.selected ? Theme.onPrimaryContainer : Theme.onSurface
-            }
-            PlainLabel {
-                text: chip.text
-                font: chip.font
-                color: chip.selected ? Theme.onPrimaryContainer : Theme.onSurface
-            }
-        }
-        background: Rectangle {
-            implicitHeight: Theme.buttonMinHeight - Theme.spacingS
-            radius: Theme.spacingS
-            color: chip.selected ? Theme.primaryContainer : "transparent"
-            border.width: 1
-            border.color: Theme.outline
-        }
-        onClicked: page.model.setTypeFilter(type)
-
-        Accessible.role: Accessible.RadioButton
-        Accessible.name: text
-        Accessible.checkable: true
-        Accessible.checked: selected
-        Accessible.onPressAction: chip.clicked()
-        Keys.onReturnPressed: chip.clicked()
-        Keys.onEnterPressed: chip.clicked()
-
-        FocusRing {
-            anchors.margins: -Theme.focusRingMargin
-            shown: chip.visualFocus
-        }
+        selected: page.model.typeFilter === type
+        chipHeight: Theme.buttonMinHeight - Theme.spacingS
+        chipRadius: Theme.spacingS
+        outlineWhenSelected: true
+        onChosen: page.model.setTypeFilter(type)
     }
 
     header: ToolBar {
@@ -121,7 +84,14 @@ Page {
                             objectName: "sort_" + index
                             text: modelData
                             trailingGlyph: sortItem.current ? (page.model.ascending ? Icons.sortUp : Icons.sortDown) : ""
-                            onTriggered: page.model.selectSort(index)
+                            // Screen readers hear the current sort as checked, with its direction.
+                            checkable: true
+                            checked: sortItem.current
+                            Accessible.description: sortItem.current ? (page.model.ascending ? Tr.files.ascending : Tr.files.descending) : ""
+                            onTriggered: {
+                                sortItem.checked = Qt.binding(() => sortItem.current);
+                                page.model.selectSort(index);
+                            }
                         }
                     }
                 }

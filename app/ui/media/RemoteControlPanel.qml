@@ -66,7 +66,8 @@ PopupPanel {
                         text: cell.modelData.label
                         glyph: cell.modelData.busy ? "" : cell.modelData.glyph
                         enabled: cell.modelData.enabled
-                        Accessible.description: cell.modelData.reason
+                        reason: cell.modelData.reason
+                        hintOverButton: true
                         focus: cell.index === 1
                         onClicked: panel.model.press(cell.index)
                         background: Rectangle {

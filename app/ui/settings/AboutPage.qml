@@ -35,7 +35,7 @@ Page {
                 focus: true
                 glyph: Icons.back
                 flipped: Tr.rightToLeft
-                text: Tr.common.close
+                text: Tr.common.back
                 onClicked: Navigator.cancel(page)
             }
             Item { Layout.fillWidth: true }

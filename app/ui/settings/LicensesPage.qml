@@ -28,7 +28,7 @@ Page {
                 focus: true
                 glyph: Icons.back
                 flipped: Tr.rightToLeft
-                text: Tr.common.close
+                text: Tr.common.back
                 onClicked: Navigator.cancel(page)
             }
             PlainLabel {

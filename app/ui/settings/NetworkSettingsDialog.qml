@@ -20,6 +20,8 @@ AppDialog {
         id: hinted
         property alias text: field.text
         property string hint
+        // What screen readers name the field by.
+        property string label
         property string information
         property bool digitsOnly: false
 
@@ -30,7 +32,8 @@ AppDialog {
             objectName: hinted.objectName + "Field"
             Layout.fillWidth: true
             placeholderText: hinted.hint
-            Accessible.name: hinted.hint
+            Accessible.name: hinted.label
+            Accessible.description: hinted.hint
             inputMethodHints: hinted.digitsOnly ? Qt.ImhDigitsOnly : Qt.ImhNone
             validator: hinted.digitsOnly ? digits : null
             RegularExpressionValidator {
@@ -40,7 +43,10 @@ AppDialog {
         }
         IconButton {
             glyph: Icons.hint
+            // The tooltip shows the whole paragraph; a listener hears a short name first.
             text: hinted.information
+            Accessible.name: Tr.common.details
+            Accessible.description: hinted.information
         }
     }
 
@@ -62,6 +68,7 @@ AppDialog {
                 objectName: "port"
                 text: dialog.model.portText
                 hint: Tr.networkSettings.portField
+                label: Tr.networkSettings.port
                 information: Tr.networkSettings.portHint
                 digitsOnly: true
             }
@@ -80,6 +87,7 @@ AppDialog {
                 enabled: dialog.model.multicastScan
                 text: dialog.model.groupText
                 hint: Tr.networkSettings.multicastGroup
+                label: Tr.networkSettings.multicastGroupLabel
                 information: Tr.networkSettings.multicastHint
             }
             SwitchRow {
@@ -107,6 +115,7 @@ AppDialog {
                 enabled: dialog.model.fullNetScan
                 text: dialog.model.rangeText
                 hint: Tr.networkSettings.scanRange
+                label: Tr.networkSettings.scanRangeLabel
                 information: Tr.networkSettings.scanRangeHint
             }
         }

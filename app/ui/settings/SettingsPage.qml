@@ -30,6 +30,8 @@ Item {
 
         Layout.fillWidth: true
         Accessible.description: subtitle
+        // A tile does something when pressed (most open a dialog): a button, not a list item.
+        readonly property int screenReaderRole: Accessible.Button
         // The row is a child, not the contentItem: a deferred contentItem cannot hold the
         // trailing slot's id.
         contentItem: Item {}
@@ -213,10 +215,9 @@ Item {
                     glyph: Icons.clearHistory
                     text: Tr.settings.clearNow
                     titleColor: empty ? Theme.outline : Theme.error
-                    onClicked: {
-                        if (!empty)
-                            page.model?.clearHistory();
-                    }
+                    // With nothing to clear it does nothing, and says so to screen readers.
+                    enabled: !empty
+                    onClicked: page.model?.clearHistory()
                 }
             }
 
@@ -280,22 +281,14 @@ Item {
                     onClicked: page.model?.selectThemeMode(page.themeModes[(page.themeIndex + 1) % 3])
                     Repeater {
                         model: 3
-                        delegate: IconButton {
+                        delegate: IconChoice {
                             id: themeButton
                             required property int index
                             objectName: "settings_theme_" + page.themeModes[themeButton.index]
                             glyph: page.themeGlyphs[themeButton.index]
                             text: page.themeLabels[themeButton.index]
-                            checkable: true
-                            checked: page.themeIndex === themeButton.index
-                            contentColor: checked ? Theme.onPrimaryContainer : Theme.onSurface
-                            Accessible.checkable: true
-                            Accessible.checked: checked
-                            background: Rectangle {
-                                radius: width / 2
-                                color: themeButton.checked ? Theme.primaryContainer : "transparent"
-                            }
-                            onClicked: page.model?.selectThemeMode(page.themeModes[themeButton.index])
+                            selected: page.themeIndex === themeButton.index
+                            onChosen: page.model?.selectThemeMode(page.themeModes[themeButton.index])
                         }
                     }
                 }

@@ -25,7 +25,11 @@ Popup {
     width: Math.min(parent ? parent.width - 2 * Theme.spacingM : Theme.noticeMaxWidth, Theme.noticeMaxWidth)
     x: parent ? (parent.width - width) / 2 : 0
     y: !parent ? 0 : Snackbar.atTop ? (compact ? 48 : 12) : parent.height - height - bottomGap
-    visible: Snackbar.shown
+
+    // Screen readers hear each notice once, as it shows, by its text: a notification, not a
+    // dialog, and it takes no focus.
+    readonly property int screenReaderRole: Accessible.Notification
+    readonly property string title: Snackbar.message
     Behavior on y {
         NumberAnimation { duration: 200 }
     }
@@ -43,11 +47,18 @@ Popup {
 
     function follow() {
         timer.stop();
+        const replaced = host.visible && host.shownId !== Snackbar.currentId;
         host.shownId = Snackbar.currentId;
-        if (Snackbar.shown) {
-            timer.interval = Snackbar.durationMs;
-            timer.start();
+        if (!Snackbar.shown) {
+            host.close();
+            return;
         }
+        // A notice that replaces another shows afresh, so that it is announced too.
+        if (replaced)
+            host.close();
+        host.open();
+        timer.interval = Snackbar.durationMs;
+        timer.start();
     }
 
     background: Rectangle {
@@ -96,6 +107,8 @@ Popup {
             Layout.topMargin: Theme.spacingM + 2
             Layout.bottomMargin: Theme.spacingM + 2
             text: Snackbar.message
+            // The notice itself reads this text.
+            Accessible.ignored: true
             wrapMode: Text.Wrap
             color: Snackbar.isError ? Theme.onErrorContainer : Theme.noticeForeground
         }

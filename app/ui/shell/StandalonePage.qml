@@ -28,7 +28,7 @@ Page {
                 glyph: Icons.back
                 // The arrow points the way the page came from.
                 flipped: Tr.rightToLeft
-                text: Tr.common.close
+                text: Tr.common.back
                 onClicked: Navigator.cancel(page)
             }
             PlainLabel {

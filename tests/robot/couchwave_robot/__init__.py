@@ -18,15 +18,15 @@ import os
 
 from . import accessible
 from .accessible import (DESTINATION_ROLES, _has_state, _inside_control, _role, _text_of, action_names, describe,
-                         extents, has_readable_name, is_control)
+                         extents, has_readable_name, is_control, overlaps)
 from .app import HOME_PREFERENCES, App
 from .companions import Orca, TestPlayer, TrayPanel
 from .desktop import Desktop
 from .processes import free_port
 from .reports import flow_problems, report
-from .screens import (SOURCE_DIR, advance_onboarding, approve_pairing, finish_onboarding, load_texts,
-                      onboarding_buttons, open_remote_panel, pair_by_address, request_pairing, start_after, start_all,
-                      start_empty, start_paired, tr)
+from .screens import (SOURCE_DIR, advance_onboarding, approve_pairing, fail_next_track_here, finish_onboarding,
+                      load_texts, onboarding_buttons, open_remote_panel, open_this_device, pair_by_address,
+                      request_pairing, start_after, start_all, start_empty, start_paired, tr)
 from .stores import first_start, https_status, paired_record, peer_pair_id, seed_paired, seed_pairing, send_volume_up
 from .waits import START_LIMIT, WAIT_LIMIT, XDOTOOL_LIMIT, NoPressAction, RobotError, poll, steady, wait_until
 

@@ -118,6 +118,13 @@ def extents(node):
     return (box.x, box.y, box.width, box.height)
 
 
+def overlaps(a, b):
+    """Whether two extents (x, y, width, height) cover a common place."""
+    ax, ay, aw, ah = a
+    bx, by, bw, bh = b
+    return ax < bx + bw and bx < ax + aw and ay < by + bh and by < ay + ah
+
+
 def describe(node):
     try:
         x, y, w, h = extents(node)

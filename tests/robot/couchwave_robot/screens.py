@@ -108,6 +108,36 @@ def open_remote_panel(a, b, texts):
     a.wait_for_text(b.alias)
 
 
+def open_this_device(app, texts):
+    """The remote control of this device, from the media tab; returns its sheet."""
+    app.open_tab(tr(texts, "home.media"))
+    this_device = tr(texts, "devices.deviceTypes")[6]
+    tile = wait_until(lambda: steady(lambda: next((n for n in app.controls() if n.name.startswith(this_device)), None)),
+                      lambda: "this device's tile; showing: %s" % app.describe_showing())
+    app.press(tile)
+    return app.dialog(this_device)
+
+
+def fail_next_track_here(app, texts):
+    """Next track on this device, where no media player runs: a failed command, and its notice;
+    then the remote control closed. Returns the notice's text."""
+    sheet = open_this_device(app, texts)
+    before = app.stored().get("history", [])
+    app.press(app.find("push button", tr(texts, "actions.nextTrack"), within=sheet))
+    # A command repeated in a row counts up its entry.
+    wait_until(lambda: app.stored().get("history", []) != before, "the failed command to be stored")
+    notice = wait_until(lambda: steady(lambda: next((n for n in app.showing() if n.getRoleName() == "notification"),
+                                                    None)),
+                        lambda: "a notification; showing: %s" % app.describe_showing())
+    said = notice.name
+    app.press_key("Escape")
+    this_device = tr(texts, "devices.deviceTypes")[6]
+    wait_until(lambda: not steady(lambda: [a for a in app.showing()
+                                           if a.getRoleName() == "dialog" and a.name == this_device]),
+               "the remote control to close")
+    return said
+
+
 def onboarding_buttons(app):
     return [a.name for a in app.find_all("push button")]
 

@@ -94,6 +94,12 @@ class UserInput:
             found = poll(showing, 0.5)
         return found
 
+    def hover(self, control):
+        """The pointer moved over the middle of `control`, as a hand hovers it."""
+        x, y, w, h = extents(control)
+        subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2)], env=self.env, check=True,
+                       capture_output=True, timeout=XDOTOOL_LIMIT)
+
     def press_key(self, key):
         """A key pressed in the window (an xdotool key name such as "Escape"), the window brought
         to the front first."""

@@ -435,7 +435,7 @@ TEST_F(DevicesTabOfFour, AScreenReaderMovesARowByTheHandlesActions)
     QAccessibleInterface* access = QAccessible::queryAccessibleInterface(handle);
     ASSERT_TRUE(access && access->actionInterface());
     EXPECT_EQ(access->role(), QAccessible::Button);
-    EXPECT_EQ(access->text(QAccessible::Name), QStringLiteral("Two"));
+    EXPECT_EQ(access->text(QAccessible::Name), QStringLiteral("Move Two"));
     const QStringList actions = access->actionInterface()->actionNames();
     for (const QString& action : {QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::increaseAction(),
              QAccessibleActionInterface::decreaseAction()})

@@ -7,6 +7,7 @@
 
 #include <QQmlContext>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,21 @@ TEST_F(PermissionEditorDialog, CancelAnswersNothingAndOkTheEditedRecord)
     expected.allow.volume = false;
     expected.editedAlias = QStringLiteral(" Den");
     EXPECT_EQ(answer, expected);
+}
+
+// The dialog opens with the focus on its first control, not on itself one Tab before it, and
+// the next Tab goes on to the first grant.
+TEST_F(PermissionEditorDialog, ItOpensWithTheFocusOnItsFirstControl)
+{
+    auto editor = open();
+    QQuickItem* edit = findItem(root.window, QStringLiteral("editNameButton"));
+    ASSERT_TRUE(edit);
+    EXPECT_TRUE(waitFor([&] { return edit->hasActiveFocus(); }))
+        << "the focus is on " << (root.window->activeFocusItem() ? root.window->activeFocusItem()->metaObject()->className() : "nothing");
+    QTest::keyClick(root.window, Qt::Key_Tab);
+    EXPECT_TRUE(waitFor([&] { return findItem(root.window, QStringLiteral("grant_allowPlayback"))->hasActiveFocus(); }));
+    QTest::keyClick(root.window, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return editor->done; }));
 }
 
 TEST_F(PermissionEditorDialog, TheFrameGlidesToItsNewHeightWhenTheNameOpensForEditing)

@@ -52,6 +52,8 @@ struct LabelCase
     MediaHistoryEntry entry;
     QString title;
     QString status;
+    // What a screen reader hears of the result.
+    QString spoken = QStringLiteral("Performed");
 };
 
 MediaHistoryEntry with(MediaHistoryEntry e, const std::function<void(MediaHistoryEntry&)>& change)
@@ -64,11 +66,12 @@ class HistoryLabels : public testing::TestWithParam<LabelCase>
 {
 };
 
-TEST_P(HistoryLabels, TitleAndStatus)
+TEST_P(HistoryLabels, TitleStatusAndWhatAListenerHears)
 {
     const LabelCase& c = GetParam();
     EXPECT_EQ(historyEntryTitle(c.entry, english()), c.title);
     EXPECT_EQ(historyStatusText(c.entry, english()), c.status);
+    EXPECT_EQ(historySpokenResult(c.entry, english()), c.spoken);
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, HistoryLabels,
@@ -92,12 +95,12 @@ INSTANTIATE_TEST_SUITE_P(Entries, HistoryLabels,
         LabelCase{"NoPermission", with(entry(MediaAction::mute, MediaHistoryResult::failed), [](auto& e) {
             e.reason = QStringLiteral("no-permission");
             e.statusCode = 403;
-        }), "Mute", "no-permission (#403)"},
+        }), "Mute", "no-permission (#403)", "Failed: no-permission (#403)"},
         LabelCase{"FailedWithNothingRecorded", entry(MediaAction::next, MediaHistoryResult::failed), "Next track",
-            "Failed"},
+            "Failed", "Failed"},
         LabelCase{"IgnoredWithStatus",
             with(entry(MediaAction::next, MediaHistoryResult::ignored), [](auto& e) { e.statusCode = 409; }),
-            "Next track", "Ignored (#409)"}),
+            "Next track", "Ignored (#409)", "Ignored (#409)"}),
     test::NamedCase{});
 
 TEST(HistoryNames, ShortenDeviceName)

@@ -19,7 +19,7 @@ std::vector<HistoryRows::Row> rowsOf(const QString& letters)
     for (const QChar letter : letters) {
         const QString id = letter.toLower();
         rows.push_back({id, QStringLiteral("Title ") + id, QStringLiteral("Sub"), QStringLiteral("g"),
-            QStringLiteral("performed"), QStringLiteral("Performed"), letter.isUpper()});
+            QStringLiteral("performed"), QStringLiteral("Performed"), QStringLiteral("Performed"), letter.isUpper()});
     }
     return rows;
 }
