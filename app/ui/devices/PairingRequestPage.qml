@@ -77,7 +77,12 @@ Page {
                 text: page.model.name
                 font.pixelSize: Theme.fontTitle
                 horizontalAlignment: Text.AlignHCenter
+                // A name of any length takes a few lines at most, so Approve and Decline stay
+                // in the window; the whole name is the label's description.
                 wrapMode: Text.Wrap
+                maximumLineCount: page.compact ? 2 : 3
+                elide: Text.ElideRight
+                Accessible.description: page.model.name
                 color: Theme.onSurface
             }
             PlainLabel {
@@ -96,7 +101,11 @@ Page {
                 text: Tr.settings.advanced
                 flat: true
                 enabled: !page.model.busy
-                onClicked: page.model.editPermissions()
+                // The focus comes back here when the editor closes, however it was pressed.
+                onClicked: {
+                    advancedButton.forceActiveFocus();
+                    page.model.editPermissions();
+                }
                 contentItem: RowLayout {
                     spacing: Theme.spacingS
                     opacity: advancedButton.enabled ? 1 : Theme.disabledOpacity
