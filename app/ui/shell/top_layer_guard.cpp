@@ -18,6 +18,18 @@ const QQuickItem* popupItemOf(const QQuickItem* item)
     return nullptr;
 }
 
+// The item that has the focus, or that takes it once the window is active again: a window in
+// the background keeps its focus only in its focus scopes.
+const QQuickItem* focusHolder(const QQuickWindow* window)
+{
+    const QQuickItem* item = window->activeFocusItem();
+    if (item)
+        return item;
+    for (item = window->contentItem(); item && item->isFocusScope() && item->scopedFocusItem();)
+        item = item->scopedFocusItem();
+    return item;
+}
+
 bool answersKey(int key)
 {
     return key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
@@ -52,7 +64,7 @@ void TopLayerGuard::arriving(QQuickWindow* window)
         m_watch = connect(window, &QQuickWindow::activeFocusItemChanged, this, &TopLayerGuard::focusMoved);
         window->installEventFilter(this);
     }
-    const QQuickItem* focus = window->activeFocusItem();
+    const QQuickItem* focus = focusHolder(window);
     if (inOverlay(focus) && !onTop(focus))
         m_holding = true;
 }
