@@ -18,6 +18,9 @@ Page {
     readonly property real buttonWidth: compact ? Theme.pairingButtonWidthCompact : Theme.pairingButtonWidth
     readonly property real buttonHeight: compact ? Theme.pairingButtonHeightCompact : Theme.pairingButtonHeight
     readonly property real buttonIcon: compact ? Theme.pairingButtonIconCompact : Theme.pairingButtonIcon
+    readonly property RootApp rootWindow: ApplicationWindow.window as RootApp
+    // A notice at the bottom of the window stands over the page: Decline keeps above it.
+    readonly property real noticeRoom: rootWindow ? rootWindow.noticeBottomRoom : 0
 
     focus: true
     background: PageBackdrop {}
@@ -140,7 +143,7 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: page.buttonWidth
                 Layout.preferredHeight: page.buttonHeight
-                Layout.bottomMargin: Theme.spacingXl
+                Layout.bottomMargin: Math.max(Theme.spacingXl, page.noticeRoom)
                 glyph: Icons.close
                 glyphSize: page.buttonIcon
                 text: Tr.pairing.decline

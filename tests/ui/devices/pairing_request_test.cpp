@@ -320,8 +320,9 @@ TEST_F(PairingRequestPage, WhatArrivesBeneathLeavesTheFocusWithThePage)
         ASSERT_TRUE(clickItem(root.window, QStringLiteral("declineButton")));
         ASSERT_TRUE(waitFor([&] { return answered; }, 10'000));
         ASSERT_TRUE(waitFor([&] { return !page; }));
-        if (takesFocus)
+        if (takesFocus) {
             EXPECT_TRUE(focused(takesFocus));
+        }
         ui.navigator.popToRoot();
         ASSERT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 0; }));
     }
@@ -344,7 +345,7 @@ TEST_F(PairingRequestPage, TheFocusComesBackToAdvancedWhenTheEditorCloses)
 }
 
 // A name of 10 KB takes a few lines, cut, with the whole name as the label's description:
-// Approve and Decline stay inside a 480 x 800 window.
+// Approve and Decline stay inside a 480 x 800 window, and above a notice at its bottom.
 TEST_F(PairingRequestPage, ATenKilobyteNameLeavesApproveAndDeclineInTheWindow)
 {
     root.window->resize(480, 800);
@@ -366,13 +367,21 @@ TEST_F(PairingRequestPage, ATenKilobyteNameLeavesApproveAndDeclineInTheWindow)
     QAccessibleInterface* access = QAccessible::queryAccessibleInterface(name);
     ASSERT_TRUE(access);
     EXPECT_EQ(access->text(QAccessible::Description), requester.alias);
-    const QRectF window(0, 0, root.window->width(), root.window->height());
-    for (const char* button : {"approveButton", "declineButton"}) {
-        QQuickItem* b = item(button);
-        ASSERT_TRUE(b);
-        const QRectF box = b->mapRectToScene(QRectF(0, 0, b->width(), b->height()));
-        EXPECT_TRUE(window.contains(box)) << button << " at " << box.y() << " to " << box.bottom();
-    }
+    const auto inside = [&](const QRectF& window) {
+        return waitFor([&] {
+            for (const char* button : {"approveButton", "declineButton"}) {
+                QQuickItem* b = item(button);
+                if (!b || !window.contains(b->mapRectToScene(QRectF(0, 0, b->width(), b->height()))))
+                    return false;
+            }
+            return true;
+        });
+    };
+    EXPECT_TRUE(inside(QRectF(0, 0, root.window->width(), root.window->height())));
+    ui.notices.show(QStringLiteral("Command sent"));
+    ASSERT_TRUE(waitFor([&] { return root.window->property("noticeBottomRoom").toReal() > 0; }));
+    EXPECT_TRUE(inside(QRectF(0, 0, root.window->width(),
+        root.window->height() - root.window->property("noticeBottomRoom").toReal())));
     ui.navigator.popToRoot();
     ASSERT_TRUE(waitFor([&] { return shown->done; }));
 }
