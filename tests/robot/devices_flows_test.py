@@ -263,6 +263,17 @@ class DevicesFlows(unittest.TestCase):
                                  lambda: "the focused handle of One to move down; it is %s, focused: %s"
                                  % (robot.describe(handle), robot._has_state(handle, robot.pyatspi.STATE_FOCUSED)))
                 self.assertEqual(self.order(a, ("One", "Two", "Three")), order)
+                if order == ["Two", "One", "Three"]:
+                    # Tab goes on to the row that now stands below, and Shift+Tab back.
+                    a.press_key("Tab")
+                    below = row(a, "Three")
+                    robot.wait_until(lambda: robot._has_state(below, robot.pyatspi.STATE_FOCUSED),
+                                     lambda: "Tab to reach the row of Three; focused: %s"
+                                     % [robot.describe(x) for x in a.showing()
+                                        if robot._has_state(x, robot.pyatspi.STATE_FOCUSED)])
+                    a.press_key("shift+Tab")
+                    robot.wait_until(lambda: robot._has_state(handle, robot.pyatspi.STATE_FOCUSED),
+                                     "Shift+Tab to bring the focus back to the handle of One")
             # At the end of the list Down does nothing.
             a.press_key("Down")
             self.assertEqual(settled(lambda: self.order(a, ("One", "Two", "Three")), "the rows to stand still"),

@@ -81,6 +81,15 @@ foreach(flow IN ITEMS pair_by_address decline_and_escape_decline_at_once control
   robot_limit(robot.pair_and_control.${flow} 600)
 endforeach()
 
+# A pairing request that comes while something is open on the asked device, and the Arabic
+# pictures of the media tab, the devices tab and the remote panel.
+foreach(flow IN ITEMS the_request_comes_above_what_is_open arabic_pictures)
+  add_test(NAME robot.request_over_overlays.${flow}
+    COMMAND ${COUCHWAVE_SYSTEM_PYTHON} -B ${robot_dir}/request_over_overlays_test.py --app $<TARGET_FILE:couchwave>
+      --screenshots ${robot_screenshots} RequestOverOverlays.test_${flow})
+  robot_limit(robot.request_over_overlays.${flow} 600)
+endforeach()
+
 # The settings screen's flows, and its screenshots in en and ar, light and dark.
 set(settings_screenshots ${PROJECT_BINARY_DIR}/screenshots/settings)
 foreach(flow IN ITEMS a_new_port_moves_the_server each_language_relabels_everything_and_survives_a_restart

@@ -18,6 +18,9 @@ Page {
     readonly property real buttonWidth: compact ? Theme.pairingButtonWidthCompact : Theme.pairingButtonWidth
     readonly property real buttonHeight: compact ? Theme.pairingButtonHeightCompact : Theme.pairingButtonHeight
     readonly property real buttonIcon: compact ? Theme.pairingButtonIconCompact : Theme.pairingButtonIcon
+    readonly property RootApp rootWindow: ApplicationWindow.window as RootApp
+    // A notice at the bottom of the window stands over the page: Decline keeps above it.
+    readonly property real noticeRoom: rootWindow ? rootWindow.noticeBottomRoom : 0
 
     focus: true
     background: PageBackdrop {}
@@ -77,7 +80,12 @@ Page {
                 text: page.model.name
                 font.pixelSize: Theme.fontTitle
                 horizontalAlignment: Text.AlignHCenter
+                // A name of any length takes a few lines at most, so Approve and Decline stay
+                // in the window; the whole name is the label's description.
                 wrapMode: Text.Wrap
+                maximumLineCount: page.compact ? 2 : 3
+                elide: Text.ElideRight
+                Accessible.description: page.model.name
                 color: Theme.onSurface
             }
             PlainLabel {
@@ -96,7 +104,11 @@ Page {
                 text: Tr.settings.advanced
                 flat: true
                 enabled: !page.model.busy
-                onClicked: page.model.editPermissions()
+                // The focus comes back here when the editor closes, however it was pressed.
+                onClicked: {
+                    advancedButton.forceActiveFocus();
+                    page.model.editPermissions();
+                }
                 contentItem: RowLayout {
                     spacing: Theme.spacingS
                     opacity: advancedButton.enabled ? 1 : Theme.disabledOpacity
@@ -131,7 +143,7 @@ Page {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: page.buttonWidth
                 Layout.preferredHeight: page.buttonHeight
-                Layout.bottomMargin: Theme.spacingXl
+                Layout.bottomMargin: Math.max(Theme.spacingXl, page.noticeRoom)
                 glyph: Icons.close
                 glyphSize: page.buttonIcon
                 text: Tr.pairing.decline

@@ -29,6 +29,26 @@ ListView {
     // A list passed while a row is dragged waits for the drag's end.
     property bool itemsHeld: false
 
+    // Tab and screen readers go through the rows in the order of the content's children, which
+    // a move leaves as it was: once the rows have moved, their slots are put in the order the
+    // rows stand in.
+    property var slots: []
+    function orderSlots() {
+        const sorted = list.slots.slice().sort((a, b) => a.index - b.index);
+        for (let i = 1; i < sorted.length; ++i)
+            FocusOrder.placeAfter(sorted[i], sorted[i - 1]);
+    }
+    Connections {
+        target: list.rows
+        function onRowsMoved() { slotOrder.restart(); }
+    }
+    // Once the view has heard of the move too.
+    Timer {
+        id: slotOrder
+        interval: 0
+        onTriggered: list.orderSlots()
+    }
+
     // Passing the same list object again keeps the local order; another object replaces it.
     onItemsChanged: {
         if (items === copiedFrom)
@@ -106,6 +126,8 @@ ListView {
         width: list.width
         height: frame.height
         keys: ["reorderableRow"]
+        Component.onCompleted: list.slots = list.slots.concat([slot])
+        Component.onDestruction: list.slots = list.slots.filter(s => s !== slot)
         // The dragged row changes places with each row it passes over, also with one it
         // comes back to without having left it.
         onEntered: list.placeDragged()

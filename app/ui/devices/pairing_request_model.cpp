@@ -119,7 +119,7 @@ QCoro::Task<void> PairingRequestModel::runEditPermissions()
     auto editor = std::make_unique<PermissionEditorModel>(*m_device, m_system.desktop, m_system.systemName,
         [edited](const FavoriteDevice& answer) { *edited = answer; });
     auto opened = m_navigator.open<bool>(
-        Route::dialog(QStringLiteral("PermissionEditorDialog")).withModel(std::move(editor)));
+        Route::dialog(QStringLiteral("PermissionEditorDialog")).withModel(std::move(editor)).onTop());
     m_editor = opened.handle;
     const std::optional<bool> ok = co_await opened.result;
     if (!self || !ok.value_or(false) || !*edited)
@@ -173,7 +173,8 @@ QCoro::Task<void> AppPairingDecision::decide(PairingRequest request)
     QPointer<PairingRequestModel> shown = model.get();
     auto opened = m_navigator.open<bool>(Route::page(QStringLiteral("PairingRequestPage"))
                                              .withModel(std::move(model))
-                                             .styled(RouteStyle::fade));
+                                             .styled(RouteStyle::fade)
+                                             .onTop());
     const RouteHandle handle = opened.handle;
     QObject::connect(shown, &PairingRequestModel::closeRequested, shown, [handle] { handle.close(true); });
     if (request.answer)

@@ -56,6 +56,10 @@ PopupPanel {
                     required property int index
                     readonly property var modelData: panel.model.buttons[index]
                     Layout.fillWidth: true
+                    // Media transport keeps its left-to-right order in a right-to-left layout,
+                    // as players do; the rest of the grid is mirrored.
+                    Layout.row: Math.floor(cell.index / 3)
+                    Layout.column: cell.index < 3 && Tr.rightToLeft ? 2 - cell.index : cell.index % 3
                     implicitHeight: Theme.actionButtonSize
                     IconButton {
                         id: button

@@ -1,5 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
+import Couchwave.I18n
 
 // The pages the navigator opens, over the root page. Each page comes in and goes out by
 // its own route style, whichever page it is; only the top page is shown and has focus.
@@ -14,6 +16,8 @@ FocusScope {
     property int running: 0
     readonly property bool busy: running > 0
     readonly property Item currentItem: pages.length > 0 ? pages[pages.length - 1] : rootItem
+    // The pages opened on top, each in a layer of the window's overlay: { item, layer, style }.
+    property var layers: []
 
     onRootItemChanged: {
         if (rootItem) {
@@ -62,11 +66,39 @@ FocusScope {
         return item;
     }
 
+    // Shows `item` above every dialog, sheet, menu and drawer, in a layer of its own at `z`;
+    // the pages beneath stay as they are.
+    function pushOnTop(item, style, z) {
+        const layer = topLayer.createObject(stack, { parent: stack.Overlay.overlay, z: z }) as Popup;
+        item.parent = layer.contentItem;
+        item.anchors.fill = layer.contentItem;
+        item.focus = true;
+        layers = layers.concat([{ item: item, layer: layer, style: style }]);
+        layer.open();
+        animate(enterTransitions[style], item, () => {});
+        return item;
+    }
+
+    function removeOnTop(item, animated) {
+        const entry = layers.find(l => l.item === item);
+        if (!entry)
+            return;
+        layers = layers.filter(l => l !== entry);
+        animate(animated ? exitTransitions[entry.style] : null, item, () => {
+            // Closing the layer hands the focus back to what had it beneath.
+            entry.layer.close();
+            item.destroy();
+            entry.layer.destroy();
+        });
+    }
+
     // Takes `item` off the stack, by its own exit transition when `animated`, and destroys it.
     function removeRoute(item, animated) {
         const index = pages.indexOf(item);
-        if (index < 0)
+        if (index < 0) {
+            removeOnTop(item, animated);
             return;
+        }
         const wasTop = item === currentItem;
         const under = below(item);
         const style = styles[index];
@@ -82,6 +114,29 @@ FocusScope {
     readonly property var enterTransitions: ({ standard: standardIn, desktop: desktopIn, fade: fadeIn, slideUp: slideUp })
     readonly property var exitTransitions: ({ standard: standardOut, desktop: desktopOut, fade: fadeOut, slideUp: slideDown })
 
+    Component {
+        id: topLayer
+        Popup {
+            x: 0
+            y: 0
+            width: parent ? parent.width : 0
+            height: parent ? parent.height : 0
+            padding: 0
+            modal: true
+            dim: false
+            focus: true
+            closePolicy: Popup.NoAutoClose
+            background: null
+            enter: null
+            exit: null
+            // The layer lives in the window's overlay, outside the pages' mirroring.
+            contentItem: FocusScope {
+                focus: true
+                LayoutMirroring.enabled: Tr.rightToLeft
+                LayoutMirroring.childrenInherit: true
+            }
+        }
+    }
     Component {
         id: fadeIn
         NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 300 }

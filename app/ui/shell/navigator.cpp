@@ -32,6 +32,7 @@ struct Navigator::Entry
     quint64 id = 0;
     RouteKind kind = RouteKind::page;
     RouteStyle style = RouteStyle::standard;
+    bool onTop = false;
     QPointer<QObject> item;
     // Resumes the route's caller on a later pass of the event loop, through the application
     // object: nothing that goes in between (the entry, a flush of deferred deletions) can
@@ -169,6 +170,10 @@ QObject* Navigator::createItem(Route& route, RouteStyle style, QString* error)
         *error = QStringLiteral("no window");
         return nullptr;
     }
+    // Each route on top stands over those on top before it.
+    const qreal z = kTopLayerZ + qreal(std::count_if(m_routes.begin(), m_routes.end(), [](const auto& e) { return e->onTop; }));
+    if (route.m_onTop)
+        m_topLayer.arriving(m_stack->window());
     QQmlEngine* engine = qmlEngine(m_stack);
     QQmlComponent component(engine, routeUrl(route.m_type), QQmlComponent::PreferSynchronous);
     if (component.isError()) {
@@ -185,11 +190,18 @@ QObject* Navigator::createItem(Route& route, RouteStyle style, QString* error)
         item = component.createWithInitialProperties(initial, qmlContext(m_stack));
         if (item) {
             QVariant pushed;
-            QMetaObject::invokeMethod(m_stack, "pushRoute", Q_RETURN_ARG(QVariant, pushed),
-                Q_ARG(QVariant, QVariant::fromValue(item)), Q_ARG(QVariant, routeStyleName(style)));
+            if (route.m_onTop) {
+                QMetaObject::invokeMethod(m_stack, "pushOnTop", Q_RETURN_ARG(QVariant, pushed),
+                    Q_ARG(QVariant, QVariant::fromValue(item)), Q_ARG(QVariant, routeStyleName(style)), Q_ARG(QVariant, z));
+            } else {
+                QMetaObject::invokeMethod(m_stack, "pushRoute", Q_RETURN_ARG(QVariant, pushed),
+                    Q_ARG(QVariant, QVariant::fromValue(item)), Q_ARG(QVariant, routeStyleName(style)));
+            }
         }
     } else {
         initial.insert(QStringLiteral("parent"), QVariant::fromValue<QObject*>(m_stack->window()->contentItem()));
+        if (route.m_onTop)
+            initial.insert(QStringLiteral("z"), z);
         item = component.createWithInitialProperties(initial, qmlContext(m_stack));
     }
     if (!item) {
@@ -226,6 +238,7 @@ std::pair<RouteHandle, QCoro::Task<RouteResult>> Navigator::openRoute(Route rout
     entry->id = m_nextId++;
     entry->kind = route.m_kind;
     entry->style = style;
+    entry->onTop = route.m_onTop;
     entry->item = item;
     Entry* raw = entry.get();
     m_routes.push_back(std::move(entry));
@@ -234,6 +247,8 @@ std::pair<RouteHandle, QCoro::Task<RouteResult>> Navigator::openRoute(Route rout
     connect(item, &QObject::destroyed, this, [this, id] { complete(id); });
     if (route.m_kind != RouteKind::page)
         QMetaObject::invokeMethod(item, "open");
+    if (route.m_onTop)
+        m_topLayer.opened(item);
     Q_EMIT routesChanged();
     Q_EMIT sceneNeededChanged();
     Q_EMIT routeOpened(item);
@@ -313,6 +328,8 @@ void Navigator::complete(quint64 id, RouteResult result)
         return;
     std::unique_ptr<Entry> entry = std::move(*found);
     m_routes.erase(found);
+    if (entry->onTop)
+        m_topLayer.closed(entry->item);
     entry->answer.set(std::move(result));
     Q_EMIT routesChanged();
     Q_EMIT sceneNeededChanged();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/state_container.h"
+#include "ui/shell/top_layer_guard.h"
 
 #include <QObject>
 #include <QPointer>
@@ -56,6 +57,14 @@ public:
         m_style = style;
         return std::move(*this);
     }
+    // Opens above every open dialog, sheet, menu and drawer, whichever opened first: what asks
+    // the user to decide, and the dialogs it opens itself. It takes the focus and keeps it;
+    // nothing beneath takes a key until it closes, and then the focus goes back.
+    Route onTop() &&
+    {
+        m_onTop = true;
+        return std::move(*this);
+    }
 
 private:
     friend class Navigator;
@@ -70,6 +79,7 @@ private:
     std::unique_ptr<QObject> m_model;
     QVariantMap m_properties;
     std::optional<RouteStyle> m_style;
+    bool m_onTop = false;
 };
 
 class Navigator;
@@ -210,6 +220,7 @@ private:
     std::vector<std::unique_ptr<Entry>> m_routes;
     quint64 m_nextId = 1;
     bool m_mountAsked = false;
+    TopLayerGuard m_topLayer;
 };
 
 QString routeStyleName(RouteStyle style);

@@ -5,7 +5,12 @@
 #include "support/case_name.h"
 #include "support/test_identities.h"
 #include "ui/devices/app_pairing_decision.h"
+#include "ui/shell/top_layer_guard.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
+
+#include <QAccessible>
 #include <QPointer>
 #include <QTest>
 
@@ -63,7 +68,30 @@ protected:
         ASSERT_TRUE(topRouteIs("permissionEditorDialog", [](QObject* top) { return top->property("opened").toBool(); }));
     }
 
+    QQuickItem* item(const char* name) { return findItem(root.window, QString::fromLatin1(name)); }
+    bool focused(const char* name)
+    {
+        return waitFor([&] {
+            QQuickItem* found = item(name);
+            return found && found->hasActiveFocus();
+        });
+    }
+    // A menu of the window's own, open, as a page's menu button opens it.
+    QObject* openMenu()
+    {
+        QQmlComponent component(qmlEngine(root.window));
+        component.setData("import QtQuick.Controls\nMenu { objectName: \"testMenu\"\n"
+                          "MenuItem { text: \"One\" }\nMenuItem { text: \"Two\" } }",
+            QUrl());
+        menu.reset(component.create());
+        EXPECT_TRUE(menu) << component.errorString().toStdString();
+        menu->setProperty("parent", QVariant::fromValue(root.window->contentItem()));
+        QMetaObject::invokeMethod(menu.get(), "open");
+        return menu.get();
+    }
+
     int windowShown = 0;
+    std::unique_ptr<QObject> menu;
     AppPairingDecision decision{ui.navigator,
         [this](FavoriteDevice device) { return storeIn(&desk.favorites, std::move(device)); },
         ui.notices, ui.texts,
@@ -325,6 +353,171 @@ TEST_F(PairingRequestPage, WithdrawalsRaiseNothingBeforeThePageAndLeaveOneNotice
     }
     EXPECT_EQ(windowShown, 3);
     EXPECT_EQ(posted, QStringList{QStringLiteral("Phone: Pairing request declined")});
+}
+
+// Whatever the user has open when a request comes, the page comes above it and takes the
+// focus. The first Escape was meant for what was open: it answers nothing, and the keys work on
+// the page from then on. Once the page has gone, the focus is back where it was, and one Escape
+// closes what was open.
+TEST_F(PairingRequestPage, ComesAboveWhatIsOpenAndTheKeyMeantForThatAnswersNothing)
+{
+    std::shared_ptr<test::PendingRoute> beneath;
+    const std::vector<std::pair<const char*, std::function<QObject*()>>> overlays{
+        {"a sheet", [&] {
+             beneath = test::startRoute(ui.navigator, Route::sheet(QStringLiteral("MessagePanel")),
+                 {{QStringLiteral("title"), QStringLiteral("Server Failure")},
+                     {QStringLiteral("buttonLabel"), QStringLiteral("Restart Server")}});
+             return ui.navigator.topRoute();
+         }},
+        {"a text dialog", [&] {
+             beneath = test::startRoute(ui.navigator, Route::dialog(QStringLiteral("TextInputDialog")),
+                 {{QStringLiteral("title"), QStringLiteral("Device name")}});
+             return ui.navigator.topRoute();
+         }},
+        {"a confirm dialog", [&] {
+             beneath = test::startRoute(ui.navigator, Route::dialog(QStringLiteral("ConfirmDialog")),
+                 {{QStringLiteral("title"), QStringLiteral("Delete?")}});
+             return ui.navigator.topRoute();
+         }},
+        {"a menu", [&] { return openMenu(); }},
+    };
+    for (const auto& [what, open] : overlays) {
+        SCOPED_TRACE(what);
+        answered = false;
+        QPointer<QObject> overlay = open();
+        ASSERT_TRUE(overlay);
+        ASSERT_TRUE(waitFor([&] { return overlay->property("opened").toBool(); }));
+        QPointer<QQuickItem> had = root.window->activeFocusItem();
+        ASSERT_TRUE(had && TopLayerGuard::inOverlay(had));
+
+        ask();
+        ASSERT_TRUE(focused("approveButton"));
+        EXPECT_TRUE(TopLayerGuard::onTop(item("approveButton")));
+        EXPECT_FALSE(TopLayerGuard::onTop(had));
+        QTest::keyClick(root.window, Qt::Key_Escape);
+        EXPECT_EQ(ui.navigator.topRoute(), page.data());
+        QTest::keyClick(root.window, Qt::Key_Tab);
+        EXPECT_TRUE(focused("declineButton"));
+        EXPECT_TRUE(overlay->property("visible").toBool());
+
+        ASSERT_TRUE(clickItem(root.window, QStringLiteral("declineButton")));
+        ASSERT_TRUE(waitFor([&] { return answered; }, 10'000));
+        EXPECT_EQ(phone.surface.notices.last(), (Notice{QStringLiteral("Desk: Pairing request declined"), true}));
+        ASSERT_TRUE(waitFor([&] { return !page; }));
+        ASSERT_TRUE(waitFor([&] { return had && had->hasActiveFocus(); }));
+        QTest::keyClick(root.window, Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([&] { return !overlay || !overlay->property("visible").toBool(); }));
+        EXPECT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 0; }));
+    }
+}
+
+// What arrives beneath while the page is open (a notice, a dialog, a sheet coming back, a page
+// such as the file browser, the window shown again by a second start) leaves the focus with
+// the page; once it has gone, the focus goes to what arrived.
+TEST_F(PairingRequestPage, WhatArrivesBeneathLeavesTheFocusWithThePage)
+{
+    std::shared_ptr<test::PendingRoute> arrived;
+    QPointer<QObject> sheet;
+    const std::vector<std::tuple<const char*, std::function<void()>, const char*>> arrivals{
+        {"a notice", [&] { ui.notices.show(QStringLiteral("Command sent")); }, nullptr},
+        {"a dialog", [&] {
+             arrived = test::startRoute(ui.navigator, Route::dialog(QStringLiteral("TextInputDialog")),
+                 {{QStringLiteral("title"), QStringLiteral("Open URL")}});
+         }, "textField"},
+        {"a sheet coming back", [&] { sheet->setProperty("steppedAside", false); }, "messageButton"},
+        {"a page", [&] {
+             arrived = test::startRoute(ui.navigator, Route::page(QStringLiteral("AboutPage")),
+                 {{QStringLiteral("standalone"), true}});
+         }, nullptr},
+        {"the window shown again", [&] {
+             root.window->show();
+             root.window->requestActivate();
+         }, nullptr},
+    };
+    for (const auto& [what, arrive, takesFocus] : arrivals) {
+        SCOPED_TRACE(what);
+        answered = false;
+        if (std::string_view(what) == "a sheet coming back") {
+            // A sheet that stepped aside for a page, as the remote panel does for the browser.
+            arrived = test::startRoute(ui.navigator, Route::sheet(QStringLiteral("MessagePanel")),
+                {{QStringLiteral("title"), QStringLiteral("Remote")}});
+            sheet = ui.navigator.topRoute();
+            ASSERT_TRUE(waitFor([&] { return sheet->property("opened").toBool(); }));
+            sheet->setProperty("steppedAside", true);
+            ASSERT_TRUE(waitFor([&] { return !sheet->property("visible").toBool(); }));
+        }
+        ask();
+        ASSERT_TRUE(focused("approveButton"));
+        arrive();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(focused("approveButton"));
+        ASSERT_TRUE(clickItem(root.window, QStringLiteral("declineButton")));
+        ASSERT_TRUE(waitFor([&] { return answered; }, 10'000));
+        ASSERT_TRUE(waitFor([&] { return !page; }));
+        if (takesFocus) {
+            EXPECT_TRUE(focused(takesFocus));
+        }
+        ui.navigator.popToRoot();
+        ASSERT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 0; }));
+    }
+}
+
+// "Advanced", then Escape in the editor: the focus is back on "Advanced", so the next Return
+// opens the editor again rather than answering.
+TEST_F(PairingRequestPage, TheFocusComesBackToAdvancedWhenTheEditorCloses)
+{
+    ask();
+    openEditor();
+    QTest::keyClick(root.window, Qt::Key_Escape);
+    ASSERT_TRUE(topRouteIs("pairingRequestPage"));
+    EXPECT_TRUE(focused("advancedButton"));
+    QTest::keyClick(root.window, Qt::Key_Return);
+    ASSERT_TRUE(topRouteIs("permissionEditorDialog"));
+    EXPECT_FALSE(answered);
+    ui.navigator.popToRoot();
+    ASSERT_TRUE(waitFor([&] { return answered; }, 10'000));
+}
+
+// A name of 10 KB takes a few lines, cut, with the whole name as the label's description:
+// Approve and Decline stay inside a 480 x 800 window, and above a notice at its bottom.
+TEST_F(PairingRequestPage, ATenKilobyteNameLeavesApproveAndDeclineInTheWindow)
+{
+    root.window->resize(480, 800);
+    ASSERT_TRUE(waitFor([&] { return root.window->width() == 480 && root.window->height() == 800; }));
+    FavoriteDevice requester;
+    requester.alias = QString(10 * 1024, QLatin1Char('W'));
+    for (int i = 0; i < requester.alias.size(); i += 12)
+        requester.alias[i] = QLatin1Char(' ');
+    requester.ip = QStringLiteral("192.168.0.42");
+    auto model = std::make_unique<PairingRequestModel>(requester, nullptr, nullptr, ui.notices, ui.texts, ui.navigator,
+        PermissionEditorSystem{true, QStringLiteral("Linux")});
+    auto shown = test::startRoute(ui.navigator,
+        Route::page(QStringLiteral("PairingRequestPage")).withModel(std::move(model)).onTop());
+    ASSERT_TRUE(topRouteIs("pairingRequestPage", [](QObject* top) { return top->property("opacity").toDouble() == 1.0; }));
+    QQuickItem* name = item("pairingName");
+    ASSERT_TRUE(name);
+    EXPECT_LE(name->property("lineCount").toInt(), 3);
+    EXPECT_TRUE(name->property("truncated").toBool());
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(name);
+    ASSERT_TRUE(access);
+    EXPECT_EQ(access->text(QAccessible::Description), requester.alias);
+    const auto inside = [&](const QRectF& window) {
+        return waitFor([&] {
+            for (const char* button : {"approveButton", "declineButton"}) {
+                QQuickItem* b = item(button);
+                if (!b || !window.contains(b->mapRectToScene(QRectF(0, 0, b->width(), b->height()))))
+                    return false;
+            }
+            return true;
+        });
+    };
+    EXPECT_TRUE(inside(QRectF(0, 0, root.window->width(), root.window->height())));
+    ui.notices.show(QStringLiteral("Command sent"));
+    ASSERT_TRUE(waitFor([&] { return root.window->property("noticeBottomRoom").toReal() > 0; }));
+    EXPECT_TRUE(inside(QRectF(0, 0, root.window->width(),
+        root.window->height() - root.window->property("noticeBottomRoom").toReal())));
+    ui.navigator.popToRoot();
+    ASSERT_TRUE(waitFor([&] { return shown->done; }));
 }
 
 } // namespace

@@ -527,6 +527,31 @@ TEST_F(RemotePanel, TheSheetShowsTheButtonsAndThenTheOfflineText)
     EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
 }
 
+// In a right-to-left language the grid is mirrored, all but its transport row, which keeps
+// Previous at the left and Next at the right, as players do.
+TEST_F(RemotePanel, RightToLeftOnlyTheTransportRowKeepsItsOrder)
+{
+    test::QmlWarningGuard guard;
+    auto root = test::loadRoot(ui, 800);
+    ASSERT_TRUE(root.window);
+    test::runTask(ui.texts.applyLocale(AppLocale::ar));
+    auto sheet = test::startRoute(ui.navigator,
+        Route::sheet(QStringLiteral("RemoteControlPanel")).withModel(open(stateOf(MediaPlaybackState::playing, false))));
+    ASSERT_TRUE(test::waitFor([&] { return test::findItem(root.window, QStringLiteral("remoteAction_8")); }));
+    const auto x = [&](int i) {
+        QQuickItem* button = test::findItem(root.window, QStringLiteral("remoteAction_%1").arg(i));
+        return button->mapToScene(QPointF(button->width() / 2, 0)).x();
+    };
+    ASSERT_TRUE(test::waitFor([&] { return x(0) < x(1) && x(1) < x(2); })) << x(0) << " " << x(1) << " " << x(2);
+    EXPECT_GT(x(3), x(4));
+    EXPECT_GT(x(4), x(5));
+    EXPECT_GT(x(6), x(8));
+    ui.navigator.popToRoot();
+    ASSERT_TRUE(test::waitFor([&] { return sheet->done; }));
+    test::runTask(ui.texts.applyLocale(AppLocale::en));
+    EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
+}
+
 // The file browser rises over the sheet; when it goes, by a choice or by Escape, the sheet
 // is back with the keyboard focus on the button that opened it, and Escape closes it.
 TEST_F(RemotePanel, TheSheetTakesTheFocusBackWhenTheFileBrowserGoes)
