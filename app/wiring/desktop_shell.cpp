@@ -11,19 +11,20 @@
 #include "protocol/device_controller.h"
 #include "ui/shell/app_shortcuts.h"
 #include "ui/shell/navigator.h"
+#include "ui/shell/root_window_host.h"
 #include "wiring/app_providers.h"
 
 #include <QQuickWindow>
 
 namespace couchwave {
 
-DesktopShell::DesktopShell(StateContainer& container, QQuickWindow& window, TranslationSettings& translations,
+DesktopShell::DesktopShell(StateContainer& container, RootWindowHost& windows, TranslationSettings& translations,
     AppExit& exit, TimerSource& timers, QObject* parent)
     : QObject(parent)
     , m_container(container)
     , m_translations(translations)
     , m_exit(exit)
-    , m_window(std::make_unique<QtShellWindow>(window))
+    , m_window(std::make_unique<QtShellWindow>([&windows]() -> QWindow* { return windows.ensureWindow(); }))
     , m_tray(std::make_unique<TrayShell>())
 {
     PreferencesStore& store = *container.read(persistenceProvider).preferences;
@@ -48,8 +49,8 @@ DesktopShell::DesktopShell(StateContainer& container, QQuickWindow& window, Tran
 
     exit.setWindow(m_window.get());
     exit.setRemoveTray([this] { m_tray->removeTray(); });
-    m_shortcuts = std::make_unique<AppShortcuts>(
-        window, container.read(navigatorProvider), [this] { m_exit.exitApp(); });
+    connect(&windows, &RootWindowHost::windowMade, this, &DesktopShell::onWindowMade);
+    connect(&windows, &RootWindowHost::windowGoing, this, &DesktopShell::onWindowGoing);
     // A second start and an approved pairing bring this window forward.
     container.read(deviceControllerProvider).setShowMainWindow([shell = QPointer<WindowShell>(m_shell.get())] {
         if (shell)
@@ -57,6 +58,8 @@ DesktopShell::DesktopShell(StateContainer& container, QQuickWindow& window, Tran
     });
 
     m_shell->restoreWindowGeometry(readSavedWindowGeometry(store));
+    if (QQuickWindow* made = windows.window())
+        onWindowMade(made);
 }
 
 DesktopShell::~DesktopShell()
@@ -66,6 +69,19 @@ DesktopShell::~DesktopShell()
     m_exit.setRemoveTray({});
     m_shortcuts.reset();
     m_shell.reset();
+}
+
+void DesktopShell::onWindowMade(QQuickWindow* window)
+{
+    m_window->setWindow(window);
+    m_shortcuts = std::make_unique<AppShortcuts>(
+        *window, m_container.read(navigatorProvider), [this] { m_exit.exitApp(); });
+}
+
+void DesktopShell::onWindowGoing()
+{
+    m_shortcuts.reset();
+    m_window->setWindow(nullptr);
 }
 
 void DesktopShell::initTray()
