@@ -15,8 +15,16 @@
 #include "wiring/app_providers.h"
 
 #include <QQuickWindow>
+#include <QTimer>
 
 namespace couchwave {
+
+namespace {
+
+// As long as the services wait for a first frame that does not come.
+constexpr int kTrayLimitMs = 3000;
+
+} // namespace
 
 DesktopShell::DesktopShell(StateContainer& container, RootWindowHost& windows, TranslationSettings& translations,
     AppExit& exit, TimerSource& timers, QObject* parent)
@@ -40,7 +48,17 @@ DesktopShell::DesktopShell(StateContainer& container, RootWindowHost& windows, T
     connect(m_window.get(), &QtShellWindow::framed, m_shell.get(), &WindowShell::fitOnDisplay);
     connect(m_window.get(), &QtShellWindow::closeRequested, m_shell.get(), [this] { m_shell->onWindowClose(); });
 
-    initTray();
+    // Out of the way of the first frame: the tray comes after it, or on the next pass when no
+    // window is on its way (a start in the tray), and at the latest when a frame is overdue.
+    QTimer::singleShot(0, this, [this, &windows] {
+        QQuickWindow* shown = windows.window();
+        if (!shown || !shown->isVisible()) {
+            initTray();
+            return;
+        }
+        connect(shown, &QQuickWindow::frameSwapped, this, &DesktopShell::initTray, Qt::SingleShotConnection);
+        QTimer::singleShot(kTrayLimitMs, this, &DesktopShell::initTray);
+    });
     connect(m_tray.get(), &TrayShell::toggleRequested, m_shell.get(), &WindowShell::toggleMainWindow);
     connect(m_tray.get(), &TrayShell::showRequested, m_shell.get(), &WindowShell::showMainWindow);
     connect(m_tray.get(), &TrayShell::quitRequested, this, [this] { m_exit.exitApp(); });
@@ -51,10 +69,15 @@ DesktopShell::DesktopShell(StateContainer& container, RootWindowHost& windows, T
     exit.setRemoveTray([this] { m_tray->removeTray(); });
     connect(&windows, &RootWindowHost::windowMade, this, &DesktopShell::onWindowMade);
     connect(&windows, &RootWindowHost::windowGoing, this, &DesktopShell::onWindowGoing);
-    // A second start and an approved pairing bring this window forward.
+    // A second start and a pairing request bring this window forward. On a pass of its own:
+    // the window may have to be made first, and the second start waits for the answer.
     container.read(deviceControllerProvider).setShowMainWindow([shell = QPointer<WindowShell>(m_shell.get())] {
-        if (shell)
-            shell->showMainWindow();
+        if (!shell)
+            return;
+        QTimer::singleShot(0, shell, [shell] {
+            if (shell)
+                shell->showMainWindow();
+        });
     });
 
     m_shell->restoreWindowGeometry(readSavedWindowGeometry(store));

@@ -28,8 +28,9 @@ class DesktopShell : public QObject
 {
     Q_OBJECT
 public:
-    // Everything given must outlive the shell. Sets up the tray and places the window as
-    // saved; showing it is left to the caller.
+    // Everything given must outlive the shell. Places the window as saved, and sets up the
+    // tray once the loop runs (after the first frame of a window shown at the start);
+    // showing the window is left to the caller.
     DesktopShell(StateContainer& container, RootWindowHost& windows, TranslationSettings& translations,
         AppExit& exit, TimerSource& timers, QObject* parent = nullptr);
     ~DesktopShell() override;

@@ -40,9 +40,10 @@ struct HostServices
 //      initialised.
 // The window belongs to the root view, which needs the container (its brightness follows
 // the theme setting there); it is made only when first shown, and goes when closed to the
-// tray. Its shell (the tray, the saved geometry, the close button and the keys) is set up
-// before any window, and places each one before it is first shown. Throws what a step
-// throws; start-up then ends without a view.
+// tray. Its shell (the saved geometry, the close button and the keys) is set up before any
+// window, and places each one before it is first shown; the tray comes once the loop runs,
+// after the first frame of a window shown at the start. Throws what a step throws;
+// start-up then ends without a view.
 QCoro::Task<std::unique_ptr<StateContainer>> runStartup(QStringList arguments, HostServices host);
 
 // The running application: the container, the view tree and the window's shell, which go

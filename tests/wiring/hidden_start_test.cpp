@@ -93,7 +93,7 @@ TEST(HiddenStart, ServesPairsAndAnswersWithAWindowOnlyWhileOneIsShown)
         EXPECT_EQ(made(), Made(1, 1));
         QQuickWindow* window = app.root->windows()->window();
         ASSERT_TRUE(window);
-        EXPECT_TRUE(window->isVisible());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, kLimitMs));
         QObject* request = navigator.topRoute()->property("model").value<QObject*>();
         ASSERT_TRUE(request);
         QMetaObject::invokeMethod(request, "approve");
