@@ -6,7 +6,11 @@ environment; the anchor is a small ApplicationWindow in the Material style run b
 tool. Printed:
   - exec to the first window mapped (an X MapNotify seen on the root window), median of the
     runs, ours beside the anchor;
-  - resident memory (VmRSS) once idle with the window shown, ours beside the anchor;
+  - resident memory (VmRSS) and private memory (Private_Dirty of /proc/PID/smaps_rollup) once
+    idle with the window shown, ours beside the anchor;
+  - ours started hidden ("-startup", a tray host on the bus), 20 s after the start; then shown
+    from the tray (tray click to window mapped, beside our own cold start) and closed to the
+    tray again; and ours started shown and closed to the tray, each beside the hidden start;
   - what each nearby device costs: resident memory with that many verified devices listed,
     beside the same process before they came (both settled, after the app's own trims). The
     devices are small TLS servers in this process, each on its own address of 127.0.0.0/8
@@ -198,6 +202,21 @@ def resident_kib(pid):
             if line.startswith("VmRSS:"):
                 return int(line.split()[1])
     return 0
+
+
+def private_kib(pid):
+    """The process's own anonymous pages: Private_Dirty summed over its mappings."""
+    with open("/proc/%d/smaps_rollup" % pid) as f:
+        for line in f:
+            if line.startswith("Private_Dirty:"):
+                return int(line.split()[1])
+    return 0
+
+
+def memory_after(pid, seconds):
+    """(VmRSS, Private_Dirty) in KiB, `seconds` after now."""
+    time.sleep(seconds)
+    return resident_kib(pid), private_kib(pid)
 
 
 def settled_rss(pid, least=3.0, limit=20.0):
@@ -411,16 +430,27 @@ def print_device_cost(figures, asked):
           % (checked, steady / 1024, (steady - before) / max(1, many)))
 
 
+HIDDEN_SETTLE = 20.0
+
+
+def activate_tray_item(panel):
+    """A left click on the newest tray item, as a panel sends it."""
+    panel._item_call("/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", "(ii)", (0, 0))
+
+
 def measure_start_and_tray(display, args, apps, ours_env, log, source):
-    """Exec to window mapped and resident memory idle, each app beside the bare window (the
-    first of `apps`) in the same rounds; then ours closed to the tray."""
+    """Exec to window mapped and memory idle, each app beside the bare window (the first of
+    `apps`) in the same rounds; then ours started hidden, shown from the tray and closed to
+    it, and ours started shown and closed to the tray."""
     times = {name: [] for name, _, _ in apps}
     sizes = {name: [] for name, _, _ in apps}
+    privates = {name: [] for name, _, _ in apps}
     for _ in range(args.runs):
         for name, argv, env in apps:
             process, ms = launch(display, argv, env, log)
             times[name].append(ms)
             sizes[name].append(settled_rss(process.pid))
+            privates[name].append(private_kib(process.pid))
             stop(process)
 
     load = os.getloadavg()
@@ -429,22 +459,61 @@ def measure_start_and_tray(display, args, apps, ours_env, log, source):
     bare = apps[0][0]
     bare_ms = statistics.median(times[bare])
     bare_mb = statistics.median(sizes[bare]) / 1024
+    bare_private = statistics.median(privates[bare]) / 1024
     for name, _, _ in apps[1:]:
         ms = statistics.median(times[name])
-        print("exec to window mapped    %-9s %7.1f ms   bare window %7.1f ms   ratio %.2f (target <= 1.3)"
-              % (name, ms, bare_ms, ms / bare_ms))
+        ratios = [ours / anchor for ours, anchor in zip(times[name], times[bare])]
+        print("exec to window mapped    %-9s %7.1f ms   bare window %7.1f ms   ratio %.2f, median of pairs %.2f "
+              "(target <= 1.2)" % (name, ms, bare_ms, ms / bare_ms, statistics.median(ratios)))
     print("  runs: %s" % "   ".join("%s %s" % (name, " ".join("%.0f" % v for v in times[name])) for name, _, _ in apps))
     for name, _, _ in apps[1:]:
         mb = statistics.median(sizes[name]) / 1024
+        private = statistics.median(privates[name]) / 1024
         print("resident, idle, shown    %-9s %7.1f MB   bare window %7.1f MB   above %.1f MB (target <= 15)"
               % (name, mb, bare_mb, mb - bare_mb))
+        print("private, idle, shown     %-9s %7.1f MB   bare window %7.1f MB   above %.1f MB"
+              % (name, private, bare_private, private - bare_private))
+    ours_ms = statistics.median(times[apps[1][0]])
 
-    # Closed to the tray: a tray host on the session bus, so that closing hides the window.
+    # In the tray: a tray host on the session bus, so that closing hides the window.
     sys.path.insert(0, os.path.join(source, "tests", "robot"))
     import couchwave_robot
     panel = couchwave_robot.TrayPanel(display.env["DBUS_SESSION_BUS_ADDRESS"])
     panel.start()
-    if panel.ready.wait(30):
+    if not panel.ready.wait(30):
+        print("in the tray: no tray host")
+        return
+    try:
+        display.watcher.drain()
+        process = subprocess.Popen([args.app, "-startup"], env=ours_env, stdin=subprocess.DEVNULL, stdout=log,
+                                   stderr=subprocess.STDOUT)
+        try:
+            hidden_rss, hidden_private = memory_after(process.pid, HIDDEN_SETTLE)
+            print("started hidden, %2.0f s    ours %7.1f MB resident, %5.1f MB private (target <= 60, <= 10)"
+                  % (HIDDEN_SETTLE, hidden_rss / 1024, hidden_private / 1024))
+            deadline = time.monotonic() + 30
+            while not panel.items and time.monotonic() < deadline:
+                time.sleep(0.1)
+            if panel.items:
+                start = time.monotonic()
+                activate_tray_item(panel)
+                mapped = display.watcher.wait_map(MAP_LIMIT, process)
+                print("shown from the tray      ours %7.1f ms   (cold start to mapped %.1f ms)"
+                      % ((mapped - start) * 1000.0, ours_ms))
+                settled_rss(process.pid)
+                display.watcher.close_last()
+                if display.watcher.wait_unmap(30):
+                    tray_rss = settled_rss(process.pid)
+                    tray_private = private_kib(process.pid)
+                    print("hidden, shown, closed    ours %7.1f MB resident, %5.1f MB private   %+.1f MB private "
+                          "beside started hidden (target <= 5)"
+                          % (tray_rss / 1024, tray_private / 1024, (tray_private - hidden_private) / 1024))
+            else:
+                print("started hidden: no tray item came")
+        finally:
+            stop(process)
+
+        panel.items.clear()
         process, _ = launch(display, [args.app], ours_env, log)
         try:
             shown = settled_rss(process.pid)
@@ -454,13 +523,17 @@ def measure_start_and_tray(display, args, apps, ours_env, log, source):
             display.watcher.close_last()
             if display.watcher.wait_unmap(30):
                 tray = settled_rss(process.pid)
+                tray_private = private_kib(process.pid)
                 print("resident, closed to the tray       ours %7.1f MB   (%.1f MB with the window shown)"
                       % (tray / 1024, shown / 1024))
+                print("private, closed to the tray        ours %7.1f MB   %+.1f MB beside started hidden (target <= 5)"
+                      % (tray_private / 1024, (tray_private - hidden_private) / 1024))
             else:
                 print("closed to the tray: the window did not go")
         finally:
             stop(process)
-    panel.stop()
+    finally:
+        panel.stop()
 
 
 def main():
@@ -468,7 +541,7 @@ def main():
     source = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser.add_argument("--app", default=os.path.join(source, "build", "bin", "couchwave"))
     parser.add_argument("--qml", default=shutil.which("qml6") or "/usr/lib/qt6/bin/qml")
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--runs", type=int, default=9)
     parser.add_argument("--devices", type=int, default=50)
     parser.add_argument("--first-devices", type=int, default=10,
                         help="devices listed before the rest, for the marginal cost of one more (0: none)")

@@ -14,21 +14,70 @@ namespace couchwave {
 
 QtShellWindow::QtShellWindow(QWindow& window, QObject* parent)
     : QObject(parent)
-    , m_window(&window)
 {
-    window.installEventFilter(this);
-    connect(&window, &QWindow::activeChanged, this, [this] {
+    setWindow(&window);
+}
+
+QtShellWindow::QtShellWindow(WindowSource source, QObject* parent)
+    : QObject(parent)
+    , m_source(std::move(source))
+{
+}
+
+QtShellWindow::~QtShellWindow()
+{
+    setWindow(nullptr);
+}
+
+void QtShellWindow::keepPlacement()
+{
+    if (!m_window)
+        return;
+    m_placement.size = m_window->size();
+    if (m_window->isVisible() || !m_placement.centred) {
+        m_placement.position = m_window->position();
+        m_placement.centred = false;
+    }
+}
+
+void QtShellWindow::setWindow(QWindow* window)
+{
+    if (window == m_window)
+        return;
+    if (m_window) {
+        keepPlacement();
+        m_window->removeEventFilter(this);
+    }
+    for (const QMetaObject::Connection& connection : std::as_const(m_connections))
+        disconnect(connection);
+    m_connections.clear();
+    m_window = window;
+    m_framed = false;
+    m_activationAsked = false;
+    if (!window)
+        return;
+    window->installEventFilter(this);
+    m_connections.append(connect(window, &QWindow::activeChanged, this, [this] {
         if (m_window && m_window->isActive())
             m_activationAsked = false;
-    });
-    connect(&window, &QWindow::visibleChanged, this, [this](bool visible) {
+    }));
+    m_connections.append(connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
         if (!visible)
             m_activationAsked = false;
-    });
-    connect(&window, &QWindow::windowStateChanged, this, [this](Qt::WindowState state) {
+    }));
+    m_connections.append(connect(window, &QWindow::windowStateChanged, this, [this](Qt::WindowState state) {
         if (state == Qt::WindowMinimized)
             m_activationAsked = false;
-    });
+    }));
+    // A window made anew comes where the last one was, at its size.
+    if (!m_placement.minimumSize.isEmpty())
+        window->setMinimumSize(m_placement.minimumSize);
+    if (m_placement.size)
+        window->resize(*m_placement.size);
+    if (m_placement.position)
+        window->setPosition(*m_placement.position);
+    else if (m_placement.centred)
+        centre();
 }
 
 bool QtShellWindow::eventFilter(QObject* watched, QEvent* event)
@@ -59,6 +108,8 @@ bool QtShellWindow::eventFilter(QObject* watched, QEvent* event)
 
 bool QtShellWindow::show()
 {
+    if (!m_window && m_source)
+        setWindow(m_source());
     if (!m_window)
         return false;
     m_window->setWindowStates(m_window->windowStates() & ~Qt::WindowMinimized);
@@ -72,9 +123,11 @@ bool QtShellWindow::show()
 
 bool QtShellWindow::hide()
 {
+    // No window is as hidden as a hidden one.
     if (!m_window)
-        return false;
+        return true;
     m_activationAsked = false;
+    keepPlacement();
     m_window->hide();
     // In the tray nobody sees the window: what its scene holds for drawing (graphics
     // resources, decoded images) goes, and so does the heap left free by it. A window shown
@@ -109,34 +162,44 @@ bool QtShellWindow::positionsKnown() const
 // saved place comes back as it was instead of moving by the frame at each start.
 QPointF QtShellWindow::position() const
 {
-    return m_window ? QPointF(m_window->position()) : QPointF();
+    if (m_window)
+        return QPointF(m_window->position());
+    return QPointF(m_placement.position.value_or(QPoint()));
 }
 
 QSizeF QtShellWindow::size() const
 {
-    return m_window ? QSizeF(m_window->size()) : QSizeF();
+    if (m_window)
+        return QSizeF(m_window->size());
+    return QSizeF(m_placement.size.value_or(QSize()));
 }
 
 void QtShellWindow::setMinimumSize(const QSizeF& size)
 {
+    m_placement.minimumSize = size.toSize();
     if (m_window)
         m_window->setMinimumSize(size.toSize());
 }
 
 void QtShellWindow::resize(const QSizeF& size)
 {
+    m_placement.size = size.toSize();
     if (m_window)
         m_window->resize(size.toSize());
 }
 
 void QtShellWindow::setPosition(const QPointF& position)
 {
+    m_placement.position = position.toPoint();
+    m_placement.centred = false;
     if (m_window)
         m_window->setPosition(position.toPoint());
 }
 
 void QtShellWindow::centre()
 {
+    m_placement.centred = true;
+    m_placement.position.reset();
     if (!m_window)
         return;
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());

@@ -9,6 +9,9 @@
 #include <QSizeF>
 #include <QWindow>
 
+#include <functional>
+#include <optional>
+
 namespace couchwave {
 
 // What the shell asks of the window manager and of the displays. Calls that can fail
@@ -45,12 +48,22 @@ public:
 };
 
 // A QWindow as the shell sees it. It keeps the window manager's close button from closing
-// the window and reports moves, resizes and close requests instead.
+// the window and reports moves, resizes and close requests instead. The window may come and
+// go: while there is none, the shell's placement is kept and given to the next one, and
+// show() asks the window source for one.
 class QtShellWindow final : public QObject, public ShellWindow
 {
     Q_OBJECT
 public:
+    using WindowSource = std::function<QWindow*()>;
+
     explicit QtShellWindow(QWindow& window, QObject* parent = nullptr);
+    // With no window yet: `source` makes one when it is to be shown.
+    explicit QtShellWindow(WindowSource source, QObject* parent = nullptr);
+    ~QtShellWindow() override;
+
+    // The window from now on (none when it goes); it takes the place and size kept.
+    void setWindow(QWindow* window);
 
     bool show() override;
     bool hide() override;
@@ -81,7 +94,21 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the shell asked of the window, for the next one.
+    struct Placement
+    {
+        QSize minimumSize;
+        std::optional<QSize> size;
+        std::optional<QPoint> position;
+        bool centred = false;
+    };
+
+    void keepPlacement();
+
     QPointer<QWindow> m_window;
+    WindowSource m_source;
+    Placement m_placement;
+    QList<QMetaObject::Connection> m_connections;
     bool m_framed = false;
     // From show() until the window becomes active, or is hidden or minimized. The window
     // manager activates the window at once, but the application hears of it only when it

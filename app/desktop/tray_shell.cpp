@@ -112,6 +112,9 @@ void TrayShell::initTray(const Labels& labels)
 {
     // A second call replaces the icon rather than adding one.
     removeTray();
+    // A headless run has no tray and never will: Qt's fallback would only watch in vain.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
     m_menu = std::make_unique<QMenu>();
     QAction* open = m_menu->addAction(labels.show);
     open->setObjectName(QStringLiteral("open"));

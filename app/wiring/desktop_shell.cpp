@@ -11,19 +11,28 @@
 #include "protocol/device_controller.h"
 #include "ui/shell/app_shortcuts.h"
 #include "ui/shell/navigator.h"
+#include "ui/shell/root_window_host.h"
 #include "wiring/app_providers.h"
 
 #include <QQuickWindow>
+#include <QTimer>
 
 namespace couchwave {
 
-DesktopShell::DesktopShell(StateContainer& container, QQuickWindow& window, TranslationSettings& translations,
+namespace {
+
+// As long as the services wait for a first frame that does not come.
+constexpr int kTrayLimitMs = 3000;
+
+} // namespace
+
+DesktopShell::DesktopShell(StateContainer& container, RootWindowHost& windows, TranslationSettings& translations,
     AppExit& exit, TimerSource& timers, QObject* parent)
     : QObject(parent)
     , m_container(container)
     , m_translations(translations)
     , m_exit(exit)
-    , m_window(std::make_unique<QtShellWindow>(window))
+    , m_window(std::make_unique<QtShellWindow>([&windows]() -> QWindow* { return windows.ensureWindow(); }))
     , m_tray(std::make_unique<TrayShell>())
 {
     PreferencesStore& store = *container.read(persistenceProvider).preferences;
@@ -39,7 +48,17 @@ DesktopShell::DesktopShell(StateContainer& container, QQuickWindow& window, Tran
     connect(m_window.get(), &QtShellWindow::framed, m_shell.get(), &WindowShell::fitOnDisplay);
     connect(m_window.get(), &QtShellWindow::closeRequested, m_shell.get(), [this] { m_shell->onWindowClose(); });
 
-    initTray();
+    // Out of the way of the first frame: the tray comes after it, or on the next pass when no
+    // window is on its way (a start in the tray), and at the latest when a frame is overdue.
+    QTimer::singleShot(0, this, [this, &windows] {
+        QQuickWindow* shown = windows.window();
+        if (!shown || !shown->isVisible()) {
+            initTray();
+            return;
+        }
+        connect(shown, &QQuickWindow::frameSwapped, this, &DesktopShell::initTray, Qt::SingleShotConnection);
+        QTimer::singleShot(kTrayLimitMs, this, &DesktopShell::initTray);
+    });
     connect(m_tray.get(), &TrayShell::toggleRequested, m_shell.get(), &WindowShell::toggleMainWindow);
     connect(m_tray.get(), &TrayShell::showRequested, m_shell.get(), &WindowShell::showMainWindow);
     connect(m_tray.get(), &TrayShell::quitRequested, this, [this] { m_exit.exitApp(); });
@@ -48,15 +67,22 @@ DesktopShell::DesktopShell(StateContainer& container, QQuickWindow& window, Tran
 
     exit.setWindow(m_window.get());
     exit.setRemoveTray([this] { m_tray->removeTray(); });
-    m_shortcuts = std::make_unique<AppShortcuts>(
-        window, container.read(navigatorProvider), [this] { m_exit.exitApp(); });
-    // A second start and an approved pairing bring this window forward.
+    connect(&windows, &RootWindowHost::windowMade, this, &DesktopShell::onWindowMade);
+    connect(&windows, &RootWindowHost::windowGoing, this, &DesktopShell::onWindowGoing);
+    // A second start and a pairing request bring this window forward. On a pass of its own:
+    // the window may have to be made first, and the second start waits for the answer.
     container.read(deviceControllerProvider).setShowMainWindow([shell = QPointer<WindowShell>(m_shell.get())] {
-        if (shell)
-            shell->showMainWindow();
+        if (!shell)
+            return;
+        QTimer::singleShot(0, shell, [shell] {
+            if (shell)
+                shell->showMainWindow();
+        });
     });
 
     m_shell->restoreWindowGeometry(readSavedWindowGeometry(store));
+    if (QQuickWindow* made = windows.window())
+        onWindowMade(made);
 }
 
 DesktopShell::~DesktopShell()
@@ -66,6 +92,19 @@ DesktopShell::~DesktopShell()
     m_exit.setRemoveTray({});
     m_shortcuts.reset();
     m_shell.reset();
+}
+
+void DesktopShell::onWindowMade(QQuickWindow* window)
+{
+    m_window->setWindow(window);
+    m_shortcuts = std::make_unique<AppShortcuts>(
+        *window, m_container.read(navigatorProvider), [this] { m_exit.exitApp(); });
+}
+
+void DesktopShell::onWindowGoing()
+{
+    m_shortcuts.reset();
+    m_window->setWindow(nullptr);
 }
 
 void DesktopShell::initTray()

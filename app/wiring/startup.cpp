@@ -29,15 +29,19 @@ namespace {
 
 constexpr int kImageCacheKiB = 128 * 1024;
 
-struct RunningApplication
-{
-    std::unique_ptr<StateContainer> container;
-    std::unique_ptr<RootScope> root;
-    std::unique_ptr<DesktopShell> shell;
-};
+} // namespace
 
-// Runs start-up, keeps the container, the view tree and the window's shell in `app` for the
-// life of the loop, and ends the process when start-up fails.
+RunningApplication::RunningApplication() = default;
+
+RunningApplication::~RunningApplication()
+{
+    // The shell and the views read the container; everything it holds goes before the
+    // application object.
+    shell.reset();
+    root.reset();
+    container.reset();
+}
+
 QCoro::Task<void> startApplication(QStringList arguments, HostServices host, RunningApplication* app)
 {
     std::unique_ptr<StateContainer>* container = &app->container;
@@ -57,8 +61,8 @@ QCoro::Task<void> startApplication(QStringList arguments, HostServices host, Run
     *root = std::make_unique<RootScope>(**container, (*container)->read(deviceControllerProvider),
         createAppServices(**container), std::make_unique<AppHomeScreens>(**container));
     // The shell places the window before it is first shown.
-    const auto makeShell = [app](QQuickWindow& window) {
-        app->shell = std::make_unique<DesktopShell>(*app->container, window,
+    const auto makeShell = [app](RootWindowHost& windows) {
+        app->shell = std::make_unique<DesktopShell>(*app->container, windows,
             app->container->read(translationSettingsProvider), app->container->read(appExitProvider),
             app->container->read(timerSourceProvider));
     };
@@ -67,8 +71,6 @@ QCoro::Task<void> startApplication(QStringList arguments, HostServices host, Run
         QCoreApplication::exit(1);
     }
 }
-
-} // namespace
 
 QCoro::Task<std::unique_ptr<StateContainer>> runStartup(QStringList arguments, HostServices host)
 {
@@ -127,15 +129,13 @@ QCoro::Task<std::unique_ptr<StateContainer>> runStartup(QStringList arguments, H
 
 int runApplication(const QStringList& arguments, HostServices host)
 {
-    RunningApplication app;
-    // Started from the loop, so a failure's exit() reaches the running loop.
-    QTimer::singleShot(0, [&arguments, host, &app] { startApplication(arguments, host, &app); });
-    const int code = QCoreApplication::exec();
-    // The shell and the views read the container; everything it holds goes before the
-    // application object.
-    app.shell.reset();
-    app.root.reset();
-    app.container.reset();
+    int code = 0;
+    {
+        RunningApplication app;
+        // Started from the loop, so a failure's exit() reaches the running loop.
+        QTimer::singleShot(0, [&arguments, host, &app] { startApplication(arguments, host, &app); });
+        code = QCoreApplication::exec();
+    }
     // What their going woke (a sleep of theirs, a save's callers) ends now, while the
     // loop's events are still delivered.
     QCoreApplication::sendPostedEvents();

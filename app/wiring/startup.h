@@ -12,6 +12,9 @@
 
 namespace couchwave {
 
+class DesktopShell;
+class RootScope;
+
 inline constexpr const char* kApplicationName = "Couchwave";
 
 // What the host program owns for the life of the process and lends to the App: the channel
@@ -36,9 +39,29 @@ struct HostServices
 //      device information, the arguments, the dynamic colours) and the host's services,
 //      initialised.
 // The window belongs to the root view, which needs the container (its brightness follows
-// the theme setting there); its shell (the tray, the saved geometry, the close button and
-// the keys) is set up once the window exists, before it is first shown. Throws what a step throws; start-up then ends without a view.
+// the theme setting there); it is made only when first shown, and goes when closed to the
+// tray. Its shell (the saved geometry, the close button and the keys) is set up before any
+// window, and places each one before it is first shown; the tray comes once the loop runs,
+// after the first frame of a window shown at the start. Throws what a step throws;
+// start-up then ends without a view.
 QCoro::Task<std::unique_ptr<StateContainer>> runStartup(QStringList arguments, HostServices host);
+
+// The running application: the container, the view tree and the window's shell, which go
+// in this order's reverse.
+struct RunningApplication
+{
+    RunningApplication();
+    ~RunningApplication();
+
+    std::unique_ptr<StateContainer> container;
+    std::unique_ptr<RootScope> root;
+    std::unique_ptr<DesktopShell> shell;
+};
+
+// Runs start-up and keeps what it made in `app`, which must outlive the loop: the root view
+// inside the container, its window shown unless "/startup" or "-startup" is given. A failed
+// start-up is logged and exits the loop with 1, a hand-off to a running instance with 0.
+QCoro::Task<void> startApplication(QStringList arguments, HostServices host, RunningApplication* app);
 
 // The App's entry point, called by the host's main() once the QApplication exists, with
 // the process's arguments without the program. Runs start-up on the event loop, then the

@@ -70,5 +70,47 @@ TEST_F(TrayToggle, AWindowTheUserLeftForAnotherIsShownAgainAndThenHidden)
     EXPECT_FALSE(shellWindow.isInFront());
 }
 
+// The window comes and goes with the application's window host: with none, the shell's
+// placement is kept, and each window made anew takes the place and size the last one had.
+TEST(ShellWindowThatComesAndGoes, EachNewWindowComesAtThePlaceAndSizeOfTheLast)
+{
+    std::unique_ptr<QWindow> window;
+    int made = 0;
+    QtShellWindow shellWindow([&]() -> QWindow* {
+        ++made;
+        window = std::make_unique<QWindow>();
+        return window.get();
+    });
+    test::FakeTimerSource timers;
+    AppExit exit{timers, [] {}};
+    WindowShell shell(shellWindow, exit, timers, WindowShell::Options{});
+    shell.restoreWindowGeometry(WindowGeometry{QPointF(120, 80), QSizeF(640, 560)});
+    EXPECT_EQ(made, 0);
+    EXPECT_FALSE(shellWindow.isInFront());
+    EXPECT_TRUE(shellWindow.hide());
+
+    shell.toggleMainWindow();
+    ASSERT_EQ(made, 1);
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_EQ(window->size(), QSize(640, 560));
+    EXPECT_EQ(window->minimumSize(), QSize(int(kMinimumWindowWidth), int(kMinimumWindowHeight)));
+    window->setPosition(200, 150);
+    window->resize(700, 600);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->position() == QPoint(200, 150) && window->size() == QSize(700, 600); }));
+
+    shell.hideMainWindow();
+    shellWindow.setWindow(nullptr);
+    window.reset();
+    EXPECT_EQ(shellWindow.position(), QPointF(200, 150));
+    EXPECT_EQ(shellWindow.size(), QSizeF(700, 600));
+    EXPECT_FALSE(shellWindow.isInFront());
+
+    shell.showMainWindow();
+    ASSERT_EQ(made, 2);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->position(), QPoint(200, 150));
+    EXPECT_EQ(window->size(), QSize(700, 600));
+}
+
 } // namespace
 } // namespace couchwave

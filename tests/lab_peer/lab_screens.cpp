@@ -48,7 +48,7 @@ bool LabScreens::start()
     connect(&m_container.read(navigatorProvider), &Navigator::routeOpened, this, &LabScreens::onRouteOpened);
     if (!m_root->start(true))
         return false;
-    m_home = qobject_cast<HomeModel*>(m_root->view()->window()->property("homeModel").value<QObject*>());
+    m_home = m_root->home();
     if (!m_home)
         return false;
     for (NotifierBase* source : std::initializer_list<NotifierBase*>{

@@ -221,53 +221,86 @@ private:
     ino_t m_inode = 0;
 };
 
-// Two starts on one store in the same moment: the one that takes the store serves, the other
-// hands over to it (its window is asked to come forward) and ends, never running on a copy
-// of the store of its own.
-TEST(Startup, TwoStartsAtOnceLeaveOneProcessThatServes)
+// Two starts on one store: the one that takes the store serves, the other hands over to it
+// (its window is asked to come forward) and ends, never running on a copy of the store of
+// its own. Either in the same moment, or the second while the first runs hidden ("-startup")
+// on a desktop with no tray: that one then shows its window and runs on.
+TEST(Startup, TwoStartsLeaveOneProcessThatServes)
 {
     const QString flock = QStandardPaths::findExecutable(QStringLiteral("flock"));
     if (flock.isEmpty())
         GTEST_SKIP() << "flock (util-linux) is not installed";
+    struct Case
+    {
+        const char* name;
+        QStringList firstArguments;
+        bool together;
+    };
+    const Case cases[] = {
+        {"at once", {}, true},
+        {"the second while the first runs hidden without a tray", {QStringLiteral("--verbose"), QStringLiteral("-startup")},
+            false},
+    };
     constexpr int kRounds = 20;
     // Bounded on a loaded machine: no round starts after the budget, and each waits at most
     // kRoundLimitMs for what it needs.
     constexpr qint64 kBudgetMs = 100'000;
     constexpr int kRoundLimitMs = 40'000;
-    QElapsedTimer elapsed;
-    elapsed.start();
-    int round = 0;
-    for (; round < kRounds && (round == 0 || elapsed.elapsed() < kBudgetMs); ++round) {
-        SCOPED_TRACE(round);
-        test::TempConfigHome home;
-        const int port = test::freeTcpPort();
-        home.writePreferences(QStringLiteral(R"({"port": %1})").arg(port).toUtf8());
-        StartBarrier barrier;
-        const QStringList arguments = barrier.behind(QStringLiteral(COUCHWAVE_BINARY_DIR "/bin/couchwave"), {});
-        CouchwaveProcess first(home, arguments, flock);
-        CouchwaveProcess second(home, arguments, flock);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return barrier.waiting() == 2; }, kRoundLimitMs));
-        barrier.release();
+    const QString program = QStringLiteral(COUCHWAVE_BINARY_DIR "/bin/couchwave");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QElapsedTimer elapsed;
+        elapsed.start();
+        int round = 0;
+        for (; round < kRounds && (round == 0 || elapsed.elapsed() < kBudgetMs); ++round) {
+            SCOPED_TRACE(round);
+            test::TempConfigHome home;
+            const int port = test::freeTcpPort();
+            home.writePreferences(QStringLiteral(R"({"port": %1})").arg(port).toUtf8());
+            const QString served = QStringLiteral("[Server] Server started. (Port: %1, HTTPS only)").arg(port);
+            StartBarrier barrier;
+            CouchwaveProcess first(home, barrier.behind(program, c.firstArguments), flock);
+            std::unique_ptr<CouchwaveProcess> later;
+            if (!c.together) {
+                barrier.release();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return first.output().contains(served); }, kRoundLimitMs))
+                    << first.output().toStdString();
+                later = std::make_unique<CouchwaveProcess>(home, QStringList{}, program);
+            } else {
+                later = std::make_unique<CouchwaveProcess>(home, barrier.behind(program, {}), flock);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return barrier.waiting() == 2; }, kRoundLimitMs));
+                barrier.release();
+            }
+            CouchwaveProcess& second = *later;
 
-        const QString served = QStringLiteral("[Server] Server started. (Port: %1, HTTPS only)").arg(port);
-        CouchwaveProcess* server = nullptr;
-        CouchwaveProcess* other = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            for (CouchwaveProcess* app : {&first, &second})
-                if (app->process().state() == QProcess::NotRunning)
-                    other = app;
-            return other != nullptr;
-        }, kRoundLimitMs)) << first.output().toStdString() << second.output().toStdString();
-        server = other == &first ? &second : &first;
-        EXPECT_EQ(other->process().exitCode(), 0) << other->output().toStdString();
-        EXPECT_TRUE(other->output().contains(QStringLiteral("Another instance is running; it shows its window")))
-            << other->output().toStdString();
-        EXPECT_FALSE(other->output().contains(QStringLiteral("Server started"))) << other->output().toStdString();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server->output().contains(served); }, kRoundLimitMs))
-            << server->output().toStdString();
-        EXPECT_EQ(server->process().state(), QProcess::Running);
+            CouchwaveProcess* server = nullptr;
+            CouchwaveProcess* other = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                for (CouchwaveProcess* app : {&first, &second})
+                    if (app->process().state() == QProcess::NotRunning)
+                        other = app;
+                return other != nullptr;
+            }, kRoundLimitMs)) << first.output().toStdString() << second.output().toStdString();
+            server = other == &first ? &second : &first;
+            EXPECT_EQ(other->process().exitCode(), 0) << other->output().toStdString();
+            EXPECT_TRUE(other->output().contains(QStringLiteral("Another instance is running; it shows its window")))
+                << other->output().toStdString();
+            EXPECT_FALSE(other->output().contains(QStringLiteral("Server started"))) << other->output().toStdString();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return server->output().contains(served); }, kRoundLimitMs))
+                << server->output().toStdString();
+            if (!c.together) {
+                EXPECT_EQ(server, &first);
+                // The window is shown and drawn, and the process runs on.
+                EXPECT_TRUE(QTest::qWaitFor(
+                    [&] { return first.output().contains(QStringLiteral("The window shows its first frame")); },
+                    kRoundLimitMs))
+                    << first.output().toStdString();
+                EXPECT_FALSE(first.output().contains(QStringLiteral("Exit announcement to"))) << first.output().toStdString();
+            }
+            EXPECT_EQ(server->process().state(), QProcess::Running) << server->output().toStdString();
+        }
+        std::printf("%s: %d rounds in %lld ms\n", c.name, round, static_cast<long long>(elapsed.elapsed()));
     }
-    std::printf("%d rounds in %lld ms\n", round, static_cast<long long>(elapsed.elapsed()));
 }
 
 } // namespace

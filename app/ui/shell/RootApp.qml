@@ -37,46 +37,11 @@ ApplicationWindow {
         ColorAnimation { duration: 200 }
     }
 
-    // The pages exist while the window shows, while a route is open (so a window closed to
-    // the tray comes back as it was left), and until the home page has started the services;
-    // otherwise the tray keeps no scene, and showing the window builds it again.
-    readonly property bool sceneWanted: visible || Navigator.sceneNeeded || !homeModel.servicesStarted
-
-    // The route stack while the pages exist; null while the window has let them go.
+    // The route stack; the window is made when it is first wanted and goes, with its pages,
+    // when it is hidden with nothing open on it.
     property RouteStack scene: null
 
-    // Tells the root view that the pages have gone, so it can give their memory back.
-    signal sceneReleased()
-
-    function buildScene() {
-        if (!window.scene)
-            window.scene = sceneComponent.createObject(window.contentItem);
-    }
-
-    onSceneWantedChanged: {
-        if (sceneWanted)
-            buildScene();
-        else
-            release.restart();
-    }
-    Component.onCompleted: {
-        buildScene();
-        Navigator.setHost(window);
-    }
-    Component.onDestruction: Navigator.setHost(null)
-
-    // Let go on a later pass of the loop, never from inside a handler of the pages.
-    Timer {
-        id: release
-        interval: 0
-        onTriggered: {
-            if (window.sceneWanted || !window.scene)
-                return;
-            window.scene.destroy();
-            window.scene = null;
-            window.sceneReleased();
-        }
-    }
+    Component.onCompleted: window.scene = sceneComponent.createObject(window.contentItem)
 
     // Made by hand rather than as a repeater's delegate: there, the popups' and the drawer's
     // transitions never came to their end.

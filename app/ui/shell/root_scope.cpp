@@ -20,6 +20,7 @@
 #include "ui/shell/navigator.h"
 #include "ui/shell/onboarding_model.h"
 #include "ui/shell/root_view.h"
+#include "ui/shell/root_window_host.h"
 #include "ui/shell/server_event_notices.h"
 #include "ui/shell/snackbar_service.h"
 #include "ui/shell/window_objects.h"
@@ -59,7 +60,7 @@ RootScope::~RootScope()
     // still open declines as it goes.
     if (m_pairing)
         m_devices.setPairingDecision(nullptr);
-    m_view.reset();
+    m_windows.reset();
     m_pairing.reset();
     m_screens.reset();
     m_welcome.reset();
@@ -69,7 +70,12 @@ RootScope::~RootScope()
     m_services.reset();
 }
 
-bool RootScope::start(bool hidden, const std::function<void(QQuickWindow&)>& beforeShow)
+RootView* RootScope::view() const
+{
+    return m_windows ? m_windows->view() : nullptr;
+}
+
+bool RootScope::start(bool hidden, const std::function<void(RootWindowHost&)>& beforeShow)
 {
     const WindowObjects objects = readWindowObjects(m_container);
     // Pages slide in the desktop way unless they ask for another style.
@@ -88,12 +94,9 @@ bool RootScope::start(bool hidden, const std::function<void(QQuickWindow&)>& bef
     // The gate reads "welcome_completed" once, now.
     m_welcome = std::make_unique<WelcomeGateModel>(*m_container.read(persistenceProvider).preferences,
         &m_container.read(settingsProvider), &objects.texts);
-    m_view = std::make_unique<RootView>(objects);
-    if (!m_view->load(*m_home, m_welcome.get()))
-        return false;
-    QQuickWindow* window = m_view->window();
+    m_windows = std::make_unique<RootWindowHost>(objects, *m_home, m_welcome.get());
     if (beforeShow)
-        beforeShow(*window);
+        beforeShow(*m_windows);
     DeviceController& devices = m_devices;
     FavoriteDevicesNotifier* favorites = &m_container.read(favoriteDevicesProvider);
     m_pairing = std::make_unique<AppPairingDecision>(
@@ -103,11 +106,14 @@ bool RootScope::start(bool hidden, const std::function<void(QQuickWindow&)>& bef
         permissionEditorSystem(m_container.read(deviceInfoProvider)), [&devices] { devices.showMainWindow(); });
     devices.setPairingDecision(m_pairing.get());
     if (hidden) {
-        // No frame comes while the window is hidden: the tray's services start now.
+        // No window, so no frame: the tray's services start now.
         m_home->afterFirstFrame();
         qCDebug(lcInit) << "The root view runs with its window hidden";
         return true;
     }
+    QQuickWindow* window = m_windows->ensureWindow();
+    if (!window)
+        return false;
     window->show();
     qCDebug(lcInit) << "The root view runs with its window shown";
     return true;

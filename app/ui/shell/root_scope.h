@@ -17,6 +17,7 @@ class DeviceController;
 class HomeModel;
 class HomeScreens;
 class RootView;
+class RootWindowHost;
 class ServerEventNotices;
 class StateContainer;
 class ThemeBinding;
@@ -27,7 +28,8 @@ class WelcomeGateModel;
 bool startsHidden(const QStringList& arguments);
 
 // The running view tree of the application: it makes the home page's model with the
-// services it starts, and runs the root view. One per process; it must go before the container does.
+// services it starts, and the host of the root view, whose window is made only while it is
+// wanted. One per process; it must go before the container does.
 class RootScope : public QObject
 {
     Q_OBJECT
@@ -39,12 +41,16 @@ public:
         std::unique_ptr<HomeScreens> screens = {}, QObject* parent = nullptr);
     ~RootScope() override;
 
-    // Loads the root view, lets `beforeShow` set up the window (its shell, its place), and
-    // shows it unless `hidden`. The home page starts the services either way. False, with
-    // the reason logged, when the view cannot be loaded.
-    bool start(bool hidden, const std::function<void(QQuickWindow&)>& beforeShow = {});
+    // Makes the window's host, lets `beforeShow` set up what shows the window (its shell,
+    // its place), and unless `hidden` makes the window and shows it; a hidden start makes
+    // none. The home page starts the services either way. False, with the reason logged,
+    // when the view cannot be loaded.
+    bool start(bool hidden, const std::function<void(RootWindowHost&)>& beforeShow = {});
 
-    RootView* view() const { return m_view.get(); }
+    // None while the application has no window.
+    RootView* view() const;
+    RootWindowHost* windows() const { return m_windows.get(); }
+    HomeModel* home() const { return m_home.get(); }
     AppServices* services() const { return m_services.get(); }
 
 private:
@@ -58,7 +64,7 @@ private:
     std::unique_ptr<AppPairingDecision> m_pairing;
     std::unique_ptr<HomeScreens> m_screens;
     std::unique_ptr<WelcomeGateModel> m_welcome;
-    std::unique_ptr<RootView> m_view;
+    std::unique_ptr<RootWindowHost> m_windows;
 };
 
 } // namespace couchwave

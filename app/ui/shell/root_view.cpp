@@ -67,11 +67,9 @@ bool RootView::load(HomeModel& home, WelcomeGateModel* welcome)
         qCWarning(lcRootView) << "The window could not be loaded";
         return false;
     }
-    // Hidden in the tray, the window keeps neither its scene graph nor its graphics context:
-    // showing it again makes them anew.
+    // Hidden, the window keeps neither its scene graph nor its graphics context until it goes.
     shown->setPersistentGraphics(false);
     shown->setPersistentSceneGraph(false);
-    connect(shown, SIGNAL(sceneReleased()), this, SLOT(onSceneReleased()));
     // The services start after the first frame, so that none of their work comes before it.
     // The signal comes from the render thread; the home model takes it on its own.
     connect(shown, &QQuickWindow::frameSwapped, &home, &HomeModel::afterFirstFrame, Qt::SingleShotConnection);
@@ -91,16 +89,6 @@ bool RootView::load(HomeModel& home, WelcomeGateModel* welcome)
     if (MediaTabModel* media = home.mediaTab())
         connect(media, &MediaTabModel::changed, &m_trim, qOverload<>(&QTimer::start));
     return true;
-}
-
-void RootView::onSceneReleased()
-{
-    // The pages are deleted on the next pass of the loop; their script objects are
-    // collected after that, and the heap they leave free is trimmed last.
-    QTimer::singleShot(0, this, [this] {
-        m_engine->collectGarbage();
-        QTimer::singleShot(0, this, releaseFreeHeap);
-    });
 }
 
 QQuickWindow* RootView::window() const

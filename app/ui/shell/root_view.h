@@ -32,10 +32,6 @@ public:
     QQuickWindow* window() const;
     QQmlApplicationEngine& engine() { return *m_engine; }
 
-private Q_SLOTS:
-    // The window let its pages go (it is in the tray): what they held goes back to the system.
-    void onSceneReleased();
-
 private:
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QTimer m_trim;

@@ -3,6 +3,7 @@
 #include "ui/controls/theme.h"
 #include "ui/shell/home_model.h"
 #include "ui/shell/navigator.h"
+#include "ui/shell/root_window_host.h"
 #include "ui/shell/snackbar_service.h"
 
 #include <QPointer>
@@ -180,46 +181,50 @@ TEST(RootView, ATabsModelIsMadeWhenTheTabIsFirstShown)
     guard.clear();
 }
 
-// Hidden (in the tray), the window lets its pages go once nothing is open on them; shown
-// again, it builds them anew on the tab that was left. A route opened meanwhile builds them
-// at once, and keeps them while it is open.
-TEST(RootView, AHiddenWindowLetsItsPagesGoAndShowsThemAgainAsLeft)
+// Hidden (in the tray) with nothing open on it, the window goes with its pages and its
+// engine; shown again, it is made anew on the tab that was left. A route opened meanwhile
+// makes a window at once, and keeps it while it is open.
+TEST(RootView, AHiddenWindowGoesAndComesBackAsLeft)
 {
     test::UiObjects ui;
     test::QmlWarningGuard guard;
-    auto root = test::loadRoot(ui, 1000);
-    ASSERT_TRUE(root.window);
-    HomeModel* home = root.home.get();
-    ASSERT_TRUE(waitFor([&] { return home->servicesStarted(); }));
-    ASSERT_TRUE(clickItem(root.window, QStringLiteral("side_about")));
-    ASSERT_TRUE(waitFor([&] { return shown(root.window, "aboutPage"); }));
-    QPointer<QQuickItem> pages = findItem(root.window, QStringLiteral("navigator"));
-    ASSERT_TRUE(pages);
+    HomeModel home(nullptr, ui.navigator, ui.notices, ui.texts);
+    RootWindowHost host(ui.window(), home, nullptr);
+    EXPECT_EQ(host.window(), nullptr);
+    EXPECT_TRUE(ui.navigator.isMounted());
+    QPointer<QQuickWindow> window = host.ensureWindow();
+    ASSERT_TRUE(window);
+    window->resize(1000, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(waitFor([&] { return home.servicesStarted(); }));
+    ASSERT_TRUE(clickItem(window, QStringLiteral("side_about")));
+    ASSERT_TRUE(waitFor([&] { return shown(window, "aboutPage"); }));
 
-    root.window->hide();
-    EXPECT_TRUE(waitFor([&] { return !pages; }));
-    EXPECT_EQ(findItem(root.window, QStringLiteral("homePage")), nullptr);
+    window->hide();
+    EXPECT_TRUE(waitFor([&] { return !window; }));
+    EXPECT_EQ(host.window(), nullptr);
     EXPECT_TRUE(ui.navigator.isMounted());
 
-    root.window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.window));
-    EXPECT_TRUE(waitFor([&] { return shown(root.window, "aboutPage"); }));
-    EXPECT_EQ(home->property("tab").toInt(), int(HomeTabIndex::about));
+    window = host.ensureWindow();
+    ASSERT_TRUE(window);
+    window->resize(1000, 700);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_TRUE(waitFor([&] { return shown(window, "aboutPage"); }));
+    EXPECT_EQ(home.property("tab").toInt(), int(HomeTabIndex::about));
 
-    root.window->hide();
-    ASSERT_TRUE(waitFor([&] { return !findItem(root.window, QStringLiteral("navigator")); }));
+    window->hide();
+    ASSERT_TRUE(waitFor([&] { return !window; }));
     auto opened = ui.navigator.open<bool>(Route::dialog(QStringLiteral("ConfirmDialog")));
     ASSERT_TRUE(opened.handle.isOpen());
-    pages = findItem(root.window, QStringLiteral("navigator"));
-    ASSERT_TRUE(pages);
+    window = host.window();
+    ASSERT_TRUE(window);
     QTest::qWait(100);
-    EXPECT_TRUE(pages);
+    EXPECT_TRUE(window);
     opened.handle.close();
-    EXPECT_TRUE(waitFor([&] { return !pages; }));
-    root.window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(root.window));
-    EXPECT_TRUE(waitFor([&] { return shown(root.window, "aboutPage"); }));
-    home->selectTab(int(HomeTabIndex::media));
+    EXPECT_TRUE(waitFor([&] { return !window; }));
+    home.selectTab(int(HomeTabIndex::media));
     EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
 }
 
