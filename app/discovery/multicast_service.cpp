@@ -1,5 +1,6 @@
 #include "discovery/multicast_service.h"
 
+#include "core/detached_task.h"
 #include "core/network_log_notifier.h"
 #include "core/owned_sleep.h"
 #include "core/settings_state.h"
@@ -95,7 +96,7 @@ void MulticastService::announcePresence(bool force, bool repeat)
     if (!m_registry.isDiscoveryEnabled())
         return;
     // Not waited for; the announcement logs its own failures.
-    announce(false, force, repeat);
+    runDetached(announce(false, force, repeat), lcMulticast(), QStringLiteral("Announcing failed:"));
 }
 
 void MulticastService::log(const QString& line)
@@ -279,7 +280,8 @@ void MulticastService::onReadyRead(QUdpSocket* socket)
         }
         // Each datagram is handled on its own; the handshakes it starts are joined per
         // endpoint by the registry.
-        onDatagram(datagram.data(), ipv4Text(datagram.senderAddress()));
+        runDetached(onDatagram(datagram.data(), ipv4Text(datagram.senderAddress())), lcMulticast(),
+            QStringLiteral("Handling an announcement failed:"));
     }
 }
 

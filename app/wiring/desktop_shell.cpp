@@ -1,5 +1,7 @@
 #include "wiring/desktop_shell.h"
 
+#include "core/detached_task.h"
+#include "core/logging.h"
 #include "core/persistence.h"
 #include "core/preferences_store.h"
 #include "core/settings_notifier.h"
@@ -37,19 +39,23 @@ DesktopShell::DesktopShell(StateContainer& container, QQuickWindow& window, Tran
     connect(m_window.get(), &QtShellWindow::moved, m_shell.get(), &WindowShell::onMoved);
     connect(m_window.get(), &QtShellWindow::resized, m_shell.get(), &WindowShell::onResized);
     connect(m_window.get(), &QtShellWindow::framed, m_shell.get(), &WindowShell::fitOnDisplay);
-    connect(m_window.get(), &QtShellWindow::closeRequested, m_shell.get(), [this] { m_shell->onWindowClose(); });
+    connect(m_window.get(), &QtShellWindow::closeRequested, m_shell.get(), [this] {
+        runDetached(m_shell->onWindowClose(), lcInit(), QStringLiteral("Closing the window failed:"));
+    });
 
     initTray();
     connect(m_tray.get(), &TrayShell::toggleRequested, m_shell.get(), &WindowShell::toggleMainWindow);
     connect(m_tray.get(), &TrayShell::showRequested, m_shell.get(), &WindowShell::showMainWindow);
-    connect(m_tray.get(), &TrayShell::quitRequested, this, [this] { m_exit.exitApp(); });
+    connect(m_tray.get(), &TrayShell::quitRequested, this,
+        [this] { runDetached(m_exit.exitApp(), lcInit(), QStringLiteral("Quitting failed:")); });
     // The menu's labels follow the language.
     connect(&translations, &TranslationSettings::translationsChanged, this, &DesktopShell::initTray);
 
     exit.setWindow(m_window.get());
     exit.setRemoveTray([this] { m_tray->removeTray(); });
     m_shortcuts = std::make_unique<AppShortcuts>(
-        window, container.read(navigatorProvider), [this] { m_exit.exitApp(); });
+        window, container.read(navigatorProvider),
+        [this] { runDetached(m_exit.exitApp(), lcInit(), QStringLiteral("Quitting failed:")); });
     // A second start and an approved pairing bring this window forward.
     container.read(deviceControllerProvider).setShowMainWindow([shell = QPointer<WindowShell>(m_shell.get())] {
         if (shell)

@@ -1,5 +1,6 @@
 #include "wiring/startup.h"
 
+#include "core/detached_task.h"
 #include "core/core_providers.h"
 #include "core/device_info.h"
 #include "core/interface_language.h"
@@ -129,7 +130,9 @@ int runApplication(const QStringList& arguments, HostServices host)
 {
     RunningApplication app;
     // Started from the loop, so a failure's exit() reaches the running loop.
-    QTimer::singleShot(0, [&arguments, host, &app] { startApplication(arguments, host, &app); });
+    QTimer::singleShot(0, [&arguments, host, &app] {
+        runDetached(startApplication(arguments, host, &app), lcInit(), QStringLiteral("Start-up failed:"));
+    });
     const int code = QCoreApplication::exec();
     // The shell and the views read the container; everything it holds goes before the
     // application object.
