@@ -293,7 +293,10 @@ QCoro::Task<void> SettingsPageModel::runNetworkSettings()
     auto opened = m_navigator.open<int>(
         Route::dialog(QStringLiteral("NetworkSettingsDialog")).withModel(std::move(form)));
     dialog->setHandle(opened.handle);
-    const std::optional<int> port = co_await opened.result;
+    // The values of OK are applied once stored, even when the dialog was closed meanwhile.
+    auto storing = dialog->storedPort();
+    co_await opened.result;
+    const std::optional<int> port = co_await storing;
     if (!self || !port)
         co_return;
     auto applying = applyNameAndPort(std::nullopt, *port);
