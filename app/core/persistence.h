@@ -9,6 +9,7 @@
 #include <QLockFile>
 
 #include <memory>
+#include <vector>
 
 namespace couchwave {
 
@@ -28,9 +29,8 @@ struct PersistenceService
     std::unique_ptr<PreferencesStore> preferences;
     // This start moved the stored port from 49286 to 41286 (for the one-time notice).
     bool portMigrated = false;
-    // Makes this process the store's only user for as long as it runs; none in tests and
-    // when no lock file could be made.
-    std::unique_ptr<QLockFile> storeLock;
+    // Make this process the store's only user for as long as it runs; none in tests.
+    std::vector<std::unique_ptr<QLockFile>> storeLocks;
 };
 
 // Opens the store at filePath and brings it up to date, each write awaited before the

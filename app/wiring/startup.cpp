@@ -92,7 +92,7 @@ QCoro::Task<std::unique_ptr<StateContainer>> runStartup(QStringList arguments, H
     }
     auto loading = loadPersistence(*translations, preferencesPath);
     PersistenceService persistence = co_await loading;
-    persistence.storeLock = std::move(claim.lock);
+    persistence.storeLocks = std::move(claim.locks);
 
     // Only the language of the first screen is loaded before it (loadPersistence made it
     // current); every other one is loaded when it is first asked for.

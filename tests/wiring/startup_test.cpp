@@ -6,6 +6,7 @@
 #include "support/run_task.h"
 #include "support/temp_config_home.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 
 namespace couchwave {
 namespace {
@@ -35,12 +37,15 @@ class CouchwaveProcess
 {
 public:
     CouchwaveProcess(const test::TempConfigHome& home, const QStringList& arguments,
-        const QString& program = QStringLiteral(COUCHWAVE_BINARY_DIR "/bin/couchwave"))
+        const QString& program = QStringLiteral(COUCHWAVE_BINARY_DIR "/bin/couchwave"),
+        const std::function<void(QProcessEnvironment&)>& adjust = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         home.giveHomeTo(env);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.remove(QStringLiteral("QT_LOGGING_RULES"));
+        if (adjust)
+            adjust(env);
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start(program, arguments);
@@ -221,15 +226,33 @@ private:
     ino_t m_inode = 0;
 };
 
+// Where the starts of a round find their runtime folder.
+enum class RuntimeFolder { own, readOnly, unset, unsetForTheSecond };
+
+struct TwoStarts
+{
+    const char* name;
+    RuntimeFolder runtime;
+    int rounds;
+};
+
+class TwoStartsAtOnce : public testing::TestWithParam<TwoStarts>
+{
+};
+
 // Two starts on one store in the same moment: the one that takes the store serves, the other
 // hands over to it (its window is asked to come forward) and ends, never running on a copy
-// of the store of its own.
-TEST(Startup, TwoStartsAtOnceLeaveOneProcessThatServes)
+// of the store of its own; also when the runtime folder cannot hold the lock, or is not
+// given to one of them or to both.
+TEST_P(TwoStartsAtOnce, LeaveOneProcessThatServes)
 {
+    const TwoStarts& c = GetParam();
     const QString flock = QStandardPaths::findExecutable(QStringLiteral("flock"));
     if (flock.isEmpty())
         GTEST_SKIP() << "flock (util-linux) is not installed";
-    constexpr int kRounds = 20;
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (c.runtime == RuntimeFolder::readOnly && unshare.isEmpty())
+        GTEST_SKIP() << "unshare (util-linux) is not installed";
     // Bounded on a loaded machine: no round starts after the budget, and each waits at most
     // kRoundLimitMs for what it needs.
     constexpr qint64 kBudgetMs = 100'000;
@@ -237,16 +260,35 @@ TEST(Startup, TwoStartsAtOnceLeaveOneProcessThatServes)
     QElapsedTimer elapsed;
     elapsed.start();
     int round = 0;
-    for (; round < kRounds && (round == 0 || elapsed.elapsed() < kBudgetMs); ++round) {
+    for (; round < c.rounds && (round == 0 || elapsed.elapsed() < kBudgetMs); ++round) {
         SCOPED_TRACE(round);
         test::TempConfigHome home;
         const int port = test::freeTcpPort();
         home.writePreferences(QStringLiteral(R"({"port": %1})").arg(port).toUtf8());
+        const QString runtime = home.path() + QStringLiteral("/runtime");
+        ASSERT_TRUE(QDir().mkdir(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         StartBarrier barrier;
-        const QStringList arguments = barrier.behind(QStringLiteral(COUCHWAVE_BINARY_DIR "/bin/couchwave"), {});
-        CouchwaveProcess first(home, arguments, flock);
-        CouchwaveProcess second(home, arguments, flock);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return barrier.waiting() == 2; }, kRoundLimitMs));
+        QString program = flock;
+        QStringList arguments = barrier.behind(QStringLiteral(COUCHWAVE_BINARY_DIR "/bin/couchwave"), {});
+        if (c.runtime == RuntimeFolder::readOnly) {
+            // A mount of its own, read-only even for root.
+            arguments = QStringList{QStringLiteral("--mount"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                            QStringLiteral(R"(mount --bind -o ro "$0" "$0" && exec "$@")"), runtime, flock}
+                + arguments;
+            program = unshare;
+        }
+        const auto withRuntime = [&](bool given) {
+            return [runtime, given, &c](QProcessEnvironment& env) {
+                if (given && c.runtime != RuntimeFolder::unset)
+                    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+                else
+                    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            };
+        };
+        CouchwaveProcess first(home, arguments, program, withRuntime(true));
+        CouchwaveProcess second(home, arguments, program, withRuntime(c.runtime != RuntimeFolder::unsetForTheSecond));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return barrier.waiting() == 2; }, kRoundLimitMs))
+            << first.output().toStdString() << second.output().toStdString();
         barrier.release();
 
         const QString served = QStringLiteral("[Server] Server started. (Port: %1, HTTPS only)").arg(port);
@@ -269,6 +311,13 @@ TEST(Startup, TwoStartsAtOnceLeaveOneProcessThatServes)
     }
     std::printf("%d rounds in %lld ms\n", round, static_cast<long long>(elapsed.elapsed()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, TwoStartsAtOnce,
+    testing::Values(TwoStarts{"OwnRuntimeFolder", RuntimeFolder::own, 20},
+        TwoStarts{"ReadOnlyRuntimeFolder", RuntimeFolder::readOnly, 5},
+        TwoStarts{"NoRuntimeFolder", RuntimeFolder::unset, 5},
+        TwoStarts{"NoRuntimeFolderForTheSecond", RuntimeFolder::unsetForTheSecond, 5}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace
 } // namespace couchwave
