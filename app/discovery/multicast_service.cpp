@@ -99,6 +99,16 @@ void MulticastService::announcePresence(bool force, bool repeat)
     runDetached(announce(false, force, repeat), lcMulticast(), QStringLiteral("Announcing failed:"));
 }
 
+void MulticastService::prepareExitDatagram(const QHostAddress& group, int port,
+    const QList<MulticastInterface>& interfaces)
+{
+    std::vector<quint32> addresses;
+    for (const MulticastInterface& iface : interfaces)
+        addresses.push_back(iface.address.toIPv4Address());
+    m_exitDatagram.prepare(announcementPayload(m_ownFingerprint, std::nullopt), group.toIPv4Address(), quint16(port),
+        std::move(addresses));
+}
+
 void MulticastService::log(const QString& line)
 {
     m_networkLog.addLine(line);
@@ -150,6 +160,7 @@ QCoro::Task<void> MulticastService::announce(bool exit, bool force, bool repeat)
             throw MulticastError(QStringLiteral("Invalid multicast group ") + groupText);
         const int sends = (exit || !repeat) ? 1 : kRepeatCount;
         const QList<MulticastInterface> interfaces = usableInterfaces();
+        prepareExitDatagram(*group, port, interfaces);
         if (!exit)
             m_lastAnnouncementAt = m_clock.monotonicMs();
 

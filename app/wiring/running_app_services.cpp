@@ -182,6 +182,7 @@ std::unique_ptr<RunningAppServices> createAppServices(StateContainer& container)
     AppExit& exit = container.read(appExitProvider);
     hooks.exitApp = [&exit] { return exit.exitApp(); };
     exit.setCleanup(hooks.sendExit);
+    exit.setLastWord([&container] { container.read(multicastServiceProvider).sendExitWithoutLoop(); });
     auto services = std::make_unique<RunningAppServices>(container.read(serverProvider),
         container.read(settingsProvider), std::move(hooks), container.read(platformChannelProvider),
         container.read(systemEventsProvider),
