@@ -3,6 +3,7 @@
 #include "support/fake_clock.h"
 #include "support/run_task.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,7 +39,7 @@ TEST_F(StoreClaims, AFreeStoreIsTakenAndHeldUntilTheClaimGoes)
         ASSERT_EQ(claim.locks.size(), 2u);
         EXPECT_FALSE(claim.handedOff);
         // The store's folder is made as the store makes it.
-        EXPECT_EQ(QFileInfo(QFileInfo(store).absolutePath()).permissions() & 0777,
+        EXPECT_EQ(QFileInfo(QFileInfo(store).absolutePath()).permissions(),
             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
         for (const QString& path : lockPaths) {
             EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
@@ -50,31 +51,6 @@ TEST_F(StoreClaims, AFreeStoreIsTakenAndHeldUntilTheClaimGoes)
         QLockFile after(path);
         EXPECT_TRUE(after.tryLock(0)) << path.toStdString();
     }
-}
-
-// A start whose runtime folder differs (another session's, or none) still meets the one
-// already running on the store, by the lock beside the store.
-TEST_F(StoreClaims, TheLockBesideTheStoreIsMetFromAnyRuntimeFolder)
-{
-    QLockFile holder(storeLockPaths(store).last());
-    ASSERT_TRUE(holder.tryLock(0));
-    bool done = false;
-    QString failure;
-    auto claiming = [](QString path, const Clock* on, bool* ended, QString* why) -> QCoro::Task<void> {
-        try {
-            auto claim = claimStore(path, *on, std::chrono::seconds(10));
-            co_await claim;
-        } catch (const std::exception& e) {
-            *why = QString::fromUtf8(e.what());
-        }
-        *ended = true;
-    }(store, &clock, &done, &failure);
-    clock.advance(10'000);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 5'000));
-    EXPECT_TRUE(failure.startsWith(QStringLiteral("Another process runs on the preferences store"))) << failure.toStdString();
-    // The runtime folder's lock was let go again.
-    QLockFile runtimeLock(storeLockPaths(store).first());
-    EXPECT_TRUE(runtimeLock.tryLock(0));
 }
 
 // No place can hold a lock: the start ends with the reason rather than run without one.
@@ -101,11 +77,19 @@ TEST_F(StoreClaims, AStoreNoLockCanBeMadeForEndsTheStart)
     qputenv("TMPDIR", oldTemporary);
 }
 
-// The holder never answers (no server, no identity stored): the wait ends with a message
-// that names the store, once the limit has passed on the clock.
-TEST_F(StoreClaims, ATakenStoreWhoseHolderNeverServesEndsTheStartWithAReason)
+class StoreClaimsHeld : public StoreClaims, public testing::WithParamInterface<int>
 {
-    QLockFile holder(storeLockPaths(store).first());
+};
+
+// The holder never answers (no server, no identity stored): the wait ends with a message
+// that names the store, once the limit has passed on the clock. Either lock tells: a start
+// whose runtime folder differs (another session's, or none) meets the holder beside the
+// store. The start keeps none of the locks it took meanwhile.
+TEST_P(StoreClaimsHeld, AStoreWhoseHolderNeverServesEndsTheStartWithAReason)
+{
+    // An earlier start made the store's folder.
+    QDir().mkpath(QFileInfo(store).absolutePath());
+    QLockFile holder(storeLockPaths(store).at(GetParam()));
     ASSERT_TRUE(holder.tryLock(0));
     bool done = false;
     QString failure;
@@ -126,7 +110,12 @@ TEST_F(StoreClaims, ATakenStoreWhoseHolderNeverServesEndsTheStartWithAReason)
         QStringLiteral("Another process runs on the preferences store %1, but its server did not answer within 10 s; "
                        "if it hangs, end it and start again")
             .arg(store));
+    QLockFile other(storeLockPaths(store).at(1 - GetParam()));
+    EXPECT_TRUE(other.tryLock(0));
 }
+
+INSTANTIATE_TEST_SUITE_P(Locks, StoreClaimsHeld, testing::Values(0, 1),
+    [](const auto& param) { return std::string(param.param == 0 ? "InTheRuntimeFolder" : "BesideTheStore"); });
 
 // The holder ends while the start waits: the start takes the store after all.
 TEST_F(StoreClaims, AStoreLeftByItsHolderIsTakenAfterAll)
