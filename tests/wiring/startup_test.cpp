@@ -308,9 +308,10 @@ TEST_P(TwoStartsAtOnce, LeaveOneProcessThatServes)
         ASSERT_TRUE(QTest::qWaitFor([&] { return server->output().contains(served); }, kRoundLimitMs))
             << server->output().toStdString();
         EXPECT_EQ(server->process().state(), QProcess::Running);
-        if (c.runtime == RuntimeFolder::readOnly)
+        if (c.runtime == RuntimeFolder::readOnly) {
             EXPECT_TRUE(server->output().contains(QStringLiteral("Cannot make the lock file ") + runtime))
                 << server->output().toStdString();
+        }
     }
     std::printf("%d rounds in %lld ms\n", round, static_cast<long long>(elapsed.elapsed()));
 }
