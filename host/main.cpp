@@ -1,4 +1,5 @@
 #include "command_line.h"
+#include "display_loss.h"
 #include "host_shell.h"
 #include "window_icon.h"
 #include "wiring/startup.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     if (const int exitCode = couchwave::handleCommandLine(argc, argv); exitCode >= 0)
         return exitCode;
     QApplication app(argc, argv);
+    couchwave::endOnDisplayLoss();
     // The tray item's title and the desktop's matching of windows to the menu entry.
     QApplication::setApplicationName(QString::fromLatin1(couchwave::kApplicationName));
     QApplication::setApplicationVersion(QStringLiteral(COUCHWAVE_VERSION));

@@ -54,6 +54,20 @@ public:
             std::rethrow_exception(batch->error);
     }
 
+    // Queues every change at once, into one save: they are saved together or not at all.
+    QCoro::Task<void> runAll(std::vector<Change> changes)
+    {
+        std::shared_ptr<Batch> batch;
+        for (Change& change : changes)
+            batch = queue(std::move(change));
+        if (!batch)
+            co_return;
+        Completion completion{batch};
+        co_await completion;
+        if (batch->error)
+            std::rethrow_exception(batch->error);
+    }
+
     bool isIdle() const { return !m_inFlight && !m_next; }
 
     // The changes not known to be saved yet: those of the save in flight, then the queued ones.

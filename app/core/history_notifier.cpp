@@ -1,5 +1,6 @@
 #include "core/history_notifier.h"
 
+#include "core/detached_task.h"
 #include "core/persistence.h"
 #include "core/settings_notifier.h"
 
@@ -15,17 +16,6 @@ namespace couchwave {
 Q_LOGGING_CATEGORY(lcHistory, "History")
 
 namespace {
-
-QCoro::Task<void> logIfFailed(QCoro::Task<void> recording, const QLoggingCategory& log, QString what)
-{
-    try {
-        co_await recording;
-    } catch (const std::exception& e) {
-        qCWarning(log).noquote() << what << e.what();
-    } catch (...) {
-        qCWarning(log).noquote() << what;
-    }
-}
 
 bool knowsPlayback(const MediaHistoryEntry& entry)
 {
@@ -131,7 +121,8 @@ HistoryNotifier::~HistoryNotifier()
 {
     const std::vector<QueuedChange> unsaved = m_saves.unsaved();
     if (!unsaved.empty())
-        (void)m_store.setStringList(kKey, prepare(unsaved).texts);
+        runDetached(m_store.setStringList(kKey, prepare(unsaved).texts), lcHistory(),
+            QStringLiteral("Failed to store the history"));
     // Handed over: the store writes them before it goes.
     m_saves.settleUnsaved(nullptr);
 }
@@ -180,8 +171,7 @@ QStringList HistoryNotifier::encode(const QList<MediaHistoryEntry>& entries, QHa
 
 void recordBestEffort(HistoryNotifier& history, MediaHistoryEntry entry, const QLoggingCategory& log, QString what)
 {
-    // Left to run on its own: the task keeps going after its handle is dropped.
-    (void)logIfFailed(history.record(std::move(entry)), log, std::move(what));
+    runDetached(history.record(std::move(entry)), log, std::move(what));
 }
 
 std::unique_ptr<HistoryNotifier> createHistoryNotifier(StateContainer& container)

@@ -55,6 +55,23 @@ void requireMatchingFingerprint(const PreferencesStore& store)
                 QLatin1String(kCertificatePreference), computed));
 }
 
+// A store that holds part of an identity lost the rest: a new identity would end every
+// pairing without a word, so start-up stops as for a damaged file and names what is gone.
+// Only a store with none of the fields gets a new identity.
+void requireWholeOrNoIdentity(const PreferencesStore& store)
+{
+    QStringList missing;
+    for (const char* key : {kFingerprintPreference, kPrivateKeyPreference, kCertificatePreference})
+        if (!store.contains(QLatin1StringView(key)))
+            missing.append(QLatin1Char('"') + QLatin1String(key) + QLatin1Char('"'));
+    if (missing.isEmpty() || missing.size() == 3)
+        return;
+    throw PreferencesError(PreferencesError::Kind::Read,
+        QStringLiteral("Cannot read the preferences file %1: its TLS identity is incomplete, %2 %3 missing")
+            .arg(store.filePath(), missing.join(QStringLiteral(" and ")),
+                missing.size() == 1 ? QStringLiteral("is") : QStringLiteral("are")));
+}
+
 // Returns whether the stored port was moved off the old default.
 QCoro::Task<bool> migrate(PreferencesStore& store)
 {
@@ -89,8 +106,8 @@ QCoro::Task<bool> migrate(PreferencesStore& store)
 
 QCoro::Task<void> ensureIdentity(PreferencesStore& store, QString certificateName)
 {
-    if (hasText(store, kFingerprintPreference) && hasText(store, kPrivateKeyPreference)
-        && hasText(store, kCertificatePreference))
+    // A part of one stopped start-up before: here the store holds all of it or none.
+    if (hasText(store, kFingerprintPreference))
         co_return;
     qCInfo(lcInit) << "Generating a new TLS identity";
     const StoredSecurityContext context = generateSecurityContext(certificateName);
@@ -123,6 +140,7 @@ QCoro::Task<PersistenceService> loadPersistence(InterfaceLanguage& language, QSt
     try {
         store = PreferencesStore::open(filePath);
         requireIdentityAndVersionTypes(*store);
+        requireWholeOrNoIdentity(*store);
         requireMatchingFingerprint(*store);
     } catch (const PreferencesError& e) {
         throw PreferencesError(e.kind(),

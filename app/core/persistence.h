@@ -9,6 +9,7 @@
 #include <QLockFile>
 
 #include <memory>
+#include <vector>
 
 namespace couchwave {
 
@@ -28,19 +29,18 @@ struct PersistenceService
     std::unique_ptr<PreferencesStore> preferences;
     // This start moved the stored port from 49286 to 41286 (for the one-time notice).
     bool portMigrated = false;
-    // Makes this process the store's only user for as long as it runs; none in tests and
-    // when no lock file could be made.
-    std::unique_ptr<QLockFile> storeLock;
+    // Make this process the store's only user for as long as it runs; none in tests.
+    std::vector<std::unique_ptr<QLockFile>> storeLocks;
 };
 
 // Opens the store at filePath and brings it up to date, each write awaited before the
-// next: the schema version and its migration, this device's TLS identity (all three
-// keys made anew when any one is missing) and its name. The stored language is applied
+// next: the schema version and its migration, this device's TLS identity (made when the
+// store holds none of its three keys) and its name. The stored language is applied
 // to `language` first (or the system's followed), so a new certificate carries the application's name
 // in it. Throws PreferencesError ("The preferences store cannot be
 // initialised: ...") when the file cannot be read, holds "version" or an identity key of
-// another type, or a "fingerprint" that is not the stored certificate's (the file is left
-// untouched), and whatever a failed write throws.
+// another type, only some of the identity's keys, or a "fingerprint" that is not the
+// stored certificate's (the file is left untouched), and whatever a failed write throws.
 QCoro::Task<PersistenceService> loadPersistence(
     InterfaceLanguage& language, QString filePath = PreferencesStore::defaultFilePath());
 

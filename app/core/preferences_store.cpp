@@ -367,6 +367,17 @@ QCoro::Task<void> PreferencesStore::remove(QString key)
     return queue({std::move(key), std::nullopt});
 }
 
+QCoro::Task<void> PreferencesStore::setAll(std::vector<Change> changes)
+{
+    checkWritable();
+    std::vector<Edit> edits;
+    edits.reserve(changes.size());
+    for (Change& change : changes)
+        edits.push_back({std::move(change.first), std::move(change.second)});
+    auto saving = m_saves.runAll(std::move(edits));
+    co_await saving;
+}
+
 QCoro::Task<void> PreferencesStore::resetAll()
 {
     checkWritable();

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace couchwave {
 
@@ -102,6 +103,10 @@ public:
     QCoro::Task<void> setStringList(QString key, QStringList value);
     // Removing an absent key writes nothing and succeeds.
     QCoro::Task<void> remove(QString key);
+    // Sets each key to its value, or removes it for none, in one write: the file holds
+    // every one of the changes or, when the write fails, none of them.
+    using Change = std::pair<QString, std::optional<PreferenceValue>>;
+    QCoro::Task<void> setAll(std::vector<Change> changes);
 
     // Removes every key and then refuses every further write until the process ends, so
     // state still held in memory cannot write the old data back. The store refuses

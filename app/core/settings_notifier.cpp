@@ -73,6 +73,37 @@ QCoro::Task<void> SettingsNotifier::setFullNetScan(bool enabled)
         [enabled](SettingsState& s) { s.fullNetScan = enabled; });
 }
 
+QCoro::Task<void> SettingsNotifier::setNetwork(NetworkSettingsChange change)
+{
+    change.port = isValidPort(change.port) ? change.port : kDefaultPort;
+    if (change.multicastPort && !isValidPort(*change.multicastPort))
+        change.multicastPort.reset();
+    const auto intOrNone = [](std::optional<int> value) {
+        return value ? std::optional<PreferenceValue>(qint64(*value)) : std::nullopt;
+    };
+    std::vector<PreferencesStore::Change> changes{
+        {kPortKey, qint64(change.port)},
+        {kMulticastGroupKey, change.multicastGroup},
+        {kMulticastPortKey, intOrNone(change.multicastPort)},
+        {kMulticastScanKey, change.multicastScan},
+        {kMdnsScanKey, change.mdnsScan},
+        {kFullNetScanKey, change.fullNetScan},
+    };
+    if (change.storesRange)
+        changes.emplace_back(kScanIpRangeKey,
+            change.scanIpRange ? std::optional<PreferenceValue>(*change.scanIpRange) : std::nullopt);
+    return publishAfter(m_store.setAll(std::move(changes)), [change](SettingsState& s) {
+        s.port = change.port;
+        s.multicastGroup = change.multicastGroup;
+        s.multicastPort = change.multicastPort;
+        s.multicastScan = change.multicastScan;
+        s.mdnsScan = change.mdnsScan;
+        s.fullNetScan = change.fullNetScan;
+        if (change.storesRange)
+            s.scanIpRange = change.scanIpRange;
+    });
+}
+
 QCoro::Task<void> SettingsNotifier::setScanIpRange(std::optional<QString> range)
 {
     if (!range)

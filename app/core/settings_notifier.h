@@ -13,6 +13,22 @@ namespace couchwave {
 
 class PreferencesStore;
 
+// The network settings a dialog collects, stored together.
+struct NetworkSettingsChange
+{
+    // Outside 1..65535 stores 41286.
+    int port = kDefaultPort;
+    QString multicastGroup;
+    // None or outside 1..65535 removes the key.
+    std::optional<int> multicastPort;
+    bool multicastScan = true;
+    bool mdnsScan = true;
+    bool fullNetScan = true;
+    // Whether the range is stored too; a range of none removes the key.
+    bool storesRange = false;
+    std::optional<QString> scanIpRange;
+};
+
 // Holds the settings and is, after start-up, the only writer of their keys. Every setter
 // writes the store, waits for the write and only then publishes a copy of the state as it
 // is at that moment with the one field changed; a failed write throws PreferencesError
@@ -33,6 +49,9 @@ public:
     // None or outside 1..65535 removes the key: the server port is used.
     QCoro::Task<void> setMulticastPort(std::optional<int> port);
     QCoro::Task<void> setFullNetScan(bool enabled);
+    // Every value of the change in one write, and one new state: all of them are stored,
+    // or, when the write fails, none.
+    QCoro::Task<void> setNetwork(NetworkSettingsChange change);
     // None removes the key.
     QCoro::Task<void> setScanIpRange(std::optional<QString> range);
     QCoro::Task<void> setThemeMode(ThemeMode mode);

@@ -4,10 +4,26 @@
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QThread>
+
+#include <cstdlib>
 
 Q_LOGGING_CATEGORY(lcTrayHelper, "TrayHelper")
 
 namespace couchwave {
+
+namespace {
+
+// The exit an end of the process under the loop runs; an atexit handler takes no argument.
+AppExit* g_watchedExit = nullptr;
+
+void onProcessEnd()
+{
+    if (g_watchedExit)
+        g_watchedExit->exitWithoutLoop();
+}
+
+} // namespace
 
 AppExit::AppExit(TimerSource& timers, std::function<void()> end)
     : m_timers(timers)
@@ -15,9 +31,37 @@ AppExit::AppExit(TimerSource& timers, std::function<void()> end)
 {
 }
 
+AppExit::~AppExit()
+{
+    if (g_watchedExit == this)
+        g_watchedExit = nullptr;
+}
+
+void AppExit::watchProcessEnd()
+{
+    static const bool registered = std::atexit(onProcessEnd) == 0 && std::at_quick_exit(onProcessEnd) == 0;
+    if (registered)
+        g_watchedExit = this;
+}
+
+void AppExit::exitWithoutLoop()
+{
+    if (m_exiting.exchange(true))
+        return;
+    qCWarning(lcTrayHelper) << "The application ends without its loop; telling nearby devices first";
+    if (m_lastWord)
+        m_lastWord();
+    // The icon lives on the loop's thread; off it, the tray host drops it with the bus connection.
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (m_removeTray && application && QThread::currentThread() == application->thread())
+        m_removeTray();
+}
+
 std::unique_ptr<AppExit> createAppExit(StateContainer& container)
 {
-    return std::make_unique<AppExit>(container.read(timerSourceProvider));
+    auto exit = std::make_unique<AppExit>(container.read(timerSourceProvider));
+    exit->watchProcessEnd();
+    return exit;
 }
 
 QCoro::Task<void> AppExit::runCleanup()

@@ -1,5 +1,6 @@
 #include "desktop/sleep_watcher.h"
 
+#include "core/detached_task.h"
 #include "core/system_events.h"
 
 #include <QDBusMessage>
@@ -25,11 +26,11 @@ SleepWatcher::SleepWatcher(Handler handler, SystemEvents& events, QDBusConnectio
     , m_handler(std::move(handler))
     , m_bus(std::move(systemBus))
 {
-    connect(&events, &SystemEvents::terminateApp, this, [this] { run(QStringLiteral("terminate_app")); });
+    connect(&events, &SystemEvents::terminateApp, this, [this] { runEvent(QStringLiteral("terminate_app")); });
     if (m_bus.isConnected()) {
         m_bus.connect(kLogindService, kLogindPath, kLogindManager, QStringLiteral("PrepareForSleep"), this,
             SLOT(onPrepareForSleep(bool)));
-        takeDelay();
+        runDetached(takeDelay(), lcSleep(), QStringLiteral("Taking the sleep delay failed:"));
     }
 }
 
@@ -53,13 +54,18 @@ QCoro::Task<void> SleepWatcher::takeDelay()
 void SleepWatcher::onPrepareForSleep(bool starting)
 {
     if (starting) {
-        run(QStringLiteral("sleep"));
+        runEvent(QStringLiteral("sleep"));
         return;
     }
     // Awake again: hold the next sleep back as well.
     if (!m_delay.isValid())
-        takeDelay();
-    run(QStringLiteral("woke_up"));
+        runDetached(takeDelay(), lcSleep(), QStringLiteral("Taking the sleep delay failed:"));
+    runEvent(QStringLiteral("woke_up"));
+}
+
+void SleepWatcher::runEvent(QString event)
+{
+    runDetached(run(event), lcSleep(), QStringLiteral("Handling the event \"") + event + QStringLiteral("\" failed:"));
 }
 
 QCoro::Task<void> SleepWatcher::run(QString event)

@@ -38,6 +38,7 @@ private Q_SLOTS:
 
 private:
     QCoro::Task<void> takeDelay();
+    void runEvent(QString event);
     QCoro::Task<void> run(QString event);
 
     Handler m_handler;

@@ -1,5 +1,7 @@
 #include "desktop/timer_source.h"
 
+#include "core/detached_task.h"
+#include "core/logging.h"
 #include "core/one_shot.h"
 
 #include <QTimer>
@@ -61,7 +63,7 @@ QCoro::Task<QString> runWithin(TimerSource& timers, std::chrono::milliseconds li
     const auto timer = timers.start(limit, [done, limit]() mutable {
         done.set(QStringLiteral("did not finish within %1 ms").arg(qint64(limit.count())));
     });
-    runInto(std::move(step), done);
+    runDetached(runInto(std::move(step), done), lcInit(), QStringLiteral("A shell step failed:"));
     auto waiting = done.wait();
     const std::optional<QString> outcome = co_await waiting;
     co_return outcome.value_or(QString());

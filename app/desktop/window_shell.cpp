@@ -1,5 +1,6 @@
 #include "desktop/window_shell.h"
 
+#include "core/detached_task.h"
 #include "desktop/app_exit.h"
 #include "desktop/shell_window.h"
 
@@ -106,7 +107,7 @@ void WindowShell::scheduleGeometrySave()
         return;
     m_saveTimer = m_timers.start(kSaveDelay, [this] {
         m_saveTimer.reset();
-        saveGeometryLogged();
+        runDetached(saveGeometryLogged(), lcWindowWatcher(), QStringLiteral("Saving the window geometry failed:"));
     });
 }
 

@@ -1,5 +1,6 @@
 #include "discovery/discovery_coordinator.h"
 
+#include "core/detached_task.h"
 #include "core/network_log_notifier.h"
 #include "core/device_records.h"
 #include "core/owned_sleep.h"
@@ -7,6 +8,7 @@
 #include "discovery/nearby_registry.h"
 #include "discovery/running_server.h"
 #include "discovery/ip_range.h"
+#include "discovery/nearby_devices_notifier.h"
 #include "net/request_error.h"
 
 #include <QPointer>
@@ -150,7 +152,7 @@ QCoro::Task<void> DiscoveryCoordinator::restartServices()
         run = std::make_shared<RestartRun>();
         m_restartRun = run;
         // Runs on its own; every caller waits on the run, not on this task.
-        restartLoop(run);
+        runDetached(restartLoop(run), lcNearbyDevices(), QStringLiteral("Restarting discovery failed:"));
     }
     auto finished = run->wait();
     const std::optional<std::exception_ptr> outcome = co_await finished;

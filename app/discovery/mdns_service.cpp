@@ -1,5 +1,6 @@
 #include "discovery/mdns_service.h"
 
+#include "core/detached_task.h"
 #include "core/network_log_notifier.h"
 #include "core/settings_state.h"
 #include "discovery/mdns_record.h"
@@ -417,7 +418,8 @@ void MdnsService::onResolved(AvahiServiceResolver* resolver, int event, const ch
     if (!ip.isEmpty() && !addresses.contains(ip))
         addresses.append(ip);
     ResolvedService service{serviceName, port, std::move(attributes), addresses};
-    verifyStage(m_verifier, std::move(service), m_verifier.generation());
+    runDetached(verifyStage(m_verifier, std::move(service), m_verifier.generation()), lcMdns(),
+        QStringLiteral("Verifying an mDNS service failed:"));
 }
 
 } // namespace couchwave

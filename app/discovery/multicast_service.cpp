@@ -1,5 +1,6 @@
 #include "discovery/multicast_service.h"
 
+#include "core/detached_task.h"
 #include "core/network_log_notifier.h"
 #include "core/owned_sleep.h"
 #include "core/settings_state.h"
@@ -95,7 +96,17 @@ void MulticastService::announcePresence(bool force, bool repeat)
     if (!m_registry.isDiscoveryEnabled())
         return;
     // Not waited for; the announcement logs its own failures.
-    announce(false, force, repeat);
+    runDetached(announce(false, force, repeat), lcMulticast(), QStringLiteral("Announcing failed:"));
+}
+
+void MulticastService::prepareExitDatagram(const QHostAddress& group, int port,
+    const QList<MulticastInterface>& interfaces)
+{
+    std::vector<quint32> addresses;
+    for (const MulticastInterface& iface : interfaces)
+        addresses.push_back(iface.address.toIPv4Address());
+    m_exitDatagram.prepare(announcementPayload(m_ownFingerprint, std::nullopt), group.toIPv4Address(), quint16(port),
+        std::move(addresses));
 }
 
 void MulticastService::log(const QString& line)
@@ -149,6 +160,7 @@ QCoro::Task<void> MulticastService::announce(bool exit, bool force, bool repeat)
             throw MulticastError(QStringLiteral("Invalid multicast group ") + groupText);
         const int sends = (exit || !repeat) ? 1 : kRepeatCount;
         const QList<MulticastInterface> interfaces = usableInterfaces();
+        prepareExitDatagram(*group, port, interfaces);
         if (!exit)
             m_lastAnnouncementAt = m_clock.monotonicMs();
 
@@ -279,7 +291,8 @@ void MulticastService::onReadyRead(QUdpSocket* socket)
         }
         // Each datagram is handled on its own; the handshakes it starts are joined per
         // endpoint by the registry.
-        onDatagram(datagram.data(), ipv4Text(datagram.senderAddress()));
+        runDetached(onDatagram(datagram.data(), ipv4Text(datagram.senderAddress())), lcMulticast(),
+            QStringLiteral("Handling an announcement failed:"));
     }
 }
 

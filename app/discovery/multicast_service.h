@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/save_chain.h"
 #include "discovery/discovery_control.h"
+#include "discovery/exit_datagram.h"
 #include "discovery/multicast_interfaces.h"
 
 #include <QCoroTask>
@@ -45,6 +46,9 @@ public:
     // Never throws: failures are logged.
     QCoro::Task<void> announce(bool exit = false, bool force = false, bool repeat = false);
     QCoro::Task<void> sendExit() { return announce(true); }
+    // The exit announcement as the last announcement addressed it, from any thread and
+    // without the loop: for a process that ends under the loop.
+    int sendExitWithoutLoop() const { return m_exitDatagram.send(); }
 
     // Queued one after another with every other listener operation.
     QCoro::Task<void> startListener();
@@ -67,6 +71,7 @@ private:
     void onReadyRead(QUdpSocket* socket);
     QCoro::Task<void> onDatagram(QByteArray payload, QString ip);
     void log(const QString& line);
+    void prepareExitDatagram(const QHostAddress& group, int port, const QList<MulticastInterface>& interfaces);
 
     const Notifier<SettingsState>& m_settings;
     NearbyRegistry& m_registry;
@@ -82,6 +87,7 @@ private:
     qint64 m_interfaceCacheAt = 0;
     std::optional<qint64> m_lastAnnouncementAt;
     SaveChain m_operations;
+    ExitDatagram m_exitDatagram;
 };
 
 } // namespace couchwave

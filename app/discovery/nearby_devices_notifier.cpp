@@ -1,5 +1,6 @@
 #include "discovery/nearby_devices_notifier.h"
 
+#include "core/detached_task.h"
 #include "core/favorite_devices_notifier.h"
 #include "core/network_log_notifier.h"
 
@@ -44,14 +45,7 @@ void NearbyDevicesNotifier::refreshFavorite(const Device& device)
     if (!m_favorites)
         return;
     // Not waited for: a failed write is the paired list's to report.
-    [](FavoriteDevicesNotifier* favorites, Device d) -> QCoro::Task<void> {
-        try {
-            auto refreshing = favorites->refresh(std::move(d));
-            co_await refreshing;
-        } catch (const std::exception& e) {
-            qCWarning(lcNearbyDevices) << "Refreshing a paired device failed:" << e.what();
-        }
-    }(m_favorites, device);
+    runDetached(m_favorites->refresh(device), lcNearbyDevices(), QStringLiteral("Refreshing a paired device failed:"));
 }
 
 void NearbyDevicesNotifier::upsertDevice(const Device& d)

@@ -1,5 +1,6 @@
 #include "discovery/nearby_heartbeat.h"
 
+#include "core/detached_task.h"
 #include "core/free_heap.h"
 #include "core/network_log_notifier.h"
 #include "discovery/bounded_task_runner.h"
@@ -39,7 +40,7 @@ void NearbyHeartbeat::run()
     }
     m_running = true;
     m_done = std::make_shared<OneShot<bool>>();
-    pass(++m_generation, m_done);
+    runDetached(pass(++m_generation, m_done), lcNearbyDevices(), QStringLiteral("A heartbeat pass failed:"));
 }
 
 QCoro::Task<void> NearbyHeartbeat::waitForPass()

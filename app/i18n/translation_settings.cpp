@@ -1,5 +1,6 @@
 #include "i18n/translation_settings.h"
 
+#include "core/detached_task.h"
 #include "i18n/i18n_logging.h"
 #include "i18n/locale_matching.h"
 
@@ -133,7 +134,7 @@ QString TranslationSettings::deviceTypeLabel(int deviceTypeIndex) const
 bool TranslationSettings::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::LocaleChange && watched == QCoreApplication::instance() && m_followSystem)
-        followSystemAgain();
+        runDetached(followSystemAgain(), lcTranslations(), QStringLiteral("Following the system's language failed:"));
     return QObject::eventFilter(watched, event);
 }
 

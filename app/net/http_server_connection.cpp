@@ -1,5 +1,6 @@
 #include "net/http_server_connection.h"
 
+#include "core/detached_task.h"
 #include "core/logging.h"
 #include "net/server_log.h"
 
@@ -179,7 +180,8 @@ void HttpServerConnection::dispatch()
     // A body left unread cannot be skipped reliably, so such a connection ends after its
     // answer, and lingers while the peer is still sending it.
     const After after = m_parser.bodyTooLarge() ? After::linger : m_parser.keepAlive() ? After::keepAlive : After::close;
-    runHandler(QPointer(this), m_router, std::move(request), head, after);
+    runDetached(runHandler(QPointer(this), m_router, std::move(request), head, after), lcServer(),
+        QStringLiteral("A request's handler failed:"));
 }
 
 QCoro::Task<void> HttpServerConnection::runHandler(QPointer<HttpServerConnection> self,

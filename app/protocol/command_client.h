@@ -110,6 +110,9 @@ public:
     // Asks the device to pair and stores the pairing when it approves; the outcome is told
     // in notices only.
     QCoro::Task<void> requestPairing(Device device, bool confirm = true);
+    // requestPairing for a request the user made, with nobody waiting for it: what escapes
+    // it (a pairing the store could not keep) is logged and shown as an error notice.
+    void startPairing(Device device, bool confirm);
 
     // An outgoing history entry: the entry's command, result and details as given, with
     // the direction and the peer filled in. Queued without waiting for the write; a failure

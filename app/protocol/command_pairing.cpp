@@ -1,6 +1,7 @@
 // The pairing request of CommandClient.
 #include "protocol/command_client.h"
 
+#include "core/detached_task.h"
 #include "core/favorite_devices_notifier.h"
 #include "core/network_log_notifier.h"
 #include "core/record.h"
@@ -124,6 +125,14 @@ QCoro::Task<void> CommandClient::requestPairing(Device device, bool confirm)
     auto saved = m_favorites.save(candidate);
     co_await saved;
     notice(texts.pairing().pairedWith(name), false);
+}
+
+void CommandClient::startPairing(Device device, bool confirm)
+{
+    PairingSurface* surface = &m_surface;
+    const QString name = device.alias;
+    runDetached(requestPairing(device, confirm), lcNetwork(), QStringLiteral("Pairing with ") + name + u':',
+        [surface, name](const QString& text) { surface->showNotice(name + QStringLiteral(": ") + text, true); });
 }
 
 QCoro::Task<void> CommandClient::failPairing(const Device& device, const QString& name, std::exception_ptr error)

@@ -1,5 +1,6 @@
 #include "protocol/device_controller.h"
 
+#include "core/detached_task.h"
 #include "core/favorite_devices_notifier.h"
 #include "core/logging.h"
 #include "core/network_log_notifier.h"
@@ -135,14 +136,8 @@ QCoro::Task<HttpResponse> DeviceController::info(HttpRequest request, Run run)
                           .arg(address, port ? QString::number(*port) : QStringLiteral("invalid")));
         if (isValidPort(port)) {
             // The probe back verifies the caller; the answer does not wait for it.
-            [](NearbyDevicesNotifier* nearby, QString ip, int at, std::optional<QString> fp) -> QCoro::Task<void> {
-                try {
-                    auto probing = nearby->onInfoAnnounce(std::move(ip), at, std::move(fp));
-                    co_await probing;
-                } catch (const std::exception& e) {
-                    qCWarning(lcNearbyDevices) << "Probing back an announced device failed:" << e.what();
-                }
-            }(&m_nearby, address, *port, deviceId);
+            runDetached(m_nearby.onInfoAnnounce(address, *port, deviceId), lcNearbyDevices(),
+                QStringLiteral("Probing back an announced device failed:"));
         }
     }
     co_return HttpResponse::json(200, toJsonBytes(own));
@@ -310,7 +305,7 @@ QCoro::Task<HttpResponse> DeviceController::pair(HttpRequest request, Run run)
         // Withdrawn the moment the requester hangs up, so that an approval that comes later
         // finds the request over.
         requester->watchHangUp([answer] { answer->withdraw(); });
-        withdrawOnHangUp(requester, answer);
+        runDetached(withdrawOnHangUp(requester, answer), lcServer(), QStringLiteral("Watching a pair requester failed:"));
     }
     const std::weak_ptr<int> alive = m_lifetime;
     if (m_options.showAfter.count() > 0) {

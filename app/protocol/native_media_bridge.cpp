@@ -1,5 +1,6 @@
 #include "protocol/native_media_bridge.h"
 
+#include "core/detached_task.h"
 #include "core/answer_waiter.h"
 
 #include <QCoroSignal>
@@ -9,6 +10,8 @@
 #include <memory>
 
 namespace couchwave {
+
+Q_DECLARE_LOGGING_CATEGORY(lcMediaController)
 
 namespace {
 
@@ -140,7 +143,8 @@ QCoro::Task<bool> openFileNatively(QString path, const PlatformChannel& channel,
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, waiter.get(), [w = waiter.get()] { w->timeOut(); });
     timer.start(limit);
-    forwardAnswer(channel, QStringLiteral("openFile"), QVariantMap{{QStringLiteral("path"), path}}, waiter);
+    runDetached(forwardAnswer(channel, QStringLiteral("openFile"), QVariantMap{{QStringLiteral("path"), path}}, waiter),
+        lcMediaController(), QStringLiteral("Opening the file failed:"));
     if (!waiter->isSettled())
         co_await qCoro(waiter.get(), &AnswerWaiter::settled);
     timer.stop();

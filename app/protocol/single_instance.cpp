@@ -88,29 +88,78 @@ QCoro::Task<bool> handOffToRunningInstance(StoredSecurityContext identity, int p
     }
 }
 
-QString storeLockPath(const QString& preferencesPath)
+QStringList storeLockPaths(const QString& preferencesPath)
 {
-    const QString absolute = QFileInfo(preferencesPath).absoluteFilePath();
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QFileInfo(absolute).absolutePath();
+    const QFileInfo store(preferencesPath);
+    const QString absolute = store.absoluteFilePath();
     const QByteArray name = QCryptographicHash::hash(QFile::encodeName(absolute), QCryptographicHash::Sha1).toHex();
-    return QDir(folder).filePath(QStringLiteral("couchwave-%1.lock").arg(QString::fromLatin1(name.left(16))));
+    QStringList paths;
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty())
+        paths << QDir(runtime).filePath(QStringLiteral("couchwave-%1.lock").arg(QString::fromLatin1(name.left(16))));
+    paths << absolute + QStringLiteral(".lock");
+    return paths;
 }
+
+namespace {
+
+struct LockAttempt
+{
+    std::vector<std::unique_ptr<QLockFile>> taken;
+    // Another process holds one of them.
+    bool held = false;
+    // Why the places that could hold no lock could not.
+    QStringList failures;
+};
+
+// The store's folder may not be there before the first start; it is made as the store
+// makes it, for its owner alone.
+void makeFolder(const QString& folder)
+{
+    if (QFileInfo(folder).isDir())
+        return;
+    QDir().mkpath(QFileInfo(folder).absolutePath());
+    QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// One try at every lock, none held on to unless all that can be made are this process's.
+LockAttempt tryLocks(const QStringList& paths)
+{
+    LockAttempt attempt;
+    for (const QString& path : paths) {
+        makeFolder(QFileInfo(path).absolutePath());
+        auto lock = std::make_unique<QLockFile>(path);
+        // Held for as long as the process runs, however long: never taken as stale while its
+        // holder lives, and taken over at once when it has died.
+        lock->setStaleLockTime(0);
+        if (lock->tryLock(0)) {
+            attempt.taken.push_back(std::move(lock));
+        } else if (lock->error() == QLockFile::LockFailedError) {
+            attempt.held = true;
+            attempt.taken.clear();
+            return attempt;
+        } else {
+            attempt.failures << path;
+        }
+    }
+    return attempt;
+}
+
+} // namespace
 
 QCoro::Task<StoreClaim> claimStore(QString preferencesPath, const Clock& clock, std::chrono::milliseconds limit)
 {
-    const QString lockPath = storeLockPath(preferencesPath);
-    auto lock = std::make_unique<QLockFile>(lockPath);
-    // Held for as long as the process runs, however long: never taken as stale while its
-    // holder lives, and taken over at once when it has died.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0))
-        co_return StoreClaim{std::move(lock), false};
-    if (lock->error() != QLockFile::LockFailedError) {
-        qCWarning(lcInit).noquote() << "Cannot make the lock file" << lockPath << "- starting without it";
-        co_return StoreClaim{};
-    }
+    const QStringList lockPaths = storeLockPaths(preferencesPath);
+    LockAttempt attempt = tryLocks(lockPaths);
+    for (const QString& failure : attempt.failures)
+        qCInfo(lcInit).noquote() << "Cannot make the lock file" << failure;
+    if (!attempt.held && attempt.taken.empty())
+        throw std::runtime_error(
+            QStringLiteral("Cannot lock the preferences store %1: no lock file can be made in %2")
+                .arg(preferencesPath, attempt.failures.join(QStringLiteral(" or ")))
+                .toStdString());
+    if (!attempt.held)
+        co_return StoreClaim{std::move(attempt.taken), false};
 
     qCInfo(lcInit).noquote() << "Another process runs on" << preferencesPath << "- waiting for its server";
     const qint64 deadline = clock.monotonicMs() + limit.count();
@@ -118,11 +167,12 @@ QCoro::Task<StoreClaim> claimStore(QString preferencesPath, const Clock& clock, 
         if (const auto target = storedHandOffTarget(preferencesPath)) {
             auto handOff = handOffToRunningInstance(target->first, target->second, clock);
             if (co_await handOff)
-                co_return StoreClaim{nullptr, true};
+                co_return StoreClaim{{}, true};
         }
         // The other process has ended (or crashed): this start is the one after all.
-        if (lock->tryLock(0))
-            co_return StoreClaim{std::move(lock), false};
+        attempt = tryLocks(lockPaths);
+        if (!attempt.held && !attempt.taken.empty())
+            co_return StoreClaim{std::move(attempt.taken), false};
         if (clock.monotonicMs() >= deadline)
             throw std::runtime_error(QStringLiteral("Another process runs on the preferences store %1, but its server "
                                                     "did not answer within %2 s; if it hangs, end it and start again")

@@ -7,7 +7,10 @@
 #include <QCoroTask>
 #include <QLockFile>
 
+#include <QStringList>
+
 #include <memory>
+#include <vector>
 
 namespace couchwave {
 
@@ -32,9 +35,9 @@ QCoro::Task<bool> handOffToRunningInstance(StoredSecurityContext identity, int p
 // starts in the same moment can never both read it and go on with copies of their own.
 struct StoreClaim
 {
-    // Held for the life of the process; none when no lock file could be made at all (the
-    // start then goes on as before there was one).
-    std::unique_ptr<QLockFile> lock;
+    // Held for the life of the process: the store's lock in every place that could hold one
+    // (none only after a hand-off).
+    std::vector<std::unique_ptr<QLockFile>> locks;
     // Another process runs on the store, and its server was asked to show its window.
     bool handedOff = false;
 };
@@ -44,16 +47,18 @@ struct StoreClaim
 inline constexpr std::chrono::milliseconds kOtherServerLimit{20'000};
 inline constexpr std::chrono::milliseconds kClaimRetry{100};
 
-// The lock file of the store at `preferencesPath`: in the runtime folder
-// ($XDG_RUNTIME_DIR), named after the store's path, so instances on other stores (other
-// users, other configuration folders) never meet.
-QString storeLockPath(const QString& preferencesPath);
+// The lock files of the store at `preferencesPath`, named after the store's path so that
+// instances on other stores (other users, other configuration folders) never meet: in the
+// runtime folder ($XDG_RUNTIME_DIR), when there is one, and beside the store, which every
+// session of the user finds in the same place whatever its runtime folder.
+QStringList storeLockPaths(const QString& preferencesPath);
 
-// Takes the store's lock before anything reads the store. When another process holds it,
-// waits on the loop (never blocking it) until that process's server answers the hand-off,
-// reading the identity and port from the store as that process wrote them; when that
-// process ends meanwhile, the lock is taken after all. Throws when no server answered
-// within `limit`, measured on `clock`.
+// Takes the store's locks before anything reads the store: each of them that can be made,
+// and at least one (a start never runs without). When another process holds one, waits on
+// the loop (never blocking it) until that process's server answers the hand-off, reading
+// the identity and port from the store as that process wrote them; when that process ends
+// meanwhile, the locks are taken after all. Throws when no place can hold a lock, or when
+// no server answered within `limit`, measured on `clock`.
 QCoro::Task<StoreClaim> claimStore(QString preferencesPath, const Clock& clock,
     std::chrono::milliseconds limit = kOtherServerLimit);
 

@@ -1,9 +1,12 @@
 #include "protocol/url_launcher.h"
 
+#include "core/detached_task.h"
 #include "core/one_shot.h"
 
 
 namespace couchwave {
+
+Q_DECLARE_LOGGING_CATEGORY(lcMediaController)
 
 namespace {
 
@@ -50,7 +53,8 @@ QCoro::Task<bool> launchExternalUrl(UrlLauncher& launcher, QUrl url, std::option
     const std::chrono::milliseconds limit = given.value_or(launcher.answerLimit());
     // The launch may outlive the limit; its late answer lands on the shared one-shot.
     OneShot<bool> answer;
-    forwardLaunch(launcher, std::move(url), answer);
+    runDetached(forwardLaunch(launcher, std::move(url), answer),
+        lcMediaController(), QStringLiteral("Opening the address failed:"));
     auto waiting = answer.wait(limit);
     const std::optional<bool> launched = co_await waiting;
     co_return launched.value_or(false);

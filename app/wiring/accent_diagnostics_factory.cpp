@@ -1,5 +1,8 @@
 #include "wiring/accent_diagnostics_factory.h"
 
+#include "ui/shell/notices.h"
+#include "core/logging.h"
+#include "core/detached_task.h"
 #include "core/core_providers.h"
 #include "core/device_info.h"
 #include "core/network_log_notifier.h"
@@ -25,8 +28,9 @@ namespace couchwave {
 
 void openAccentColor(const ScreenSources& sources)
 {
-    openAccentColorDialog(sources.navigator, std::make_shared<StoredAccentColor>(sources.settings),
-        sources.container.read(dynamicColorsProvider), sources.container.read(timerSourceProvider));
+    runDetached(openAccentColorDialog(sources.navigator, std::make_shared<StoredAccentColor>(sources.settings),
+                    sources.container.read(dynamicColorsProvider), sources.container.read(timerSourceProvider)),
+        lcInit(), QStringLiteral("The accent colour dialog failed:"), errorNotice(sources.notices));
 }
 
 QVariantMap linuxDeviceInfo()
@@ -52,11 +56,12 @@ void openDiagnostics(const ScreenSources& sources)
         .localeName = QLocale::system().name(),
         .deviceInfo = linuxDeviceInfo(),
     };
-    openDiagnosticsPage(sources.navigator,
-        std::make_unique<DiagnosticsModel>(sources.navigator, sources.notices, sources.texts,
-            container.read(networkLogProvider), sources.settings, container.read(networkStateProvider),
-            *container.read(persistenceProvider).preferences, std::move(facts),
-            std::make_unique<ScreenDisplayReport>(), std::make_unique<SystemClipboard>()));
+    runDetached(openDiagnosticsPage(sources.navigator,
+                    std::make_unique<DiagnosticsModel>(sources.navigator, sources.notices, sources.texts,
+                        container.read(networkLogProvider), sources.settings, container.read(networkStateProvider),
+                        *container.read(persistenceProvider).preferences, std::move(facts),
+                        std::make_unique<ScreenDisplayReport>(), std::make_unique<SystemClipboard>())),
+        lcInit(), QStringLiteral("The diagnostics page failed:"), errorNotice(sources.notices));
 }
 
 } // namespace couchwave

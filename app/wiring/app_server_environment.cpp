@@ -1,5 +1,7 @@
 #include "wiring/app_server_environment.h"
 
+#include "core/detached_task.h"
+#include "core/logging.h"
 #include "core/core_providers.h"
 #include "core/device_info.h"
 #include "core/network_log_notifier.h"
@@ -54,7 +56,8 @@ QCoro::Task<void> advertiseThenBrowse(MdnsService* mdns, int port)
 
 void AppServerEnvironment::startMdns(int port)
 {
-    advertiseThenBrowse(&m_container.read(mdnsServiceProvider), port);
+    runDetached(advertiseThenBrowse(&m_container.read(mdnsServiceProvider), port), lcInit(),
+        QStringLiteral("Advertising over mDNS failed:"));
 }
 
 QCoro::Task<void> AppServerEnvironment::stopMdns()

@@ -1,5 +1,7 @@
 #include "wiring/desktop_shell.h"
 
+#include "core/detached_task.h"
+#include "core/logging.h"
 #include "core/persistence.h"
 #include "core/preferences_store.h"
 #include "core/settings_notifier.h"
@@ -46,7 +48,9 @@ DesktopShell::DesktopShell(StateContainer& container, RootWindowHost& windows, T
     connect(m_window.get(), &QtShellWindow::moved, m_shell.get(), &WindowShell::onMoved);
     connect(m_window.get(), &QtShellWindow::resized, m_shell.get(), &WindowShell::onResized);
     connect(m_window.get(), &QtShellWindow::framed, m_shell.get(), &WindowShell::fitOnDisplay);
-    connect(m_window.get(), &QtShellWindow::closeRequested, m_shell.get(), [this] { m_shell->onWindowClose(); });
+    connect(m_window.get(), &QtShellWindow::closeRequested, m_shell.get(), [this] {
+        runDetached(m_shell->onWindowClose(), lcInit(), QStringLiteral("Closing the window failed:"));
+    });
 
     // Out of the way of the first frame: the tray comes after it, or on the next pass when no
     // window is on its way (a start in the tray), and at the latest when a frame is overdue.
@@ -61,7 +65,8 @@ DesktopShell::DesktopShell(StateContainer& container, RootWindowHost& windows, T
     });
     connect(m_tray.get(), &TrayShell::toggleRequested, m_shell.get(), &WindowShell::toggleMainWindow);
     connect(m_tray.get(), &TrayShell::showRequested, m_shell.get(), &WindowShell::showMainWindow);
-    connect(m_tray.get(), &TrayShell::quitRequested, this, [this] { m_exit.exitApp(); });
+    connect(m_tray.get(), &TrayShell::quitRequested, this,
+        [this] { runDetached(m_exit.exitApp(), lcInit(), QStringLiteral("Quitting failed:")); });
     // The menu's labels follow the language.
     connect(&translations, &TranslationSettings::translationsChanged, this, &DesktopShell::initTray);
 
@@ -98,7 +103,8 @@ void DesktopShell::onWindowMade(QQuickWindow* window)
 {
     m_window->setWindow(window);
     m_shortcuts = std::make_unique<AppShortcuts>(
-        *window, m_container.read(navigatorProvider), [this] { m_exit.exitApp(); });
+        *window, m_container.read(navigatorProvider),
+        [this] { runDetached(m_exit.exitApp(), lcInit(), QStringLiteral("Quitting failed:")); });
 }
 
 void DesktopShell::onWindowGoing()

@@ -1,5 +1,6 @@
 #include "wiring/discovery_providers.h"
 
+#include "core/detached_task.h"
 #include "core/core_providers.h"
 #include "core/device_info.h"
 #include "core/favorite_devices_notifier.h"
@@ -96,7 +97,9 @@ void restartDiscoveryOnNetworkChanges(StateContainer& container)
     NetworkStateNotifier& network = container.read(networkStateProvider);
     DiscoveryCoordinator& coordinator = container.read(discoveryCoordinatorProvider);
     QObject::connect(&network, &NotifierBase::stateChanged, &coordinator,
-        [&coordinator] { restartDiscovery(&coordinator); });
+        [&coordinator] {
+            runDetached(restartDiscovery(&coordinator), lcNearbyDevices(), QStringLiteral("Restarting discovery failed:"));
+        });
 }
 
 } // namespace couchwave

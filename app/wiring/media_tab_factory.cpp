@@ -1,5 +1,7 @@
 #include "wiring/media_tab_factory.h"
 
+#include "core/detached_task.h"
+#include "core/logging.h"
 #include "core/core_providers.h"
 #include "core/favorite_devices_notifier.h"
 #include "core/settings_notifier.h"
@@ -45,10 +47,14 @@ public:
     }
     QString thisName() const override { return m_s.thisDevice.state().alias; }
     bool scanning() const override { return m_s.nearby.state().scanningNow; }
-    void scanNow() override { m_s.discovery.scanNow(); }
+    void scanNow() override
+    {
+        runDetached(m_s.discovery.scanNow(), lcNearbyDevices(), QStringLiteral("Scanning failed:"));
+    }
     void setHiddenTypes(int bits) override
     {
-        writeOrShowError(m_s.settings.setHideDeviceTypes(hiddenDeviceTypes(bits)), m_s.notices);
+        runDetached(writeOrShowError(m_s.settings.setHideDeviceTypes(hiddenDeviceTypes(bits)), m_s.notices), lcInit(),
+            QStringLiteral("Storing the device-type filter failed:"));
     }
 
 private:
@@ -65,7 +71,7 @@ public:
         if (entry.paired)
             openRemotePanel(m_s, entry.favorite, entry.device, false);
         else
-            m_s.commands.requestPairing(entry.device, true);
+            m_s.commands.startPairing(entry.device, true);
     }
     void openThisDevice() override
     {

@@ -1,5 +1,6 @@
 #include "wiring/running_app_services.h"
 
+#include "core/detached_task.h"
 #include "core/core_providers.h"
 #include "core/logging.h"
 #include "core/network_state_notifier.h"
@@ -87,7 +88,9 @@ QCoro::Task<void> RunningAppServices::startAppServices(QPointer<QObject> page)
     if (!self)
         co_return;
 
-    QTimer::singleShot(m_desktopChecksDelay, this, [this, page] { runDesktopChecks(page); });
+    QTimer::singleShot(m_desktopChecksDelay, this, [this, page] {
+        runDetached(runDesktopChecks(page), lcInit(), QStringLiteral("The desktop checks failed:"));
+    });
 }
 
 QCoro::Task<void> RunningAppServices::runDesktopChecks(QPointer<QObject> page)
@@ -179,6 +182,7 @@ std::unique_ptr<RunningAppServices> createAppServices(StateContainer& container)
     AppExit& exit = container.read(appExitProvider);
     hooks.exitApp = [&exit] { return exit.exitApp(); };
     exit.setCleanup(hooks.sendExit);
+    exit.setLastWord([&container] { container.read(multicastServiceProvider).sendExitWithoutLoop(); });
     auto services = std::make_unique<RunningAppServices>(container.read(serverProvider),
         container.read(settingsProvider), std::move(hooks), container.read(platformChannelProvider),
         container.read(systemEventsProvider),

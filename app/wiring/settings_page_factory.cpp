@@ -1,5 +1,6 @@
 #include "wiring/settings_page_factory.h"
 
+#include "core/detached_task.h"
 #include "core/core_providers.h"
 #include "core/history_notifier.h"
 #include "core/platform_channel.h"
@@ -43,7 +44,7 @@ public:
         auto restarting = m_s.discovery.restartMulticast();
         co_await restarting;
         // The quick scan runs on by itself: the screen does not wait for it.
-        m_s.discovery.scan(true);
+        runDetached(m_s.discovery.scan(true), lcNearbyDevices(), QStringLiteral("Scanning failed:"));
     }
 
 private:

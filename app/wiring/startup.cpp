@@ -1,5 +1,6 @@
 #include "wiring/startup.h"
 
+#include "core/detached_task.h"
 #include "core/core_providers.h"
 #include "core/device_info.h"
 #include "core/interface_language.h"
@@ -93,7 +94,7 @@ QCoro::Task<std::unique_ptr<StateContainer>> runStartup(QStringList arguments, H
     }
     auto loading = loadPersistence(*translations, preferencesPath);
     PersistenceService persistence = co_await loading;
-    persistence.storeLock = std::move(claim.lock);
+    persistence.storeLocks = std::move(claim.locks);
 
     // Only the language of the first screen is loaded before it (loadPersistence made it
     // current); every other one is loaded when it is first asked for.
@@ -133,7 +134,9 @@ int runApplication(const QStringList& arguments, HostServices host)
     {
         RunningApplication app;
         // Started from the loop, so a failure's exit() reaches the running loop.
-        QTimer::singleShot(0, [&arguments, host, &app] { startApplication(arguments, host, &app); });
+        QTimer::singleShot(0, [&arguments, host, &app] {
+            runDetached(startApplication(arguments, host, &app), lcInit(), QStringLiteral("Start-up failed:"));
+        });
         code = QCoreApplication::exec();
     }
     // What their going woke (a sleep of theirs, a save's callers) ends now, while the

@@ -8,6 +8,7 @@
 #include "support/temp_config_home.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -108,28 +109,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadPersistenceMigration,
             R"({"version": 2, "alias": "Den", "welcome_completed": true})"}),
     [](const auto& param) { return std::string(param.param.name); });
 
-TEST(LoadPersistence, AMissingIdentityKeyReplacesAllThree)
-{
-    for (const char* missing : {"key", "cert", "fingerprint"}) {
-        SCOPED_TRACE(missing);
-        test::TempConfigHome home;
-        QJsonObject stored = withIdentity(QJsonDocument::fromJson(R"({"version": 2, "alias": "Den"})").object());
-        const QJsonObject before = stored;
-        stored.remove(QLatin1String(missing));
-        home.writePreferences(QJsonDocument(stored).toJson());
-
-        const PersistenceService service = load();
-        const QJsonObject after = fileOf(home);
-        for (const char* key : {"key", "cert", "fingerprint"}) {
-            EXPECT_TRUE(after.value(QLatin1String(key)).isString()) << key;
-            EXPECT_NE(after.value(QLatin1String(key)), before.value(QLatin1String(key))) << key;
-        }
-        const StoredSecurityContext identity = loadSecurityContext(*service.preferences);
-        EXPECT_EQ(identity.certificateHash, certificateFingerprint(identity.certificate));
-        EXPECT_EQ(after.value(QStringLiteral("alias")), QStringLiteral("Den"));
-    }
-}
-
 // Start-up stopped as for a damaged file: the message names the file and what is wrong in it.
 void expectUnreadable(const PreferencesError& e, const test::TempConfigHome& home, const char* names)
 {
@@ -188,6 +167,70 @@ INSTANTIATE_TEST_SUITE_P(Cases, LoadPersistenceUnusable,
         UnusableStore{"FingerprintAList", R"({"fingerprint": ["ab"]})", R"("fingerprint" is a list of texts, not a text)"},
         UnusableStore{"VersionAText", R"({"version": "2"})", R"("version" is a text, not an integer)"},
         UnusableStore{"VersionAReal", R"({"version": 1.5})", R"("version" is a real number, not an integer)"}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+struct PartialIdentity
+{
+    const char* name;
+    // The identity keys taken out of a whole stored identity.
+    QStringList removed;
+    bool paired;
+    // What the message names besides the file; none when a new identity is made.
+    const char* names;
+};
+
+void PrintTo(const PartialIdentity& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class LoadPersistencePartialIdentity : public testing::TestWithParam<PartialIdentity>
+{
+};
+
+// A new identity would end every pairing without a word: only a store with none of the
+// identity's keys gets one. A store that lost some of them stops start-up, untouched.
+TEST_P(LoadPersistencePartialIdentity, IsNeverCompletedWithANewIdentity)
+{
+    const PartialIdentity& c = GetParam();
+    test::TempConfigHome home;
+    QJsonObject stored = withIdentity(QJsonObject{{"version", 2}, {"alias", "Den"}, {"welcome_completed", true}});
+    if (c.paired)
+        stored.insert(QStringLiteral("devices"),
+            QJsonArray{QStringLiteral(R"({"id":"a1","fingerprint":"ab12","pairId":"p1","alias":"Attic"})")});
+    for (const QString& key : c.removed)
+        stored.remove(key);
+    const QByteArray bytes = QJsonDocument(stored).toJson();
+    home.writePreferences(bytes);
+    try {
+        const PersistenceService service = load();
+        ASSERT_EQ(c.names, nullptr) << "loaded";
+        const StoredSecurityContext identity = loadSecurityContext(*service.preferences);
+        EXPECT_EQ(identity.certificateHash, certificateFingerprint(identity.certificate));
+        EXPECT_EQ(fileOf(home).value(QStringLiteral("devices")), stored.value(QStringLiteral("devices")));
+    } catch (const PreferencesError& e) {
+        ASSERT_NE(c.names, nullptr) << e.what();
+        expectUnreadable(e, home, c.names);
+        EXPECT_EQ(home.readPreferences(), bytes);
+        EXPECT_EQ(QDir(home.preferencesFolder()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoadPersistencePartialIdentity,
+    testing::Values(
+        PartialIdentity{"NoFingerprint", {"fingerprint"}, false,
+            R"(its TLS identity is incomplete, "fingerprint" is missing)"},
+        PartialIdentity{"NoFingerprintWithPairedDevices", {"fingerprint"}, true,
+            R"(its TLS identity is incomplete, "fingerprint" is missing)"},
+        PartialIdentity{"NoCertificate", {"cert"}, false, R"(its TLS identity is incomplete, "cert" is missing)"},
+        PartialIdentity{"NoCertificateWithPairedDevices", {"cert"}, true,
+            R"(its TLS identity is incomplete, "cert" is missing)"},
+        PartialIdentity{"NoKey", {"key"}, false, R"(its TLS identity is incomplete, "key" is missing)"},
+        PartialIdentity{"NoKeyWithPairedDevices", {"key"}, true, R"(its TLS identity is incomplete, "key" is missing)"},
+        PartialIdentity{"OnlyTheKey", {"fingerprint", "cert"}, true,
+            R"(its TLS identity is incomplete, "fingerprint" and "cert" are missing)"},
+        PartialIdentity{"NoneOfItIsMadeAnew", {"fingerprint", "cert", "key"}, false, nullptr},
+        PartialIdentity{"NoneOfItWithPairedDevicesIsMadeAnew", {"fingerprint", "cert", "key"}, true, nullptr}),
     [](const auto& param) { return std::string(param.param.name); });
 
 struct StoredFingerprint

@@ -99,6 +99,14 @@ X11Session::~X11Session()
     stop(m_server);
 }
 
+void X11Session::killServer()
+{
+    if (!m_server || m_server->state() == QProcess::NotRunning)
+        return;
+    m_server->kill();
+    m_server->waitForFinished(3'000);
+}
+
 QProcessEnvironment X11Session::environment() const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -25,6 +25,9 @@ public:
 
     QString display() const { return m_display; }
 
+    // Kills the X server at once, as a crash or a lost session does, under whatever runs on it.
+    void killServer();
+
     // The environment for a process on this display with Qt on X11.
     QProcessEnvironment environment() const;
 

@@ -6,6 +6,7 @@
 #include "support/run_task.h"
 #include "support/temp_config_home.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 
 namespace couchwave {
 namespace {
@@ -35,12 +37,15 @@ class CouchwaveProcess
 {
 public:
     CouchwaveProcess(const test::TempConfigHome& home, const QStringList& arguments,
-        const QString& program = QStringLiteral(COUCHWAVE_BINARY_DIR "/bin/couchwave"))
+        const QString& program = QStringLiteral(COUCHWAVE_BINARY_DIR "/bin/couchwave"),
+        const std::function<void(QProcessEnvironment&)>& adjust = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         home.giveHomeTo(env);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.remove(QStringLiteral("QT_LOGGING_RULES"));
+        if (adjust)
+            adjust(env);
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
         m_process.start(program, arguments);
@@ -221,87 +226,131 @@ private:
     ino_t m_inode = 0;
 };
 
+// Where the starts of a round find their runtime folder.
+enum class RuntimeFolder { own, readOnly, unset, unsetForTheSecond };
+
+struct TwoStarts
+{
+    const char* name;
+    RuntimeFolder runtime;
+    int rounds;
+    // The first start's arguments; with them, the second comes once the first serves.
+    QStringList firstArguments = {};
+};
+
+class TwoStartsOnOneStore : public testing::TestWithParam<TwoStarts>
+{
+};
+
 // Two starts on one store: the one that takes the store serves, the other hands over to it
 // (its window is asked to come forward) and ends, never running on a copy of the store of
-// its own. Either in the same moment, or the second while the first runs hidden ("-startup")
-// on a desktop with no tray: that one then shows its window and runs on.
-TEST(Startup, TwoStartsLeaveOneProcessThatServes)
+// its own. Either in the same moment, also when the runtime folder cannot hold the lock or is
+// not given to one of them or to both; or the second while the first runs hidden
+// ("-startup") on a desktop with no tray: that one then shows its window and runs on.
+TEST_P(TwoStartsOnOneStore, LeaveOneProcessThatServes)
 {
+    const TwoStarts& c = GetParam();
+    const bool together = c.firstArguments.isEmpty();
     const QString flock = QStandardPaths::findExecutable(QStringLiteral("flock"));
     if (flock.isEmpty())
         GTEST_SKIP() << "flock (util-linux) is not installed";
-    struct Case
-    {
-        const char* name;
-        QStringList firstArguments;
-        bool together;
-    };
-    const Case cases[] = {
-        {"at once", {}, true},
-        {"the second while the first runs hidden without a tray", {QStringLiteral("--verbose"), QStringLiteral("-startup")},
-            false},
-    };
-    constexpr int kRounds = 20;
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (c.runtime == RuntimeFolder::readOnly && unshare.isEmpty())
+        GTEST_SKIP() << "unshare (util-linux) is not installed";
     // Bounded on a loaded machine: no round starts after the budget, and each waits at most
     // kRoundLimitMs for what it needs.
     constexpr qint64 kBudgetMs = 100'000;
     constexpr int kRoundLimitMs = 40'000;
-    const QString program = QStringLiteral(COUCHWAVE_BINARY_DIR "/bin/couchwave");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        QElapsedTimer elapsed;
-        elapsed.start();
-        int round = 0;
-        for (; round < kRounds && (round == 0 || elapsed.elapsed() < kBudgetMs); ++round) {
-            SCOPED_TRACE(round);
-            test::TempConfigHome home;
-            const int port = test::freeTcpPort();
-            home.writePreferences(QStringLiteral(R"({"port": %1})").arg(port).toUtf8());
-            const QString served = QStringLiteral("[Server] Server started. (Port: %1, HTTPS only)").arg(port);
-            StartBarrier barrier;
-            CouchwaveProcess first(home, barrier.behind(program, c.firstArguments), flock);
-            std::unique_ptr<CouchwaveProcess> later;
-            if (!c.together) {
-                barrier.release();
-                ASSERT_TRUE(QTest::qWaitFor([&] { return first.output().contains(served); }, kRoundLimitMs))
-                    << first.output().toStdString();
-                later = std::make_unique<CouchwaveProcess>(home, QStringList{}, program);
-            } else {
-                later = std::make_unique<CouchwaveProcess>(home, barrier.behind(program, {}), flock);
-                ASSERT_TRUE(QTest::qWaitFor([&] { return barrier.waiting() == 2; }, kRoundLimitMs));
-                barrier.release();
-            }
-            CouchwaveProcess& second = *later;
-
-            CouchwaveProcess* server = nullptr;
-            CouchwaveProcess* other = nullptr;
-            ASSERT_TRUE(QTest::qWaitFor([&] {
-                for (CouchwaveProcess* app : {&first, &second})
-                    if (app->process().state() == QProcess::NotRunning)
-                        other = app;
-                return other != nullptr;
-            }, kRoundLimitMs)) << first.output().toStdString() << second.output().toStdString();
-            server = other == &first ? &second : &first;
-            EXPECT_EQ(other->process().exitCode(), 0) << other->output().toStdString();
-            EXPECT_TRUE(other->output().contains(QStringLiteral("Another instance is running; it shows its window")))
-                << other->output().toStdString();
-            EXPECT_FALSE(other->output().contains(QStringLiteral("Server started"))) << other->output().toStdString();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return server->output().contains(served); }, kRoundLimitMs))
-                << server->output().toStdString();
-            if (!c.together) {
-                EXPECT_EQ(server, &first);
-                // The window is shown and drawn, and the process runs on.
-                EXPECT_TRUE(QTest::qWaitFor(
-                    [&] { return first.output().contains(QStringLiteral("The window shows its first frame")); },
-                    kRoundLimitMs))
-                    << first.output().toStdString();
-                EXPECT_FALSE(first.output().contains(QStringLiteral("Exit announcement to"))) << first.output().toStdString();
-            }
-            EXPECT_EQ(server->process().state(), QProcess::Running) << server->output().toStdString();
+    const QString couchwave = QStringLiteral(COUCHWAVE_BINARY_DIR "/bin/couchwave");
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int round = 0;
+    for (; round < c.rounds && (round == 0 || elapsed.elapsed() < kBudgetMs); ++round) {
+        SCOPED_TRACE(round);
+        test::TempConfigHome home;
+        const int port = test::freeTcpPort();
+        home.writePreferences(QStringLiteral(R"({"port": %1})").arg(port).toUtf8());
+        const QString runtime = home.path() + QStringLiteral("/runtime");
+        ASSERT_TRUE(QDir().mkdir(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QString served = QStringLiteral("[Server] Server started. (Port: %1, HTTPS only)").arg(port);
+        StartBarrier barrier;
+        const auto behindBarrier = [&](const QStringList& given) {
+            QStringList arguments = barrier.behind(couchwave, given);
+            if (c.runtime != RuntimeFolder::readOnly)
+                return std::pair{flock, arguments};
+            // A mount of its own, read-only even for root.
+            arguments = QStringList{QStringLiteral("--mount"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                            QStringLiteral(R"(mount --bind -o ro "$0" "$0" && exec "$@")"), runtime, flock}
+                + arguments;
+            return std::pair{unshare, arguments};
+        };
+        const auto withRuntime = [&](bool given) {
+            return [runtime, given, &c](QProcessEnvironment& env) {
+                if (given && c.runtime != RuntimeFolder::unset)
+                    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+                else
+                    env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            };
+        };
+        const auto [firstProgram, firstArguments] = behindBarrier(c.firstArguments);
+        CouchwaveProcess first(home, firstArguments, firstProgram, withRuntime(true));
+        std::unique_ptr<CouchwaveProcess> later;
+        const bool secondGetsRuntime = c.runtime != RuntimeFolder::unsetForTheSecond;
+        if (together) {
+            const auto [program, arguments] = behindBarrier({});
+            later = std::make_unique<CouchwaveProcess>(home, arguments, program, withRuntime(secondGetsRuntime));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return barrier.waiting() == 2; }, kRoundLimitMs))
+                << first.output().toStdString() << later->output().toStdString();
+            barrier.release();
+        } else {
+            barrier.release();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return first.output().contains(served); }, kRoundLimitMs))
+                << first.output().toStdString();
+            later = std::make_unique<CouchwaveProcess>(home, QStringList{}, couchwave, withRuntime(secondGetsRuntime));
         }
-        std::printf("%s: %d rounds in %lld ms\n", c.name, round, static_cast<long long>(elapsed.elapsed()));
+        CouchwaveProcess& second = *later;
+
+        CouchwaveProcess* server = nullptr;
+        CouchwaveProcess* other = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (CouchwaveProcess* app : {&first, &second})
+                if (app->process().state() == QProcess::NotRunning)
+                    other = app;
+            return other != nullptr;
+        }, kRoundLimitMs)) << first.output().toStdString() << second.output().toStdString();
+        server = other == &first ? &second : &first;
+        EXPECT_EQ(other->process().exitCode(), 0) << other->output().toStdString();
+        EXPECT_TRUE(other->output().contains(QStringLiteral("Another instance is running; it shows its window")))
+            << other->output().toStdString();
+        EXPECT_FALSE(other->output().contains(QStringLiteral("Server started"))) << other->output().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server->output().contains(served); }, kRoundLimitMs))
+            << server->output().toStdString();
+        if (!together) {
+            EXPECT_EQ(server, &first);
+            // The window is shown and drawn, and the process runs on.
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return first.output().contains(QStringLiteral("The window shows its first frame")); },
+                kRoundLimitMs))
+                << first.output().toStdString();
+            EXPECT_FALSE(first.output().contains(QStringLiteral("Exit announcement to"))) << first.output().toStdString();
+        }
+        EXPECT_EQ(server->process().state(), QProcess::Running) << server->output().toStdString();
+        if (c.runtime == RuntimeFolder::readOnly) {
+            EXPECT_TRUE(server->output().contains(QStringLiteral("Cannot make the lock file ") + runtime))
+                << server->output().toStdString();
+        }
     }
+    std::printf("%s: %d rounds in %lld ms\n", c.name, round, static_cast<long long>(elapsed.elapsed()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, TwoStartsOnOneStore,
+    testing::Values(TwoStarts{"AtOnce", RuntimeFolder::own, 20},
+        TwoStarts{"AtOnceInAReadOnlyRuntimeFolder", RuntimeFolder::readOnly, 5},
+        TwoStarts{"AtOnceWithoutARuntimeFolder", RuntimeFolder::unset, 5},
+        TwoStarts{"AtOnceWithoutARuntimeFolderForTheSecond", RuntimeFolder::unsetForTheSecond, 5},
+        TwoStarts{"WhileTheFirstRunsHiddenWithoutATray", RuntimeFolder::own, 20,
+            {QStringLiteral("--verbose"), QStringLiteral("-startup")}}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 } // namespace
 } // namespace couchwave

@@ -80,7 +80,8 @@ QCoro::Task<bool> DevicesTabModel::attempt(const char* what, QCoro::Task<void> a
 
 void DevicesTabModel::renameThisDevice()
 {
-    runRename();
+    runDetached(runRename(),
+        lcDevicesTab(), QStringLiteral("Renaming a paired device failed:"), errorNotice(m_notices));
 }
 
 QCoro::Task<void> DevicesTabModel::runRename()
@@ -100,7 +101,8 @@ QCoro::Task<void> DevicesTabModel::runRename()
 
 void DevicesTabModel::reorder(int from, int to)
 {
-    runReorder(from, to);
+    runDetached(runReorder(from, to),
+        lcDevicesTab(), QStringLiteral("Moving a paired device failed:"), errorNotice(m_notices));
 }
 
 QCoro::Task<void> DevicesTabModel::runReorder(int from, int to)
@@ -117,7 +119,8 @@ QCoro::Task<void> DevicesTabModel::runReorder(int from, int to)
 
 void DevicesTabModel::confirmRemove(int row)
 {
-    runRemove(row);
+    runDetached(runRemove(row),
+        lcDevicesTab(), QStringLiteral("Removing a paired device failed:"), errorNotice(m_notices));
 }
 
 QCoro::Task<void> DevicesTabModel::runRemove(int row)
@@ -141,7 +144,8 @@ QCoro::Task<void> DevicesTabModel::runRemove(int row)
 
 void DevicesTabModel::editPermissions(int row)
 {
-    runEditPermissions(row);
+    runDetached(runEditPermissions(row),
+        lcDevicesTab(), QStringLiteral("Changing the permissions failed:"), errorNotice(m_notices));
 }
 
 QCoro::Task<void> DevicesTabModel::runEditPermissions(int row)

@@ -1,11 +1,14 @@
 #include "ui/devices/pairing_dialogs.h"
 
+#include "core/detached_task.h"
 #include "core/device_records.h"
 #include "ui/devices/pairing_rules.h"
 
 #include <QPointer>
 
 namespace couchwave {
+
+Q_DECLARE_LOGGING_CATEGORY(lcDevicesTab)
 
 NearbyDevicePickerModel::NearbyDevicePickerModel(Actions actions, QObject* parent)
     : QAbstractListModel(parent)
@@ -88,7 +91,7 @@ AddDeviceByAddressModel::AddDeviceByAddressModel(int defaultPort, Probe probe, F
 
 void AddDeviceByAddressModel::submit(const QString& text)
 {
-    runSubmit(text);
+    runDetached(runSubmit(text), lcDevicesTab(), QStringLiteral("Adding a device by its address failed:"));
 }
 
 QCoro::Task<void> AddDeviceByAddressModel::runSubmit(QString text)

@@ -13,6 +13,8 @@
 
 namespace couchwave {
 
+Q_DECLARE_LOGGING_CATEGORY(lcDevicesTab)
+
 PairingRequestModel::PairingRequestModel(const FavoriteDevice& candidate, Save save, Answer answer, Notices& notices,
     const TranslationSettings& texts, Navigator& navigator, PermissionEditorSystem system, QObject* parent)
     : QObject(parent)
@@ -49,7 +51,7 @@ int PairingRequestModel::deviceType() const
 
 void PairingRequestModel::approve()
 {
-    runApprove();
+    runDetached(runApprove(), lcDevicesTab(), QStringLiteral("Approving the pairing failed:"), errorNotice(m_notices));
 }
 
 QCoro::Task<void> PairingRequestModel::runApprove()
@@ -106,7 +108,8 @@ void PairingRequestModel::leave()
 
 void PairingRequestModel::editPermissions()
 {
-    runEditPermissions();
+    runDetached(runEditPermissions(),
+        lcDevicesTab(), QStringLiteral("Changing the permissions failed:"), errorNotice(m_notices));
 }
 
 QCoro::Task<void> PairingRequestModel::runEditPermissions()
@@ -178,7 +181,8 @@ QCoro::Task<void> AppPairingDecision::decide(PairingRequest request)
     const RouteHandle handle = opened.handle;
     QObject::connect(shown, &PairingRequestModel::closeRequested, shown, [handle] { handle.close(true); });
     if (request.answer)
-        closeWhenWithdrawn(request.answer, handle, shown, &m_notices, &m_texts, m_lastWithdrawn);
+        runDetached(closeWhenWithdrawn(request.answer, handle, shown, &m_notices, &m_texts, m_lastWithdrawn),
+            lcDevicesTab(), QStringLiteral("Watching a pairing request failed:"), errorNotice(m_notices));
     co_await opened.result;
     // The page has closed; its model may live on through the exit transition.
     if (shown)

@@ -1,5 +1,6 @@
 #include "ui/devices/pairing_screens.h"
 
+#include "core/detached_task.h"
 #include "core/favorite_devices_notifier.h"
 #include "core/settings_notifier.h"
 #include "discovery/discovery_coordinator.h"
@@ -14,6 +15,8 @@
 #include <memory>
 
 namespace couchwave {
+
+Q_DECLARE_LOGGING_CATEGORY(lcDevicesTab)
 
 PairingScreens::PairingScreens(Navigator& navigator, NearbyDevicesNotifier& nearby, FavoriteDevicesNotifier& favorites,
     DiscoveryCoordinator& discovery, CommandClient& commands, ProbeClient& prober, const SettingsNotifier& settings)
@@ -37,10 +40,12 @@ void PairingScreens::openPicker()
     NearbyDevicePickerModel::Actions actions;
     actions.devices = [nearby, favorites] { return unpairedDevices(nearby->orderedDevices(), favorites->state()); };
     actions.scanning = [nearby] { return nearby->state().scanningNow; };
-    actions.scanNow = [discovery] { discovery->scanNow(); };
+    actions.scanNow = [discovery] {
+        runDetached(discovery->scanNow(), lcDevicesTab(), QStringLiteral("Scanning failed:"));
+    };
     actions.pairWith = [handle, commands = &m_commands](const Device& device) {
         handle->close();
-        commands->requestPairing(device, false);
+        commands->startPairing(device, false);
     };
     actions.openAddByAddress = [handle, this] {
         handle->close();
@@ -54,7 +59,9 @@ void PairingScreens::openPicker()
         Route::dialog(QStringLiteral("NearbyDevicePickerDialog")).withModel(std::move(model)));
     *handle = opened.handle;
     // The picker looks again once it is on screen.
-    QTimer::singleShot(0, picker, [discovery] { discovery->scan(); });
+    QTimer::singleShot(0, picker, [discovery] {
+        runDetached(discovery->scan(), lcDevicesTab(), QStringLiteral("Scanning failed:"));
+    });
 }
 
 void PairingScreens::openAddByAddress()
@@ -71,7 +78,7 @@ void PairingScreens::openAddByAddress()
             // A verified answer at a typed address is a nearby device like one discovery
             // found, so the media tab lists it once paired: discovery may never see it.
             nearby->upsertDevice(device);
-            commands->requestPairing(device, true);
+            commands->startPairing(device, true);
         });
     auto opened = m_navigator.open<bool>(
         Route::dialog(QStringLiteral("AddDeviceByAddressDialog")).withModel(std::move(model)));

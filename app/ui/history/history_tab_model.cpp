@@ -277,7 +277,8 @@ void HistoryTabModel::onHomeTabChanged(int tab)
 
 void HistoryTabModel::deleteSelected()
 {
-    deleteSelectedEntries();
+    runDetached(deleteSelectedEntries(),
+        lcHistoryTab(), QStringLiteral("Deleting history entries failed:"), errorNotice(m_notices));
 }
 
 QCoro::Task<void> HistoryTabModel::deleteSelectedEntries()
@@ -320,25 +321,20 @@ void HistoryTabModel::onRowMenu(const QString& entryId, const QString& item)
         showDetails(entryId);
     } else if (item == QLatin1String("delete")) {
         // At once, without asking; only a failed write is shown.
-        [](HistoryNotifier& history, Notices& notices, QString id) -> QCoro::Task<void> {
-            try {
-                auto removing = history.removeEntry(std::move(id));
-                co_await removing;
-            } catch (const std::exception& e) {
-                notices.showError(QString::fromUtf8(e.what()));
-            }
-        }(m_history, m_notices, entryId);
+        runDetached(m_history.removeEntry(entryId), lcHistoryTab(), QStringLiteral("Deleting a history entry failed:"),
+            errorNotice(m_notices));
     }
 }
 
 void HistoryTabModel::showDetails(const QString& entryId)
 {
-    openDetails(entryId);
+    runDetached(openDetails(entryId),
+        lcHistoryTab(), QStringLiteral("Showing the entry failed:"), errorNotice(m_notices));
 }
 
 void HistoryTabModel::repeatEntry(const QString& entryId)
 {
-    repeat(entryId);
+    runDetached(repeat(entryId), lcHistoryTab(), QStringLiteral("Repeating a command failed:"), errorNotice(m_notices));
 }
 
 namespace {
@@ -424,7 +420,8 @@ QCoro::Task<void> HistoryTabModel::repeat(QString entryId)
 
 void HistoryTabModel::clearHistory()
 {
-    clearFromHomeButton();
+    runDetached(clearFromHomeButton(),
+        lcHistoryTab(), QStringLiteral("Clearing the history failed:"), errorNotice(m_notices));
 }
 
 QCoro::Task<void> HistoryTabModel::clearFromHomeButton()

@@ -1,5 +1,6 @@
 #include "ui/media/file_browser_model.h"
 
+#include "core/detached_task.h"
 #include "core/preferences_store.h"
 #include "core/settings_notifier.h"
 #include "i18n/translation_settings.h"
@@ -174,7 +175,8 @@ void FileBrowserModel::selectSort(int field)
 
 void FileBrowserModel::toggleGridView()
 {
-    storeGridView(!m_settings.state().gridView);
+    runDetached(storeGridView(!m_settings.state().gridView),
+        lcFileBrowser(), QStringLiteral("Storing the view failed:"));
 }
 
 QCoro::Task<void> FileBrowserModel::storeGridView(bool grid)

@@ -1,9 +1,13 @@
 #include "ui/media/quick_options_model.h"
 
+#include "core/detached_task.h"
+#include "ui/shell/notices.h"
 #include "core/settings_notifier.h"
 #include "ui/shell/write_or_show.h"
 
 namespace couchwave {
+
+Q_DECLARE_LOGGING_CATEGORY(lcRemoteControlPanel)
 
 QuickOptionsModel::QuickOptionsModel(SettingsNotifier& settings, Notices& notices, QObject* parent)
     : QObject(parent)
@@ -16,7 +20,8 @@ QuickOptionsModel::QuickOptionsModel(SettingsNotifier& settings, Notices& notice
 
 void QuickOptionsModel::setSaveHistory(bool enabled)
 {
-    writeOrShowError(m_settings.setSaveHistory(enabled), m_notices);
+    runDetached(writeOrShowError(m_settings.setSaveHistory(enabled), m_notices),
+        lcRemoteControlPanel(), QStringLiteral("Storing a setting failed:"), errorNotice(m_notices));
 }
 
 void QuickOptionsModel::refresh()

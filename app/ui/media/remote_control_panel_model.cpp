@@ -17,6 +17,8 @@
 
 namespace couchwave {
 
+Q_DECLARE_LOGGING_CATEGORY(lcRemoteControlPanel)
+
 namespace {
 
 constexpr std::array kActions{MediaAction::previous, MediaAction::playPause, MediaAction::next,
@@ -139,7 +141,10 @@ struct RemoteControlPanelModel::Impl
     void scheduleStateRefresh()
     {
         for (int delay : timing.refreshDelaysMs)
-            QTimer::singleShot(delay, q, [model = q] { model->refreshMediaState(); });
+            QTimer::singleShot(delay, q, [model = q] {
+                runDetached(model->refreshMediaState(), lcRemoteControlPanel(),
+                    QStringLiteral("Reading the player's state failed:"));
+            });
     }
 
     // The texts a failure is told with, taken before the wait.
@@ -227,10 +232,13 @@ RemoteControlPanelModel::RemoteControlPanelModel(std::unique_ptr<RemoteTarget> t
     d->watched = d->target->device(d->record);
     if (d->timing.pollInterval.count() > 0) {
         d->pollTimer.setInterval(d->timing.pollInterval);
-        connect(&d->pollTimer, &QTimer::timeout, this, [this] { refreshMediaState(); });
+        connect(&d->pollTimer, &QTimer::timeout, this, [this] {
+            runDetached(refreshMediaState(),
+                lcRemoteControlPanel(), QStringLiteral("Reading the player's state failed:"));
+        });
         d->pollTimer.start();
     }
-    refreshMediaState(true);
+    runDetached(refreshMediaState(true), lcRemoteControlPanel(), QStringLiteral("Reading the player's state failed:"));
 }
 
 RemoteControlPanelModel::~RemoteControlPanelModel() = default;
@@ -327,11 +335,11 @@ void RemoteControlPanelModel::press(int action)
     if (!pressed)
         return;
     if (*pressed == MediaAction::openUrl)
-        promptOpenUrl();
+        runDetached(promptOpenUrl(), lcRemoteControlPanel(), QStringLiteral("Opening an address failed:"));
     else if (*pressed == MediaAction::openFile)
-        browseFiles();
+        runDetached(browseFiles(), lcRemoteControlPanel(), QStringLiteral("Browsing the files failed:"));
     else
-        runAction(action);
+        runDetached(runAction(action), lcRemoteControlPanel(), QStringLiteral("A remote command failed:"));
 }
 
 QCoro::Task<void> RemoteControlPanelModel::refreshMediaState(bool initial)
@@ -349,12 +357,14 @@ QCoro::Task<void> RemoteControlPanelModel::refreshMediaState(bool initial)
                 if (result.reachable)
                     d->target->sighted(*device);
                 else
-                    Impl::recheck(self, *device);
+                    runDetached(Impl::recheck(self, *device), lcRemoteControlPanel(),
+                        QStringLiteral("Checking the device again failed:"));
                 fresh = result.state;
             }
         } else if (initial) {
             // A paired device that is not listed: its stored address may still answer.
-            Impl::recheck(self, deviceFromFavorite(d->record, d->record.ip));
+            runDetached(Impl::recheck(self, deviceFromFavorite(d->record, d->record.ip)), lcRemoteControlPanel(),
+                QStringLiteral("Checking the device again failed:"));
         }
     } catch (...) {
         // A failed read only leads to the reachability check above.

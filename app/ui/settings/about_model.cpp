@@ -1,5 +1,6 @@
 #include "ui/settings/about_model.h"
 
+#include "core/detached_task.h"
 #include "protocol/url_launcher.h"
 #include "ui/settings/maker_links.h"
 #include "ui/shell/navigator.h"
@@ -7,6 +8,8 @@
 #include <QFile>
 
 namespace couchwave {
+
+Q_DECLARE_LOGGING_CATEGORY(lcSettingsPage)
 
 QString appIconSource(qreal devicePixelRatio)
 {
@@ -96,7 +99,8 @@ QString AboutModel::websiteLabel() const
 void AboutModel::open(const char* address)
 {
     // Whether the desktop took the address is not shown: the link simply opens or not.
-    m_launcher.launch(QUrl(QString::fromLatin1(address)));
+    runDetached(m_launcher.launch(QUrl(QString::fromLatin1(address))),
+        lcSettingsPage(), QStringLiteral("Opening the address failed:"));
 }
 
 void AboutModel::openWebsite() { open(kMakerWebsite); }

@@ -1,5 +1,6 @@
 #include "ui/settings/accent_color_dialog.h"
 
+#include "core/detached_task.h"
 #include "core/notifier.h"
 #include "ui/settings/accent_color_setting.h"
 #include "ui/controls/theme.h"
@@ -101,7 +102,7 @@ bool AccentColorModel::dynamic() const
 void AccentColorModel::store(Choice chosen)
 {
     ++m_writing;
-    storeShown(chosen);
+    runDetached(storeShown(chosen), lcAccentColor(), QStringLiteral("Storing the accent colour failed:"));
 }
 
 QCoro::Task<void> AccentColorModel::storeShown(Choice chosen)

@@ -118,7 +118,8 @@ void DiagnosticsModel::copyInfo()
 
 void DiagnosticsModel::reset()
 {
-    runReset();
+    runDetached(runReset(),
+        lcDiagnostics(), QStringLiteral("Resetting the preferences failed:"), errorNotice(m_notices));
 }
 
 QCoro::Task<void> DiagnosticsModel::runReset()

@@ -11,6 +11,8 @@
 
 namespace couchwave {
 
+Q_DECLARE_LOGGING_CATEGORY(lcSettingsPage)
+
 LanguageDialogModel::LanguageDialogModel(SettingsNotifier& settings, TranslationSettings& texts, Notices& notices,
     QObject* parent)
     : QObject(parent)
@@ -20,7 +22,8 @@ LanguageDialogModel::LanguageDialogModel(SettingsNotifier& settings, Translation
 {
     connect(&settings, &NotifierBase::stateChanged, this, &LanguageDialogModel::changed);
     connect(&texts, &TranslationSettings::translationsChanged, this, &LanguageDialogModel::changed);
-    loadNames();
+    runDetached(loadNames(),
+        lcSettingsPage(), QStringLiteral("Loading the language names failed:"), errorNotice(m_notices));
 }
 
 QCoro::Task<void> LanguageDialogModel::loadNames()
@@ -57,7 +60,8 @@ QUrl LanguageDialogModel::exportFolder() const
 
 void LanguageDialogModel::select(int index)
 {
-    selectLocale(index);
+    runDetached(selectLocale(index),
+        lcSettingsPage(), QStringLiteral("Choosing the language failed:"), errorNotice(m_notices));
 }
 
 QCoro::Task<void> LanguageDialogModel::selectLocale(int index)
@@ -80,7 +84,8 @@ QCoro::Task<void> LanguageDialogModel::selectLocale(int index)
 
 void LanguageDialogModel::exportTo(const QUrl& file)
 {
-    exportTranslationFileTo(file.isLocalFile() ? file.toLocalFile() : file.toString());
+    runDetached(exportTranslationFileTo(file.isLocalFile() ? file.toLocalFile() : file.toString()),
+        lcSettingsPage(), QStringLiteral("Exporting the translation file failed:"), errorNotice(m_notices));
 }
 
 QCoro::Task<void> LanguageDialogModel::exportTranslationFileTo(QString path)

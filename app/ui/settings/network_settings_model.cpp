@@ -1,14 +1,15 @@
 #include "ui/settings/network_settings_model.h"
 
+#include "core/detached_task.h"
 #include "core/settings_notifier.h"
 #include "i18n/translations.h"
 #include "ui/settings/settings_rules.h"
 #include "ui/shell/notices.h"
 
-#include <array>
-#include <functional>
 
 namespace couchwave {
+
+Q_DECLARE_LOGGING_CATEGORY(lcSettingsPage)
 
 NetworkSettingsModel::NetworkSettingsModel(SettingsNotifier& settings, Notices& notices, const Translations& texts,
     QObject* parent)
@@ -26,49 +27,55 @@ NetworkSettingsModel::NetworkSettingsModel(SettingsNotifier& settings, Notices& 
     m_fullNetScan = now.fullNetScan;
 }
 
+NetworkSettingsModel::~NetworkSettingsModel()
+{
+    m_progress->modelGone = true;
+    if (m_progress->saving == 0)
+        m_progress->stored.close();
+}
+
 void NetworkSettingsModel::save(const QString& portText, const QString& groupText, const QString& rangeText)
 {
-    runSave(portText, groupText, rangeText);
+    runDetached(runSave(portText, groupText, rangeText), lcSettingsPage(), QStringLiteral("Saving the network settings failed:"),
+        errorNotice(m_notices));
 }
 
 QCoro::Task<void> NetworkSettingsModel::runSave(QString portText, QString groupText, QString rangeText)
 {
     const NetworkFormValues values = parseNetworkForm(portText, groupText, rangeText);
-    // The route owns this model: once the dialog is gone, so is `this`, and every step is skipped.
+    // The route owns this model and may close while the values are written: from the first
+    // wait on, only what the frame holds is used.
     const RouteHandle handle = m_handle;
-    SettingsNotifier& settings = m_settings;
     Notices& notices = m_notices;
     const QString invalidRange = m_invalidRangeText;
-    const bool multicast = m_multicastScan;
-    const bool mdns = m_mdnsScan;
-    const bool scan = m_fullNetScan;
-    const std::array<std::function<QCoro::Task<void>()>, 6> steps{
-        [&] { return settings.setPort(values.port); },
-        [&] { return settings.setMulticastGroup(values.group); },
-        [&] { return settings.setMulticastPort(values.multicastPort); },
-        [&] { return settings.setMulticastScan(multicast); },
-        [&] { return settings.setMdnsScan(mdns); },
-        [&] { return settings.setFullNetScan(scan); },
-    };
+    const std::shared_ptr<SaveProgress> progress = m_progress;
+    NetworkSettingsChange change;
+    change.port = values.port;
+    change.multicastGroup = values.group;
+    change.multicastPort = values.multicastPort;
+    change.multicastScan = m_multicastScan;
+    change.mdnsScan = m_mdnsScan;
+    change.fullNetScan = m_fullNetScan;
+    change.storesRange = values.rangeValid;
+    if (!values.range.isEmpty())
+        change.scanIpRange = values.range;
+
+    ++progress->saving;
+    auto storing = m_settings.setNetwork(change);
     try {
-        for (const auto& step : steps) {
-            if (!handle.isOpen())
-                co_return;
-            auto storing = step();
-            co_await storing;
-        }
-        if (!values.rangeValid) {
-            notices.showError(invalidRange);
-        } else if (handle.isOpen()) {
-            auto storing = settings.setScanIpRange(
-                values.range.isEmpty() ? std::nullopt : std::optional<QString>(values.range));
-            co_await storing;
-        }
+        co_await storing;
     } catch (const std::exception& e) {
-        // A failed write keeps the dialog open, so the user can try again.
+        // A failed write stores nothing and keeps the dialog open, so the user can try again.
+        --progress->saving;
+        if (progress->modelGone && progress->saving == 0)
+            progress->stored.close();
         notices.showError(QString::fromUtf8(e.what()));
         co_return;
     }
+    --progress->saving;
+    progress->stored.set(values.port);
+    if (!values.rangeValid)
+        notices.showError(invalidRange);
     if (handle.isOpen())
         handle.close(values.port);
 }

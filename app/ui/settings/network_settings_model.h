@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/one_shot.h"
 #include "ui/shell/navigator.h"
 
 #include <QObject>
@@ -7,6 +8,9 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
+
+#include <memory>
+#include <optional>
 
 namespace couchwave {
 
@@ -16,7 +20,8 @@ class Translations;
 
 // The network dialog: the port, the multicast group, mDNS and the network scan with its
 // range, filled from the settings when it opens. The switches change only the dialog's
-// flags; "OK" stores everything in a fixed order and closes with the stored port.
+// flags; "OK" stores everything in one write and closes with the stored port. A save goes
+// on when the dialog is closed meanwhile, so what it stored is still applied.
 class NetworkSettingsModel : public QObject
 {
     Q_OBJECT
@@ -32,6 +37,7 @@ public:
     // `settings` and `notices` must outlive the model.
     NetworkSettingsModel(SettingsNotifier& settings, Notices& notices, const Translations& texts,
         QObject* parent = nullptr);
+    ~NetworkSettingsModel() override;
 
     QString portText() const { return m_portText; }
     QString groupText() const { return m_groupText; }
@@ -42,6 +48,10 @@ public:
 
     Q_INVOKABLE void save(const QString& portText, const QString& groupText, const QString& rangeText);
     QCoro::Task<void> runSave(QString portText, QString groupText, QString rangeText);
+
+    // The port once a save has stored its values, also after the dialog went; none when
+    // the dialog goes with nothing stored.
+    QCoro::Task<std::optional<int>> storedPort() { return m_progress->stored.wait(); }
 
 Q_SIGNALS:
     void flagsChanged();
@@ -57,6 +67,14 @@ private:
     bool m_mdnsScan = true;
     bool m_fullNetScan = true;
     RouteHandle m_handle;
+    // Shared with the saves, which may outlive the model.
+    struct SaveProgress
+    {
+        OneShot<int> stored;
+        int saving = 0;
+        bool modelGone = false;
+    };
+    std::shared_ptr<SaveProgress> m_progress = std::make_shared<SaveProgress>();
 };
 
 } // namespace couchwave

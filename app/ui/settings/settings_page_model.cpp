@@ -146,7 +146,8 @@ bool SettingsPageModel::closeToTray() const
 
 void SettingsPageModel::store(QCoro::Task<void> setting)
 {
-    storeAwaited(std::move(setting));
+    runDetached(storeAwaited(std::move(setting)),
+        lcSettingsPage(), QStringLiteral("Storing a setting failed:"), errorNotice(m_notices));
 }
 
 QCoro::Task<bool> SettingsPageModel::storeAwaited(QCoro::Task<void> setting)
@@ -176,7 +177,8 @@ void SettingsPageModel::removeFolder(const QString& path)
 
 void SettingsPageModel::openFolder(const QString& path)
 {
-    openFileNatively(path, m_host);
+    runDetached(openFileNatively(path, m_host),
+        lcSettingsPage(), QStringLiteral("Opening the folder failed:"), errorNotice(m_notices));
 }
 
 QCoro::Task<std::optional<QString>> SettingsPageModel::prompt(QString title, QString initialText, QString hint,
@@ -193,7 +195,8 @@ QCoro::Task<std::optional<QString>> SettingsPageModel::prompt(QString title, QSt
 
 void SettingsPageModel::editFileExtensions()
 {
-    runEditFileExtensions();
+    runDetached(runEditFileExtensions(),
+        lcSettingsPage(), QStringLiteral("Changing the file extensions failed:"), errorNotice(m_notices));
 }
 
 QCoro::Task<void> SettingsPageModel::runEditFileExtensions()
@@ -217,7 +220,8 @@ void SettingsPageModel::setSaveHistory(bool enabled)
 
 void SettingsPageModel::editHistoryDepth()
 {
-    runEditHistoryDepth();
+    runDetached(runEditHistoryDepth(),
+        lcSettingsPage(), QStringLiteral("Changing the history size failed:"), errorNotice(m_notices));
 }
 
 QCoro::Task<void> SettingsPageModel::runEditHistoryDepth()
@@ -238,7 +242,8 @@ QCoro::Task<void> SettingsPageModel::runEditHistoryDepth()
 
 void SettingsPageModel::clearHistory()
 {
-    runClearHistory();
+    runDetached(runClearHistory(),
+        lcSettingsPage(), QStringLiteral("Clearing the history failed:"), errorNotice(m_notices));
 }
 
 QCoro::Task<void> SettingsPageModel::runClearHistory()
@@ -251,7 +256,8 @@ QCoro::Task<void> SettingsPageModel::runClearHistory()
 
 void SettingsPageModel::editDeviceName()
 {
-    runEditDeviceName();
+    runDetached(runEditDeviceName(),
+        lcSettingsPage(), QStringLiteral("Renaming this device failed:"), errorNotice(m_notices));
 }
 
 QCoro::Task<void> SettingsPageModel::runEditDeviceName()
@@ -275,7 +281,8 @@ QCoro::Task<void> SettingsPageModel::runEditDeviceName()
 
 void SettingsPageModel::openNetworkSettings()
 {
-    runNetworkSettings();
+    runDetached(runNetworkSettings(),
+        lcSettingsPage(), QStringLiteral("The network dialog failed:"), errorNotice(m_notices));
 }
 
 QCoro::Task<void> SettingsPageModel::runNetworkSettings()
@@ -286,7 +293,10 @@ QCoro::Task<void> SettingsPageModel::runNetworkSettings()
     auto opened = m_navigator.open<int>(
         Route::dialog(QStringLiteral("NetworkSettingsDialog")).withModel(std::move(form)));
     dialog->setHandle(opened.handle);
-    const std::optional<int> port = co_await opened.result;
+    // The values of OK are applied once stored, even when the dialog was closed meanwhile.
+    auto storing = dialog->storedPort();
+    co_await opened.result;
+    const std::optional<int> port = co_await storing;
     if (!self || !port)
         co_return;
     auto applying = applyNameAndPort(std::nullopt, *port);
@@ -340,8 +350,7 @@ void SettingsPageModel::openLanguage()
     auto opened = m_navigator.open<bool>(Route::dialog(QStringLiteral("LanguageDialog")).withModel(std::move(dialog)));
     model->setHandle(opened.handle);
     // The dialog stores the choice itself; its answer is not needed.
-    [](QCoro::Task<std::optional<bool>> result) -> QCoro::Task<void> { co_await result; }(
-        std::move(opened.result));
+    runDetached(std::move(opened.result), lcSettingsPage(), QStringLiteral("The language dialog failed:"));
 }
 
 void SettingsPageModel::selectThemeMode(const QString& mode)
@@ -361,7 +370,8 @@ void SettingsPageModel::openAccentColor()
 
 void SettingsPageModel::toggleAutostart(bool enabled)
 {
-    runToggleAutostart(enabled);
+    runDetached(runToggleAutostart(enabled),
+        lcSettingsPage(), QStringLiteral("Toggling launch at login failed:"), errorNotice(m_notices));
 }
 
 QCoro::Task<void> SettingsPageModel::runToggleAutostart(bool enabled)
@@ -391,7 +401,8 @@ void SettingsPageModel::setCloseToTray(bool enabled)
 
 void SettingsPageModel::showWelcomeAgain()
 {
-    runShowWelcomeAgain();
+    runDetached(runShowWelcomeAgain(),
+        lcSettingsPage(), QStringLiteral("Showing the introduction again failed:"), errorNotice(m_notices));
 }
 
 QCoro::Task<void> SettingsPageModel::runShowWelcomeAgain()
@@ -408,18 +419,21 @@ QCoro::Task<void> SettingsPageModel::runShowWelcomeAgain()
     auto opened = m_navigator.open<bool>(
         Route::page(QStringLiteral("OnboardingPage")).withModel(std::move(onboarding)).styled(RouteStyle::fade));
     *handle = opened.handle;
-    model->loadLanguageNames();
+    runDetached(model->loadLanguageNames(),
+        lcSettingsPage(), QStringLiteral("Loading the language names failed:"), errorNotice(m_notices));
     co_await opened.result;
 }
 
 void SettingsPageModel::sendFeedback()
 {
-    m_urls.launch(QUrl(QString::fromLatin1(kMakerFeedback)));
+    runDetached(m_urls.launch(QUrl(QString::fromLatin1(kMakerFeedback))),
+        lcSettingsPage(), QStringLiteral("Opening the feedback page failed:"), errorNotice(m_notices));
 }
 
 void SettingsPageModel::openHomepage()
 {
-    m_urls.launch(QUrl(QString::fromLatin1(kMakerProductPage)));
+    runDetached(m_urls.launch(QUrl(QString::fromLatin1(kMakerProductPage))),
+        lcSettingsPage(), QStringLiteral("Opening the homepage failed:"), errorNotice(m_notices));
 }
 
 } // namespace couchwave

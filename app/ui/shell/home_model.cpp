@@ -13,6 +13,9 @@
 #include <exception>
 #include <utility>
 
+// The root view's logger, defined with it (outside the namespace).
+Q_DECLARE_LOGGING_CATEGORY(lcRootView)
+
 namespace couchwave {
 
 HomeModel::HomeModel(AppServices* services, Navigator& navigator, Notices& notices, const TranslationSettings& texts,
@@ -175,7 +178,8 @@ void HomeModel::onDestinationSelected(int index, bool drawer)
 
 void HomeModel::confirmRestartServices()
 {
-    confirmRestart();
+    runDetached(confirmRestart(),
+        lcRootView(), QStringLiteral("Restarting the server failed:"), errorNotice(m_notices));
 }
 
 QCoro::Task<void> HomeModel::confirmRestart()
@@ -210,7 +214,9 @@ void HomeModel::afterFirstFrame()
         return;
     m_firstFrameDone = true;
     // On a pass of its own: the caller may be in the middle of the window's start.
-    QTimer::singleShot(0, this, [this] { runAfterFirstFrame(); });
+    QTimer::singleShot(0, this, [this] {
+        runDetached(runAfterFirstFrame(), lcRootView(), QStringLiteral("Starting the services failed:"));
+    });
 }
 
 QCoro::Task<void> HomeModel::runAfterFirstFrame()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/detached_task.h"
 #include "core/notice_kinds.h"
 
 #include <QString>
@@ -21,5 +22,11 @@ public:
         show(message, position, SnackbarType::error);
     }
 };
+
+// For runDetached: a failure of what the user started becomes an error notice.
+inline ShowFailure errorNotice(Notices& notices)
+{
+    return [&notices](const QString& text) { notices.showError(text); };
+}
 
 } // namespace couchwave

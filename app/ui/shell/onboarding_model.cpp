@@ -1,5 +1,6 @@
 #include "ui/shell/onboarding_model.h"
 
+#include "core/detached_task.h"
 #include "core/app_locale.h"
 #include "core/persistence.h"
 #include "core/preferences_store.h"
@@ -106,7 +107,7 @@ void OnboardingModel::setFinishing(bool finishing)
 
 void OnboardingModel::finish()
 {
-    runFinish();
+    runDetached(runFinish(), lcOnboarding(), QStringLiteral("Finishing the introduction failed:"));
 }
 
 QCoro::Task<void> OnboardingModel::runFinish()
@@ -150,7 +151,7 @@ int OnboardingModel::languageIndex() const
 
 void OnboardingModel::selectLanguage(int index)
 {
-    chooseLanguage(index);
+    runDetached(chooseLanguage(index), lcOnboarding(), QStringLiteral("Choosing the language failed:"));
 }
 
 QCoro::Task<void> OnboardingModel::chooseLanguage(int index)
@@ -217,7 +218,8 @@ WelcomeGateModel::WelcomeGateModel(PreferencesStore& store, SettingsNotifier* se
     m_onboarding = std::make_unique<OnboardingModel>([this] { return complete(); }, settings, texts,
         std::move(onLanguageChanged));
     if (m_showWelcome && texts)
-        m_onboarding->loadLanguageNames();
+        runDetached(m_onboarding->loadLanguageNames(),
+            lcOnboarding(), QStringLiteral("Loading the language names failed:"));
 }
 
 WelcomeGateModel::~WelcomeGateModel() = default;

@@ -1,5 +1,6 @@
 #include "ui/shell/root_scope.h"
 
+#include "core/detached_task.h"
 #include "core/core_providers.h"
 #include "core/device_info.h"
 #include "core/favorite_devices_notifier.h"
@@ -26,6 +27,9 @@
 #include "ui/shell/window_objects.h"
 
 #include <QQuickWindow>
+
+// The root view's logger, defined with it (outside the namespace).
+Q_DECLARE_LOGGING_CATEGORY(lcRootView)
 
 namespace couchwave {
 
@@ -85,7 +89,7 @@ bool RootScope::start(bool hidden, const std::function<void(RootWindowHost&)>& b
     m_themeBinding = std::make_unique<ThemeBinding>(objects.theme, m_container.read(settingsProvider),
         objects.texts, m_colorScheme.get());
     objects.theme.setDynamicColors(m_container.read(dynamicColorsProvider));
-    m_colorScheme->start();
+    runDetached(m_colorScheme->start(), lcRootView(), QStringLiteral("Following the colour scheme failed:"));
     m_serverEvents = std::make_unique<ServerEventNotices>(m_container.read(serverEventsProvider),
         m_container.read(platformChannelProvider), ScreenPrompts(objects.navigator, objects.notices, objects.texts));
     m_home = std::make_unique<HomeModel>(m_services.get(), objects.navigator, objects.notices, objects.texts);

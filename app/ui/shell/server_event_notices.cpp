@@ -1,7 +1,11 @@
 #include "ui/shell/server_event_notices.h"
 
+#include "core/detached_task.h"
 #include "protocol/server_events_notifier.h"
 #include "ui/shell/accessibility_permission.h"
+
+// The root view's logger, defined with it (outside the namespace).
+Q_DECLARE_LOGGING_CATEGORY(lcRootView)
 
 namespace couchwave {
 
@@ -25,7 +29,8 @@ void ServerEventNotices::onEvent()
         return;
     m_lastId = event->id;
     if (event->code == QLatin1String(kAccessibilityNotPermitted) && m_screens.screensShown()) {
-        ensureAccessibilityPermission(m_screens, m_channel);
+        runDetached(ensureAccessibilityPermission(m_screens, m_channel),
+            lcRootView(), QStringLiteral("Asking for accessibility failed:"));
         return;
     }
     m_screens.showBottomNotice(event->text, event->isError);

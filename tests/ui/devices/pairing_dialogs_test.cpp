@@ -18,6 +18,9 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace couchwave {
@@ -212,6 +215,42 @@ TEST_F(PairingDialogs, AnAddressThatAnswersIsAskedAfterTheConfirmation)
     EXPECT_TRUE(desk.recordOf(phone));
     // The device found at the address is listed, so the media tab can offer it.
     EXPECT_TRUE(phone.nearby.deviceByFingerprint(desk.asPeer().fingerprint));
+}
+
+// The desk approves and stores the pairing, but the phone's store refuses the write (a full
+// disk, a read-only folder): the user who asked is told so, not left with "request sent".
+TEST_F(PairingDialogs, APairingTheRequestersStoreRefusesEndsInAnErrorNotice)
+{
+    phone.nearby.upsertDevice(desk.asPeer());
+    screens.openPicker();
+    ASSERT_TRUE(topRouteIs("nearbyDevicePicker"));
+    ASSERT_TRUE(waitFor([&] { return findItem(root.window, QStringLiteral("pickerDevice_0")); }));
+
+    // A plain file takes the store folder's name: no file can be made there, not even by root.
+    const QString storeFolder = phone.folder.path();
+    ASSERT_TRUE(QDir().rename(storeFolder, storeFolder + QStringLiteral(".aside")));
+    QFile blocker(storeFolder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("pickerDevice_0")));
+    const auto errorNotice = [&] {
+        for (const test::FakePairingSurface::Notice& notice : phone.surface.notices)
+            if (notice.isError)
+                return notice.text;
+        return QString();
+    };
+    const bool told = waitFor([&] { return !errorNotice().isEmpty(); }, 10'000);
+    QFile::remove(storeFolder);
+    QDir().rename(storeFolder + QStringLiteral(".aside"), storeFolder);
+    ASSERT_TRUE(told);
+    EXPECT_TRUE(errorNotice().startsWith(QStringLiteral("Desk: "))) << errorNotice().toStdString();
+    EXPECT_TRUE(desk.recordOf(phone));
+    EXPECT_FALSE(paired());
+    // And the log says what became of the pairing, beside the paired list's own line.
+    EXPECT_TRUE(guard.warnings().contains(QStringLiteral("[Network] Pairing with Desk: ") + errorNotice().mid(6)))
+        << guard.warnings().join(u'\n').toStdString();
+    guard.clear();
 }
 
 } // namespace

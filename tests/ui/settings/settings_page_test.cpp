@@ -10,11 +10,13 @@
 
 #include "support/device_core.h"
 #include "support/run_task.h"
+#include "support/stalled_store_writers.h"
 #include "support/temp_config_home.h"
 #include "ui/ui_fixture.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -248,6 +250,75 @@ TEST_F(SettingsScreen, CancellingTheNetworkDialogStoresAndRestartsNothing)
     EXPECT_TRUE(settings->state().multicastScan);
     EXPECT_TRUE(restarts.isEmpty());
 }
+
+struct HeldNetworkSave
+{
+    const char* name;
+    // Closes the dialog while its write is held.
+    bool escape;
+    // The held write fails once it goes on.
+    bool fails;
+};
+
+class NetworkDialogClosedWhileSaving : public SettingsScreen, public testing::WithParamInterface<HeldNetworkSave>
+{
+};
+
+// OK, then Cancel or Escape while the disk holds the write: either every value is stored and
+// the server restarted on the stored port, or, when the write fails, nothing is stored and
+// nothing restarted; never a stored port the server does not use.
+TEST_P(NetworkDialogClosedWhileSaving, StoresEveryValueAndRestartsOrNothing)
+{
+    const HeldNetworkSave& c = GetParam();
+    const QString name = settings->state().deviceName;
+    auto dialog = model->runNetworkSettings();
+    ASSERT_TRUE(dialogOpened("networkSettingsDialog"));
+    type("portField", QStringLiteral("50123"));
+    type("multicastGroupField", QStringLiteral("224.0.0.200:5000"));
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("mdnsScan")));
+
+    test::StalledStoreWriters stalled;
+    ASSERT_GE(stalled.count(), 1);
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("okButton")));
+    if (c.escape)
+        QTest::keyClick(root.window, Qt::Key_Escape);
+    else
+        ASSERT_TRUE(clickItem(root.window, QStringLiteral("cancelButton")));
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(settings->state().port, 41286);
+    EXPECT_TRUE(restarts.isEmpty());
+    if (c.fails)
+        home.blockPreferences();
+    stalled.release();
+    runTask(std::move(dialog));
+
+    const SettingsState& s = settings->state();
+    if (c.fails) {
+        home.unblockPreferences();
+        EXPECT_EQ(s.port, 41286);
+        EXPECT_TRUE(s.mdnsScan);
+        EXPECT_FALSE(s.multicastPort);
+        EXPECT_TRUE(restarts.isEmpty());
+        ASSERT_EQ(notices.shown.size(), 1);
+        EXPECT_TRUE(notices.shown.first().startsWith(QStringLiteral("error: "))) << notices.shown.first().toStdString();
+    } else {
+        EXPECT_EQ(s.port, 50123);
+        EXPECT_EQ(s.multicastGroup, QStringLiteral("224.0.0.200"));
+        EXPECT_EQ(s.multicastPort, 5000);
+        EXPECT_FALSE(s.mdnsScan);
+        EXPECT_EQ(restarts, QStringList{name + QStringLiteral(":50123")});
+        EXPECT_TRUE(notices.shown.isEmpty()) << notices.shown.join(u'\n').toStdString();
+    }
+    // The file says the same as the state.
+    const std::unique_ptr<PreferencesStore> reread = PreferencesStore::open();
+    EXPECT_EQ(reread->getInt(QStringLiteral("port")), c.fails ? std::nullopt : std::optional<qint64>(50123));
+    EXPECT_EQ(reread->getBool(QStringLiteral("mdns_scan")), c.fails ? std::nullopt : std::optional<bool>(false));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NetworkDialogClosedWhileSaving,
+    testing::Values(HeldNetworkSave{"CancelThenStored", false, false}, HeldNetworkSave{"EscapeThenStored", true, false},
+        HeldNetworkSave{"CancelThenRefused", false, true}, HeldNetworkSave{"EscapeThenRefused", true, true}),
+    [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(SettingsScreen, TheLanguageDialogListsEveryLanguageStoresTheChoiceAndExportsItsTable)
 {
