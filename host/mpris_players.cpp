@@ -2,11 +2,14 @@
 
 #include "media_action_error.h"
 
+#include "core/detached_task.h"
+
 #include <QCoroDBusPendingCall>
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVariant>
+#include <QLoggingCategory>
 #include <QPointer>
 
 #include <algorithm>
@@ -14,6 +17,8 @@
 namespace couchwave {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcMediaPlayers, "MediaPlayers")
 
 // A player that does not answer within this time is passed over; media keys must be quick.
 constexpr int kCallTimeoutMs = 1'500;
@@ -33,7 +38,7 @@ MprisPlayers::MprisPlayers(QDBusConnection bus, QObject* parent) : QObject(paren
         QStringLiteral("PropertiesChanged"), this, SLOT(onPropertiesChanged(QDBusMessage)));
     // Players that ran before us announce nothing until they change: their names are read
     // now, so that their first change is known by name, as the keys and the state know them.
-    listPlayers();
+    runDetached(listPlayers(), lcMediaPlayers(), QStringLiteral("Listing the media players failed:"));
 }
 
 QCoro::Task<void> MprisPlayers::listPlayers()

@@ -1,8 +1,11 @@
 #include "system_quit.h"
 
+#include "core/detached_task.h"
+
 #include <QCoroDBusPendingCall>
 #include <QCoroTask>
 #include <QDBusMessage>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QSocketNotifier>
 
@@ -14,6 +17,8 @@
 namespace couchwave {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcSystemQuit, "SystemQuit")
 
 const QString kLogindService = QStringLiteral("org.freedesktop.login1");
 const QString kLogindPath = QStringLiteral("/org/freedesktop/login1");
@@ -92,7 +97,7 @@ void SystemQuit::takeShutdownDelay()
             co_return;
         self->m_shutdownDelay = qvariant_cast<QDBusUnixFileDescriptor>(reply.arguments().constFirst());
     };
-    take(QPointer<SystemQuit>(this));
+    runDetached(take(QPointer<SystemQuit>(this)), lcSystemQuit(), QStringLiteral("Asking to delay the shutdown failed:"));
 }
 
 void SystemQuit::onPrepareForShutdown(bool starting)

@@ -67,7 +67,7 @@ class RequestOverOverlays(unittest.TestCase):
 
             def confirm_dialog():
                 b.open_tab(text("home.devices"))
-                b.press_named(text("common.delete"), within=b.find("list item", "Alpha"))
+                b.press_named(text("devices.deleteDevice", device="Alpha"), within=b.find("list item", "Alpha"))
 
             def filter_menu():
                 b.open_tab(text("home.media"))
