@@ -54,12 +54,6 @@ QCoro::Task<void> SettingsNotifier::setMdnsScan(bool enabled)
     return publishAfter(m_store.setBool(kMdnsScanKey, enabled), [enabled](SettingsState& s) { s.mdnsScan = enabled; });
 }
 
-QCoro::Task<void> SettingsNotifier::setMulticastGroup(QString group)
-{
-    return publishAfter(m_store.setString(kMulticastGroupKey, group),
-        [group](SettingsState& s) { s.multicastGroup = group; });
-}
-
 QCoro::Task<void> SettingsNotifier::setMulticastPort(std::optional<int> port)
 {
     if (!port || !isValidPort(*port))

@@ -45,7 +45,6 @@ public:
     QCoro::Task<void> setPort(int port);
     QCoro::Task<void> setMulticastScan(bool enabled);
     QCoro::Task<void> setMdnsScan(bool enabled);
-    QCoro::Task<void> setMulticastGroup(QString group);
     // None or outside 1..65535 removes the key: the server port is used.
     QCoro::Task<void> setMulticastPort(std::optional<int> port);
     QCoro::Task<void> setFullNetScan(bool enabled);

@@ -74,11 +74,6 @@ RootScope::~RootScope()
     m_services.reset();
 }
 
-RootView* RootScope::view() const
-{
-    return m_windows ? m_windows->view() : nullptr;
-}
-
 bool RootScope::start(bool hidden, const std::function<void(RootWindowHost&)>& beforeShow)
 {
     const WindowObjects objects = readWindowObjects(m_container);

@@ -47,8 +47,6 @@ public:
     // when the view cannot be loaded.
     bool start(bool hidden, const std::function<void(RootWindowHost&)>& beforeShow = {});
 
-    // None while the application has no window.
-    RootView* view() const;
     RootWindowHost* windows() const { return m_windows.get(); }
     HomeModel* home() const { return m_home.get(); }
     AppServices* services() const { return m_services.get(); }

@@ -34,7 +34,6 @@ public:
     QQuickWindow* ensureWindow();
     // None while the application has no window.
     QQuickWindow* window() const;
-    RootView* view() const { return m_view.get(); }
 
 Q_SIGNALS:
     // A window was made, before it is first shown.

@@ -32,7 +32,6 @@ public:
     void opened(QObject* routeItem);
     void closed(QObject* routeItem);
 
-    bool holdsKeys() const { return m_holding; }
     // Whether `item` lies in a popup at the top layer's level or above it.
     static bool onTop(const QQuickItem* item);
     // Whether `item` lies in a popup that takes keys (not a notice or a tooltip).
