@@ -41,6 +41,12 @@ MprisPlayers::MprisPlayers(QDBusConnection bus, QObject* parent) : QObject(paren
     runDetached(listPlayers(), lcMediaPlayers(), QStringLiteral("Listing the media players failed:"));
 }
 
+// A key still waiting for the listing wakes and finds its players gone.
+MprisPlayers::~MprisPlayers()
+{
+    m_listed.close();
+}
+
 QCoro::Task<void> MprisPlayers::listPlayers()
 {
     QPointer<MprisPlayers> self(this);
@@ -48,10 +54,14 @@ QCoro::Task<void> MprisPlayers::listPlayers()
     const QStringList owners = co_await learning;
     if (!self)
         co_return;
-    m_listed.set(true);
+    // Listed once their statuses are in too: a key that waits for the listing then finds
+    // them known and asks nobody again.
     auto statuses = askStatuses(owners);
     co_await statuses;
-    if (self && !owners.isEmpty())
+    if (!self)
+        co_return;
+    m_listed.set(true);
+    if (!owners.isEmpty())
         Q_EMIT playersChanged();
 }
 

@@ -35,6 +35,7 @@ public:
     static constexpr auto kNoAnswer = "The media player did not answer";
 
     explicit MprisPlayers(QDBusConnection bus, QObject* parent = nullptr);
+    ~MprisPlayers() override;
 
     bool isConnected() const { return m_bus.isConnected(); }
 

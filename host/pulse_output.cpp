@@ -138,7 +138,10 @@ QCoro::Task<PulseOutput::Ended> PulseOutput::await(pa_operation* operation, QDea
     auto waiting = finished.wait(std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())));
     const std::optional<bool> ended = co_await waiting;
     pa_operation_set_state_callback(operation, nullptr, nullptr);
-    const bool timedOut = !ended && pa_operation_get_state(operation) == PA_OPERATION_RUNNING;
+    const pa_operation_state_t state = pa_operation_get_state(operation);
+    const bool timedOut = !ended && state == PA_OPERATION_RUNNING;
+    // Done between the deadline and this resumption: the change was made.
+    const bool done = ended.value_or(false) || (!ended && state == PA_OPERATION_DONE);
     // Cancelled at the deadline, its result callback is not called later.
     if (timedOut)
         pa_operation_cancel(operation);
@@ -152,7 +155,7 @@ QCoro::Task<PulseOutput::Ended> PulseOutput::await(pa_operation* operation, QDea
         dropContext();
         co_return Ended{false, kNoAnswer};
     }
-    if (ended.value_or(false) && m_context)
+    if (done && m_context)
         co_return Ended{true, nullptr};
     // Cancelled with the context that another call gave up on: the server did not answer.
     co_return Ended{false, m_stalls != stallsBefore ? kNoAnswer : kNoServer};

@@ -160,8 +160,12 @@ QCoro::Task<ApiResponse> ApiClient::send(ApiRequest request)
         }
     }
 
-    const auto receiveLimit = request.receiveLimit ? request.receiveLimit : limits.receive;
+    auto receiveLimit = request.receiveLimit ? request.receiveLimit : limits.receive;
     const auto sendLimit = request.deliveryLimit ? remainingOf(request.deliveryLimit, started) : limits.send;
+    // Nor does it wait for an answer past that limit, so a request given up on frees its
+    // connection slot then.
+    if (sendLimit && (!receiveLimit || *receiveLimit > *sendLimit))
+        receiveLimit = sendLimit;
     if (sendLimit && sendLimit->count() == 0) {
         release(key, guard, pinKey, true);
         throw RequestError(Kind::SendTimeout, QStringLiteral("Sending to %1 timed out").arg(key));

@@ -37,9 +37,9 @@ struct ApiRequest
     // The one fingerprint the peer must present; none accepts any certificate (or, on a
     // client that takes expectations, what the registry expects at the endpoint).
     std::optional<QString> pin;
-    // Replaces the client's connect and send limits for this request when given, both counted
-    // from the request's start: a request whose sender has given up on it by then is never
-    // written, however late the peer takes the connection.
+    // Bounds the whole request when given, counted from its start: connecting, sending and
+    // waiting for the answer all end by then, and a request whose sender has given up on it is
+    // never written, however late the peer takes the connection.
     ApiClientConnection::Limit deliveryLimit;
 
     static ApiRequest get(QUrl url) { return {"GET", std::move(url), {}, {}, std::nullopt, std::nullopt}; }

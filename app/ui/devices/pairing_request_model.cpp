@@ -174,6 +174,8 @@ QCoro::Task<void> AppPairingDecision::decide(PairingRequest request)
     auto model = std::make_unique<PairingRequestModel>(
         request.candidate, m_save, request.answer, m_notices, m_texts, m_navigator, m_system);
     QPointer<PairingRequestModel> shown = model.get();
+    // Held here: the decision may be gone when the page's answer comes.
+    const std::shared_ptr<QString> lastWithdrawn = m_lastWithdrawn;
     auto opened = m_navigator.open<bool>(Route::page(QStringLiteral("PairingRequestPage"))
                                              .withModel(std::move(model))
                                              .styled(RouteStyle::fade)
@@ -181,7 +183,7 @@ QCoro::Task<void> AppPairingDecision::decide(PairingRequest request)
     const RouteHandle handle = opened.handle;
     QObject::connect(shown, &PairingRequestModel::closeRequested, shown, [handle] { handle.close(true); });
     if (request.answer)
-        runDetached(closeWhenWithdrawn(request.answer, handle, shown, &m_notices, &m_texts, m_lastWithdrawn),
+        runDetached(closeWhenWithdrawn(request.answer, handle, shown, &m_notices, &m_texts, lastWithdrawn),
             lcDevicesTab(), QStringLiteral("Watching a pairing request failed:"), errorNotice(m_notices));
     co_await opened.result;
     // The page has closed; its model may live on through the exit transition.
@@ -190,7 +192,7 @@ QCoro::Task<void> AppPairingDecision::decide(PairingRequest request)
     DeviceController::answerPairing(request, false);
     // An answered request ends the run of withdrawals: the next one is told again.
     if (request.answer && !request.answer->wasWithdrawn())
-        m_lastWithdrawn->clear();
+        lastWithdrawn->clear();
 }
 
 } // namespace couchwave

@@ -44,6 +44,8 @@ Popup {
         target: Snackbar
         function onCurrentChanged() { host.follow(); }
     }
+    // A notice posted while there was no window shows, and goes, in the one made now.
+    Component.onCompleted: follow()
 
     function follow() {
         timer.stop();

@@ -178,6 +178,8 @@ QObject* Navigator::createItem(Route& route, RouteStyle style, QString* error)
     QQmlComponent component(engine, routeUrl(route.m_type), QQmlComponent::PreferSynchronous);
     if (component.isError()) {
         *error = component.errorString();
+        if (route.m_onTop)
+            m_topLayer.closed(nullptr);
         return nullptr;
     }
     QVariantMap initial = route.m_properties;
@@ -206,6 +208,8 @@ QObject* Navigator::createItem(Route& route, RouteStyle style, QString* error)
     }
     if (!item) {
         *error = component.errorString();
+        if (route.m_onTop)
+            m_topLayer.closed(nullptr);
         return nullptr;
     }
     // The stack destroys a page once it has left; its QObject parent keeps it from the
