@@ -19,7 +19,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QStringLiteral(COUCHWAVE_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral(COUCHWAVE_APP_ID));
     // Every window the App makes, whenever it makes it, takes this icon.
-    QGuiApplication::setWindowIcon(couchwave::windowIcon(QStringLiteral(COUCHWAVE_APP_ID)));
+    couchwave::giveWindowsTheirIcon(QStringLiteral(COUCHWAVE_APP_ID));
     // The application lives on in the tray; only a quit ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     // Owned here for the whole process, lent to the App's container.

@@ -10,4 +10,9 @@ namespace couchwave {
 // build run from its folder) the one drawn at build time and embedded in the executable.
 QIcon windowIcon(const QString& appId);
 
+// Gives every window of the application that icon once the first window is on screen. The
+// theme lookup and the decoding of each size then hold up neither its mapping nor its first
+// frame, nor a start in the tray, which may never show a window at all.
+void giveWindowsTheirIcon(const QString& appId);
+
 } // namespace couchwave

@@ -67,7 +67,10 @@ class InstalledDesktop(unittest.TestCase):
             app.start()
             app.wait_server()
 
-            icons = window_icons(app.env, app.x_window())
+            # The icon comes once the window is on screen.
+            window = app.x_window()
+            robot.wait_until(lambda: window_icons(app.env, window), "the window's icon", robot.WAIT_LIMIT)
+            icons = window_icons(app.env, window)
             self.assertEqual(sorted(width for width, height in icons if width == height), WINDOW_ICON_SIZES)
             installed = os.path.join(share, "icons", "hicolor", "16x16", "apps", APP_ID + ".png")
             self.assertTrue(same_picture(icons[(16, 16)], png_pixels(installed, 16)),

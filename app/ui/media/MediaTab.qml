@@ -20,6 +20,9 @@ Item {
     readonly property real rowX: (list.width - rowWidth) / 2
     // The room between the last row, if any, and the footer's items.
     readonly property real footerGap: list.count > 0 ? Theme.spacingS : 0
+    // The device list, and where in its content the "Show more" section starts.
+    readonly property alias deviceList: list
+    readonly property real moreSectionY: footerPart.y + moreSection.y
 
     // Gives the keyboard focus to that row of the list, which is made first when it has
     // scrolled away; false when the list has no such row.
@@ -339,53 +342,20 @@ Item {
                 }
             }
 
-            ColumnLayout {
+            // Made while it is open or fading, so that the rows of the devices it hides cost
+            // nothing until it is opened.
+            LazyPart {
                 id: moreSection
                 objectName: "moreSection"
                 Layout.fillWidth: true
+                active: tab.model.showMore || visible
                 visible: opacity > 0
                 opacity: tab.model.showMore ? 1 : 0
-                spacing: Theme.spacingS
                 Behavior on opacity {
                     NumberAnimation { duration: 500 }
                 }
-                Repeater {
-                    model: tab.model.moreDevices
-                    delegate: MediaDeviceTile {
-                        objectName: "moreDevice_" + index
-                        contentHeightHint: tab.tileContentHeight
-                        viewport: list
-                        offset: footerPart.y + moreSection.y
-                        onClicked: tab.model.openMore(index)
-                    }
-                }
-                MediaDeviceTile {
-                    objectName: "thisDeviceMoreRow"
-                    contentHeightHint: tab.tileContentHeight
-                    visible: tab.model.thisInMore
-                    index: -1
-                    rowTitle: Tr.devices.deviceTypes[6]
-                    deviceType: 6
-                    deviceModel: tab.model.thisModel
-                    address: tab.model.thisName
-                    paired: true
-                    onClicked: tab.model.openThisDevice()
-                }
-                PlainLabel {
-                    Layout.fillWidth: true
-                    text: Tr.devices.listHelp
-                    wrapMode: Text.Wrap
-                    lineHeight: 1.6
-                    horizontalAlignment: Text.AlignHCenter
-                    color: Theme.onSurface
-                }
-                AppButton {
-                    objectName: "needHelpButton"
-                    Layout.alignment: Qt.AlignHCenter
-                    text: Tr.devices.needHelp
-                    flat: true
-                    onClicked: tab.model.openHelp()
-                }
+                partName: "MoreDevicesSection"
+                partProperties: ({ tab: tab })
             }
         }
     }

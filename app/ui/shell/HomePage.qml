@@ -26,6 +26,14 @@ Page {
 
     focus: true
 
+    function openDrawer() {
+        drawer.open();
+    }
+
+    function closeDrawer() {
+        drawer.close();
+    }
+
     Binding {
         target: page.model
         property: "compact"
@@ -34,63 +42,20 @@ Page {
 
     background: PageBackdrop {}
 
-    header: ToolBar {
-        objectName: "compactAppBar"
-        visible: page.compact
-        height: visible ? implicitHeight : 0
-        Material.background: "transparent"
-        Material.elevation: 0
-        Material.foreground: Theme.onSurface
-        RowLayout {
-            anchors.fill: parent
-            IconButton {
-                objectName: "menuButton"
-                glyph: Icons.menu
-                text: Tr.common.navigationBar
-                onClicked: drawer.open()
-            }
-            PlainLabel {
-                objectName: "appBarTitle"
-                Layout.fillWidth: true
-                text: page.labels[page.model.tab]
-                font.pixelSize: Theme.fontTitle
-                elide: Text.ElideRight
-                color: Theme.onSurface
-            }
-            IconButton {
-                objectName: page.model.serverWarning ? "warningButton" : "settingsButton"
-                glyph: page.model.serverWarning ? Icons.warning : Icons.settings
-                contentColor: page.model.serverWarning ? Theme.error : Theme.onSurface
-                text: page.model.serverWarning ? Tr.server.failure : Tr.home.settings
-                onClicked: page.model.serverWarning ? page.model.confirmRestartServices() : page.model.onDestinationSelected(3, true)
-            }
-        }
+    // The compact layout's bars and the drawer's entries are made only while that layout is
+    // in use, and the side panel's entries only while the wide one is.
+    header: LazyPart {
+        active: page.compact
+        visible: active
+        partName: "CompactAppBar"
+        partProperties: ({ home: page })
     }
 
-    footer: Pane {
-        objectName: "bottomBar"
-        visible: page.compact
-        height: visible ? Theme.bottomBarHeight : 0
-        padding: 0
-        Material.elevation: 2
-        background: Rectangle { color: Theme.bottomBarBackground }
-        RowLayout {
-            anchors.fill: parent
-            spacing: 0
-            Repeater {
-                model: 3
-                delegate: BottomBarEntry {
-                    required property int index
-                    objectName: "bottomBar_" + page.tabNames[index]
-                    Layout.fillWidth: true
-                    Layout.fillHeight: true
-                    glyph: page.icons[index]
-                    text: page.labels[index]
-                    selected: page.model.bottomBarIndex === index
-                    onClicked: page.model.selectTab(index)
-                }
-            }
-        }
+    footer: LazyPart {
+        active: page.compact
+        visible: active
+        partName: "CompactBottomBar"
+        partProperties: ({ home: page })
     }
 
     Drawer {
@@ -100,47 +65,12 @@ Page {
         height: page.height
         edge: Tr.rightToLeft ? Qt.RightEdge : Qt.LeftEdge
         Overlay.modal: Scrim {}
-        // The drawer lives in the window's overlay, outside the page's mirroring.
-        FocusScope {
+        // Made while the drawer is open or moving.
+        LazyPart {
             anchors.fill: parent
-            LayoutMirroring.enabled: Tr.rightToLeft
-            LayoutMirroring.childrenInherit: true
-            ColumnLayout {
-                anchors.fill: parent
-                spacing: 0
-                PlainLabel {
-                    Layout.margins: Theme.spacingL + Theme.spacingXs
-                    text: "Couchwave"
-                    font.pixelSize: Theme.fontHeadline
-                    font.weight: Font.Medium
-                    color: Theme.onSurface
-                }
-                Repeater {
-                    model: 5
-                    delegate: ColumnLayout {
-                        id: drawerRow
-                        required property int index
-                        Layout.fillWidth: true
-                        spacing: 0
-                        MenuSeparator {
-                            visible: drawerRow.index === 3
-                            Layout.fillWidth: true
-                        }
-                        NavigationEntry {
-                            objectName: "drawer_" + page.tabNames[drawerRow.index]
-                            focus: drawerRow.index === 0
-                            glyph: page.icons[drawerRow.index]
-                            text: page.labels[drawerRow.index]
-                            selected: page.model.tab === drawerRow.index
-                            onClicked: {
-                                drawer.close();
-                                page.model.onDestinationSelected(drawerRow.index, true);
-                            }
-                        }
-                    }
-                }
-                Item { Layout.fillHeight: true }
-            }
+            active: drawer.visible
+            partName: "DrawerEntries"
+            partProperties: ({ home: page })
         }
     }
 
@@ -153,34 +83,11 @@ Page {
             visible: !page.compact
             Layout.fillHeight: true
             Layout.preferredWidth: Theme.sidePanelWidth
-            ColumnLayout {
+            LazyPart {
                 anchors.fill: parent
-                spacing: 0
-                Item { Layout.preferredHeight: Theme.spacingM }
-                Repeater {
-                    model: 5
-                    delegate: NavigationEntry {
-                        required property int index
-                        objectName: "side_" + page.tabNames[index]
-                        glyph: page.icons[index]
-                        text: page.labels[index]
-                        selected: page.model.tab === index
-                        onClicked: page.model.onDestinationSelected(index, false)
-                    }
-                }
-                MenuSeparator {
-                    visible: page.model.serverWarning
-                    Layout.fillWidth: true
-                }
-                NavigationEntry {
-                    objectName: "side_warning"
-                    visible: page.model.serverWarning
-                    glyph: Icons.warning
-                    text: Tr.server.failure
-                    warning: true
-                    onClicked: page.model.onDestinationSelected(5, false)
-                }
-                Item { Layout.fillHeight: true }
+                active: !page.compact
+                partName: "SidePanelEntries"
+                partProperties: ({ home: page })
             }
         }
 

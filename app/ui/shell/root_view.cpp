@@ -10,7 +10,9 @@
 
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QOpenGLContext>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTimer>
@@ -61,7 +63,17 @@ bool RootView::load(HomeModel& home, WelcomeGateModel* welcome)
     if (welcome)
         properties.insert(QStringLiteral("welcomeModel"), QVariant::fromValue(welcome));
     m_engine->setInitialProperties(properties);
-    m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Couchwave/Ui/RootApp.qml")));
+    const QUrl scene(QStringLiteral("qrc:/qt/qml/Couchwave/Ui/RootApp.qml"));
+    {
+        // The scene's modules are found and loaded on the engine's loader thread, which this
+        // thread would only wait for; meanwhile it loads the graphics driver, which the first
+        // window would otherwise load only once the scene is ready. The load below then
+        // finishes the one already under way.
+        QQmlComponent ahead(m_engine.get(), scene, QQmlComponent::Asynchronous);
+        if (QQuickWindow::graphicsApi() == QSGRendererInterface::OpenGL)
+            QOpenGLContext::supportsThreadedOpenGL();
+        m_engine->load(scene);
+    }
     QQuickWindow* shown = window();
     if (!shown) {
         qCWarning(lcRootView) << "The window could not be loaded";

@@ -188,11 +188,19 @@ TEST_F(MediaTab, HiddenTypesMoveIntoShowMore)
     EXPECT_TRUE(model->thisInMore());
     EXPECT_FALSE(model->typeShown(int(DeviceType::mac)));
 
+    // Closed, the section makes no row for what it hides.
     EXPECT_FALSE(findItem(root.window, QStringLiteral("moreSection"))->isVisible());
+    EXPECT_FALSE(findItem(root.window, QStringLiteral("moreDevice_0")));
+    EXPECT_FALSE(findItem(root.window, QStringLiteral("thisDeviceMoreRow")));
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("showMoreToggle")));
     ASSERT_TRUE(waitFor([&] { return findItem(root.window, QStringLiteral("moreDevice_0")); }));
     EXPECT_EQ(text("moreDevice_0"), QStringLiteral("Studio *"));
+    EXPECT_TRUE(findItem(root.window, QStringLiteral("thisDeviceMoreRow"))->isVisible());
     EXPECT_EQ(text("showMoreToggle"), QStringLiteral("Show less"));
+    // Closed again, its rows go once it has faded.
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("showMoreToggle")));
+    EXPECT_TRUE(waitFor([&] { return !findItem(root.window, QStringLiteral("moreDevice_0")); }));
+    EXPECT_EQ(text("showMoreToggle"), QStringLiteral("Show more"));
 }
 
 // The filter menu stays open while its rows are pressed, so several types go in one visit.

@@ -54,6 +54,11 @@ TEST(RootView, LoadsTheHomePageWithoutWarningsInBothLayouts)
         EXPECT_EQ(shown(root.window, "bottomBar"), compact) << width;
         EXPECT_EQ(shown(root.window, "compactAppBar"), compact) << width;
         EXPECT_EQ(shown(root.window, "sidePanel"), !compact) << width;
+        // Only the layout in use is made, and the drawer's entries only once it opens.
+        EXPECT_EQ(findItem(root.window, QStringLiteral("menuButton")) != nullptr, compact) << width;
+        EXPECT_EQ(findItem(root.window, QStringLiteral("bottomBar_media")) != nullptr, compact) << width;
+        EXPECT_EQ(findItem(root.window, QStringLiteral("side_media")) != nullptr, !compact) << width;
+        EXPECT_FALSE(findItem(root.window, QStringLiteral("drawer_media"))) << width;
         EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
     }
 }
