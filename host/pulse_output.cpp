@@ -1,6 +1,7 @@
 #include "pulse_output.h"
 
 #include "media_action_error.h"
+#include "pulse_library.h"
 
 #include "core/one_shot.h"
 
@@ -10,11 +11,6 @@
 #include <QDeadlineTimer>
 #include <QPointer>
 
-#include <pulse/context.h>
-#include <pulse/glib-mainloop.h>
-#include <pulse/introspect.h>
-#include <pulse/operation.h>
-#include <pulse/volume.h>
 
 #include <chrono>
 #include <utility>
@@ -28,14 +24,21 @@ using namespace std::chrono_literals;
 constexpr auto kConnectPollStep = 10ms;
 constexpr pa_volume_t kStep = PA_VOLUME_NORM / 16;
 
+// Called only once the library is open: every call below has a context or a main loop, which
+// come from it.
+const PulseLibrary& pulse()
+{
+    return *pulseLibrary();
+}
+
 // Hands an operation's end to the coroutine that waits for it: true when it ran to its end
 // (its result callback has been called), false when it was cancelled (the context failed).
 void onOperationState(pa_operation* operation, void* userdata)
 {
-    const pa_operation_state_t state = pa_operation_get_state(operation);
+    const pa_operation_state_t state = pulse().operation_get_state(operation);
     if (state == PA_OPERATION_RUNNING)
         return;
-    pa_operation_set_state_callback(operation, nullptr, nullptr);
+    pulse().operation_set_state_callback(operation, nullptr, nullptr);
     static_cast<OneShot<bool>*>(userdata)->set(state == PA_OPERATION_DONE);
 }
 
@@ -75,7 +78,7 @@ PulseOutput::~PulseOutput()
 {
     dropContext();
     if (m_mainloop)
-        pa_glib_mainloop_free(m_mainloop);
+        pulse().glib_mainloop_free(m_mainloop);
 }
 
 void PulseOutput::dropContext()
@@ -83,23 +86,23 @@ void PulseOutput::dropContext()
     if (!m_context)
         return;
     pa_context* context = std::exchange(m_context, nullptr);
-    pa_context_disconnect(context);
-    pa_context_unref(context);
+    pulse().context_disconnect(context);
+    pulse().context_unref(context);
 }
 
 QCoro::Task<const char*> PulseOutput::ensureConnected(QDeadlineTimer deadline)
 {
-    if (m_context && !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context)))
+    if (m_context && !PA_CONTEXT_IS_GOOD(pulse().context_get_state(m_context)))
         dropContext();
     if (!m_context) {
-        if (!hasGlibDispatcher())
+        if (!hasGlibDispatcher() || !pulseLibrary())
             co_return kNoServer;
         if (!m_mainloop)
-            m_mainloop = pa_glib_mainloop_new(nullptr);
-        m_context = pa_context_new(pa_glib_mainloop_get_api(m_mainloop), "Couchwave");
+            m_mainloop = pulse().glib_mainloop_new(nullptr);
+        m_context = pulse().context_new(pulse().glib_mainloop_get_api(m_mainloop), "Couchwave");
         if (!m_context)
             co_return kNoServer;
-        if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+        if (pulse().context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
             dropContext();
             co_return kNoServer;
         }
@@ -107,8 +110,8 @@ QCoro::Task<const char*> PulseOutput::ensureConnected(QDeadlineTimer deadline)
     // A context still connecting when the time is up is kept: a server that was only slow
     // is ready for the next call.
     QPointer<PulseOutput> self(this);
-    while (m_context && pa_context_get_state(m_context) != PA_CONTEXT_READY) {
-        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context))) {
+    while (m_context && pulse().context_get_state(m_context) != PA_CONTEXT_READY) {
+        if (!PA_CONTEXT_IS_GOOD(pulse().context_get_state(m_context))) {
             dropContext();
             co_return kNoServer;
         }
@@ -130,22 +133,22 @@ QCoro::Task<PulseOutput::Ended> PulseOutput::await(pa_operation* operation, QDea
     // The callback only sets the one-shot; the coroutine resumes from the Qt queue, never
     // inside a libpulse callback.
     OneShot<bool> finished;
-    pa_operation_set_state_callback(operation, &onOperationState, &finished);
-    if (pa_operation_get_state(operation) != PA_OPERATION_RUNNING)
+    pulse().operation_set_state_callback(operation, &onOperationState, &finished);
+    if (pulse().operation_get_state(operation) != PA_OPERATION_RUNNING)
         onOperationState(operation, &finished);
     QPointer<PulseOutput> self(this);
     const quint64 stallsBefore = m_stalls;
     auto waiting = finished.wait(std::chrono::milliseconds(std::max<qint64>(0, deadline.remainingTime())));
     const std::optional<bool> ended = co_await waiting;
-    pa_operation_set_state_callback(operation, nullptr, nullptr);
-    const pa_operation_state_t state = pa_operation_get_state(operation);
+    pulse().operation_set_state_callback(operation, nullptr, nullptr);
+    const pa_operation_state_t state = pulse().operation_get_state(operation);
     const bool timedOut = !ended && state == PA_OPERATION_RUNNING;
     // Done between the deadline and this resumption: the change was made.
     const bool done = ended.value_or(false) || (!ended && state == PA_OPERATION_DONE);
     // Cancelled at the deadline, its result callback is not called later.
     if (timedOut)
-        pa_operation_cancel(operation);
-    pa_operation_unref(operation);
+        pulse().operation_cancel(operation);
+    pulse().operation_unref(operation);
     if (!self)
         co_return Ended{false, kNoServer};
     if (timedOut) {
@@ -183,7 +186,7 @@ QCoro::Task<PulseOutput::SinkReading> PulseOutput::readDefaultSink(QDeadlineTime
                 self->defaultSink = info->default_sink_name;
         }
     } server;
-    auto askingServer = await(pa_context_get_server_info(m_context, &ServerResult::callback, &server), deadline);
+    auto askingServer = await(pulse().context_get_server_info(m_context, &ServerResult::callback, &server), deadline);
     const Ended serverEnded = co_await askingServer;
     if (!self)
         co_return SinkReading{std::nullopt, kNoServer};
@@ -205,7 +208,7 @@ QCoro::Task<PulseOutput::SinkReading> PulseOutput::readDefaultSink(QDeadlineTime
         }
     } sink;
     auto askingSink = await(
-        pa_context_get_sink_info_by_name(m_context, server.defaultSink.constData(), &SinkResult::callback, &sink),
+        pulse().context_get_sink_info_by_name(m_context, server.defaultSink.constData(), &SinkResult::callback, &sink),
         deadline);
     const Ended sinkEnded = co_await askingSink;
     if (!self)
@@ -221,9 +224,9 @@ QCoro::Task<std::optional<PulseOutput::Reading>> PulseOutput::readDefaultOutput(
 {
     auto readingSink = readDefaultSink(QDeadlineTimer(kCallLimit));
     const SinkReading reading = co_await readingSink;
-    if (!reading.sink || !pa_cvolume_valid(&reading.sink->volume))
+    if (!reading.sink || !pulse().cvolume_valid(&reading.sink->volume))
         co_return std::nullopt;
-    co_return Reading{reading.sink->muted, double(pa_cvolume_max(&reading.sink->volume)) / PA_VOLUME_NORM};
+    co_return Reading{reading.sink->muted, double(pulse().cvolume_max(&reading.sink->volume)) / PA_VOLUME_NORM};
 }
 
 QCoro::Task<void> PulseOutput::setMute(QByteArray sinkName, bool mute, QDeadlineTimer deadline)
@@ -232,7 +235,7 @@ QCoro::Task<void> PulseOutput::setMute(QByteArray sinkName, bool mute, QDeadline
         throw MediaActionError(QString::fromLatin1(kNoServer));
     SuccessResult result;
     auto setting = await(
-        pa_context_set_sink_mute_by_name(m_context, sinkName.constData(), mute ? 1 : 0, &SuccessResult::callback, &result),
+        pulse().context_set_sink_mute_by_name(m_context, sinkName.constData(), mute ? 1 : 0, &SuccessResult::callback, &result),
         deadline);
     const Ended ended = co_await setting;
     if (!ended.done)
@@ -253,17 +256,17 @@ QCoro::Task<void> PulseOutput::stepVolume(int direction)
         throw MediaActionError(QString::fromLatin1(reading.failure));
     if (!m_context)
         throw MediaActionError(QString::fromLatin1(kNoServer));
-    if (!pa_cvolume_valid(&reading.sink->volume))
+    if (!pulse().cvolume_valid(&reading.sink->volume))
         throw MediaActionError(QString::fromLatin1(kRefused));
     const Sink& sink = *reading.sink;
     pa_cvolume volume = sink.volume;
     if (direction > 0)
-        pa_cvolume_inc_clamp(&volume, kStep, std::max<pa_volume_t>(PA_VOLUME_NORM, pa_cvolume_max(&volume)));
+        pulse().cvolume_inc_clamp(&volume, kStep, std::max<pa_volume_t>(PA_VOLUME_NORM, pulse().cvolume_max(&volume)));
     else
-        pa_cvolume_dec(&volume, kStep);
+        pulse().cvolume_dec(&volume, kStep);
     SuccessResult result;
     auto setting = await(
-        pa_context_set_sink_volume_by_name(m_context, sink.name.constData(), &volume, &SuccessResult::callback, &result),
+        pulse().context_set_sink_volume_by_name(m_context, sink.name.constData(), &volume, &SuccessResult::callback, &result),
         deadline);
     const Ended ended = co_await setting;
     if (!self)
