@@ -8,6 +8,7 @@ tool. Printed:
     runs, ours beside the anchor;
   - resident memory (VmRSS) and private memory (Private_Dirty of /proc/PID/smaps_rollup) once
     idle with the window shown, ours beside the anchor;
+  - idle CPU with the window shown, ours beside the anchor, and ours closed to the tray;
   - ours started hidden ("-startup", a tray host on the bus), 20 s after the start; then shown
     from the tray (tray click to window mapped, beside our own cold start) and closed to the
     tray again; and ours started shown and closed to the tray, each beside the hidden start;
@@ -211,6 +212,20 @@ def private_kib(pid):
             if line.startswith("Private_Dirty:"):
                 return int(line.split()[1])
     return 0
+
+
+def cpu_seconds(pid):
+    """User and system CPU time of the process so far, in seconds."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def idle_cpu_percent(pid, seconds=IDLE_SECONDS):
+    """The share of one core the process took over `seconds` from now."""
+    before = cpu_seconds(pid)
+    time.sleep(seconds)
+    return (cpu_seconds(pid) - before) / seconds * 100.0
 
 
 def memory_after(pid, seconds):
@@ -431,6 +446,8 @@ def print_device_cost(figures, asked):
 
 
 HIDDEN_SETTLE = 20.0
+# Idle CPU is read over this long, once the window has settled.
+IDLE_SECONDS = 30.0
 
 
 def activate_tray_item(panel):
@@ -474,6 +491,15 @@ def measure_start_and_tray(display, args, apps, ours_env, log, source):
         print("private, idle, shown     %-9s %7.1f MB   bare window %7.1f MB   above %.1f MB"
               % (name, private, bare_private, private - bare_private))
     ours_ms = statistics.median(times[apps[1][0]])
+
+    idle = {}
+    for name, argv, env in apps[:2]:
+        process, _ = launch(display, argv, env, log)
+        settled_rss(process.pid)
+        idle[name] = idle_cpu_percent(process.pid)
+        stop(process)
+    print("idle CPU, window shown   ours %6.2f %%      bare window %6.2f %%   (over %.0f s; one tick is %.2f %%)"
+          % (idle[apps[1][0]], idle[bare], IDLE_SECONDS, 100.0 / os.sysconf("SC_CLK_TCK") / IDLE_SECONDS))
 
     # In the tray: a tray host on the session bus, so that closing hides the window.
     sys.path.insert(0, os.path.join(source, "tests", "robot"))
@@ -528,6 +554,7 @@ def measure_start_and_tray(display, args, apps, ours_env, log, source):
                       % (tray / 1024, shown / 1024))
                 print("private, closed to the tray        ours %7.1f MB   %+.1f MB beside started hidden (target <= 5)"
                       % (tray_private / 1024, (tray_private - hidden_private) / 1024))
+                print("idle CPU, closed to the tray       ours %6.2f %%" % idle_cpu_percent(process.pid))
             else:
                 print("closed to the tray: the window did not go")
         finally:
