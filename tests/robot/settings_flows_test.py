@@ -292,8 +292,9 @@ class SettingsFlows(unittest.TestCase):
             # Back up to the network row, a few wheel turns at a time, until it is in the window.
             network = None
             for _ in range(30):
+                # The row is a button that opens a dialog; its label is not a control.
                 network = next((n for n in alpha.showing() if n.name == screen.text("settings.portAndDiscovery")
-                                and robot._role(n) in DESTINATION_ROLES), None)
+                                and robot.is_control(n)), None)
                 if network is not None:
                     _, y, _, h = robot.extents(network)
                     _, wy, _, wh = robot.extents(alpha.window())

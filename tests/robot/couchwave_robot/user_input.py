@@ -80,6 +80,19 @@ class UserInput:
         subprocess.run(["xdotool", "mousemove", str(x + w // 2 + 100), str(y + h // 2), "click",
                         "--repeat", str(abs(clicks)), "--delay", "40", button], env=self.env, check=True,
                        capture_output=True)
+        self.wait_at_rest()
+
+    def wait_at_rest(self):
+        """Waits until the showing controls stand where they stood at the reading before: a page
+        the wheel turned has stopped moving, so what shows is what will stay."""
+        last = []
+
+        def at_rest():
+            now = steady(lambda: [(control.name, extents(control)) for control in self.controls()])
+            still = now is not None and last == [now]
+            last[:] = [now]
+            return still
+        wait_until(at_rest, "the page to stop moving")
 
     def scrolled_to(self, name, roles, first_wait=2.0):
         """The showing control named `name`, the page turned down, then up, until it shows; None
