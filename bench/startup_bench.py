@@ -53,6 +53,8 @@ MAP_LIMIT = 60.0
 # 8 a pass every 15 s: 50 are all checked again within 5 min.
 HEARTBEAT_LIMIT = 300.0
 APP_PORT = 41286
+# Idle CPU is read over this long, once the window has settled.
+IDLE_SECONDS = 30.0
 
 BARE_WINDOW = """import QtQuick
 import QtQuick.Controls
@@ -446,8 +448,6 @@ def print_device_cost(figures, asked):
 
 
 HIDDEN_SETTLE = 20.0
-# Idle CPU is read over this long, once the window has settled.
-IDLE_SECONDS = 30.0
 
 
 def activate_tray_item(panel):
