@@ -25,6 +25,7 @@ void* findEntry(const std::array<void*, 2>& handles, const char* name)
     return nullptr;
 }
 
+// Once opened, the libraries stay for the life of the process, as a link would keep them.
 std::optional<PulseLibrary> openLibrary()
 {
     std::array<void*, 2> handles{};
@@ -45,7 +46,6 @@ std::optional<PulseLibrary> openLibrary()
     }
 #include "pulse_library_entries.h"
 #undef COUCHWAVE_PULSE_ENTRY
-    // Once loaded, the libraries stay for the life of the process, as a link would keep them.
     if (!whole)
         return std::nullopt;
     return library;
