@@ -201,6 +201,10 @@ TEST_F(MediaTab, HiddenTypesMoveIntoShowMore)
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("showMoreToggle")));
     EXPECT_TRUE(waitFor([&] { return !findItem(root.window, QStringLiteral("moreDevice_0")); }));
     EXPECT_EQ(text("showMoreToggle"), QStringLiteral("Show more"));
+    // Opened again, it is made again with its rows.
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("showMoreToggle")));
+    ASSERT_TRUE(waitFor([&] { return findItem(root.window, QStringLiteral("moreDevice_0")); }));
+    EXPECT_EQ(text("moreDevice_0"), QStringLiteral("Studio *"));
 }
 
 // The filter menu stays open while its rows are pressed, so several types go in one visit.

@@ -132,6 +132,17 @@ TEST(RootView, TabsSwitchAndSettingsFallBackToMediaWhenNarrowed)
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("bottomBar_devices")));
     EXPECT_TRUE(waitFor([&] { return home->property("tab").toInt() == 2; }));
     EXPECT_EQ(home->property("action").toString(), QStringLiteral("add"));
+
+    // Each layout's parts are made again, whole, when the window comes back to it.
+    root.window->resize(1000, 700);
+    EXPECT_TRUE(waitFor([&] { return shown(root.window, "side_history"); }));
+    EXPECT_FALSE(findItem(root.window, QStringLiteral("bottomBar_media")));
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("side_history")));
+    EXPECT_TRUE(waitFor([&] { return home->property("tab").toInt() == 1; }));
+    root.window->resize(600, 700);
+    EXPECT_TRUE(waitFor([&] { return shown(root.window, "bottomBar_media"); }));
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("bottomBar_media")));
+    EXPECT_TRUE(waitFor([&] { return home->property("tab").toInt() == 0; }));
     EXPECT_TRUE(guard.warnings().isEmpty()) << guard.warnings().join(QLatin1Char('\n')).toStdString();
 }
 
@@ -240,6 +251,13 @@ TEST(RootView, DrawerOpensSettingsAsAPageOnTop)
     auto root = test::loadRoot(ui, 600);
     ASSERT_TRUE(root.window);
     HomeModel* home = root.home.get();
+    // Opened, closed (its entries go) and opened again: the entries are made again, whole.
+    ASSERT_TRUE(clickItem(root.window, QStringLiteral("menuButton")));
+    QObject* drawer = root.window->findChild<QObject*>(QStringLiteral("drawer"));
+    ASSERT_TRUE(drawer);
+    EXPECT_TRUE(waitFor([&] { return drawer->property("opened").toBool(); }));
+    QMetaObject::invokeMethod(drawer, "close");
+    EXPECT_TRUE(waitFor([&] { return !findItem(root.window, QStringLiteral("drawer_settings")); }));
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("menuButton")));
     ASSERT_TRUE(clickItem(root.window, QStringLiteral("drawer_settings")));
     EXPECT_TRUE(waitFor([&] { return ui.navigator.openRoutes() == 1; }));
