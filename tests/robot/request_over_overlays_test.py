@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A pairing request that comes while the asked device's user has something open: two real
 couchwave processes from empty stores, paired through the screens, then A asks B again while B
-shows its remote panel, the rename dialog, a confirm dialog or a menu. B's request page comes
+shows its remote panel, the rename dialog, a confirm dialog, a menu or the drawer. B's request page comes
 above it with the focus on Approve; the Escape the user meant for what was open answers
 nothing; once B declines, one Escape closes what was open. The Arabic flow leaves pictures of
 the media tab, the devices tab and the remote panel. One flow per process:
@@ -73,12 +73,18 @@ class RequestOverOverlays(unittest.TestCase):
                 b.open_tab(text("home.media"))
                 b.press_named(text("devices.filterDevices"))
 
+            def drawer():
+                b.press_named(text("common.navigationBar"))
+            # In the compact layout only the drawer's entries are named so.
+            drawer_entry = (("list item",), text("home.settings"))
+
             rows = [
                 ("the remote panel at 480x800", (480, 800), panel, previous),
                 ("the remote panel at 1280x800", (1280, 800), panel, previous),
                 ("the rename dialog", None, rename_dialog, rename),
                 ("a confirm dialog", None, confirm_dialog, confirm),
                 ("a menu", None, filter_menu, menu),
+                ("the drawer", (480, 800), drawer, drawer_entry),
             ]
             for what, size, open_overlay, marker in rows:
                 with self.subTest(what):
