@@ -1,9 +1,8 @@
 import QtQuick
 
-// A tab's screen, made from its file by name while it is wanted. Named rather than written
-// inline, the screen's file (and every type and module it uses) is read only then, so the
-// home page's first frame waits for none of the tabs it does not show.
-Loader {
+// A tab's screen, made from its file by name once it is wanted, so that the home page's first
+// frame waits for none of the tabs it does not show.
+LazyPart {
     id: screen
 
     // The screen's file in the module, without ".qml".
@@ -12,15 +11,9 @@ Loader {
     property QtObject screenModel: null
     property bool wanted: false
 
-    onWantedChanged: follow()
-    Component.onCompleted: follow()
-
-    function follow() {
-        if (!wanted)
-            source = "";
-        else if (status === Loader.Null)
-            setSource(Qt.resolvedUrl(screenName + ".qml"), { model: screenModel });
-    }
+    active: wanted
+    partName: screenName
+    partProperties: ({ model: screenModel })
 
     Binding {
         target: screen.item
